@@ -1,0 +1,153 @@
+#include "calculation_library.h"
+
+#include <system_error>
+#include <utility>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+namespace fsf {
+
+void call_entry(ZIVIZ_O6_Entry entry, LibraryCells& c, char* buffer, std::int32_t length) {
+    std::int32_t* a = c.CELL_15_25;
+    std::int32_t* b = c.CELL_28_38;
+    entry(&c.CMODE, &c.D_YN, &c.B_DIST, &c.PAR4, &c.D_TXRX, &c.H_TX_TDB, &c.CELL_07, &c.CELL_08,
+          &c.ERR_VALUE, &c.CELL_10, &c.CELL_11, &c.HEFF, &c.DH, &c.CDH, &a[0], &a[1], &a[2], &a[3],
+          &a[4], &a[5], &a[6], &a[7], &a[8], &a[9], &a[10], &c.CELL_26, &c.CELL_27, &b[0], &b[1],
+          &b[2], &b[3], &b[4], &b[5], &b[6], &b[7], &b[8], &b[9], &b[10], &c.FS, &c.PERMFS,
+          &c.CELL_41, &c.CELL_42, &c.PRT, &c.PROTM, &c.FS_LINE, &c.BORDIS, &c.BORDIR, buffer,
+          length);
+}
+
+std::string library_file_name() {
+#if defined(_WIN32)
+    return "ZIVIZ_O6.dll";
+#else
+    return "libZIVIZ_O6.so";
+#endif
+}
+
+SharedLibrary::SharedLibrary(std::filesystem::path file, bool search_beside_first)
+    : file_(std::move(file)), search_beside_first_(search_beside_first) {}
+
+SharedLibrary SharedLibrary::beside_program(const std::filesystem::path& program_dir) {
+    return SharedLibrary(program_dir / library_file_name(), true);
+}
+
+SharedLibrary SharedLibrary::at_path(const std::filesystem::path& file) {
+    return SharedLibrary(file, false);
+}
+
+SharedLibrary::SharedLibrary(SharedLibrary&& other) noexcept
+    : file_(std::move(other.file_)),
+      search_beside_first_(other.search_beside_first_),
+      handle_(std::exchange(other.handle_, nullptr)),
+      entry_(std::exchange(other.entry_, nullptr)) {}
+
+SharedLibrary& SharedLibrary::operator=(SharedLibrary&& other) noexcept {
+    std::swap(file_, other.file_);
+    std::swap(search_beside_first_, other.search_beside_first_);
+    std::swap(handle_, other.handle_);
+    std::swap(entry_, other.entry_);
+    return *this;
+}
+
+#if defined(_WIN32)
+
+namespace {
+std::string system_reason(DWORD code) {
+    wchar_t* text = nullptr;
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                 FORMAT_MESSAGE_IGNORE_INSERTS,
+                             nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string out;
+    for (DWORD i = 0; i < n; ++i) {
+        wchar_t ch = text[i];
+        if (ch == L'\r' || ch == L'\n') continue;
+        out += ch < 0x100 ? static_cast<char>(ch) : '?';
+    }
+    if (text) LocalFree(text);
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    if (out.empty()) out = "system error " + std::to_string(code);
+    return out;
+}
+}  // namespace
+
+SharedLibrary::~SharedLibrary() {
+    if (handle_) FreeLibrary(static_cast<HMODULE>(handle_));
+}
+
+std::optional<std::string> SharedLibrary::load() {
+    if (entry_) return std::nullopt;
+    if (!handle_) {
+        // The application directory and the system directory only: a library
+        // planted in the current directory must never be picked up.
+        DWORD flags = search_beside_first_
+                          ? LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32
+                          : LOAD_WITH_ALTERED_SEARCH_PATH;
+        std::wstring name =
+            search_beside_first_ ? file_.filename().wstring() : file_.wstring();
+        handle_ = LoadLibraryExW(name.c_str(), nullptr, flags);
+        if (!handle_) {
+            return "The calculation library " + file_.filename().string() +
+                   " could not be loaded: " + system_reason(GetLastError());
+        }
+    }
+    FARPROC proc = GetProcAddress(static_cast<HMODULE>(handle_), ZIVIZ_O6_ENTRY_NAME);
+    if (!proc) {
+        return "The calculation library " + file_.filename().string() + " has no entry " +
+               ZIVIZ_O6_ENTRY_NAME + ": " + system_reason(GetLastError());
+    }
+    entry_ = reinterpret_cast<ZIVIZ_O6_Entry>(reinterpret_cast<void*>(proc));
+    return std::nullopt;
+}
+
+#else
+
+SharedLibrary::~SharedLibrary() {
+    if (handle_) dlclose(handle_);
+}
+
+std::optional<std::string> SharedLibrary::load() {
+    if (entry_) return std::nullopt;
+    if (!handle_) {
+        std::string reason;
+        std::error_code ec;
+        // The copy beside the program comes first; only when there is none
+        // does the ordinary search by name (which never looks in the current
+        // directory) get a chance.
+        if (!search_beside_first_ || std::filesystem::exists(file_, ec)) {
+            handle_ = dlopen(file_.c_str(), RTLD_NOW | RTLD_LOCAL);
+        } else {
+            handle_ = dlopen(file_.filename().c_str(), RTLD_NOW | RTLD_LOCAL);
+        }
+        if (!handle_) {
+            const char* e = dlerror();
+            return "The calculation library " + file_.filename().string() +
+                   " could not be loaded: " + (e ? e : "unknown reason");
+        }
+    }
+    dlerror();
+    void* symbol = dlsym(handle_, ZIVIZ_O6_ENTRY_NAME);
+    if (!symbol) {
+        const char* e = dlerror();
+        return "The calculation library " + file_.filename().string() + " has no entry " +
+               ZIVIZ_O6_ENTRY_NAME + ": " + (e ? e : "the symbol is missing");
+    }
+    entry_ = reinterpret_cast<ZIVIZ_O6_Entry>(symbol);
+    return std::nullopt;
+}
+
+#endif
+
+std::optional<std::string> SharedLibrary::call(LibraryCells& cells, char* buffer,
+                                               std::int32_t length) {
+    if (auto failure = load()) return failure;
+    call_entry(entry_, cells, buffer, length);
+    return std::nullopt;
+}
+
+}  // namespace fsf

@@ -1,0 +1,45 @@
+#include "calculation_run.h"
+
+#include <vector>
+
+#include "last_input_file.h"
+
+namespace fsf {
+
+std::string record_from_buffer(const char* buffer, std::size_t length) {
+    std::string record(buffer, length);
+    for (char& ch : record) {
+        if (ch == '\0') ch = ' ';
+    }
+    return record;
+}
+
+std::optional<std::string> calculation_run(const CalculationCase& c,
+                                           const std::filesystem::path& program_dir,
+                                           CalculationLibrary& library,
+                                           CalculationResults& results) {
+    results.INTSTR = c.compose_intstr();
+    if (auto failure = write_last_input(program_dir / kLastInputFileName,
+                                        last_input_contents(c, results.INTSTR))) {
+        return failure;
+    }
+
+    LibraryCells& cells = results.cells;
+    cells.CMODE = c.CMODE;
+    cells.D_YN = c.D_YN;
+    cells.B_DIST = c.B_DIST;
+    cells.PAR4 = c.PAR4;
+    cells.CELL_26 = 0;
+    cells.CELL_27 = 0;
+    cells.BORDIS = 0;
+    const auto length = static_cast<std::int32_t>(results.INTSTR.size());
+    std::vector<char> buffer(results.INTSTR.begin(), results.INTSTR.end());
+    buffer.push_back('\0');
+
+    if (auto failure = library.call(cells, buffer.data(), length)) return failure;
+
+    results.INTSTR = record_from_buffer(buffer.data(), results.INTSTR.size());
+    return std::nullopt;
+}
+
+}  // namespace fsf

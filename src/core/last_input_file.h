@@ -1,0 +1,31 @@
+// Last_input.txt: the input of the latest calculation run, two lines ended by
+// CR LF in the 8-bit character set.
+//   line 1: CMODE,D_YN,B_DIST,PAR4   ("." as the decimal point, no blanks)
+//   line 2: "positions 1 to 185 of INTSTR"
+// A double quote inside the 185 characters is written doubled, so that the
+// item reader takes it back as one quote instead of ending the item early.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace fsf {
+
+class CalculationCase;
+
+inline constexpr const char* kLastInputFileName = "Last_input.txt";
+
+// The bytes of the file for these scalars and the composed record.
+std::string last_input_contents(const CalculationCase& c, std::string_view intstr);
+
+// "." as the decimal point whatever the locale; the shortest text that reads
+// back as the same double (0.1 gives "0.1").
+std::string decimal_text(double value);
+
+// Writes the file; returns a failure text naming the file and the reason.
+std::optional<std::string> write_last_input(const std::filesystem::path& file,
+                                            std::string_view contents);
+
+}  // namespace fsf

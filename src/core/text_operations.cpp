@@ -1,0 +1,164 @@
+#include "text_operations.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace fsf {
+
+std::string right_aligned(std::string_view text, std::size_t width) {
+    if (text.size() >= width) return std::string(text);
+    return std::string(width - text.size(), ' ') + std::string(text);
+}
+
+std::string zero_filled(std::string_view text, std::size_t width) {
+    if (text.size() >= width) return std::string(text);
+    return std::string(width - text.size(), '0') + std::string(text);
+}
+
+double leading_number_value(std::string_view text) {
+    std::string number;
+    bool seen_digit_or_point = false;
+    bool seen_point = false;
+    for (char c : text) {
+        if (c == ' ') continue;
+        if (c == '-' && number.empty()) {
+            number += c;
+        } else if (c >= '0' && c <= '9') {
+            number += c;
+            seen_digit_or_point = true;
+        } else if (c == '.' && !seen_point) {
+            number += c;
+            seen_point = true;
+            seen_digit_or_point = true;
+        } else {
+            break;
+        }
+    }
+    if (!seen_digit_or_point) return 0.0;
+    bool any_digit = number.find_first_of("0123456789") != std::string::npos;
+    if (!any_digit) return 0.0;
+    // strtod on a text of only digits, "-" and "." is locale-proof except for
+    // the decimal point itself, so the fraction is read by hand.
+    double value = 0.0;
+    bool negative = false;
+    double scale = 0.0;
+    for (char c : number) {
+        if (c == '-') {
+            negative = true;
+        } else if (c == '.') {
+            scale = 1.0;
+        } else if (scale == 0.0) {
+            value = value * 10.0 + (c - '0');
+        } else {
+            scale /= 10.0;
+            value += (c - '0') * scale;
+        }
+    }
+    return negative ? -value : value;
+}
+
+double whole_number_rounded(double value) { return std::nearbyint(value); }
+
+namespace {
+
+// The value's magnitude as decimal digits with `significant` digits, and the
+// number of those digits that stand before the decimal point (may be <= 0).
+struct Decimal {
+    bool negative = false;
+    std::string digits;
+    int integer_digits = 0;
+};
+
+Decimal decimal_of(double value, int significant) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*e", significant - 1, value);
+    Decimal d;
+    std::string_view s(buffer);
+    if (!s.empty() && s.front() == '-') {
+        d.negative = true;
+        s.remove_prefix(1);
+    }
+    std::size_t e = s.find('e');
+    for (char c : s.substr(0, e)) {
+        if (c >= '0' && c <= '9') d.digits += c;
+    }
+    d.integer_digits = std::stoi(std::string(s.substr(e + 1))) + 1;
+    return d;
+}
+
+std::string format_decimal(const Decimal& d, std::string_view picture) {
+    std::size_t point = picture.find('.');
+    std::string_view int_picture = picture.substr(0, point);
+    std::string_view dec_picture =
+        point == std::string_view::npos ? std::string_view{} : picture.substr(point + 1);
+    std::size_t min_int_digits = 0;
+    for (char c : int_picture) {
+        if (c == '0') ++min_int_digits;
+    }
+    const int decimals = static_cast<int>(dec_picture.size());
+
+    // All digits with the point after `integer_digits` of them, made explicit.
+    std::string digits = d.digits;
+    int int_digits = d.integer_digits;
+    if (int_digits <= 0) {
+        digits.insert(0, static_cast<std::size_t>(-int_digits) + 1, '0');
+        int_digits = 1;
+    }
+    const std::size_t keep = static_cast<std::size_t>(int_digits + decimals);
+    if (digits.size() < keep) digits.append(keep - digits.size(), '0');
+    bool round_up = digits.size() > keep && digits[keep] >= '5';
+    digits.resize(keep);
+    if (round_up) {
+        std::size_t i = keep;
+        while (i > 0) {
+            --i;
+            if (digits[i] == '9') {
+                digits[i] = '0';
+            } else {
+                ++digits[i];
+                break;
+            }
+            if (i == 0) {
+                digits.insert(0, 1, '1');
+                ++int_digits;
+            }
+        }
+    }
+    std::string int_part = digits.substr(0, static_cast<std::size_t>(int_digits));
+    std::string dec_part = digits.substr(static_cast<std::size_t>(int_digits));
+    std::size_t first = int_part.find_first_not_of('0');
+    int_part = first == std::string::npos ? std::string{} : int_part.substr(first);
+    if (int_part.size() < min_int_digits) int_part.insert(0, min_int_digits - int_part.size(), '0');
+    // "#" after the point shows a digit only where it is not a trailing zero.
+    while (!dec_part.empty() && dec_picture[dec_part.size() - 1] == '#' && dec_part.back() == '0') {
+        dec_part.pop_back();
+    }
+    bool is_zero = int_part.find_first_not_of('0') == std::string::npos &&
+                   dec_part.find_first_not_of('0') == std::string::npos;
+    std::string out = (d.negative && !is_zero) ? "-" : "";
+    out += int_part;
+    if (point != std::string_view::npos) out += '.' + dec_part;
+    return out;
+}
+
+std::string non_finite_text(double value) {
+    if (std::isnan(value)) return "NaN";
+    return value < 0 ? "-Inf" : "Inf";
+}
+
+}  // namespace
+
+std::string picture_formatted(double value, std::string_view picture) {
+    if (!std::isfinite(value)) return non_finite_text(value);
+    return format_decimal(decimal_of(value, 15), picture);
+}
+
+std::string picture_formatted_single(float value, std::string_view picture) {
+    if (!std::isfinite(value)) return non_finite_text(value);
+    return format_decimal(decimal_of(static_cast<double>(value), 7), picture);
+}
+
+std::string integer_text(long long value) { return std::to_string(value); }
+
+}  // namespace fsf

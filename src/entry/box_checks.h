@@ -1,0 +1,38 @@
+// The lookup through which every box on the three data-entry forms finds its
+// check. The forms and the recall wire boxes through this and nothing else.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "box.h"
+#include "calculation_case.h"
+
+namespace fsf {
+
+enum class DataForm { In_2, In_3, In_4 };
+
+// The scalars that a box may fill instead of a field.
+enum class Scalar { D_YN, B_DIST };
+
+using BoxCheck = std::function<void(Box&)>;
+
+// The check of the box `box_name` on `form`, bound to the calculation case and
+// the messages (both must outlive the check). Empty when the form has no such
+// box.
+BoxCheck box_check(DataForm form, std::string_view box_name, CalculationCase& c,
+                   Messages& messages);
+
+// Every box of the three forms in Tab order, with what it fills: a field (for
+// the coordinate boxes the station's coordinates field) or a scalar.
+struct BoxListing {
+    DataForm form;
+    std::string_view name;
+    std::optional<Field> field;
+    std::optional<Scalar> scalar;
+};
+const std::vector<BoxListing>& box_listing();
+
+}  // namespace fsf

@@ -1,0 +1,39 @@
+// Start-up of the calculation case, the data directories and the recall of
+// the previous input. No window is involved: boxes are reached through
+// FormBoxes, which the forms implement (loading a form hidden on first use).
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include "box.h"
+#include "box_checks.h"
+#include "calculation_case.h"
+
+namespace fsf {
+
+class FormBoxes {
+public:
+    virtual ~FormBoxes() = default;
+    // The box `name` of `form`; the form is loaded, not shown, if it is not yet.
+    virtual Box& box(DataForm form, std::string_view name) = 0;
+};
+
+// The load of the mode form, before it is first shown: scalars, field
+// defaults, "Y" into the D_YN box of In_4, path defaults, then the
+// data-directory step with its messages.
+void start_up_load(CalculationCase& c, FormBoxes& boxes, const std::filesystem::path& program_dir,
+                   Messages& messages);
+
+// Fills the three path fields from PATH.DAT or DRIVE.DAT in program_dir.
+void data_directory_step(CalculationCase& c, const std::filesystem::path& program_dir,
+                         Messages& messages);
+
+// Restores the scalars, fields 1 to 35 and the boxes from Last_input.txt in
+// program_dir. Returns true when the input was recalled (the caller then hides
+// In_1 and shows In_2); on a file that cannot serve it shows one message,
+// changes nothing and returns false.
+bool recall_previous_input(CalculationCase& c, const std::filesystem::path& program_dir,
+                           FormBoxes& boxes, Messages& messages);
+
+}  // namespace fsf
