@@ -1,0 +1,201 @@
+#include "calculation_run.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "last_input_file.h"
+
+namespace fsf {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Recorder {
+    void* handle = dlopen(RECORDER_LIBRARY, RTLD_NOW);
+    template <typename T>
+    T& symbol(const char* name) {
+        return *static_cast<T*>(dlsym(handle, name));
+    }
+};
+
+fs::path fresh_dir(const std::string& name) {
+    fs::path dir = fs::temp_directory_path() / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+std::string read_bytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class CalculationRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(recorder.handle, nullptr) << dlerror();
+        recorder.symbol<int>("recorder_calls") = 0;
+        recorder.symbol<int>("recorder_action") = 0;
+    }
+    Recorder recorder;
+    CalculationCase c;
+    CalculationResults results;
+    SharedLibrary library = SharedLibrary::at_path(RECORDER_LIBRARY);
+};
+
+TEST_F(CalculationRunTest, SendsTheRecordAndZeroCells) {
+    fs::path dir = fresh_dir("fsf_run_send");
+    c.CMODE = -3;
+    c.D_YN = 1;
+    c.B_DIST = -1;
+    c.set(Field::C_TO, "d");
+    // Cells of an earlier run would not be zero; the run must zero those it owns.
+    results.cells.CELL_26 = 9;
+    results.cells.BORDIS = 9;
+    ASSERT_EQ(calculation_run(c, dir, library, results), std::nullopt);
+    EXPECT_EQ(recorder.symbol<int>("recorder_calls"), 1);
+    EXPECT_EQ(recorder.symbol<int>("recorder_length"), 459);
+    EXPECT_EQ(recorder.symbol<int>("recorder_unused_cells_were_zero"), 1);
+    int* scalars = &recorder.symbol<int>("recorder_scalars");
+    EXPECT_EQ(scalars[0], -3);
+    EXPECT_EQ(scalars[1], 1);
+    EXPECT_EQ(scalars[2], -1);
+    EXPECT_EQ(recorder.symbol<double>("recorder_par4"), 0.1);
+    const char* sent = &recorder.symbol<char>("recorder_record");
+    EXPECT_EQ(std::string(sent, 459), c.compose_intstr());
+    EXPECT_EQ(sent[459], '\0');
+    // What the library left comes back.
+    EXPECT_EQ(results.cells.ERR_VALUE, 1001);
+    EXPECT_FLOAT_EQ(results.cells.FS, 52.456f);
+    EXPECT_EQ(results.cells.BORDIS, 12.5);
+    EXPECT_EQ(results.cells.CELL_26, 3.0f);
+    EXPECT_EQ(read_bytes(dir / kLastInputFileName),
+              last_input_contents(c, c.compose_intstr()));
+}
+
+TEST_F(CalculationRunTest, TakesBackWhatTheLibraryWrote) {
+    struct Row {
+        int action;
+        void (*check)(const std::string& intstr, const CalculationResults& r);
+    };
+    const Row rows[] = {
+        {1,
+         [](const std::string& s, const CalculationResults&) {
+             for (int i = 374; i < 459; ++i) EXPECT_EQ(s[i], 'A' + (i % 26)) << i;
+         }},
+        {2,
+         [](const std::string& s, const CalculationResults& r) {
+             EXPECT_EQ(s.substr(176, 6), "XYZABC");
+             EXPECT_EQ(s[0], '9');
+             EXPECT_EQ(r.cells.CMODE, -4);
+             EXPECT_EQ(r.cells.B_DIST, 17);
+         }},
+        {3,
+         [](const std::string& s, const CalculationResults&) {
+             EXPECT_EQ(s[374], ' ');
+             EXPECT_EQ(s[375], '\xB5');
+             EXPECT_EQ(s[458], ' ');
+         }},
+    };
+    for (const Row& row : rows) {
+        CalculationCase fresh;
+        std::string before = fresh.compose_intstr();
+        recorder.symbol<int>("recorder_action") = row.action;
+        ASSERT_EQ(calculation_run(fresh, fresh_dir("fsf_run_back"), library, results),
+                  std::nullopt);
+        ASSERT_EQ(results.INTSTR.size(), 459u);
+        row.check(results.INTSTR, results);
+        // The calculation case is never changed by what comes back.
+        EXPECT_EQ(fresh.compose_intstr(), before);
+        EXPECT_EQ(fresh.CMODE, 0);
+    }
+}
+
+TEST_F(CalculationRunTest, UnwritableFileMeansNoCallAndNoFile) {
+    fs::path dir = fresh_dir("fsf_run_unwritable") / "missing";
+    auto failure = calculation_run(c, dir, library, results);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_NE(failure->find("Last_input.txt"), std::string::npos) << *failure;
+    EXPECT_EQ(recorder.symbol<int>("recorder_calls"), 0);
+    EXPECT_FALSE(fs::exists(dir / kLastInputFileName));
+}
+
+TEST_F(CalculationRunTest, LibraryFailuresNameTheFileOrTheEntry) {
+    struct Row {
+        std::string file;
+        std::string named;
+    };
+    const Row rows[] = {
+        {"/nonexistent/dir/libZIVIZ_O6.so", "libZIVIZ_O6.so"},
+        {NO_ENTRY_LIBRARY, "entry ZIVIZ_O6"},
+    };
+    for (const Row& row : rows) {
+        fs::path dir = fresh_dir("fsf_run_nolib");
+        SharedLibrary lib = SharedLibrary::at_path(row.file);
+        auto failure = calculation_run(c, dir, lib, results);
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_NE(failure->find(row.named), std::string::npos) << *failure;
+        // The input is kept before the call, even when the call cannot happen.
+        EXPECT_TRUE(fs::exists(dir / kLastInputFileName));
+    }
+}
+
+TEST(SharedLibrary, FindsTheLibraryBesideTheProgramFirst) {
+    // Without one beside the program, and none on the ordinary search path, it
+    // fails by name. (Checked first: once loaded, the name is known to the
+    // process.)
+    SharedLibrary missing = SharedLibrary::beside_program(fresh_dir("fsf_run_empty"));
+    auto failure = missing.load();
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_NE(failure->find("libZIVIZ_O6.so"), std::string::npos);
+    // A library of that name in the program's directory is found.
+    fs::path dir = fresh_dir("fsf_run_beside");
+    fs::copy_file(STAND_IN_LIBRARY, dir / library_file_name());
+    SharedLibrary lib = SharedLibrary::beside_program(dir);
+    EXPECT_EQ(lib.load(), std::nullopt);
+    EXPECT_NE(lib.entry(), nullptr);
+}
+
+TEST(SharedLibrary, NeverLoadsFromTheCurrentDirectory) {
+    fs::path cwd = fresh_dir("fsf_run_cwd");
+    fs::copy_file(STAND_IN_LIBRARY, cwd / library_file_name());
+    fs::path saved = fs::current_path();
+    fs::current_path(cwd);
+    SharedLibrary lib = SharedLibrary::beside_program(fresh_dir("fsf_run_prog"));
+    auto failure = lib.load();
+    fs::current_path(saved);
+    EXPECT_TRUE(failure.has_value());
+}
+
+TEST(StandIn, ReportsShortRecordsAndBadModesAndEchoes) {
+    SharedLibrary lib = SharedLibrary::at_path(STAND_IN_LIBRARY);
+    ASSERT_EQ(lib.load(), std::nullopt);
+    CalculationCase c;
+    CalculationResults r;
+    ASSERT_EQ(calculation_run(c, fresh_dir("fsf_standin"), lib, r), std::nullopt);
+    EXPECT_EQ(r.cells.ERR_VALUE, 0);
+    EXPECT_EQ(r.INTSTR.substr(401, 15), "010E000050N0000");
+    EXPECT_EQ(r.INTSTR.substr(416, 15), "010E300050N3000");
+    EXPECT_NE(r.INTSTR.substr(374, 6), std::string(6, ' '));
+
+    c.CMODE = 10;
+    CalculationResults bad;
+    ASSERT_EQ(calculation_run(c, fresh_dir("fsf_standin"), lib, bad), std::nullopt);
+    EXPECT_EQ(bad.cells.ERR_VALUE, 1024);
+
+    LibraryCells cells;
+    std::string record = CalculationCase().compose_intstr();
+    std::string buffer = record;
+    call_entry(lib.entry(), cells, buffer.data(), 400);
+    EXPECT_EQ(cells.ERR_VALUE, 3000);
+    EXPECT_EQ(buffer, record);
+}
+
+}  // namespace
+}  // namespace fsf

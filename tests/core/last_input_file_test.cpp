@@ -1,0 +1,112 @@
+#include "last_input_file.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "calculation_case.h"
+
+namespace fsf {
+namespace {
+
+std::string read_bytes(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+const std::string kDefaultLine2 =
+    "\"010E000050N0000010E300050N3000" + std::string(8, ' ') +
+    "000ND00000ND00000.0000.000100010E0010.000147.77000M0C00000000000000000147.77000M14K0" +
+    std::string(5, ' ') + "14K0" + std::string(5, ' ') + "000ND00000ND00000.0000.0E00.000.0" +
+    std::string(16, ' ') + "\"";
+
+// Restores the locale a test switched to, whatever happens in it.
+class LocaleGuard {
+public:
+    LocaleGuard() : saved_(std::setlocale(LC_ALL, nullptr)) {}
+    ~LocaleGuard() { std::setlocale(LC_ALL, saved_.c_str()); }
+
+private:
+    std::string saved_;
+};
+
+TEST(LastInputFile, BytesForTheDefaultsAndForALineCase) {
+    struct Row {
+        const char* locale;  // nullptr: the process's own
+        std::int32_t cmode, d_yn, b_dist;
+        std::string line1;
+    };
+    const Row rows[] = {
+        {nullptr, 0, 0, 0, "0,0,0,0.1\r\n"},
+        {nullptr, -3, 1, -1, "-3,1,-1,0.1\r\n"},
+        {"de_DE.UTF-8", 0, 0, 0, "0,0,0,0.1\r\n"},
+        {"de_DE.UTF-8", -3, 1, -1, "-3,1,-1,0.1\r\n"},
+    };
+    for (const Row& row : rows) {
+        LocaleGuard guard;
+        if (row.locale && !std::setlocale(LC_ALL, row.locale)) {
+            ADD_FAILURE() << "locale " << row.locale
+                          << " is missing; the test command generates it";
+            continue;
+        }
+        if (row.locale) {
+            // The locale really does use a comma, or the row proves nothing.
+            ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+        }
+        CalculationCase c;
+        c.CMODE = row.cmode;
+        c.D_YN = row.d_yn;
+        c.B_DIST = row.b_dist;
+        auto dir = std::filesystem::temp_directory_path() / "fsf_last_input_test";
+        std::filesystem::create_directories(dir);
+        auto file = dir / kLastInputFileName;
+        ASSERT_EQ(write_last_input(file, last_input_contents(c, c.compose_intstr())), std::nullopt);
+        std::string bytes = read_bytes(file);
+        EXPECT_EQ(bytes, row.line1 + kDefaultLine2 + "\r\n");
+        EXPECT_EQ(kDefaultLine2.size(), 187u);
+    }
+}
+
+TEST(LastInputFile, UpperCasedFieldsAndDoubledQuotes) {
+    CalculationCase c;
+    c.set(Field::TX_ATH, "000nd00");
+    c.set(Field::RX_ATH, "000nd00");
+    c.set(Field::C_TO, "a\"b");
+    std::string contents = last_input_contents(c, c.compose_intstr());
+    std::string line2 = contents.substr(contents.find("\r\n") + 2);
+    EXPECT_EQ(line2.substr(1 + 38, 7), "000ND00");
+    EXPECT_EQ(line2.substr(1 + 136, 7), "000nd00");
+    // The quote inside C_TO is doubled: one character more on the line.
+    EXPECT_EQ(line2.size(), 187u + 1 + 2);
+    EXPECT_NE(line2.find("A\"\"B"), std::string::npos);
+}
+
+TEST(LastInputFile, DecimalTextReadsBack) {
+    for (double v : {0.1, -0.25, 1e-7, 123456.789, 0.0, -3.0}) {
+        std::string t = decimal_text(v);
+        EXPECT_EQ(t.find(','), std::string::npos);
+        EXPECT_EQ(std::strtod(t.c_str(), nullptr), v) << t;
+    }
+    EXPECT_EQ(decimal_text(0.1), "0.1");
+}
+
+TEST(LastInputFile, AFileThatCannotBeWrittenIsNamed) {
+    auto dir = std::filesystem::temp_directory_path() / "fsf_last_input_blocked";
+    std::filesystem::remove_all(dir);
+    // A directory in the file's place cannot be opened for writing, even by root.
+    std::filesystem::create_directories(dir / kLastInputFileName);
+    auto failure = write_last_input(dir / kLastInputFileName, "x");
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_NE(failure->find("Last_input.txt"), std::string::npos);
+    EXPECT_NE(failure->find("directory"), std::string::npos) << *failure;
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace fsf
