@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds every libFuzzer target with clang and runs each for a short while
+# (FUZZ_SECONDS, default 10). Longer by hand: FUZZ_SECONDS=600 bash scripts/fuzz.sh
+# A crash leaves its input in build-fuzz/crashes/ and fails the run.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+dir="${FUZZ_BUILD_DIR:-$here/build-fuzz}"
+seconds="${FUZZ_SECONDS:-10}"
+CXX=clang++ CC=clang cmake -S "$here" -B "$dir" -G Ninja -DFSF_FUZZ=ON -DFSF_BUILD_FORMS=OFF \
+  -DFSF_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+targets=$(cmake --build "$dir" --target help | sed -n 's/^\(fuzz_[a-z_]*\): .*/\1/p' | sort -u)
+cmake --build "$dir" --target $targets -- -j"$(nproc)"
+mkdir -p "$dir/crashes"
+status=0
+for t in $targets; do
+  corpus="$dir/corpus/$t"
+  mkdir -p "$corpus"
+  seeds="$here/tests/fuzz/seeds/$t"
+  [ -d "$seeds" ] || seeds=""
+  log="$dir/$t.log"
+  if "$dir/bin/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+       -artifact_prefix="$dir/crashes/$t-" -print_final_stats=1 "$corpus" $seeds >"$log" 2>&1; then
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+    echo "fuzz $t: ${runs:-?} executions in ${seconds}s, no fault"
+  else
+    echo "fuzz $t: FAULT"; tail -40 "$log"; status=1
+  fi
+done
+exit $status
