@@ -12,7 +12,7 @@ ctest --test-dir "$here/build" --output-on-failure -j"$jobs"
 
 echo "== Build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
 bash "$here/scripts/build.sh" "$here/build-asan" -DFSF_SANITIZE=ON
-ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:suppressions=$here/tests/sanitizer/lsan.supp" \
+ASAN_OPTIONS="detect_leaks=1" \
 LSAN_OPTIONS="suppressions=$here/tests/sanitizer/lsan.supp" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
   ctest --test-dir "$here/build-asan" --output-on-failure -j"$jobs"
