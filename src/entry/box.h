@@ -10,7 +10,7 @@
 namespace fsf {
 
 class Box {
-public:
+  public:
     virtual ~Box() = default;
     virtual std::string text() const = 0;
     // Writing a different text is a change: the box's check runs at once,
@@ -20,7 +20,7 @@ public:
 
 // Shows one text and returns when the user has pressed OK.
 class Messages {
-public:
+  public:
     virtual ~Messages() = default;
     virtual void show(std::string_view text) = 0;
 };
@@ -29,7 +29,7 @@ public:
 // text box runs its check. Used by tests and by anything that drives the
 // checks without a window.
 class MemoryBox : public Box {
-public:
+  public:
     MemoryBox() = default;
     explicit MemoryBox(std::function<void(Box&)> check) : on_change_(std::move(check)) {}
     void set_check(std::function<void(Box&)> check) { on_change_ = std::move(check); }
@@ -41,14 +41,14 @@ public:
         if (on_change_) on_change_(*this);
     }
 
-private:
+  private:
     std::string text_;
     std::function<void(Box&)> on_change_;
 };
 
 // Keeps every text shown, in order.
 class RecordingMessages : public Messages {
-public:
+  public:
     void show(std::string_view text) override { texts.emplace_back(text); }
     std::vector<std::string> texts;
 };

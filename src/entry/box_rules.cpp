@@ -49,7 +49,8 @@ std::string part_replaced(const std::string& whole, std::size_t first, std::stri
 void run(const CoordinateDigitsRule& rule, Field field, Box& box, CalculationCase& c,
          Messages& messages) {
     const std::string copy = c.get(field);
-    if (rule.reset_first) c.set(field, part_replaced(copy, rule.first, std::string(rule.width, ' ')));
+    if (rule.reset_first)
+        c.set(field, part_replaced(copy, rule.first, std::string(rule.width, ' ')));
     const std::string t = box.text();
     const std::size_t n = t.size();
     if (n > rule.width) {
@@ -127,8 +128,7 @@ std::string rebuilt_around_point(const std::string& r) {
     return r.substr(0, 3) + "." + r.back();
 }
 
-void run(const FormattedRule& rule, Field field, Box& box, CalculationCase& c,
-         Messages& messages) {
+void run(const FormattedRule& rule, Field field, Box& box, CalculationCase& c, Messages& messages) {
     const std::string t = box.text();
     const std::size_t n = t.size();
     if (n > rule.limit) messages.show(rule.length_message);
