@@ -1,0 +1,193 @@
+"""A private X server and the built program in it, driven only through the
+window system: real key presses and mouse clicks (xdotool), window titles,
+the clipboard and close requests (python-xlib). Everything waits with a
+bounded time, and everything it starts it also ends."""
+
+import os
+import shutil
+import signal
+import subprocess
+import time
+
+from Xlib import X, display as xdisplay, protocol
+
+
+class Timeout(AssertionError):
+    pass
+
+
+class XSession:
+    def __init__(self, artifacts):
+        self.artifacts = artifacts
+        os.makedirs(artifacts, exist_ok=True)
+        read_fd, write_fd = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24",
+             "-dpi", "96", "-nolisten", "tcp"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            start_new_session=True)
+        os.close(write_fd)
+        number = b""
+        deadline = time.monotonic() + 20
+        with os.fdopen(read_fd, "rb") as pipe:
+            while not number.endswith(b"\n") and time.monotonic() < deadline:
+                chunk = pipe.read(1)
+                if not chunk:
+                    break
+                number += chunk
+        if not number.strip():
+            self.close()
+            raise Timeout("the X server did not start")
+        self.display = ":" + number.decode().strip()
+        self.env = dict(os.environ, DISPLAY=self.display, QT_QPA_PLATFORM="xcb")
+        self.env.pop("QT_SCALE_FACTOR", None)
+        self.x = xdisplay.Display(self.display)
+        self.program = None
+        self.step = 0
+
+    # -- the program -------------------------------------------------------
+
+    def start(self, program, cwd):
+        self.program = subprocess.Popen(
+            [program], cwd=cwd, env=self.env, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL, start_new_session=True)
+
+    def program_running(self):
+        return self.program is not None and self.program.poll() is None
+
+    def wait_program_end(self, timeout=10):
+        try:
+            return self.program.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise Timeout("the program did not end")
+
+    def stop_program(self):
+        if self.program_running():
+            try:
+                os.killpg(self.program.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            self.program.wait(10)
+
+    def close(self):
+        self.stop_program()
+        try:
+            self.x.close()
+        except Exception:
+            pass
+        if self.xvfb.poll() is None:
+            os.killpg(self.xvfb.pid, signal.SIGTERM)
+            try:
+                self.xvfb.wait(10)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.xvfb.pid, signal.SIGKILL)
+                self.xvfb.wait(10)
+
+    # -- windows -----------------------------------------------------------
+
+    def xdotool(self, *args, check=True):
+        result = subprocess.run(["xdotool", *args], env=self.env, capture_output=True,
+                                text=True, timeout=30)
+        if check and result.returncode != 0:
+            raise AssertionError(f"xdotool {' '.join(args)}: {result.stderr.strip()}")
+        return result.stdout
+
+    def visible_windows(self):
+        """Titles of the visible top-level windows of the program, by id."""
+        out = self.xdotool("search", "--onlyvisible", "--name", ".*", check=False)
+        windows = {}
+        for line in out.split():
+            title = self.xdotool("getwindowname", line, check=False).rstrip("\n")
+            if title:
+                windows[int(line)] = title
+        return windows
+
+    def titles(self):
+        return sorted(self.visible_windows().values())
+
+    def wait_for(self, title, timeout=15):
+        """The id of the visible window with exactly this title."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            for wid, t in self.visible_windows().items():
+                if t == title:
+                    time.sleep(0.15)  # let the toolkit give it the keyboard focus
+                    return wid
+            if self.program is not None and self.program.poll() is not None:
+                raise Timeout(f"the program ended while waiting for {title!r}")
+            time.sleep(0.05)
+        raise Timeout(f"no window {title!r}; visible: {self.titles()}")
+
+    def wait_gone(self, title, timeout=15):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if title not in self.visible_windows().values():
+                return
+            time.sleep(0.05)
+        raise Timeout(f"window {title!r} still visible")
+
+    def geometry(self, wid):
+        out = self.xdotool("getwindowgeometry", "--shell", str(wid))
+        values = dict(line.split("=") for line in out.split())
+        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+    # -- input -------------------------------------------------------------
+
+    def key(self, *keys):
+        for k in keys:
+            self.xdotool("key", "--delay", "30", k)
+            time.sleep(0.05)
+
+    def tab(self, count):
+        for _ in range(count):
+            self.key("Tab")
+
+    def type(self, text):
+        self.xdotool("type", "--delay", "40", text)
+        time.sleep(0.1)
+
+    def click(self, wid, x, y):
+        self.xdotool("mousemove", "--window", str(wid), str(x), str(y))
+        time.sleep(0.05)
+        self.xdotool("click", "1")
+        time.sleep(0.1)
+
+    def request_close(self, wid):
+        """What a window manager sends when the user clicks the close box."""
+        window = self.x.create_resource_object("window", wid)
+        protocols = self.x.intern_atom("WM_PROTOCOLS")
+        delete = self.x.intern_atom("WM_DELETE_WINDOW")
+        event = protocol.event.ClientMessage(
+            window=window, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+        window.send_event(event, event_mask=X.NoEventMask)
+        self.x.flush()
+
+    def clipboard(self):
+        result = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=self.env,
+                                capture_output=True, timeout=10)
+        return result.stdout if result.returncode == 0 else b""
+
+    # -- message boxes -----------------------------------------------------
+
+    def message_text(self, title):
+        """Waits for a message box, reads its text through the clipboard (the
+        program's message boxes copy their text on Ctrl+C) and returns it."""
+        self.wait_for(title)
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline:
+            self.key("ctrl+c")
+            text = self.clipboard()
+            if text:
+                subprocess.run(["xclip", "-selection", "clipboard", "-i", "/dev/null"],
+                               env=self.env, timeout=10)
+                return text.decode("latin-1")
+            time.sleep(0.1)
+        raise Timeout("the message box gave no text")
+
+    def screenshot(self, name):
+        self.step += 1
+        path = os.path.join(self.artifacts, f"{self.step:02d}-{name}.png")
+        if shutil.which("import"):
+            subprocess.run(["import", "-display", self.display, "-window", "root", path],
+                           capture_output=True, timeout=30)
+        return path
