@@ -1,0 +1,62 @@
+// One keystroke's check for a box of each family, the message box left out
+// (the messages are counted, not shown).
+#include <benchmark/benchmark.h>
+
+#include "box_checks.h"
+
+namespace {
+
+class CountingMessages : public fsf::Messages {
+public:
+    void show(std::string_view) override { ++count; }
+    long count = 0;
+};
+
+struct Family {
+    const char* name;
+    fsf::DataForm form;
+    const char* box;
+    const char* before;  // the text before the keystroke
+    const char* after;   // the text after it
+};
+
+const Family kFamilies[] = {
+    {"coordinate digits", fsf::DataForm::In_2, "LAT_D", "1", "12"},
+    {"east or west", fsf::DataForm::In_2, "E_W", "", "w"},
+    {"right-aligned height", fsf::DataForm::In_2, "H_TX", "12", "123"},
+    {"antenna type", fsf::DataForm::In_2, "TX_ATH", "000ND0", "000ND00"},
+    {"formatted azimuth", fsf::DataForm::In_2, "TX_AZ", "12", "12.5"},
+    {"formatted frequency", fsf::DataForm::In_2, "TX_F", "147.7", "147.77"},
+    {"unit letter", fsf::DataForm::In_2, "TX_FE", "", "M"},
+    {"service area", fsf::DataForm::In_2, "TX_SA", "1", "12"},
+    {"designation", fsf::DataForm::In_4, "DOA_TX", "16K", "16K0"},
+    {"Deygout switch", fsf::DataForm::In_4, "D_YN", "Y", "N"},
+    {"permissible field strength", fsf::DataForm::In_4, "I_PFS", "45", "45.5"},
+    {"border distance", fsf::DataForm::In_3, "B_DIST", "2", "25"},
+    {"country code", fsf::DataForm::In_3, "C_TO", "A", "AB"},
+    {"cross-border range", fsf::DataForm::In_3, "I_MCR", "1", "12"},
+};
+
+void BM_Keystroke(benchmark::State& state, Family family) {
+    fsf::CalculationCase c;
+    CountingMessages messages;
+    fsf::MemoryBox box(fsf::box_check(family.form, family.box, c, messages));
+    bool flip = false;
+    for (auto _ : state) {
+        box.set_text(flip ? family.before : family.after);
+        flip = !flip;
+        benchmark::DoNotOptimize(c.get(fsf::Field::TX_COORD).data());
+    }
+    state.counters["messages_per_change"] =
+        static_cast<double>(messages.count) / static_cast<double>(state.iterations());
+}
+
+int register_all() {
+    for (const Family& f : kFamilies) {
+        benchmark::RegisterBenchmark((std::string("Keystroke/") + f.name).c_str(), BM_Keystroke, f);
+    }
+    return 0;
+}
+const int registered = register_all();
+
+}  // namespace
