@@ -1,8 +1,11 @@
 #include "text_operations.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
+#include <system_error>
 
 namespace fsf {
 
@@ -18,42 +21,38 @@ std::string zero_filled(std::string_view text, std::size_t width) {
 
 double leading_number_value(std::string_view text) {
     std::string number;
-    bool seen_digit_or_point = false;
     bool seen_point = false;
+    bool seen_digit = false;
+    bool nonzero_integer_digit = false;
     for (char c : text) {
         if (c == ' ') continue;
         if (c == '-' && number.empty()) {
             number += c;
         } else if (c >= '0' && c <= '9') {
             number += c;
-            seen_digit_or_point = true;
+            seen_digit = true;
+            if (!seen_point && c != '0') nonzero_integer_digit = true;
         } else if (c == '.' && !seen_point) {
             number += c;
             seen_point = true;
-            seen_digit_or_point = true;
         } else {
             break;
         }
     }
-    if (!seen_digit_or_point) return 0.0;
-    bool any_digit = number.find_first_of("0123456789") != std::string::npos;
-    if (!any_digit) return 0.0;
-    // strtod on a text of only digits, "-" and "." is locale-proof except for
-    // the decimal point itself, so the fraction is read by hand.
+    if (!seen_digit) return 0.0;
+    // from_chars reads "." whatever the locale and gives the nearest double,
+    // so '147.77' is the same value as the literal 147.77.
+    const bool negative = number.front() == '-';
+    const char* first = number.data() + (negative ? 1 : 0);
+    const char* last = number.data() + number.size();
     double value = 0.0;
-    bool negative = false;
-    double scale = 0.0;
-    for (char c : number) {
-        if (c == '-') {
-            negative = true;
-        } else if (c == '.') {
-            scale = 1.0;
-        } else if (scale == 0.0) {
-            value = value * 10.0 + (c - '0');
-        } else {
-            scale /= 10.0;
-            value += (c - '0') * scale;
-        }
+    const auto [end, error] = std::from_chars(first, last, value, std::chars_format::fixed);
+    (void)end;
+    if (error == std::errc::result_out_of_range) {
+        // Beyond the double range the value is infinite; below it, zero.
+        value = nonzero_integer_digit ? std::numeric_limits<double>::infinity() : 0.0;
+    } else if (error != std::errc{}) {
+        value = 0.0;
     }
     return negative ? -value : value;
 }

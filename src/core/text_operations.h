@@ -15,7 +15,8 @@ std::string zero_filled(std::string_view text, std::size_t width);
 // The value of the decimal number the text begins with: an optional "-",
 // digits, optionally "." and further digits. Blanks anywhere are skipped;
 // reading stops at the first other character that does not fit. '12a' is 12,
-// 'a5' is 0.
+// 'a5' is 0. The nearest double to the digits read; beyond the double range
+// the value is infinite.
 double leading_number_value(std::string_view text);
 
 // To the nearest whole number, halves to the even neighbour.

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "box.h"
 #include "box_checks.h"
@@ -36,6 +38,47 @@ inline const char* form_name(DataForm form) {
             return "In_4";
     }
     return "?";
+}
+
+}  // namespace fsf::test
+
+namespace fsf::test {
+
+// Texts typed one after another into one box. After each: the messages of
+// that change in order, the field's whole text, and the box's text when the
+// check rewrote it.
+struct Step {
+    std::string typed;
+    std::vector<std::string> messages;
+    std::string field;
+    std::optional<std::string> box = std::nullopt;
+};
+
+struct BoxCase {
+    DataForm form;
+    std::string box;
+    Field field;
+    std::vector<Step> steps;
+    std::optional<std::string> field_before = std::nullopt;
+};
+
+inline void run_box_cases(const std::vector<BoxCase>& cases) {
+    for (const BoxCase& bc : cases) {
+        CalculationCase c;
+        if (bc.field_before) c.set(bc.field, *bc.field_before);
+        WiredBox wired(bc.form, bc.box, c);
+        ASSERT_TRUE(wired.check) << form_name(bc.form) << " " << bc.box;
+        std::string typed_so_far;
+        for (const Step& step : bc.steps) {
+            typed_so_far += (typed_so_far.empty() ? "'" : ", '") + step.typed + "'";
+            SCOPED_TRACE(std::string(form_name(bc.form)) + " " + bc.box + " typed " + typed_so_far);
+            wired.messages.texts.clear();
+            wired.type(step.typed);
+            EXPECT_EQ(wired.messages.texts, step.messages);
+            EXPECT_EQ(c.get(bc.field), step.field);
+            EXPECT_EQ(wired.box.text(), step.box.value_or(step.typed));
+        }
+    }
 }
 
 }  // namespace fsf::test
