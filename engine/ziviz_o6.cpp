@@ -1,33 +1,68 @@
-// Stand-in calculation library (first version): checks the record length and
-// the mode, writes its version number and echoes the co-ordinates.
-#include <cstring>
-
+// The entry of the stand-in calculation library. It reads the 459 counted
+// bytes of the record and nothing beyond them, checks and calculates, fills
+// the result cells, and writes the output area: version, co-ordinates and the
+// information flags.
 #include "ziviz_o6.h"
 
+#include <cstring>
+#include <string>
+
+#include "calculation.h"
+#include "record.h"
+
 namespace {
-constexpr char kVersion[] = "SI0.01";  // six characters
+
+constexpr char kVersion[] = "SI1.00";  // six characters
+static_assert(sizeof kVersion - 1 == stand_in::place::VERSION_NO.width);
+constexpr std::int32_t kRecordTooShort = 3000;
+// A fault the stand-in did not foresee (out of memory): reported as the line
+// data being unavailable, the only step that allocates.
+constexpr std::int32_t kUnforeseen = 1026;
+
+void write(char* record, stand_in::FieldPlace place, std::string_view text) {
+    std::memcpy(record + place.position - 1, text.data(), place.width);
 }
 
+}  // namespace
+
 extern "C" ZIVIZ_O6_EXPORT void ZIVIZ_O6_CALL ZIVIZ_O6(ZIVIZ_O6_PARAMETERS) {
-    (void)D_YN, (void)B_DIST, (void)PAR4, (void)D_TXRX, (void)H_TX_TDB, (void)CELL_07;
-    (void)CELL_08, (void)CELL_10, (void)CELL_11, (void)HEFF, (void)DH, (void)CDH;
-    (void)CELL_15, (void)CELL_16, (void)CELL_17, (void)CELL_18, (void)CELL_19, (void)CELL_20;
-    (void)CELL_21, (void)CELL_22, (void)CELL_23, (void)CELL_24, (void)CELL_25, (void)CELL_26;
-    (void)CELL_27, (void)CELL_28, (void)CELL_29, (void)CELL_30, (void)CELL_31, (void)CELL_32;
-    (void)CELL_33, (void)CELL_34, (void)CELL_35, (void)CELL_36, (void)CELL_37, (void)CELL_38;
-    (void)FS, (void)PERMFS, (void)CELL_41, (void)CELL_42, (void)PRT, (void)PROTM, (void)FS_LINE;
-    (void)BORDIS, (void)BORDIR;
+    using namespace stand_in;
     if (INTSTR_LEN < ZIVIZ_O6_RECORD_LENGTH) {
-        *ERR_VALUE = 3000;
+        *ERR_VALUE = kRecordTooShort;
         return;
     }
-    if (*CMODE < -8 || *CMODE > 9) {
-        *ERR_VALUE = 1024;
-        return;
+    Outcome out;
+    try {
+        out = calculate(Record(INTSTR), *CMODE, *B_DIST);
+    } catch (...) {
+        out = Outcome{};
+        out.error = kUnforeseen;
     }
-    *ERR_VALUE = 0;
-    std::memcpy(INTSTR + 374, kVersion, 6);
-    // TX_CALC and RX_CALC: longitude part (8) and latitude part (7) of each.
-    std::memcpy(INTSTR + 401, INTSTR + 0, 15);
-    std::memcpy(INTSTR + 416, INTSTR + 15, 15);
+
+    *ERR_VALUE = out.error;
+    *D_TXRX = out.d_txrx;
+    *H_TX_TDB = out.h_tx_tdb;
+    *HEFF = out.heff;
+    *DH = out.dh;
+    *CDH = out.cdh;
+    *FS = out.fs;
+    *PERMFS = out.permfs;
+    *PRT = out.prt;
+    *PROTM = out.protm;
+    *FS_LINE = out.fs_line;
+    *BORDIS = out.bordis;
+    *BORDIR = out.bordir;
+
+    write(INTSTR, place::VERSION_NO, kVersion);
+    write(INTSTR, place::LINE_POINT,
+          out.line_point ? coordinates_text(*out.line_point) : std::string(15, ' '));
+    // The co-ordinates as the calculation read them, echoed from the record.
+    char tx_calc[15], rx_calc[15];
+    std::memcpy(tx_calc, INTSTR + place::TX_COORD.position - 1, sizeof tx_calc);
+    std::memcpy(rx_calc, INTSTR + place::RX_COORD.position - 1, sizeof rx_calc);
+    write(INTSTR, place::TX_CALC, {tx_calc, sizeof tx_calc});
+    write(INTSTR, place::RX_CALC, {rx_calc, sizeof rx_calc});
+    char flags[27];
+    for (std::size_t n = 1; n <= 27; ++n) flags[n - 1] = out.info[n] ? 'T' : ' ';
+    write(INTSTR, place::INFO_FLAGS, {flags, sizeof flags});
 }

@@ -1,0 +1,53 @@
+// The border or coordination lines of the stand-in: one text file per country
+// code in the border directory, a polyline in the record's co-ordinate layout.
+//
+//     # comment lines and empty lines are skipped everywhere
+//     POINTS 3
+//     010E0500 50N1400
+//     010E1500 50N1600
+//     010E2500 50N1200
+//
+// The first other line is the word POINTS and the number of points, 2 to
+// 10000; then exactly that many lines, each a longitude part "DDDHMMSS" and a
+// latitude part "DDHMMSS" separated by blanks or tabs.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "record.h"
+
+namespace stand_in {
+
+enum class LineFault {
+    none,
+    not_available,     // no directory, no file, unreadable file, unusable code
+    wrong_data,        // the structure: header, count, extra lines, size
+    wrong_coordinates  // a point line that does not read as co-ordinates
+};
+
+struct BorderLine {
+    LineFault fault = LineFault::none;
+    std::vector<Position> points;
+};
+
+inline constexpr std::size_t kMaximumPoints = 10000;
+inline constexpr std::uintmax_t kMaximumFileBytes = 1 << 20;
+
+// The directory named by a BORDER_PATH field: trailing blanks dropped, "\" read
+// as "/", a leading drive letter ("C:") dropped, a relative path taken from the
+// current directory, and each part matched without regard to case, since the
+// program sends the path upper-cased.
+std::optional<std::filesystem::path> border_directory(std::string_view border_path);
+
+// The file BORDER.<code> of that directory (name matched without regard to
+// case), read and checked. The code is C_TO without its trailing blanks; one
+// to three letters or digits, anything else cannot name a file.
+BorderLine read_border_line(std::string_view border_path, std::string_view country_code);
+
+// The checks of the file format on its text.
+BorderLine parse_border_line(std::string_view content);
+
+}  // namespace stand_in
