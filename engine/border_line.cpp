@@ -73,6 +73,8 @@ std::optional<fs::path> border_directory(std::string_view border_path) {
         if (text.empty() || text.front() != '/') text.insert(text.begin(), '/');
     }
     if (text.empty()) return std::nullopt;
+    // The file system would end a name at a zero byte and so find another.
+    if (text.find('\0') != std::string::npos) return std::nullopt;
     std::error_code error;
     fs::path current = text.front() == '/' ? fs::path("/") : fs::current_path(error);
     if (error) return std::nullopt;

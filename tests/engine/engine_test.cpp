@@ -130,13 +130,19 @@ void set_border_path(CalculationCase& c, const std::string& path) {
 
 // The sample border data reached through a short temporary path: a link
 // "data" to engine/data, sent as "\TMP\...\DATA\BORDER".
+// The link is removed at the end, never what it points to.
+struct SampleLink {
+    fs::path dir = fresh_dir("sample");
+    SampleLink() { fs::create_directory_symlink(SAMPLE_DATA_DIR, dir / "data"); }
+    ~SampleLink() {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+};
+
 const fs::path& sample_link() {
-    static const fs::path link = [] {
-        const fs::path dir = fresh_dir("sample");
-        fs::create_directory_symlink(SAMPLE_DATA_DIR, dir / "data");
-        return dir;
-    }();
-    return link;
+    static const SampleLink link;
+    return link.dir;
 }
 
 CalculationCase line_case(std::int32_t cmode) {
@@ -337,6 +343,8 @@ TEST(StandIn, MissingLineGivesInformation19AndError1026) {
         {"missing directory", "XYZ", as_sent(sample_link()) + "\\NOWHERE"},
         {"default directory on drive C", "XYZ", "C:\\BORDER"},
         {"blank directory", "XYZ", " "},
+        {"zero byte in the directory", "XYZ",
+         (sample_link() / "data").string() + std::string(1, '\0') + "x/border"},
     };
     for (const auto& row : rows) {
         CalculationCase c = line_case(-1);
