@@ -13,7 +13,7 @@
 namespace fsf {
 
 class FormBoxes {
-public:
+  public:
     virtual ~FormBoxes() = default;
     // The box `name` of `form`; the form is loaded, not shown, if it is not yet.
     virtual Box& box(DataForm form, std::string_view name) = 0;

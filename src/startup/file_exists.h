@@ -1,0 +1,13 @@
+// The file test of the data-directory step.
+#pragma once
+
+#include <filesystem>
+
+namespace Interface_to_ZIVIZ_O6_DLL {
+
+// True when `file` can be opened for reading as an ordinary file; it is opened
+// and closed again at once, nothing is read. A directory, a pipe or device, a
+// missing or locked file all give false. Shows nothing and never fails.
+bool File_Exists(const std::filesystem::path& file) noexcept;
+
+}  // namespace Interface_to_ZIVIZ_O6_DLL

@@ -1,0 +1,252 @@
+#include "previous_input.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <vector>
+
+#include "box_checks.h"
+#include "item_reader.h"
+#include "last_input_file.h"
+#include "startup.h"
+
+namespace fsf {
+
+namespace {
+
+constexpr std::string_view kNothingChanged = " Nothing has been changed.";
+constexpr std::string_view kEndsEarly = "it ends before the stored input is complete";
+
+// A '+' is taken, but only as the one sign.
+std::string_view without_plus(std::string_view text) {
+    if (text.size() > 1 && text[0] == '+' && text[1] != '-' && text[1] != '+') {
+        return text.substr(1);
+    }
+    return text;
+}
+
+// How a value is quoted in a message: a long or strange item is cut short.
+std::string shown_value(std::string_view text) {
+    constexpr std::size_t kShown = 20;
+    std::string out = "'";
+    out += text.substr(0, kShown);
+    if (text.size() > kShown) out += "...";
+    out += "'";
+    return out;
+}
+
+// The seven coordinate boxes of a station, with their part of its field.
+struct CoordinatePart {
+    std::string_view box;
+    std::size_t offset;
+    std::size_t length;
+};
+constexpr std::array<CoordinatePart, 7> kCoordinateParts{{
+    {"LONG_D", 0, 3},
+    {"E_W", 3, 1},
+    {"LONG_M", 4, 2},
+    {"LONG_S", 6, 2},
+    {"LAT_D", 8, 2},
+    // Position 11, the latitude letter, has no box of its own.
+    {"LAT_M", 11, 2},
+    {"LAT_S", 13, 2},
+}};
+
+// The further fields, in the order their boxes are written; each box bears
+// its field's name. An optional value left blank is not written into its box,
+// which then stays empty as it means "the library's own value".
+struct RecalledField {
+    Field field;
+    bool only_when_not_blank;
+    std::vector<DataForm> forms;
+};
+
+const std::vector<RecalledField>& recalled_fields() {
+    using enum DataForm;
+    static const std::vector<RecalledField> rows{
+        {Field::H_TX, true, {In_2}},        {Field::H_RX, true, {In_4}},
+        {Field::TX_ATH, false, {In_2}},     {Field::TX_ATV, false, {In_2}},
+        {Field::TX_AZ, false, {In_2}},      {Field::TX_EL, false, {In_2}},
+        {Field::TX_HANT, false, {In_2}},    {Field::RX_HANT, false, {In_4}},
+        {Field::TX_EI, false, {In_2}},      {Field::TX_P, false, {In_2}},
+        {Field::TX_F, false, {In_2}},       {Field::TX_FE, false, {In_2}},
+        {Field::TX_C, false, {In_2}},       {Field::S_TEMP, false, {In_2}},
+        {Field::TX_SA, false, {In_2}},      {Field::RX_SA, false, {In_4}},
+        {Field::DSEA_I, true, {In_2}},      {Field::RX_F, false, {In_4}},
+        {Field::RX_FE, false, {In_4}},      {Field::DOA_RX, false, {In_4}},
+        {Field::DOA_TX, false, {In_4}},     {Field::RX_ATH, false, {In_4}},
+        {Field::RX_ATV, false, {In_4}},     {Field::RX_AZ, false, {In_4}},
+        {Field::RX_EL, false, {In_4}},      {Field::RX_EI, false, {In_4}},
+        {Field::RX_GA, false, {In_4}},      {Field::DP_L, false, {In_4}},
+        {Field::I_PFS, true, {In_3, In_4}}, {Field::I_CFD, true, {In_4}},
+        {Field::C_TO, false, {In_3}},       {Field::C_FR, false, {In_3}},
+        {Field::I_MCR, true, {In_3}},
+    };
+    return rows;
+}
+
+std::string_view record_part(const std::string& record, Field f) {
+    return std::string_view(record).substr(position(f) - 1, definition(f).width);
+}
+
+bool all_blanks(std::string_view text) { return text.find_first_not_of(' ') == text.npos; }
+
+void write_coordinates(CalculationCase& c, FormBoxes& boxes, DataForm form, Field field,
+                       const std::string& record) {
+    std::string_view stored = record_part(record, field);
+    c.set(field, stored);
+    for (const CoordinatePart& part : kCoordinateParts) {
+        boxes.box(form, part.box).set_text(stored.substr(part.offset, part.length));
+    }
+}
+
+}  // namespace
+
+NumberProblem whole_number(std::string_view text, std::int32_t& value) {
+    text = without_plus(text);
+    std::int32_t v = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec == std::errc::result_out_of_range && end == text.data() + text.size()) {
+        return NumberProblem::OutOfRange;
+    }
+    if (ec != std::errc{} || end != text.data() + text.size()) return NumberProblem::NotANumber;
+    value = v;
+    return NumberProblem::None;
+}
+
+NumberProblem decimal_number(std::string_view text, double& value) {
+    text = without_plus(text);
+    double v = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec == std::errc::result_out_of_range && end == text.data() + text.size()) {
+        return NumberProblem::OutOfRange;
+    }
+    if (ec != std::errc{} || end != text.data() + text.size()) return NumberProblem::NotANumber;
+    // "inf" and "nan" are read by the conversion but are no decimal numbers.
+    if (!std::isfinite(v)) return NumberProblem::NotANumber;
+    value = v;
+    return NumberProblem::None;
+}
+
+ReadInput read_stored_input(std::string_view bytes) {
+    ReadInput result;
+    StoredInput in;
+    ItemReader reader(bytes);
+
+    struct Whole {
+        std::string_view name;
+        std::int32_t& value;
+    };
+    for (Whole w : {Whole{"CMODE", in.CMODE}, Whole{"D_YN", in.D_YN}, Whole{"B_DIST", in.B_DIST}}) {
+        std::optional<Item> item = reader.next();
+        if (!item) {
+            result.problem = kEndsEarly;
+            return result;
+        }
+        switch (whole_number(item->text, w.value)) {
+            case NumberProblem::None:
+                break;
+            case NumberProblem::NotANumber:
+                result.problem = std::string(w.name) + " is " + shown_value(item->text) +
+                                 ", which is not a whole number";
+                return result;
+            case NumberProblem::OutOfRange:
+                result.problem = std::string(w.name) + " is " + shown_value(item->text) +
+                                 ", which lies outside the range from -2147483648 to 2147483647";
+                return result;
+        }
+    }
+
+    std::optional<Item> par4 = reader.next();
+    if (!par4) {
+        result.problem = kEndsEarly;
+        return result;
+    }
+    switch (decimal_number(par4->text, in.PAR4)) {
+        case NumberProblem::None:
+            break;
+        case NumberProblem::NotANumber:
+            result.problem = "PAR4 is " + shown_value(par4->text) + ", which is not a number";
+            return result;
+        case NumberProblem::OutOfRange:
+            result.problem = "PAR4 is " + shown_value(par4->text) +
+                             ", which is too large or too small a number to be held";
+            return result;
+    }
+
+    // The stored record is the last thing written, with its line end: a file
+    // that stops before that line end was cut short.
+    std::optional<Item> record = reader.next();
+    if (!record || record->end == ItemEnd::EndOfText) {
+        result.problem = kEndsEarly;
+        return result;
+    }
+    in.record = fixed_width(record->text, kStoredLength);
+    result.input = std::move(in);
+    return result;
+}
+
+bool recall_previous_input(CalculationCase& c, const std::filesystem::path& program_dir,
+                           FormBoxes& boxes, Messages& messages) {
+    const std::filesystem::path file = program_dir / kLastInputFileName;
+    const std::string name = file.string();
+
+    // Everything is read and checked first: a file that cannot serve leaves
+    // the calculation case and every box as they were.
+    FileBytes content = read_file_bytes(file);
+    std::string problem;
+    switch (content.problem) {
+        case FileBytes::Problem::None:
+            break;
+        case FileBytes::Problem::Missing:
+            problem = "No previous input was found: the file " + name + " is missing.";
+            break;
+        case FileBytes::Problem::NotAFile:
+            problem = "No previous input was found: " + name + " is not a file.";
+            break;
+        case FileBytes::Problem::Unreadable:
+            problem =
+                "The previous input could not be read from " + name + ": " + content.reason + ".";
+            break;
+    }
+    ReadInput read;
+    if (problem.empty()) {
+        read = read_stored_input(content.bytes);
+        if (!read.input) {
+            problem = "The previous input in " + name + " cannot be used: " + read.problem + ".";
+        }
+    }
+    if (!problem.empty()) {
+        messages.show(problem + std::string(kNothingChanged));
+        return false;
+    }
+    const StoredInput& in = *read.input;
+
+    c.CMODE = in.CMODE;
+    c.D_YN = in.D_YN;
+    c.B_DIST = in.B_DIST;
+    c.PAR4 = in.PAR4;
+
+    // The box shows "Y" since start-up: a stored 0 changes nothing, anything
+    // else shows "N" and its check makes D_YN 1.
+    boxes.box(DataForm::In_4, "D_YN").set_text(in.D_YN == 0 ? "Y" : "N");
+
+    write_coordinates(c, boxes, DataForm::In_2, Field::TX_COORD, in.record);
+    write_coordinates(c, boxes, DataForm::In_4, Field::RX_COORD, in.record);
+
+    for (const RecalledField& row : recalled_fields()) {
+        std::string_view stored = record_part(in.record, row.field);
+        c.set(row.field, stored);
+        if (row.only_when_not_blank && all_blanks(stored)) continue;
+        for (DataForm form : row.forms) {
+            boxes.box(form, definition(row.field).name).set_text(stored);
+            // The field ends holding the stored text, whatever the check
+            // made of it.
+            c.set(row.field, stored);
+        }
+    }
+    return true;
+}
+
+}  // namespace fsf
