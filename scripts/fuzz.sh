@@ -8,7 +8,7 @@ dir="${FUZZ_BUILD_DIR:-$here/build-fuzz}"
 seconds="${FUZZ_SECONDS:-10}"
 CXX=clang++ CC=clang cmake -S "$here" -B "$dir" -G Ninja -DFSF_FUZZ=ON -DFSF_BUILD_FORMS=OFF \
   -DFSF_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-targets=$(cmake --build "$dir" --target help | sed -n 's/^\(fuzz_[a-z_]*\): .*/\1/p' | sort -u)
+targets=$(cmake --build "$dir" --target help | sed -n 's/^\(fuzz_[a-z_]*\|engine_fuzz\): .*/\1/p' | sort -u)
 cmake --build "$dir" --target $targets -- -j"$(nproc)"
 mkdir -p "$dir/crashes"
 status=0
@@ -16,10 +16,17 @@ for t in $targets; do
   corpus="$dir/corpus/$t"
   mkdir -p "$corpus"
   seeds="$here/tests/fuzz/seeds/$t"
+  extra=""
+  if [ "$t" = engine_fuzz ]; then
+    # A record and the length word after it; the seeds name the sample border
+    # directory relative to the repository, so the run starts there.
+    seeds="$here/engine/fuzz/seeds"
+    extra="-max_len=468"
+  fi
   [ -d "$seeds" ] || seeds=""
   log="$dir/$t.log"
-  if "$dir/bin/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-       -artifact_prefix="$dir/crashes/$t-" -print_final_stats=1 "$corpus" $seeds >"$log" 2>&1; then
+  if (cd "$here" && "$dir/bin/$t" $extra -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+       -artifact_prefix="$dir/crashes/$t-" -print_final_stats=1 "$corpus" $seeds >"$log" 2>&1); then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
     echo "fuzz $t: ${runs:-?} executions in ${seconds}s, no fault"
   else
