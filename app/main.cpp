@@ -1,0 +1,22 @@
+// The program: the toolkit's event loop on the one user-interface thread,
+// the program's own directory, and the mode form.
+#include <QApplication>
+#include <filesystem>
+
+#include "qt_adapters.h"
+#include "walk.h"
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromLatin1(fsf::forms::kProgramTitle));
+    // The program ends through its own end only: hiding one form before the
+    // next is shown must not end it.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    fsf::forms::WalkOptions options;
+    options.program_dir =
+        std::filesystem::path(QCoreApplication::applicationDirPath().toStdString());
+    fsf::forms::Walk walk(std::move(options));
+    walk.start();
+    return QApplication::exec();
+}

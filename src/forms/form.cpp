@@ -1,0 +1,310 @@
+#include "form.h"
+
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <algorithm>
+
+#include "qt_adapters.h"
+#include "text_fit.h"
+
+namespace fsf::forms {
+
+namespace {
+
+const QColor kValueBlue(0, 0, 255);
+const QColor kLightGrey(0xD3, 0xD3, 0xD3);
+const QColor kScrollBarGrey(0xC8, 0xC8, 0xC8);
+const QColor kAlarmRed(255, 0, 0);
+constexpr double kAlarmPointSize = 18.0;
+
+bool is_text_control(const Control& c) { return c.kind != ControlKind::TextBox; }
+
+Qt::Alignment label_alignment(const Control& c) {
+    const bool right = c.look == Look::ValueRight;
+    // A label's text stands at the top of its rectangle.
+    return (right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop;
+}
+
+}  // namespace
+
+QFont form_font() {
+    QFont font = QGuiApplication::font();
+    const QStringList families = QFontDatabase::families();
+    for (const char* family : {"Liberation Sans", "Arimo", "Arial", "Nimbus Sans", "Helvetica"}) {
+        if (families.contains(QString::fromLatin1(family))) {
+            font.setFamilies({QString::fromLatin1(family)});
+            break;
+        }
+    }
+    return font;
+}
+
+Form::Form(const FormLayout& layout, std::function<void()> on_close, QWidget* parent)
+    : QWidget(parent), layout_(layout), on_close_(std::move(on_close)) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    dpi_ = screen ? screen->logicalDotsPerInch() : 96.0;
+    base_font_ = form_font();
+
+    setObjectName(
+        QString::fromLatin1(layout_.name.data(), static_cast<qsizetype>(layout_.name.size())));
+    setWindowTitle(from_latin1(layout_.caption));
+    setFixedSize(twips_to_pixels(layout_.width, dpi_), twips_to_pixels(layout_.height, dpi_));
+    setFont(base_font_);
+
+    for (const Control& c : layout_.controls) widgets_.push_back(make_widget(c));
+
+    // Each box and value control is announced by the label of its row.
+    for (std::size_t i = 0; i < layout_.controls.size(); ++i) {
+        const int l = layout_.controls[i].label;
+        if (l < 0) continue;
+        auto* row_label = qobject_cast<QLabel*>(widgets_[static_cast<std::size_t>(l)]);
+        if (!row_label) continue;
+        if (!row_label->buddy()) row_label->setBuddy(widgets_[i]);
+        if (layout_.controls[i].kind == ControlKind::Label) {
+            widgets_[i]->setAccessibleDescription(row_label->text());
+        }
+    }
+
+    QWidget* previous = nullptr;
+    for (const std::string& name : layout_.tab_order) {
+        QWidget* w = control(name);
+        if (!w) continue;
+        if (previous) QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
+
+    for (std::size_t i = 0; i < widgets_.size(); ++i) fit(i);
+    // The option buttons of a form share the size of the one that needs the
+    // smallest, so that the column reads as one list.
+    if (options_) {
+        QFont smallest = options_->buttons().front()->font();
+        for (QAbstractButton* b : options_->buttons()) {
+            if (b->font().pointSizeF() < smallest.pointSizeF()) smallest = b->font();
+        }
+        for (QAbstractButton* b : options_->buttons()) b->setFont(smallest);
+    }
+}
+
+QRect Form::pixel_rect(const Control& c) const {
+    const int x = twips_to_pixels(c.left, dpi_);
+    const int y = twips_to_pixels(c.top, dpi_);
+    return QRect(x, y, twips_to_pixels(c.left + c.width, dpi_) - x,
+                 twips_to_pixels(c.top + c.height, dpi_) - y);
+}
+
+QWidget* Form::make_widget(const Control& c) {
+    QWidget* w = nullptr;
+    const QString caption = from_latin1(c.caption);
+    switch (c.kind) {
+        case ControlKind::Label: {
+            auto* label = new QLabel(this);
+            label->setTextFormat(Qt::PlainText);
+            label->setText(caption);
+            label->setAlignment(label_alignment(c));
+            w = label;
+            break;
+        }
+        case ControlKind::TextBox: {
+            auto* edit = new QLineEdit(this);
+            edit->setMaxLength(32767);
+            w = edit;
+            break;
+        }
+        case ControlKind::Option: {
+            auto* option = new QRadioButton(caption, this);
+            if (!options_) {
+                options_ = new QButtonGroup(this);
+                options_->setExclusive(true);
+            }
+            options_->addButton(option, c.mode);
+            option->installEventFilter(this);
+            w = option;
+            break;
+        }
+        case ControlKind::Button:
+            w = new QPushButton(caption, this);
+            static_cast<QPushButton*>(w)->setAutoDefault(false);
+            break;
+    }
+    w->setObjectName(QString::fromLatin1(c.name.data(), static_cast<qsizetype>(c.name.size())));
+    w->setGeometry(pixel_rect(c));
+    apply_look(w, c);
+    return w;
+}
+
+void Form::apply_look(QWidget* w, const Control& c) {
+    QPalette p = w->palette();
+    switch (c.look) {
+        case Look::Plain:
+            break;
+        case Look::Value:
+        case Look::ValueRight:
+            p.setColor(QPalette::WindowText, kValueBlue);
+            break;
+        case Look::VersionValue:
+            p.setColor(QPalette::WindowText, kValueBlue);
+            p.setColor(QPalette::Window, kLightGrey);
+            w->setAutoFillBackground(true);
+            break;
+        case Look::ResultBox:
+        case Look::ResultBoxRight:
+        case Look::ResultBoxScrollBar: {
+            auto* edit = static_cast<QLineEdit*>(w);
+            edit->setReadOnly(true);
+            edit->setFrame(false);
+            if (c.look == Look::ResultBoxRight)
+                edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            p.setColor(QPalette::Text, kValueBlue);
+            p.setColor(QPalette::Base, c.look == Look::ResultBoxScrollBar
+                                           ? kScrollBarGrey
+                                           : palette().color(QPalette::Window));
+            break;
+        }
+        case Look::Alarm: {
+            p.setColor(QPalette::WindowText, kAlarmRed);
+            break;
+        }
+    }
+    w->setPalette(p);
+}
+
+QSize Form::text_space(std::size_t index) const {
+    const Control& c = layout_.controls[index];
+    QWidget* w = widgets_[index];
+    QRect r = pixel_rect(c).intersected(rect());
+    // A control that starts inside this one's rectangle, below or to the
+    // right of its top left corner, bounds the room of its text.
+    for (std::size_t j = 0; j < widgets_.size(); ++j) {
+        if (j == index) continue;
+        const QRect o = pixel_rect(layout_.controls[j]);
+        const bool across = o.left() < r.right() + 1 && o.right() + 1 > r.left();
+        const bool level = o.top() < r.bottom() + 1 && o.bottom() + 1 > r.top();
+        if (across && o.top() > r.top() && o.top() <= r.bottom()) r.setBottom(o.top() - 1);
+        if (level && o.left() > r.left() && o.left() <= r.right()) r.setRight(o.left() - 1);
+    }
+    QSize space = r.size();
+    if (c.kind == ControlKind::Option || c.kind == ControlKind::Button) {
+        QStyleOptionButton opt;
+        opt.initFrom(w);
+        opt.rect = QRect(QPoint(0, 0), pixel_rect(c).size());
+        const auto element = c.kind == ControlKind::Option ? QStyle::SE_RadioButtonContents
+                                                           : QStyle::SE_PushButtonContents;
+        const QRect contents = w->style()->subElementRect(element, &opt, w);
+        const int margin = c.kind == ControlKind::Button ? 2 : 0;
+        space = QSize(std::min(space.width(), contents.width()) - 2 * margin,
+                      std::min(space.height(), contents.height()));
+    }
+    return space;
+}
+
+void Form::fit(std::size_t index) {
+    const Control& c = layout_.controls[index];
+    if (!is_text_control(c)) return;
+    QWidget* w = widgets_[index];
+    QString text;
+    if (auto* label = qobject_cast<QLabel*>(w)) text = label->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) text = button->text();
+    QFont base = base_font_;
+    const bool alarm = c.look == Look::Alarm;
+    if (alarm) {
+        base.setFamilies(QStringList{QStringLiteral("MS Sans Serif")} + base_font_.families());
+        base.setPointSizeF(kAlarmPointSize);
+    }
+    const bool may_wrap = c.kind == ControlKind::Label && !alarm;
+    TextFit fitted = fit_text(base, text, text_space(index), may_wrap, alarm);
+    w->setFont(fitted.font);
+    if (auto* label = qobject_cast<QLabel*>(w)) label->setWordWrap(fitted.wrap);
+}
+
+void Form::set_value_text(std::string_view name, std::string_view text) {
+    QWidget* w = control(name);
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+        label->setText(from_latin1(text));
+        const auto it = std::find(widgets_.begin(), widgets_.end(), w);
+        fit(static_cast<std::size_t>(it - widgets_.begin()));
+    } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+        edit->setText(from_latin1(text));
+    }
+}
+
+QWidget* Form::control(std::string_view name) const {
+    if (name.empty()) return nullptr;
+    for (std::size_t i = 0; i < widgets_.size(); ++i) {
+        if (layout_.controls[i].name == name) return widgets_[i];
+    }
+    return nullptr;
+}
+
+QPoint Form::placement(const QRect& screen, const QSize& size) {
+    if (size.width() > screen.width() || size.height() > screen.height()) return screen.topLeft();
+    return QPoint(screen.left() + (screen.width() - size.width()) / 2,
+                  screen.top() + (screen.height() - size.height()) / 2);
+}
+
+void Form::show_placed() {
+    if (!placed_) {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        if (screen) move(placement(screen->availableGeometry(), frameGeometry().size()));
+        placed_ = true;
+    }
+    show();
+    activateWindow();
+    if (QWidget* first = control(layout_.first_focus)) first->setFocus(Qt::OtherFocusReason);
+}
+
+bool Form::focusNextPrevChild(bool next) {
+    const auto& order = layout_.tab_order;
+    if (order.empty()) return QWidget::focusNextPrevChild(next);
+    const auto count = static_cast<int>(order.size());
+    int at = -1;
+    for (int i = 0; i < count; ++i) {
+        if (control(order[static_cast<std::size_t>(i)]) == focusWidget()) at = i;
+    }
+    for (int step = 1; step <= count; ++step) {
+        const int i = ((at < 0 ? (next ? -1 : 0) : at) + (next ? step : -step) + count) % count;
+        QWidget* w = control(order[static_cast<std::size_t>(i)]);
+        if (w && w->isVisibleTo(this) && w->isEnabled()) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Form::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !options_) return QWidget::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    const bool back = key == Qt::Key_Up || key == Qt::Key_Left;
+    const bool forward = key == Qt::Key_Down || key == Qt::Key_Right;
+    if (!back && !forward) return QWidget::eventFilter(watched, event);
+    // The buttons in screen order, top to bottom, as the table lists them.
+    const QList<QAbstractButton*> buttons = options_->buttons();
+    const auto at = buttons.indexOf(static_cast<QAbstractButton*>(watched));
+    if (at < 0) return QWidget::eventFilter(watched, event);
+    const auto count = buttons.size();
+    QAbstractButton* target = buttons[(at + (forward ? 1 : count - 1)) % count];
+    target->setFocus(Qt::OtherFocusReason);
+    target->click();
+    return true;
+}
+
+void Form::closeEvent(QCloseEvent* event) {
+    if (!layout_.closing_ends_program) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (on_close_) on_close_();
+}
+
+}  // namespace fsf::forms

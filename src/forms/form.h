@@ -1,0 +1,71 @@
+// One form built from its table: the controls at their twip geometry, the
+// looks, the Tab order, the first focus and the fonts that show every
+// caption whole.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "form_layouts.h"
+
+class QButtonGroup;
+
+namespace fsf::forms {
+
+class Form : public QWidget {
+    Q_OBJECT
+  public:
+    // `on_close` runs when the user closes the form (not for Wait, whose
+    // closing changes nothing).
+    Form(const FormLayout& layout, std::function<void()> on_close, QWidget* parent = nullptr);
+
+    const FormLayout& layout() const { return layout_; }
+    FormId id() const { return layout_.id; }
+    QWidget* control(std::string_view name) const;
+    template <class T>
+    T* control_as(std::string_view name) const {
+        return qobject_cast<T*>(control(name));
+    }
+    const std::vector<QWidget*>& widgets() const { return widgets_; }
+    QButtonGroup* options() const { return options_; }
+
+    // Placed on the screen (centred, or at its top left corner when the
+    // screen is smaller), shown, and the first control focused.
+    void show_placed();
+    // Writes a value control's text (Latin-1) and fits its font.
+    void set_value_text(std::string_view name, std::string_view text);
+
+    // Where a form of `size` opens on a screen whose free area is `screen`.
+    static QPoint placement(const QRect& screen, const QSize& size);
+    // The pixel rectangle of a table row on this form.
+    QRect pixel_rect(const Control& c) const;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    // Tab and Backtab follow the form's table, option buttons included.
+    bool focusNextPrevChild(bool next) override;
+    // The arrow keys move the selection among the option buttons.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    QWidget* make_widget(const Control& c);
+    void apply_look(QWidget* w, const Control& c);
+    void fit(std::size_t index);
+    QSize text_space(std::size_t index) const;
+
+    const FormLayout& layout_;
+    std::function<void()> on_close_;
+    std::vector<QWidget*> widgets_;  // in the order of the table
+    QButtonGroup* options_ = nullptr;
+    double dpi_;
+    QFont base_font_;
+    bool placed_ = false;
+};
+
+// The font of the forms: the toolkit's default font in its default size, in
+// a family whose widths suit the tables where one is installed.
+QFont form_font();
+
+}  // namespace fsf::forms

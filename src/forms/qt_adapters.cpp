@@ -1,0 +1,51 @@
+#include "qt_adapters.h"
+
+#include <QAbstractButton>
+#include <QIcon>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QObject>
+#include <cstdio>
+#include <cstdlib>
+
+namespace fsf::forms {
+
+QString from_latin1(std::string_view text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string to_latin1(const QString& text) {
+    std::string out;
+    out.reserve(static_cast<std::size_t>(text.size()));
+    for (char32_t code : text.toUcs4()) {
+        out.push_back(code <= 0xFF ? static_cast<char>(static_cast<unsigned char>(code)) : '?');
+    }
+    return out;
+}
+
+LineEditBox::LineEditBox(QLineEdit* edit, BoxCheck check) : edit_(edit), check_(std::move(check)) {
+    // textChanged comes synchronously for typing and for setText, and not
+    // when setText writes the text the box already holds.
+    QObject::connect(edit_, &QLineEdit::textChanged, edit_, [this](const QString&) {
+        if (check_) check_(*this);
+    });
+}
+
+std::string LineEditBox::text() const { return to_latin1(edit_->text()); }
+
+void LineEditBox::set_text(std::string_view text) { edit_->setText(from_latin1(text)); }
+
+void DialogMessages::show(std::string_view text) {
+    QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(kProgramTitle), from_latin1(text),
+                    QMessageBox::Ok, parent_ ? parent_() : nullptr);
+    // No icon on the button either: the message stands alone with its OK.
+    if (QAbstractButton* ok = box.button(QMessageBox::Ok)) ok->setIcon(QIcon());
+    box.exec();
+}
+
+void end_program_at_once() {
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+}  // namespace fsf::forms

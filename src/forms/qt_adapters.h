@@ -1,0 +1,51 @@
+// Where the program's 8-bit texts, box checks and messages meet the toolkit.
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "box.h"
+#include "box_checks.h"
+
+class QLineEdit;
+class QWidget;
+
+namespace fsf::forms {
+
+// The title of every message box.
+inline constexpr const char* kProgramTitle = "fieldstrength";
+
+// Latin-1 both ways; a character that Latin-1 lacks becomes '?'.
+QString from_latin1(std::string_view text);
+std::string to_latin1(const QString& text);
+
+// A QLineEdit seen as a Box. Every change of its text, typed or written,
+// runs the check, synchronously and nested where the check writes the box.
+class LineEditBox : public Box {
+  public:
+    LineEditBox(QLineEdit* edit, BoxCheck check);
+    std::string text() const override;
+    void set_text(std::string_view text) override;
+    QLineEdit* edit() const { return edit_; }
+
+  private:
+    QLineEdit* edit_;
+    BoxCheck check_;
+};
+
+// A modal message box with one OK button, no icon and the program's title.
+class DialogMessages : public Messages {
+  public:
+    explicit DialogMessages(std::function<QWidget*()> parent = {}) : parent_(std::move(parent)) {}
+    void show(std::string_view text) override;
+
+  private:
+    std::function<QWidget*()> parent_;
+};
+
+// Ends the program at once: no handler runs after it, nothing is saved.
+[[noreturn]] void end_program_at_once();
+
+}  // namespace fsf::forms
