@@ -329,6 +329,7 @@ TEST(Recall, TheFourNumbersMustBeNumbersThatFit) {
         {" -3 , 1 ,-1 , .1", std::nullopt},
         {"+2,0,0,1e-05", std::nullopt},
         {"2147483647,-2147483648,0,-0.5", std::nullopt},
+        {"0,0,0,-.5", std::nullopt},
         {"1099511627776,0,0,0.1",
          "CMODE is '1099511627776', which lies outside the range from -2147483648 to 2147483647"},
         {"0,2147483648,0,0.1", "D_YN is '2147483648', which lies outside the range"},
