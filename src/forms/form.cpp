@@ -69,7 +69,13 @@ Form::Form(const FormLayout& layout, std::function<void()> on_close, QWidget* pa
         if (l < 0) continue;
         auto* row_label = qobject_cast<QLabel*>(widgets_[static_cast<std::size_t>(l)]);
         if (!row_label) continue;
-        if (!row_label->buddy()) row_label->setBuddy(widgets_[i]);
+        if (!row_label->buddy()) {
+            row_label->setBuddy(widgets_[i]);
+        } else if (layout_.controls[i].kind == ControlKind::TextBox) {
+            // A second box of the row (the unit letter beside the
+            // frequency) carries the row's caption as its own name.
+            widgets_[i]->setAccessibleName(row_label->text());
+        }
         if (layout_.controls[i].kind == ControlKind::Label) {
             widgets_[i]->setAccessibleDescription(row_label->text());
         }
