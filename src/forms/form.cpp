@@ -139,7 +139,10 @@ QWidget* Form::make_widget(const Control& c) {
         }
         case ControlKind::Button:
             w = new QPushButton(caption, this);
-            static_cast<QPushButton*>(w)->setAutoDefault(false);
+            // Enter on the button that has the focus presses it, as Space
+            // does; the forms are plain windows, where the toolkit would
+            // otherwise leave Enter to dialogs.
+            static_cast<QPushButton*>(w)->setAutoDefault(true);
             break;
     }
     w->setObjectName(QString::fromLatin1(c.name.data(), static_cast<qsizetype>(c.name.size())));

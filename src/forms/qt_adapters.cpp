@@ -1,10 +1,15 @@
 #include "qt_adapters.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QObject>
+#include <QPointer>
+#include <QShortcut>
 #include <cstdio>
 #include <cstdlib>
 
@@ -40,7 +45,19 @@ void DialogMessages::show(std::string_view text) {
                     QMessageBox::Ok, parent_ ? parent_() : nullptr);
     // No icon on the button either: the message stands alone with its OK.
     if (QAbstractButton* ok = box.button(QMessageBox::Ok)) ok->setIcon(QIcon());
+    // The usual copy key puts the message on the clipboard, so that a user
+    // can paste it into a report; the toolkit does that on some platforms
+    // only.
+    auto* copy = new QShortcut(QKeySequence::Copy, &box);
+    QObject::connect(copy, &QShortcut::activated, &box,
+                     [&box] { QGuiApplication::clipboard()->setText(box.text()); });
+    // Between two messages of one check no form is active: the form of the
+    // first is the one to return to.
+    if (QWidget* active = QApplication::activeWindow()) return_to_ = active;
     box.exec();
+    // The keyboard goes back to the form the message interrupted, also where
+    // no window manager hands it back.
+    if (return_to_ && return_to_->isVisible()) return_to_->activateWindow();
 }
 
 void end_program_at_once() {

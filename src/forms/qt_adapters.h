@@ -1,7 +1,9 @@
 // Where the program's 8-bit texts, box checks and messages meet the toolkit.
 #pragma once
 
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -10,7 +12,6 @@
 #include "box_checks.h"
 
 class QLineEdit;
-class QWidget;
 
 namespace fsf::forms {
 
@@ -43,6 +44,7 @@ class DialogMessages : public Messages {
 
   private:
     std::function<QWidget*()> parent_;
+    QPointer<QWidget> return_to_;
 };
 
 // Ends the program at once: no handler runs after it, nothing is saved.

@@ -18,7 +18,7 @@ from x_session import XSession  # noqa: E402
 
 PROGRAM = "fieldstrength"
 LIBRARY = "libZIVIZ_O6.so"
-MESSAGE_TITLE = "Field strength calculation"
+MESSAGE_TITLE = "fieldstrength"
 
 IN_1 = "Mode of calculation"
 IN_2 = "Transmitter data"

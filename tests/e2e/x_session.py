@@ -180,7 +180,7 @@ class XSession:
             if text:
                 subprocess.run(["xclip", "-selection", "clipboard", "-i", "/dev/null"],
                                env=self.env, timeout=10)
-                return text.decode("latin-1")
+                return text.decode("utf-8", errors="replace")
             time.sleep(0.1)
         raise Timeout("the message box gave no text")
 

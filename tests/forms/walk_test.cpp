@@ -105,6 +105,20 @@ class WalkTest : public QObject {
         QVERIFY(!log.was_shown("Output_P"));
     }
 
+    // Enter on the focused button presses it, as Space does.
+    void enter_presses_the_focused_button() {
+        Journey j;
+        QWidget* start = j.control(FormId::In_1, "PB_CONTINUE");
+        QTest::keyClick(start, Qt::Key_Return);
+        QVERIFY(j.visible(FormId::In_2));
+        QTest::keyClick(j.control(FormId::In_2, "PB_Continue"), Qt::Key_Enter);
+        QVERIFY(j.visible(FormId::In_4));
+        // Enter in a box presses nothing.
+        QTest::keyClick(j.edit(FormId::In_4, "RX_AZ"), Qt::Key_Return);
+        QVERIFY(j.visible(FormId::In_4));
+        QVERIFY(!j.form(FormId::Wait));
+    }
+
     void point_mode_leads_through_In_4_to_Output_P_with_In_3_never_visible() {
         Journey j;
         WindowLog log;
