@@ -1,0 +1,52 @@
+// The inputs of a batch: files in the Last_input.txt format, and directories
+// of them, each made into the calculation case that the windowed program
+// would calculate after recalling it.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "box.h"
+#include "calculation_case.h"
+
+namespace fsf::batch {
+
+struct BatchInput {
+    std::string name;  // how the case is named in the results
+    std::filesystem::path file;
+    std::string problem;  // set when the argument could not even be listed
+};
+
+// The arguments in their order; a directory stands for its ordinary files in
+// the order of their names (not descending into subdirectories, and leaving
+// out names that begin with ".", the hidden files of editors and tools).
+std::vector<BatchInput> list_inputs(const std::vector<std::string>& arguments);
+
+// A path as the 8-bit text the results name it by.
+std::string path_text(const std::filesystem::path& path);
+
+// Where the three path fields come from: the data-directory step against a
+// directory (PATH.DAT or DRIVE.DAT in it), or a file in the PATH.DAT format.
+struct DataDirectories {
+    std::filesystem::path directory;
+    std::optional<std::filesystem::path> path_file;
+};
+// The calculation case after the start-up: every field and scalar at its
+// default, the path fields from the data-directory step, whose messages go to
+// `messages`.
+CalculationCase base_case(const DataDirectories& source, Messages& messages);
+
+// The case that the windowed program calculates when it is started with
+// `base` and the file as its Last_input.txt is recalled: the recall itself
+// runs, with every box check, on boxes in memory (their messages are not
+// shown: the recall sets each field back to the stored text after its check).
+// `recall_dir` is a directory of the batch's own, where the file is put under
+// the name the recall reads. Otherwise the reason in plain words.
+std::variant<CalculationCase, std::string> read_case(const std::filesystem::path& file,
+                                                     const CalculationCase& base,
+                                                     const std::filesystem::path& recall_dir);
+
+}  // namespace fsf::batch

@@ -1,0 +1,60 @@
+// The batch: every case in a worker process of its own, several at once,
+// each with a time limit; the rows come out in the order of the cases,
+// whatever order the workers finish in.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "calculation_case.h"
+#include "result_row.h"
+
+namespace fsf::batch {
+
+struct BatchSettings {
+    std::filesystem::path program;                 // started with the worker flag
+    std::optional<std::filesystem::path> library;  // else the one beside the program
+    unsigned jobs = 1;
+    std::chrono::milliseconds timeout{60000};
+    // Each worker slot gets a directory of its own below it, for the
+    // Last_input.txt its runs write.
+    std::filesystem::path scratch_root;
+};
+
+struct Progress {
+    std::size_t done = 0;  // ok and failed
+    std::size_t failed = 0;
+    std::size_t remaining = 0;
+    double seconds = 0;  // since the batch started
+};
+
+struct BatchCase {
+    std::string name;
+    // The case to run, or why there is none (an unreadable input).
+    std::variant<CalculationCase, std::string> input;
+};
+
+struct BatchCallbacks {
+    // Case `index` of `count`, prepared when a worker is free for it.
+    std::function<BatchCase(std::size_t index)> prepare;
+    // Each row once, in the order of the cases.
+    std::function<void(const ResultRow&)> row;
+    // After every case that ends; may be empty.
+    std::function<void(const Progress&)> progress;
+    // When it turns true the running workers are killed and the cases left
+    // become failed rows; may be null.
+    const std::atomic<bool>* stop = nullptr;
+};
+
+// The reason of a row whose worker gave no results.
+std::string timeout_reason(std::chrono::milliseconds timeout);
+
+void run_batch(std::size_t count, const BatchSettings& settings, const BatchCallbacks& callbacks);
+
+}  // namespace fsf::batch

@@ -1,0 +1,141 @@
+#include "result_row.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+
+#include "csv.h"
+#include "result_texts.h"
+#include "text_operations.h"
+
+namespace fsf::batch {
+
+namespace {
+
+constexpr std::array<ColumnDefinition, kColumnCount> kColumns{{
+    {Column::CASE, "case", "", "", false},
+    {Column::STATUS, "status", "", "", false},
+    {Column::REASON, "reason", "", "", false},
+    {Column::CMODE, "CMODE", "Cmode_TXT", "Cmode_TXT", false},
+    {Column::B_DIST, "B_DIST", "", "", false},
+    {Column::ERR_VALUE, "ERR_VALUE", "Error_TXT", "Error_TXT", false},
+    {Column::ERR_LONG, "ERR_LONG", "ERR_Long_TXT", "ERR_Long_TXT", false},
+    {Column::VERSION_NO, "VERSION_NO", "Version_TXT", "Version_TXT", false},
+    {Column::FS, "FS", "FS_TXT", "", true},
+    {Column::PERMFS, "PERMFS", "PERMFS_TXT", "PERMFS_TXT", true},
+    {Column::PROTM, "PROTM", "PROTM_TXT", "PROTM_TXT", true},
+    {Column::PRT, "PRT", "PRT_TXT", "", true},
+    {Column::D_TXRX, "D_TXRX", "D_TXT", "", true},
+    {Column::FS_LINE, "FS_LINE", "", "FS_TXT", true},
+    {Column::BORDIS, "BORDIS", "", "BORDIS_TXT", true},
+    {Column::BORDIR, "BORDIR", "", "BORDIR_TXT", true},
+    {Column::H_TX_TDB, "H_TX_TDB", "", "H_TX_TDB", true},
+    {Column::HEFF, "HEFF", "", "HEFF_TXT", true},
+    {Column::DH, "DH", "", "DH_TXT", true},
+    {Column::CDH, "CDH", "", "CDH_TXT", true},
+    {Column::TX_CALC, "TX_CALC", "TX_N_TXT", "TX_N_TXT", false},
+    {Column::RX_CALC, "RX_CALC", "RX_N_TXT", "", false},
+    {Column::LINE_POINT, "LINE_POINT", "", "BORCOO_TXT", false},
+    {Column::INFO_CODES, "INFO_CODES", "", "", false},
+}};
+
+constexpr bool columns_in_order() {
+    for (std::size_t i = 0; i < kColumnCount; ++i) {
+        if (static_cast<std::size_t>(kColumns[i].column) != i) return false;
+    }
+    return true;
+}
+static_assert(columns_in_order());
+
+constexpr std::size_t kFirstFlag = 432, kFlagCount = 27;
+
+}  // namespace
+
+const std::array<ColumnDefinition, kColumnCount>& column_definitions() { return kColumns; }
+
+std::vector<std::int32_t> information_codes(const std::string& INTSTR) {
+    std::vector<std::int32_t> codes;
+    for (std::size_t n = 1; n <= kFlagCount; ++n) {
+        std::size_t i = kFirstFlag + n - 2;
+        if (i < INTSTR.size() && INTSTR[i] == 'T') codes.push_back(static_cast<std::int32_t>(n));
+    }
+    return codes;
+}
+
+ResultRow row_for_results(std::string_view case_name, const CalculationResults& results) {
+    // The mode as the library left it chooses the form, as after the run.
+    const bool line = results.cells.CMODE < 0;
+    std::string ERR_LONG;
+    const ControlTexts texts =
+        line ? output_l_texts(results, ERR_LONG) : output_p_texts(results, ERR_LONG);
+    const std::map<std::string, std::string> by_control(texts.begin(), texts.end());
+
+    ResultRow row;
+    row[Column::CASE] = case_name;
+    row[Column::STATUS] = kStatusOk;
+    for (const ColumnDefinition& d : kColumns) {
+        std::string_view control = line ? d.l_control : d.p_control;
+        if (control.empty()) continue;
+        auto it = by_control.find(std::string(control));
+        if (it != by_control.end()) row[d.column] = it->second;
+    }
+    row[Column::B_DIST] = integer_text(results.cells.B_DIST);
+    std::string codes;
+    for (std::int32_t code : information_codes(results.INTSTR)) {
+        if (!codes.empty()) codes += ' ';
+        codes += integer_text(code);
+    }
+    row[Column::INFO_CODES] = codes;
+    return row;
+}
+
+ResultRow failed_row(std::string_view case_name, std::string_view reason) {
+    ResultRow row;
+    row[Column::CASE] = case_name;
+    row[Column::STATUS] = kStatusFailed;
+    row[Column::REASON] = reason;
+    return row;
+}
+
+std::vector<std::string> header_fields() {
+    std::vector<std::string> out;
+    for (const ColumnDefinition& d : kColumns) out.emplace_back(d.name);
+    return out;
+}
+
+std::vector<std::string> row_fields(const ResultRow& row) {
+    return {row.values.begin(), row.values.end()};
+}
+
+std::variant<std::vector<ResultRow>, std::string> rows_from_csv(std::string_view text) {
+    auto records = parse_csv(text);
+    if (!records) return std::string("a quoted field is not closed");
+    auto& r = *records;
+    // Blank lines carry nothing.
+    std::erase_if(r, [](const std::vector<std::string>& f) {
+        return f.empty() || (f.size() == 1 && f[0].empty());
+    });
+    if (r.empty()) return std::string("the file is empty");
+
+    std::array<std::optional<std::size_t>, kColumnCount> where;
+    for (std::size_t i = 0; i < r[0].size(); ++i) {
+        for (const ColumnDefinition& d : kColumns) {
+            if (r[0][i] == d.name) where[static_cast<std::size_t>(d.column)] = i;
+        }
+    }
+    if (!where[static_cast<std::size_t>(Column::CASE)] ||
+        !where[static_cast<std::size_t>(Column::STATUS)]) {
+        return std::string("the first line names no \"case\" and \"status\" columns");
+    }
+    std::vector<ResultRow> rows;
+    for (std::size_t k = 1; k < r.size(); ++k) {
+        ResultRow row;
+        for (std::size_t c = 0; c < kColumnCount; ++c) {
+            if (where[c] && *where[c] < r[k].size()) row.values[c] = r[k][*where[c]];
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+}  // namespace fsf::batch

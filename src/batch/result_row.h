@@ -1,0 +1,85 @@
+// One row of the batch's results: a case and what the library gave for it,
+// every value in the text the result form of its mode shows.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "calculation_run.h"
+
+namespace fsf::batch {
+
+enum class Column : std::size_t {
+    CASE,
+    STATUS,
+    REASON,
+    CMODE,
+    B_DIST,
+    ERR_VALUE,
+    ERR_LONG,
+    VERSION_NO,
+    FS,
+    PERMFS,
+    PROTM,
+    PRT,
+    D_TXRX,
+    FS_LINE,
+    BORDIS,
+    BORDIR,
+    H_TX_TDB,
+    HEFF,
+    DH,
+    CDH,
+    TX_CALC,
+    RX_CALC,
+    LINE_POINT,
+    INFO_CODES,
+};
+inline constexpr std::size_t kColumnCount = 24;
+
+// Where a column's text comes from. A result column names the control of
+// Output_P and of Output_L that shows its value; a row takes the control of
+// the form that its mode opens, and a column that this form does not show
+// stays empty.
+struct ColumnDefinition {
+    Column column;
+    std::string_view name;
+    std::string_view p_control;
+    std::string_view l_control;
+    bool number;  // compared within the tolerance
+};
+
+const std::array<ColumnDefinition, kColumnCount>& column_definitions();
+
+inline constexpr std::string_view kStatusOk = "ok";
+inline constexpr std::string_view kStatusFailed = "failed";
+
+struct ResultRow {
+    std::array<std::string, kColumnCount> values;
+    std::string& operator[](Column c) { return values[static_cast<std::size_t>(c)]; }
+    const std::string& operator[](Column c) const { return values[static_cast<std::size_t>(c)]; }
+    bool failed() const { return (*this)[Column::STATUS] != kStatusOk; }
+    bool operator==(const ResultRow&) const = default;
+};
+
+// The row of a case that ran: each case is a program run of its own, so the
+// error text starts empty, as it does in the windowed program.
+ResultRow row_for_results(std::string_view case_name, const CalculationResults& results);
+ResultRow failed_row(std::string_view case_name, std::string_view reason);
+
+// The codes 1 to 27 whose flag at positions 432 to 458 is "T", in order.
+std::vector<std::int32_t> information_codes(const std::string& INTSTR);
+
+std::vector<std::string> header_fields();
+std::vector<std::string> row_fields(const ResultRow& row);
+
+// Rows of a results file written by this program; columns are found by their
+// names in the header, so that a file with fewer columns still reads (the
+// missing ones are empty). A failure text when the text is no such file.
+std::variant<std::vector<ResultRow>, std::string> rows_from_csv(std::string_view text);
+
+}  // namespace fsf::batch

@@ -1,0 +1,469 @@
+#include "worker_process.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+extern char** environ;
+#endif
+
+namespace fsf::batch {
+
+namespace {
+
+// A worker writes a few hundred bytes; anything beyond this is a runaway
+// library and is dropped rather than held in memory.
+constexpr std::size_t kOutputLimit = 1 << 20;
+
+}  // namespace
+
+#if defined(_WIN32)
+
+namespace {
+
+// The command-line quoting that the C runtime of the started program undoes.
+std::wstring quoted_argument(const std::wstring& argument) {
+    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+        return argument;
+    }
+    std::wstring out = L"\"";
+    std::size_t backslashes = 0;
+    for (wchar_t ch : argument) {
+        if (ch == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        if (ch == L'"') {
+            out.append(backslashes * 2 + 1, L'\\');
+        } else {
+            out.append(backslashes, L'\\');
+        }
+        backslashes = 0;
+        out += ch;
+    }
+    out.append(backslashes * 2, L'\\');
+    out += L'"';
+    return out;
+}
+
+// Arguments are 8-bit texts of the program's character set.
+std::wstring wide(const std::string& text) {
+    std::wstring out;
+    for (char ch : text) out += static_cast<wchar_t>(static_cast<unsigned char>(ch));
+    return out;
+}
+
+std::string system_reason(DWORD code) {
+    char* text = nullptr;
+    DWORD n = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string out(text ? text : "", n);
+    if (text) LocalFree(text);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ')) {
+        out.pop_back();
+    }
+    if (out.empty()) out = "system error " + std::to_string(code);
+    return out;
+}
+
+}  // namespace
+
+std::string signal_text(int signal_number) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "exception 0x%08lX",
+                  static_cast<unsigned long>(static_cast<DWORD>(signal_number)));
+    return buffer;
+}
+
+std::filesystem::path own_executable() {
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n < buffer.size()) {
+            buffer.resize(n);
+            return buffer;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+bool standard_error_is_terminal() { return _isatty(_fileno(stderr)) != 0; }
+
+void prepare_batch_process() { _setmode(_fileno(stdout), _O_BINARY); }
+
+void prepare_worker_process() {
+    // A crashing library must end its worker, not open an error dialog that
+    // waits for a user.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+}
+
+std::FILE* take_answer_output() {
+    std::fflush(stdout);
+    int fd = _dup(_fileno(stdout));
+    if (fd < 0) return nullptr;
+    _dup2(_fileno(stderr), _fileno(stdout));
+    // A library may write through the system's handle rather than the C
+    // runtime's: that one goes to the standard error as well.
+    SetStdHandle(STD_OUTPUT_HANDLE, GetStdHandle(STD_ERROR_HANDLE));
+    _setmode(fd, _O_BINARY);
+    return _fdopen(fd, "wb");
+}
+
+WorkerProcess::WorkerProcess(const std::filesystem::path& program,
+                             const std::vector<std::string>& arguments, Clock::time_point deadline)
+    : deadline_(deadline) {
+    // A crashing library must end its worker, not open an error dialog that
+    // waits for a user; children inherit this mode.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+    auto fail = [&](const std::string& what) {
+        end_.kind = WorkerEnd::Kind::not_started;
+        end_.failure = "the worker " + program.string() + " could not be started: " + what;
+    };
+
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE read_end = nullptr, write_end = nullptr;
+    if (!CreatePipe(&read_end, &write_end, &inherit, 1 << 16)) {
+        fail(system_reason(GetLastError()));
+        return;
+    }
+    SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+    HANDLE null_input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    &inherit, OPEN_EXISTING, 0, nullptr);
+    HANDLE error_output = nullptr;
+    DuplicateHandle(GetCurrentProcess(), GetStdHandle(STD_ERROR_HANDLE), GetCurrentProcess(),
+                    &error_output, 0, TRUE, DUPLICATE_SAME_ACCESS);
+
+    std::wstring command_line = quoted_argument(program.wstring());
+    for (const std::string& a : arguments) command_line += L" " + quoted_argument(wide(a));
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = null_input;
+    startup.hStdOutput = write_end;
+    startup.hStdError = error_output;
+    PROCESS_INFORMATION info{};
+    // Started suspended so that it is in its job before it can start others.
+    BOOL started =
+        CreateProcessW(program.wstring().c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                       CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info);
+    DWORD start_error = GetLastError();
+    CloseHandle(write_end);
+    if (null_input != INVALID_HANDLE_VALUE) CloseHandle(null_input);
+    if (error_output) CloseHandle(error_output);
+    if (!started) {
+        CloseHandle(read_end);
+        fail(system_reason(start_error));
+        return;
+    }
+    job_ = CreateJobObjectW(nullptr, nullptr);
+    if (job_) {
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags =
+            JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION;
+        SetInformationJobObject(job_, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+        AssignProcessToJobObject(job_, info.hProcess);
+    }
+    ResumeThread(info.hThread);
+    CloseHandle(info.hThread);
+    process_ = info.hProcess;
+    output_pipe_ = read_end;
+}
+
+WorkerProcess::~WorkerProcess() {
+    if (running()) kill_now();
+    close_output();
+    if (process_) CloseHandle(process_);
+    if (job_) CloseHandle(job_);
+}
+
+void WorkerProcess::drain_output() {
+    while (output_pipe_) {
+        DWORD available = 0;
+        if (!PeekNamedPipe(output_pipe_, nullptr, 0, nullptr, &available, nullptr)) {
+            close_output();  // the worker closed its end
+            return;
+        }
+        if (available == 0) return;
+        char buffer[4096];
+        DWORD n = 0;
+        if (!ReadFile(output_pipe_, buffer, std::min<DWORD>(available, sizeof buffer), &n,
+                      nullptr) ||
+            n == 0) {
+            close_output();
+            return;
+        }
+        if (output_.size() < kOutputLimit) output_.append(buffer, n);
+    }
+}
+
+void WorkerProcess::close_output() {
+    if (output_pipe_) CloseHandle(output_pipe_);
+    output_pipe_ = nullptr;
+}
+
+void WorkerProcess::reap(bool block) {
+    if (WaitForSingleObject(process_, block ? INFINITE : 0) != WAIT_OBJECT_0) return;
+    drain_output();
+    close_output();
+    DWORD code = 0;
+    GetExitCodeProcess(process_, &code);
+    // An unhandled exception ends the process with its NTSTATUS as the code.
+    if ((code & 0xC0000000u) == 0xC0000000u) {
+        end_.kind = WorkerEnd::Kind::signalled;
+    } else {
+        end_.kind = WorkerEnd::Kind::exited;
+    }
+    end_.value = static_cast<int>(code);
+}
+
+void WorkerProcess::kill_process() {
+    if (job_) TerminateJobObject(job_, 1);
+    TerminateProcess(process_, 1);
+    WaitForSingleObject(process_, INFINITE);
+    close_output();
+}
+
+void WorkerProcess::poll(Clock::time_point now) {
+    if (!running()) return;
+    drain_output();
+    reap(false);
+    if (running() && now >= deadline_) {
+        kill_process();
+        end_.kind = WorkerEnd::Kind::timed_out;
+    }
+}
+
+void WorkerProcess::kill_now() {
+    if (!running()) return;
+    kill_process();
+    end_.kind = WorkerEnd::Kind::signalled;
+    end_.value = 1;
+}
+
+void WorkerProcess::wait_for_any(const std::vector<WorkerProcess*>& workers,
+                                 Clock::time_point until) {
+    std::vector<HANDLE> handles;
+    Clock::time_point wake = until;
+    Clock::time_point now = Clock::now();
+    for (WorkerProcess* w : workers) {
+        if (!w->running()) continue;
+        wake = std::min(wake, w->deadline_);
+        // The pipe has no wait of its own here; look again soon so that a
+        // worker that writes more than the pipe holds is not held up.
+        if (w->output_pipe_) wake = std::min(wake, now + std::chrono::milliseconds(10));
+        if (handles.size() < MAXIMUM_WAIT_OBJECTS) handles.push_back(w->process_);
+    }
+    auto ms = std::chrono::ceil<std::chrono::milliseconds>(wake - now).count();
+    DWORD timeout = static_cast<DWORD>(std::clamp<long long>(ms, 0, 0x7FFFFFFF));
+    if (handles.empty()) {
+        Sleep(timeout);
+        return;
+    }
+    WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE, timeout);
+}
+
+#else
+
+std::string signal_text(int signal_number) {
+    std::string out = "signal " + std::to_string(signal_number);
+    if (const char* name = strsignal(signal_number)) out += std::string(" (") + name + ")";
+    return out;
+}
+
+std::filesystem::path own_executable() {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::path() : p;
+}
+
+bool standard_error_is_terminal() { return isatty(STDERR_FILENO) != 0; }
+
+void prepare_batch_process() { signal(SIGPIPE, SIG_IGN); }
+
+void prepare_worker_process() {
+    rlimit core{};
+    if (getrlimit(RLIMIT_CORE, &core) == 0) {
+        core.rlim_cur = 0;
+        setrlimit(RLIMIT_CORE, &core);
+    }
+}
+
+std::FILE* take_answer_output() {
+    std::fflush(stdout);
+    int fd = dup(STDOUT_FILENO);
+    if (fd < 0) return nullptr;
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+    dup2(STDERR_FILENO, STDOUT_FILENO);
+    return fdopen(fd, "w");
+}
+
+WorkerProcess::WorkerProcess(const std::filesystem::path& program,
+                             const std::vector<std::string>& arguments, Clock::time_point deadline)
+    : deadline_(deadline) {
+    auto fail = [&](int error) {
+        end_.kind = WorkerEnd::Kind::not_started;
+        end_.failure =
+            "the worker " + program.string() + " could not be started: " + std::strerror(error);
+    };
+    // Close-on-exec, so that no other worker holds this pipe open; the batch
+    // is one thread, so nothing starts a process between the two calls.
+    int fds[2];
+    if (pipe(fds) != 0) {
+        fail(errno);
+        return;
+    }
+    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+
+    // Its own process group, so that a time-out kills whatever the library
+    // may have started too; default signal handling and nothing blocked,
+    // whatever the parent has set up.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(
+        &attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int s : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD, SIGALRM, SIGUSR1, SIGUSR2}) {
+        sigaddset(&defaults, s);
+    }
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+
+    std::string program_text = program.string();
+    std::vector<char*> argv;
+    argv.push_back(program_text.data());
+    std::vector<std::string> copies(arguments);
+    for (std::string& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    pid_t pid = -1;
+    int rc = posix_spawn(&pid, program_text.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    close(fds[1]);
+    if (rc != 0) {
+        close(fds[0]);
+        fail(rc);
+        return;
+    }
+    pid_ = pid;
+    output_fd_ = fds[0];
+    fcntl(output_fd_, F_SETFL, fcntl(output_fd_, F_GETFL) | O_NONBLOCK);
+}
+
+WorkerProcess::~WorkerProcess() {
+    if (running()) kill_now();
+    close_output();
+}
+
+void WorkerProcess::drain_output() {
+    char buffer[4096];
+    while (output_fd_ >= 0) {
+        ssize_t n = read(output_fd_, buffer, sizeof buffer);
+        if (n > 0) {
+            if (output_.size() < kOutputLimit) output_.append(buffer, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        close_output();  // end of the output, or a pipe that cannot be read
+    }
+}
+
+void WorkerProcess::close_output() {
+    if (output_fd_ >= 0) close(output_fd_);
+    output_fd_ = -1;
+}
+
+void WorkerProcess::reap(bool block) {
+    int status = 0;
+    pid_t r;
+    do {
+        r = waitpid(pid_, &status, block ? 0 : WNOHANG);
+    } while (r < 0 && errno == EINTR);
+    if (r == 0) return;
+    if (r < 0) {
+        end_.kind = WorkerEnd::Kind::not_started;
+        end_.failure = std::string("the worker was lost: ") + std::strerror(errno);
+        close_output();
+        return;
+    }
+    drain_output();
+    close_output();
+    if (WIFSIGNALED(status)) {
+        end_.kind = WorkerEnd::Kind::signalled;
+        end_.value = WTERMSIG(status);
+    } else {
+        end_.kind = WorkerEnd::Kind::exited;
+        end_.value = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+}
+
+void WorkerProcess::kill_process() {
+    kill(-pid_, SIGKILL);
+    kill(pid_, SIGKILL);
+    reap(true);
+}
+
+void WorkerProcess::poll(Clock::time_point now) {
+    if (!running()) return;
+    drain_output();
+    reap(false);
+    if (running() && now >= deadline_) {
+        kill_process();
+        end_ = WorkerEnd{WorkerEnd::Kind::timed_out, SIGKILL, {}};
+    }
+}
+
+void WorkerProcess::kill_now() {
+    if (!running()) return;
+    kill_process();
+}
+
+void WorkerProcess::wait_for_any(const std::vector<WorkerProcess*>& workers,
+                                 Clock::time_point until) {
+    std::vector<pollfd> fds;
+    Clock::time_point now = Clock::now();
+    Clock::time_point wake = until;
+    for (WorkerProcess* w : workers) {
+        if (!w->running()) continue;
+        wake = std::min(wake, w->deadline_);
+        if (w->output_fd_ >= 0) {
+            fds.push_back(pollfd{w->output_fd_, POLLIN, 0});
+        } else {
+            // Output closed, process not yet reaped: it is ending right now.
+            wake = std::min(wake, now + std::chrono::milliseconds(2));
+        }
+    }
+    auto ms = std::chrono::ceil<std::chrono::milliseconds>(wake - now).count();
+    int timeout = static_cast<int>(std::clamp<long long>(ms, 0, 1 << 30));
+    ::poll(fds.data(), fds.size(), timeout);  // EINTR: the caller looks again
+}
+
+#endif
+
+}  // namespace fsf::batch

@@ -1,0 +1,275 @@
+// Rows, their CSV and the comparison of two runs.
+#include <gtest/gtest.h>
+
+#include "comparison.h"
+#include "csv.h"
+#include "result_messages.h"
+#include "result_row.h"
+#include "result_texts.h"
+
+namespace fsf::batch {
+namespace {
+
+TEST(BatchCsv, FieldsSurviveWritingAndReading) {
+    const std::vector<std::string> fields = {
+        "plain",      "",         "a,b",        "say \"hi\"", " leading", "trailing ",
+        "two\nlines", "cr\r\nlf", "\xB5 micro", "\"",         ",",
+    };
+    const std::string text = csv_line(fields) + csv_line({"x", "y"});
+    auto records = parse_csv(text);
+    ASSERT_TRUE(records);
+    ASSERT_EQ(records->size(), 2u);
+    EXPECT_EQ((*records)[0], fields);
+    EXPECT_EQ((*records)[1], (std::vector<std::string>{"x", "y"}));
+}
+
+TEST(BatchCsv, QuotesOnlyWhereNeeded) {
+    const std::vector<std::pair<std::string, std::string>> table = {
+        {"52.46", "52.46"},
+        {"010E0000 50N0000", "010E0000 50N0000"},
+        {" ", "\" \""},
+        {"Error in terraindata (the height, of a point)",
+         "\"Error in terraindata (the height, of a point)\""},
+        {"a\"b", "\"a\"\"b\""},
+    };
+    for (const auto& [text, field] : table) EXPECT_EQ(csv_field(text), field) << text;
+}
+
+TEST(BatchCsv, ReadsLineEndsOfEitherKindAndRejectsAnOpenQuote) {
+    auto crlf = parse_csv("a,b\r\n1,\"2\"\r\n3,\r\n");
+    ASSERT_TRUE(crlf);
+    EXPECT_EQ(*crlf, (std::vector<std::vector<std::string>>{{"a", "b"}, {"1", "2"}, {"3", ""}}));
+    auto last_without_end = parse_csv("a,b\n1,2");
+    ASSERT_TRUE(last_without_end);
+    EXPECT_EQ(last_without_end->back(), (std::vector<std::string>{"1", "2"}));
+    EXPECT_FALSE(parse_csv("a,\"b\n1,2\n"));
+}
+
+CalculationResults results_with(std::int32_t cmode, std::initializer_list<int> flags) {
+    CalculationResults r;
+    r.INTSTR = std::string(459, ' ');
+    r.INTSTR.replace(374, 6, "AB1.23");
+    r.INTSTR.replace(386, 15, "011E223351N4455");
+    r.INTSTR.replace(401, 15, "010E000050N0000");
+    r.INTSTR.replace(416, 15, "010E300050N3000");
+    r.INTSTR.replace(176, 6, "XYZDEU");
+    for (int code : flags) r.INTSTR[431 + code - 1] = 'T';
+    LibraryCells& c = r.cells;
+    c.CMODE = cmode;
+    c.B_DIST = 50;
+    c.ERR_VALUE = 1001;
+    c.FS = 52.456f;
+    c.PERMFS = 32;
+    c.PROTM = -20.456f;
+    c.PRT = 3.25f;
+    c.D_TXRX = 41.25;
+    c.FS_LINE = 61.125f;
+    c.BORDIS = 12.3456;
+    c.BORDIR = 271.5;
+    c.H_TX_TDB = 412;
+    c.HEFF = 37.5f;
+    c.DH = 12.25f;
+    c.CDH = -1.5f;
+    return r;
+}
+
+TEST(BatchRows, EachModeTakesTheTextsOfItsResultForm) {
+    struct Row {
+        std::int32_t cmode;
+        std::map<Column, std::string> control;  // column -> control of the form
+    };
+    const std::vector<Row> table = {
+        {4,
+         {{Column::CMODE, "Cmode_TXT"},
+          {Column::ERR_VALUE, "Error_TXT"},
+          {Column::ERR_LONG, "ERR_Long_TXT"},
+          {Column::VERSION_NO, "Version_TXT"},
+          {Column::FS, "FS_TXT"},
+          {Column::PERMFS, "PERMFS_TXT"},
+          {Column::PROTM, "PROTM_TXT"},
+          {Column::PRT, "PRT_TXT"},
+          {Column::D_TXRX, "D_TXT"},
+          {Column::TX_CALC, "TX_N_TXT"},
+          {Column::RX_CALC, "RX_N_TXT"}}},
+        {-2,
+         {{Column::CMODE, "Cmode_TXT"},
+          {Column::ERR_VALUE, "Error_TXT"},
+          {Column::ERR_LONG, "ERR_Long_TXT"},
+          {Column::VERSION_NO, "Version_TXT"},
+          {Column::FS_LINE, "FS_TXT"},
+          {Column::PERMFS, "PERMFS_TXT"},
+          {Column::PROTM, "PROTM_TXT"},
+          {Column::BORDIS, "BORDIS_TXT"},
+          {Column::BORDIR, "BORDIR_TXT"},
+          {Column::H_TX_TDB, "H_TX_TDB"},
+          {Column::HEFF, "HEFF_TXT"},
+          {Column::DH, "DH_TXT"},
+          {Column::CDH, "CDH_TXT"},
+          {Column::TX_CALC, "TX_N_TXT"},
+          {Column::LINE_POINT, "BORCOO_TXT"}}},
+    };
+    for (const Row& t : table) {
+        CalculationResults r = results_with(t.cmode, {1, 5, 27});
+        std::string err;
+        ControlTexts texts = t.cmode < 0 ? output_l_texts(r, err) : output_p_texts(r, err);
+        std::map<std::string, std::string> by_control(texts.begin(), texts.end());
+        ResultRow row = row_for_results("case.txt", r);
+        for (const ColumnDefinition& d : column_definitions()) {
+            auto it = t.control.find(d.column);
+            std::string expected = it != t.control.end() ? by_control.at(it->second) : "";
+            if (d.column == Column::CASE) expected = "case.txt";
+            if (d.column == Column::STATUS) expected = "ok";
+            if (d.column == Column::B_DIST) expected = "50";
+            if (d.column == Column::INFO_CODES) expected = "1 5 27";
+            EXPECT_EQ(row[d.column], expected) << t.cmode << " " << d.name;
+        }
+    }
+}
+
+TEST(BatchRows, ErrorTextStartsEmptyForEveryCase) {
+    // 1001 has no text: the form shows nothing, whatever an earlier case showed.
+    CalculationResults r = results_with(0, {});
+    r.cells.ERR_VALUE = 1021;
+    EXPECT_NE(row_for_results("a", r)[Column::ERR_LONG], "");
+    r.cells.ERR_VALUE = 1001;
+    EXPECT_EQ(row_for_results("b", r)[Column::ERR_LONG], "");
+}
+
+TEST(BatchRows, FlagsAreUpperCaseTOnly) {
+    std::string intstr(459, ' ');
+    intstr[431] = 'T';
+    intstr[432] = 't';
+    intstr[440] = 'X';
+    intstr[457] = 'T';
+    EXPECT_EQ(information_codes(intstr), (std::vector<std::int32_t>{1, 27}));
+    EXPECT_EQ(information_codes(std::string(100, 'T')), std::vector<std::int32_t>{});
+}
+
+TEST(BatchRows, ReadBackFromTheirCsv) {
+    std::vector<ResultRow> rows = {row_for_results("p.txt", results_with(3, {2, 20})),
+                                   row_for_results("l, with comma.txt", results_with(-7, {})),
+                                   failed_row("x.txt", "the worker ended by signal 11")};
+    std::string text = csv_line(header_fields());
+    for (const ResultRow& r : rows) text += csv_line(row_fields(r));
+    auto back = rows_from_csv(text);
+    ASSERT_TRUE(std::holds_alternative<std::vector<ResultRow>>(back));
+    EXPECT_EQ(std::get<std::vector<ResultRow>>(back), rows);
+}
+
+TEST(BatchRows, ColumnsAreFoundByNameAndMissingOnesAreEmpty) {
+    auto back = rows_from_csv("FS,status,case,unknown\n52.46,ok,a.txt,zzz\n\n");
+    ASSERT_TRUE(std::holds_alternative<std::vector<ResultRow>>(back));
+    auto& rows = std::get<std::vector<ResultRow>>(back);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][Column::CASE], "a.txt");
+    EXPECT_EQ(rows[0][Column::FS], "52.46");
+    EXPECT_EQ(rows[0][Column::PERMFS], "");
+    for (const char* bad : {"", "FS,PERMFS\n1,2\n", "case,status\n\"open\n"}) {
+        EXPECT_TRUE(std::holds_alternative<std::string>(rows_from_csv(bad))) << bad;
+    }
+}
+
+ResultRow sample_row(const std::string& name) {
+    ResultRow r = row_for_results(name, results_with(3, {2, 20}));
+    r[Column::ERR_VALUE] = "0";
+    return r;
+}
+
+TEST(BatchComparison, FindsEachKindOfChange) {
+    struct Row {
+        std::string what;
+        std::function<void(ResultRow&)> change;  // to the current row
+        double tolerance;
+        std::vector<std::string> found;
+    };
+    std::string no_mode;
+    Interface_to_ZIVIZ_O6_DLL::Error_Message(1024, no_mode);
+    std::string info_7, info_20;
+    Interface_to_ZIVIZ_O6_DLL::Info_Message(7, info_7);
+    Interface_to_ZIVIZ_O6_DLL::Info_Message(20, info_20);
+    const std::vector<Row> table = {
+        {"nothing", [](ResultRow&) {}, 0, {}},
+        {"field strength within", [](ResultRow& r) { r[Column::FS] = "52.96"; }, 0.5, {}},
+        {"field strength beyond",
+         [](ResultRow& r) { r[Column::FS] = "52.97"; },
+         0.5,
+         {"FS 52.46 -> 52.97 (moved by 0.510)"}},
+        {"a negative number",
+         [](ResultRow& r) { r[Column::PROTM] = "-19.00"; },
+         0.01,
+         {"PROTM -20.46 -> -19.00 (moved by 1.460)"}},
+        {"new error value",
+         [](ResultRow& r) { r[Column::ERR_VALUE] = "1024"; },
+         0,
+         {"error value 0 -> 1024 (" + no_mode + ")"}},
+        {"error value without a text",
+         [](ResultRow& r) { r[Column::ERR_VALUE] = "1001"; },
+         0,
+         {"error value 0 -> 1001"}},
+        {"flag appeared",
+         [](ResultRow& r) { r[Column::INFO_CODES] = "2 7 20"; },
+         0,
+         {"flag 7 appeared (" + info_7 + ")"}},
+        {"flag went",
+         [](ResultRow& r) { r[Column::INFO_CODES] = "2"; },
+         0,
+         {"flag 20 went (" + info_20 + ")"}},
+        {"co-ordinates",
+         [](ResultRow& r) { r[Column::TX_CALC] = "010E0001 50N0000"; },
+         100,
+         {"TX_CALC 010E0000 50N0000 -> 010E0001 50N0000"}},
+        {"a number that went",
+         [](ResultRow& r) { r[Column::PRT] = ""; },
+         100,
+         {"PRT 3.3 -> (empty)"}},
+        {"mode", [](ResultRow& r) { r[Column::CMODE] = "-3"; }, 0, {"CMODE 3 -> -3"}},
+        {"version and error text are not compared",
+         [](ResultRow& r) {
+             r[Column::VERSION_NO] = "ZZ9.99";
+             r[Column::ERR_LONG] = "other";
+         },
+         0,
+         {}},
+        {"crashed now",
+         [](ResultRow& r) { r = failed_row(r[Column::CASE], "the worker ended by signal 6"); },
+         0,
+         {"was ok; now failed: the worker ended by signal 6"}},
+    };
+    for (const Row& t : table) {
+        ResultRow was = sample_row("a.txt");
+        ResultRow is = was;
+        t.change(is);
+        std::vector<std::string> found;
+        for (const Difference& d : compare_runs({was}, {is}, t.tolerance)) {
+            EXPECT_EQ(d.case_name, "a.txt");
+            found.push_back(d.what);
+        }
+        EXPECT_EQ(found, t.found) << t.what;
+    }
+}
+
+TEST(BatchComparison, MatchesCasesByNameAndCountsThoseOfOneRunOnly) {
+    std::vector<ResultRow> baseline = {sample_row("a"), sample_row("b"), sample_row("a"),
+                                       sample_row("gone")};
+    std::vector<ResultRow> current = {sample_row("new"), sample_row("b"), sample_row("a"),
+                                      sample_row("a")};
+    current[3][Column::FS] = "99.00";  // the second "a" meets the second "a"
+    baseline[1][Column::STATUS] = "failed";
+    baseline[1][Column::REASON] = "hung";
+    current[1] = failed_row("b", "hung");  // failed alike: no difference
+    auto d = compare_runs(baseline, current, 0);
+    ASSERT_EQ(d.size(), 3u);
+    EXPECT_EQ(d[0].case_name, "new");
+    EXPECT_EQ(d[0].what, "not in the baseline");
+    EXPECT_EQ(d[1].case_name, "a");
+    EXPECT_EQ(d[1].what, "FS 52.46 -> 99.00 (moved by 46.540)");
+    EXPECT_EQ(d[2].case_name, "gone");
+    EXPECT_EQ(d[2].what, "in the baseline only");
+    EXPECT_EQ(comparison_report(d, 4),
+              "new: not in the baseline\na: FS 52.46 -> 99.00 (moved by 46.540)\n"
+              "gone: in the baseline only\n3 of 4 cases differ.\n");
+    EXPECT_EQ(comparison_report({}, 4), "No differences in 4 cases.\n");
+}
+
+}  // namespace
+}  // namespace fsf::batch

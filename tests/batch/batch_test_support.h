@@ -1,0 +1,199 @@
+// Helpers of the batch's tests: scratch directories, files, cases written in
+// the Last_input.txt format, the windowed program's road from such a file to
+// its result texts, and the batch program run as a user runs it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#if !defined(_WIN32)
+#include <sys/wait.h>
+#endif
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "box.h"
+#include "box_checks.h"
+#include "calculation_case.h"
+#include "calculation_library.h"
+#include "calculation_run.h"
+#include "csv.h"
+#include "last_input_file.h"
+#include "result_texts.h"
+#include "startup.h"
+
+namespace fsf::batch::test {
+
+namespace fs = std::filesystem;
+
+// A fresh directory of this test alone (tests of several build directories
+// may run at once), removed with everything in it afterwards.
+class ScratchDir {
+  public:
+    explicit ScratchDir(const std::string& name) {
+        std::random_device random;
+        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+            fs::path p = fs::temp_directory_path() /
+                         ("fsf_batch_test_" + name + "_" + std::to_string(random()));
+            std::error_code ec;
+            if (fs::create_directory(p, ec)) path_ = p;
+        }
+        if (path_.empty()) ADD_FAILURE() << "no scratch directory for " << name;
+    }
+    ~ScratchDir() {
+        std::error_code ec;
+        if (!path_.empty()) fs::remove_all(path_, ec);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    const fs::path& path() const { return path_; }
+    fs::path operator/(const std::string& name) const { return path_ / name; }
+    std::string string() const { return path_.string(); }
+
+  private:
+    fs::path path_;
+};
+
+inline void write_file(const fs::path& file, const std::string& bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) ADD_FAILURE() << "could not write " << file;
+}
+
+inline std::string read_file(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A case file exactly as the calculation run writes Last_input.txt.
+inline void write_case(const fs::path& file, const CalculationCase& c) {
+    write_file(file, last_input_contents(c, c.compose_intstr()));
+}
+
+// The three data-entry forms as boxes in memory, wired to the real checks as
+// the windowed program wires its text boxes.
+class Forms : public FormBoxes {
+  public:
+    Forms(CalculationCase& c, Messages& messages) : c_(c), messages_(messages) {}
+    Box& box(DataForm form, std::string_view name) override {
+        auto& b = boxes_[std::make_pair(form, std::string(name))];
+        if (!b) b = std::make_unique<MemoryBox>(box_check(form, name, c_, messages_));
+        return *b;
+    }
+
+  private:
+    CalculationCase& c_;
+    Messages& messages_;
+    std::map<std::pair<DataForm, std::string>, std::unique_ptr<MemoryBox>> boxes_;
+};
+
+// What the windowed program shows for a saved input: started in
+// `program_dir` (with its PATH.DAT or DRIVE.DAT), the file recalled as its
+// Last_input.txt, the calculation run against `library`, the result form of
+// the mode filled.
+struct WindowedRun {
+    CalculationCase c;
+    CalculationResults results;
+    ControlTexts texts;
+};
+// The calculation case after the start-up and the recall.
+inline CalculationCase windowed_case(const fs::path& case_file, const fs::path& program_dir) {
+    CalculationCase c;
+    RecordingMessages messages;
+    Forms forms(c, messages);
+    start_up_load(c, forms, program_dir, messages);
+    fs::copy_file(case_file, program_dir / kLastInputFileName,
+                  fs::copy_options::overwrite_existing);
+    EXPECT_TRUE(recall_previous_input(c, program_dir, forms, messages)) << case_file;
+    return c;
+}
+inline WindowedRun windowed_run(const fs::path& case_file, const fs::path& program_dir,
+                                const std::string& library) {
+    WindowedRun run;
+    run.c = windowed_case(case_file, program_dir);
+    SharedLibrary lib = SharedLibrary::at_path(library);
+    EXPECT_EQ(calculation_run(run.c, program_dir, lib, run.results), std::nullopt);
+    std::string ERR_LONG;
+    run.texts = run.results.cells.CMODE < 0 ? output_l_texts(run.results, ERR_LONG)
+                                            : output_p_texts(run.results, ERR_LONG);
+    return run;
+}
+
+struct ProgramRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// One argument as the command interpreter takes it back unchanged.
+inline std::string quoted(const std::string& text) {
+#if defined(_WIN32)
+    std::string out = "\"";
+    for (char ch : text) {
+        if (ch == '"') out += '\\';
+        out += ch;
+    }
+    return out + "\"";
+#else
+    std::string out = "'";
+    for (char ch : text) {
+        if (ch == '\'') {
+            out += "'\\''";
+        } else {
+            out += ch;
+        }
+    }
+    return out + "'";
+#endif
+}
+
+// The batch program with these arguments, as a user starts it from a
+// command interpreter; its output and messages caught in files of `dir`.
+inline ProgramRun run_program(const std::vector<std::string>& arguments, const fs::path& dir) {
+    std::string command = quoted(BATCH_PROGRAM);
+    for (const std::string& a : arguments) command += " " + quoted(a);
+    command += " >" + quoted((dir / "stdout").string()) + " 2>" + quoted((dir / "stderr").string());
+#if defined(_WIN32)
+    // The interpreter takes away the outer quotes of the whole line.
+    command = "\"" + command + "\"";
+#endif
+    int raw = std::system(command.c_str());
+    ProgramRun run;
+#if defined(_WIN32)
+    run.status = raw;
+#else
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+#endif
+    run.out = read_file(dir / "stdout");
+    run.err = read_file(dir / "stderr");
+    return run;
+}
+
+// The records of a CSV text as maps from the header's names.
+inline std::vector<std::map<std::string, std::string>> csv_records(const std::string& text) {
+    std::vector<std::map<std::string, std::string>> out;
+    auto records = parse_csv(text);
+    if (!records || records->empty()) return out;
+    const auto& header = records->front();
+    for (std::size_t k = 1; k < records->size(); ++k) {
+        std::map<std::string, std::string> r;
+        for (std::size_t i = 0; i < header.size() && i < (*records)[k].size(); ++i) {
+            r[header[i]] = (*records)[k][i];
+        }
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+}  // namespace fsf::batch::test

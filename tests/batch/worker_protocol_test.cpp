@@ -1,0 +1,144 @@
+// What passes between the batch and its workers.
+#include "worker_protocol.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "worker.h"
+
+namespace fsf::batch {
+namespace {
+
+TEST(BatchProtocol, ACaseCrossesTheCommandLineUnchanged) {
+    CalculationCase c;
+    c.CMODE = -8;
+    c.D_YN = 1;
+    c.B_DIST = -2147483647 - 1;
+    c.PAR4 = 0.1 + 0.2;  // not a short decimal: must come back to the last bit
+    std::string every_byte;
+    for (int b = 0; b < 256; ++b) every_byte += static_cast<char>(b);
+    c.set(Field::TOPO_PATH, every_byte.substr(0, 63));
+    c.set(Field::BORDER_PATH, every_byte.substr(63, 63));
+    c.set(Field::MORPHO_PATH, every_byte.substr(126, 63));
+    c.set(Field::DOA_RX, "\"a,b\" \xB5");
+    c.set(Field::C_TO, "de");  // the case keeps lower case: the run upper-cases
+    CaseArguments arguments = case_arguments(c);
+    EXPECT_EQ(arguments.fields.find_first_not_of("0123456789abcdef"), std::string::npos);
+
+    auto back = case_from_arguments(arguments);
+    ASSERT_TRUE(std::holds_alternative<CalculationCase>(back));
+    const CalculationCase& d = std::get<CalculationCase>(back);
+    EXPECT_EQ(d.CMODE, c.CMODE);
+    EXPECT_EQ(d.D_YN, c.D_YN);
+    EXPECT_EQ(d.B_DIST, c.B_DIST);
+    EXPECT_EQ(d.PAR4, c.PAR4);
+    for (const FieldDefinition& f : field_definitions()) {
+        EXPECT_EQ(d.get(f.field), c.get(f.field)) << f.name;
+    }
+    EXPECT_EQ(d.compose_intstr(), c.compose_intstr());
+}
+
+TEST(BatchProtocol, ArgumentsThatAreNoCaseAreRefused) {
+    const std::string fields = case_arguments(CalculationCase()).fields;
+    const std::vector<CaseArguments> table = {
+        {"0,0,0", fields},
+        {"0,0,0,0.1,5", fields},
+        {"x,0,0,0.1", fields},
+        {"0,0,0,", fields},
+        {"0,0,0,0.1", fields.substr(2)},
+        {"0,0,0,0.1", fields.substr(0, fields.size() - 1) + "g"},
+        {"0,0,0,0.1", fields + "00"},
+    };
+    for (const CaseArguments& a : table) {
+        EXPECT_TRUE(std::holds_alternative<std::string>(case_from_arguments(a))) << a.scalars;
+    }
+}
+
+CalculationResults sample_results() {
+    CalculationResults r;
+    r.INTSTR = std::string(459, ' ');
+    r.INTSTR[0] = '\0';
+    r.INTSTR[1] = '\n';
+    r.INTSTR[458] = '\xFF';
+    LibraryCells& c = r.cells;
+    c.CMODE = -3;
+    c.B_DIST = 17;
+    c.PAR4 = 0.1;
+    c.ERR_VALUE = 1021;
+    c.FS = 52.456f;
+    c.PERMFS = -1e-30f;
+    c.PROTM = std::nextafter(1.0f, 2.0f);
+    c.D_TXRX = 1.0 / 3.0;
+    c.BORDIS = 1e300;
+    c.BORDIR = -0.0;
+    c.H_TX_TDB = -5;
+    c.HEFF = 3.5f;
+    return r;
+}
+
+TEST(BatchProtocol, ResultsComeBackToTheLastBit) {
+    CalculationResults r = sample_results();
+    auto answer = answer_from_text(results_text(r));
+    ASSERT_TRUE(answer);
+    ASSERT_TRUE(answer->results);
+    const LibraryCells& a = answer->results->cells;
+    const LibraryCells& b = r.cells;
+    EXPECT_EQ(answer->results->INTSTR, r.INTSTR);
+    EXPECT_EQ(a.CMODE, b.CMODE);
+    EXPECT_EQ(a.B_DIST, b.B_DIST);
+    EXPECT_EQ(a.PAR4, b.PAR4);
+    EXPECT_EQ(a.ERR_VALUE, b.ERR_VALUE);
+    EXPECT_EQ(a.H_TX_TDB, b.H_TX_TDB);
+    for (auto [x, y] : {std::pair{a.FS, b.FS},
+                        {a.PERMFS, b.PERMFS},
+                        {a.PROTM, b.PROTM},
+                        {a.HEFF, b.HEFF},
+                        {a.DH, b.DH},
+                        {a.CDH, b.CDH},
+                        {a.PRT, b.PRT},
+                        {a.FS_LINE, b.FS_LINE}}) {
+        EXPECT_EQ(std::memcmp(&x, &y, sizeof x), 0) << x << " " << y;
+    }
+    for (auto [x, y] :
+         {std::pair{a.D_TXRX, b.D_TXRX}, {a.BORDIS, b.BORDIS}, {a.BORDIR, b.BORDIR}}) {
+        EXPECT_EQ(std::memcmp(&x, &y, sizeof x), 0) << x << " " << y;
+    }
+}
+
+TEST(BatchProtocol, AFailureIsOneLine) {
+    auto answer = answer_from_text(failure_text("The calculation library x could not\nbe loaded"));
+    ASSERT_TRUE(answer);
+    EXPECT_FALSE(answer->results);
+    EXPECT_EQ(answer->failure, "The calculation library x could not be loaded");
+}
+
+TEST(BatchProtocol, AnAnswerCutShortIsNoAnswer) {
+    // A worker that dies while writing leaves a prefix of its answer.
+    const std::string whole = results_text(sample_results());
+    for (std::size_t n = 0; n < whole.size(); ++n) {
+        EXPECT_FALSE(answer_from_text(whole.substr(0, n))) << n;
+    }
+    EXPECT_FALSE(answer_from_text("test library: chatter\n" + whole));
+    std::string unknown = whole;
+    unknown.insert(unknown.find("FS "), "XYZ 1\n");
+    EXPECT_FALSE(answer_from_text(unknown));
+}
+
+TEST(BatchProtocol, TheWorkerCommandLine) {
+    WorkerRequest request{{"1,0,0,0.1", "abcd"}, "/tmp/scratch", std::nullopt};
+    EXPECT_EQ(worker_arguments(request),
+              (std::vector<std::string>{"--worker", "--scalars", "1,0,0,0.1", "--fields", "abcd",
+                                        "--scratch", hex_encoded("/tmp/scratch")}));
+    request.library = "/lib/x.so";
+    auto with_library = worker_arguments(request);
+    EXPECT_EQ(std::vector<std::string>(with_library.end() - 2, with_library.end()),
+              (std::vector<std::string>{"--library", hex_encoded("/lib/x.so")}));
+    for (const char* no_path : {"", "2", "zz", "2f7"}) {
+        EXPECT_EQ(path_from_argument(no_path), std::nullopt) << no_path;
+    }
+}
+
+}  // namespace
+}  // namespace fsf::batch

@@ -1,0 +1,127 @@
+// The batch program started as a worker, through the platform layer, as the
+// batch starts it: one case, one library call, the answer on its output.
+#include "worker.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+
+#include "batch_program.h"
+#include "batch_test_support.h"
+#include "worker_process.h"
+#include "worker_protocol.h"
+
+namespace fsf::batch {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using test::ScratchDir;
+
+struct Ended {
+    WorkerEnd end;
+    std::string output;
+};
+
+Ended run_worker(const std::vector<std::string>& arguments) {
+    WorkerProcess w(BATCH_PROGRAM, arguments, Clock::now() + 20s);
+    while (w.running()) {
+        WorkerProcess::wait_for_any({&w}, Clock::now() + 100ms);
+        w.poll(Clock::now());
+    }
+    return {w.end(), w.output()};
+}
+
+// Bit for bit, cell by cell (the padding between the cells is nobody's).
+void expect_same_cells(const LibraryCells& a, const LibraryCells& b) {
+    auto same = [](const auto& x, const auto& y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+    EXPECT_TRUE(same(a.CMODE, b.CMODE) && same(a.D_YN, b.D_YN) && same(a.B_DIST, b.B_DIST) &&
+                same(a.PAR4, b.PAR4));
+    EXPECT_TRUE(same(a.ERR_VALUE, b.ERR_VALUE) && same(a.H_TX_TDB, b.H_TX_TDB));
+    EXPECT_TRUE(same(a.D_TXRX, b.D_TXRX) && same(a.BORDIS, b.BORDIS) && same(a.BORDIR, b.BORDIR));
+    EXPECT_TRUE(same(a.HEFF, b.HEFF) && same(a.DH, b.DH) && same(a.CDH, b.CDH));
+    EXPECT_TRUE(same(a.FS, b.FS) && same(a.PERMFS, b.PERMFS) && same(a.PRT, b.PRT) &&
+                same(a.PROTM, b.PROTM) && same(a.FS_LINE, b.FS_LINE));
+}
+
+CalculationCase line_case() {
+    CalculationCase c;
+    c.CMODE = -3;
+    c.B_DIST = 50;
+    c.D_YN = 1;
+    c.set(Field::C_TO, "xyz");
+    c.set(Field::TX_P, "0020.0");
+    c.set(Field::BORDER_PATH, BORDER_DATA_DIR);
+    return c;
+}
+
+TEST(BatchWorker, AnswersWithTheResultsOfTheCalculationRun) {
+    ScratchDir dir("worker");
+    fs::create_directories(dir / "worker" / "scratch");
+    fs::create_directories(dir / "here");
+    for (const CalculationCase& c : {CalculationCase(), line_case()}) {
+        Ended ended = run_worker(worker_arguments(
+            {case_arguments(c), dir / "worker" / "scratch", fs::path(STAND_IN_LIBRARY)}));
+        ASSERT_EQ(ended.end.kind, WorkerEnd::Kind::exited) << ended.end.failure;
+        EXPECT_EQ(ended.end.value, 0);
+        std::optional<WorkerAnswer> answer = answer_from_text(ended.output);
+        ASSERT_TRUE(answer && answer->results) << ended.output;
+
+        // The same run in this process.
+        SharedLibrary library = SharedLibrary::at_path(STAND_IN_LIBRARY);
+        CalculationResults here;
+        ASSERT_EQ(calculation_run(c, dir / "here", library, here), std::nullopt);
+        EXPECT_EQ(answer->results->INTSTR, here.INTSTR);
+        expect_same_cells(answer->results->cells, here.cells);
+        // The worker's run kept its input where the batch told it to.
+        EXPECT_EQ(test::read_file(dir / "worker" / "scratch" / "Last_input.txt"),
+                  test::read_file(dir / "here" / "Last_input.txt"));
+    }
+}
+
+TEST(BatchWorker, PathsWithBlanksQuotesAndLettersBeyondAsciiReachIt) {
+    ScratchDir dir("worker_paths");
+    const fs::path odd = dir / fs::path(u8"a \"quoted\" d\u00e9j\u00e0 'dir'");
+    fs::create_directories(odd);
+    fs::copy_file(STAND_IN_LIBRARY, odd / fs::path(STAND_IN_LIBRARY).filename());
+    Ended ended = run_worker(worker_arguments(
+        {case_arguments(CalculationCase()), odd, odd / fs::path(STAND_IN_LIBRARY).filename()}));
+    EXPECT_EQ(ended.end.value, 0) << ended.output;
+    EXPECT_TRUE(fs::exists(odd / "Last_input.txt"));
+    for (const std::string& argument :
+         worker_arguments({case_arguments(CalculationCase()), odd, odd})) {
+        EXPECT_EQ(argument.find_first_not_of("-abcdefghijklmnopqrstuvwxyz0123456789,."),
+                  std::string::npos)
+            << argument;
+    }
+    EXPECT_EQ(path_from_argument(path_argument(odd)), odd);
+}
+
+TEST(BatchWorker, FailuresAreAnswersOrExitStatuses) {
+    ScratchDir dir("worker_failures");
+    const CaseArguments sound = case_arguments(CalculationCase());
+    // A library that cannot be loaded: the run's failure text comes back.
+    Ended no_library = run_worker(worker_arguments({sound, dir.path(), dir / "no_such_library"}));
+    EXPECT_EQ(no_library.end.value, 3);
+    std::optional<WorkerAnswer> answer = answer_from_text(no_library.output);
+    ASSERT_TRUE(answer);
+    EXPECT_FALSE(answer->results);
+    EXPECT_NE(answer->failure.find("no_such_library"), std::string::npos) << answer->failure;
+
+    // Arguments that are no case.
+    Ended no_case = run_worker(worker_arguments({{"0,0", sound.fields}, dir.path(), std::nullopt}));
+    EXPECT_EQ(no_case.end.value, 2);
+    answer = answer_from_text(no_case.output);
+    ASSERT_TRUE(answer);
+    EXPECT_NE(answer->failure.find("scalars"), std::string::npos) << answer->failure;
+
+    // A scratch path that is no path argument.
+    Ended no_path = run_worker(
+        {kWorkerFlag, "--scalars", sound.scalars, "--fields", sound.fields, "--scratch", "zz"});
+    EXPECT_EQ(no_path.end.value, kCannotRun);
+    EXPECT_FALSE(answer_from_text(no_path.output));
+}
+
+}  // namespace
+}  // namespace fsf::batch
