@@ -1,0 +1,132 @@
+// Files that the program may not write or read. Root passes every permission
+// check, so where the tests run as root the part that meets the permissions
+// runs in a child process that has given root up.
+#ifndef _WIN32
+
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "calculation_library.h"
+#include "calculation_run.h"
+#include "data_directories.h"
+#include "last_input_file.h"
+#include "startup_test_support.h"
+
+namespace fsf {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The user without rights that the child becomes.
+constexpr uid_t kNobody = 65534;
+
+// Runs `body` without root and gives its exit status; 100 and above tell
+// that the body could not run as intended.
+int without_root(const std::function<int()>& body) {
+    if (geteuid() != 0) return body();
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0) return 100;
+    if (pid == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(101);
+        if (geteuid() == 0) _exit(102);
+        _exit(body());
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return 103;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 104;
+}
+
+int calls = 0;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+extern "C" void ZIVIZ_O6_CALL counting_entry(ZIVIZ_O6_PARAMETERS) { ++calls; }
+#pragma GCC diagnostic pop
+
+std::string file_bytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(PermissionFaults, AnInputFileThatCannotBeWrittenStopsTheRunAndKeepsTheOldOne) {
+    struct Row {
+        const char* what;
+        bool old_file;
+        fs::perms file_perms;
+        fs::perms dir_perms;
+    };
+    const Row rows[] = {
+        {"Last_input.txt read-only", true, fs::perms(0444), fs::perms(0777)},
+        {"directory not writable", false, fs::perms(0444), fs::perms(0555)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        test::ProgramDirectory dir;
+        const fs::path file = dir / kLastInputFileName;
+        const std::string old = "0,0,0,0.1\r\n\"earlier input\"\r\n";
+        if (row.old_file) {
+            dir.write(kLastInputFileName, old);
+            fs::permissions(file, row.file_perms);
+        }
+        fs::permissions(dir.path(), row.dir_perms);
+
+        const int status = without_root([&] {
+            CalculationCase c;
+            EntryLibrary library(&counting_entry);
+            CalculationResults results;
+            calls = 0;
+            const auto failure = calculation_run(c, dir.path(), library, results);
+            if (!failure) return 1;
+            if (failure->find("Last_input.txt") == std::string::npos) return 2;
+            if (calls != 0) return 3;
+            return 0;
+        });
+        EXPECT_EQ(status, 0) << "1: reported as success, 2: file not named, 3: library called";
+        fs::permissions(dir.path(), fs::perms(0700));
+        EXPECT_EQ(fs::exists(file), row.old_file);
+        if (row.old_file) {
+            EXPECT_EQ(file_bytes(file), old);
+        }
+    }
+}
+
+TEST(PermissionFaults, AnUnreadablePathDatIsPassedOverAsIfMissing) {
+    struct Row {
+        const char* what;
+        bool drive_dat;
+        std::string border;
+        std::vector<std::string> messages;
+    };
+    const Row rows[] = {
+        {"then DRIVE.DAT", true, "E:\\BORDER", {}},
+        {"no DRIVE.DAT either", false, "C:\\BORDER", {std::string(kNoDirectoryFile)}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        test::ProgramDirectory dir;
+        dir.write("PATH.DAT", "TOPO=F:\\T\r\nBORDER=F:\\B\r\nMORPHO=F:\\M\r\n");
+        fs::permissions(dir / "PATH.DAT", fs::perms::none);
+        if (row.drive_dat) dir.write("DRIVE.DAT", "E\r\n");
+        fs::permissions(dir.path(), fs::perms(0755));
+
+        const int status = without_root([&] {
+            CalculationCase c;
+            RecordingMessages messages;
+            data_directory_step(c, dir.path(), messages);
+            const std::string border = c.get(Field::BORDER_PATH);
+            if (border.rfind(row.border, 0) != 0) return 1;
+            if (messages.texts != row.messages) return 2;
+            return 0;
+        });
+        EXPECT_EQ(status, 0) << "1: wrong BORDER path, 2: wrong messages";
+    }
+}
+
+}  // namespace
+}  // namespace fsf
+
+#endif
