@@ -5,7 +5,7 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$here/scripts/setup.sh"
 bash "$here/scripts/build.sh" "$here/build"
 if [ ! -x "$here/build/bin/fieldstrength" ]; then
-  echo "The windows are not built yet: there is no program to start."
+  echo "The program was not built: see the build output above."
   exit 1
 fi
 exec "$here/build/bin/fieldstrength"
