@@ -12,11 +12,18 @@ packages=(
   clang libclang-rt-14-dev
   libcli11-dev
   locales
+  g++-mingw-w64-i686 wine wine32:i386
 )
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
+
+# The Windows build runs its 32-bit programs under wine, whose 32-bit half
+# comes from the i386 architecture.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  as_root dpkg --add-architecture i386
+fi
 
 missing=()
 for p in "${packages[@]}"; do
