@@ -3,6 +3,8 @@
 #include <system_error>
 #include <utility>
 
+#include "platform_text.h"
+
 #if defined(_WIN32)
 #include <windows.h>
 #else
@@ -58,22 +60,24 @@ SharedLibrary& SharedLibrary::operator=(SharedLibrary&& other) noexcept {
 #if defined(_WIN32)
 
 namespace {
+
+// The system's own sentence for an error code, in the program's 8-bit set.
 std::string system_reason(DWORD code) {
     wchar_t* text = nullptr;
     DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                  FORMAT_MESSAGE_IGNORE_INSERTS,
                              nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string out;
-    for (DWORD i = 0; i < n; ++i) {
-        wchar_t ch = text[i];
-        if (ch == L'\r' || ch == L'\n') continue;
-        out += ch < 0x100 ? static_cast<char>(ch) : '?';
-    }
+    std::wstring sentence(text ? text : L"", n);
     if (text) LocalFree(text);
+    for (wchar_t& ch : sentence) {
+        if (ch == L'\r' || ch == L'\n') ch = L' ';
+    }
+    std::string out = text_from_wide(sentence);
     while (!out.empty() && out.back() == ' ') out.pop_back();
     if (out.empty()) out = "system error " + std::to_string(code);
     return out;
 }
+
 }  // namespace
 
 SharedLibrary::~SharedLibrary() {
@@ -82,24 +86,34 @@ SharedLibrary::~SharedLibrary() {
 
 std::optional<std::string> SharedLibrary::load() {
     if (entry_) return std::nullopt;
+    const std::string name = path_text(file_.filename());
     if (!handle_) {
-        // The application directory and the system directory only: a library
-        // planted in the current directory must never be picked up.
-        DWORD flags = search_beside_first_
-                          ? LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32
-                          : LOAD_WITH_ALTERED_SEARCH_PATH;
-        std::wstring name =
-            search_beside_first_ ? file_.filename().wstring() : file_.wstring();
-        handle_ = LoadLibraryExW(name.c_str(), nullptr, flags);
+        // Only the program's own directory and the system directory are
+        // searched, never the current directory nor PATH, so that a library
+        // planted beside a user's document cannot be picked up. The copy
+        // beside the program is loaded by its full path; what it needs in turn
+        // comes from its own directory or the system directory.
+        constexpr DWORD kBesideAndSystem =
+            LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32;
+        std::error_code ec;
+        if (!search_beside_first_ || std::filesystem::exists(file_, ec)) {
+            const std::filesystem::path full = std::filesystem::absolute(file_, ec);
+            handle_ = LoadLibraryExW((ec ? file_ : full).c_str(), nullptr, kBesideAndSystem);
+        } else {
+            handle_ = LoadLibraryExW(file_.filename().c_str(), nullptr,
+                                     LOAD_LIBRARY_SEARCH_SYSTEM32);
+        }
         if (!handle_) {
-            return "The calculation library " + file_.filename().string() +
+            return "The calculation library " + name +
                    " could not be loaded: " + system_reason(GetLastError());
         }
     }
+    // The undecorated name, under which 32-bit libraries export their
+    // __stdcall entry for the front ends that call them.
     FARPROC proc = GetProcAddress(static_cast<HMODULE>(handle_), ZIVIZ_O6_ENTRY_NAME);
     if (!proc) {
-        return "The calculation library " + file_.filename().string() + " has no entry " +
-               ZIVIZ_O6_ENTRY_NAME + ": " + system_reason(GetLastError());
+        return "The calculation library " + name + " has no entry " + ZIVIZ_O6_ENTRY_NAME + ": " +
+               system_reason(GetLastError());
     }
     entry_ = reinterpret_cast<ZIVIZ_O6_Entry>(reinterpret_cast<void*>(proc));
     return std::nullopt;

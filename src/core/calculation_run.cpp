@@ -33,6 +33,9 @@ std::optional<std::string> calculation_run(const CalculationCase& c,
     cells.CELL_27 = 0;
     cells.BORDIS = 0;
     const auto length = static_cast<std::int32_t>(results.INTSTR.size());
+    // One byte per character both ways: the record is already in the
+    // program's 8-bit set, which on Windows is Windows-1252, the set of the
+    // library there (platform_text.h).
     std::vector<char> buffer(results.INTSTR.begin(), results.INTSTR.end());
     buffer.push_back('\0');
 

@@ -5,7 +5,12 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 #include "calculation_case.h"
+#include "platform_text.h"
 
 namespace fsf {
 
@@ -30,14 +35,25 @@ std::string last_input_contents(const CalculationCase& c, std::string_view intst
 std::optional<std::string> write_last_input(const std::filesystem::path& file,
                                             std::string_view contents) {
     auto failure = [&](int error) {
-        return "The file " + file.string() + " could not be written: " + std::strerror(error);
+        return "The file " + path_text(file) + " could not be written: " + std::strerror(error);
     };
+    // The bytes go out as they are: the program's 8-bit texts, Windows-1252
+    // on Windows (platform_text.h). Windows opens the file by its UTF-16 name.
 #if defined(_WIN32)
     std::FILE* f = _wfopen(file.c_str(), L"wb");
+    if (!f) {
+        int error = errno;
+        // Windows says "access denied" for a directory in the file's place.
+        const DWORD attributes = GetFileAttributesW(file.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            error = EISDIR;
+        }
+        return failure(error);
+    }
 #else
     std::FILE* f = std::fopen(file.c_str(), "wb");
-#endif
     if (!f) return failure(errno);
+#endif
     bool written = std::fwrite(contents.data(), 1, contents.size(), f) == contents.size();
     int write_error = errno;
     bool closed = std::fclose(f) == 0;

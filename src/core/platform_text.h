@@ -1,0 +1,30 @@
+// The program's 8-bit character set where it meets the platform.
+//
+// A text of the program holds one byte per character. On Windows the bytes
+// are those of code page 1252 (Windows-1252), the set in which the record is
+// handed to the library and the three files are written there; elsewhere
+// they are Latin-1. The two agree on 0xA0 to 0xFF (the micro sign is 0xB5 in
+// both); 0x80 to 0x9F hold the euro sign and the typographic characters on
+// Windows only. Windows names files in UTF-16, so its paths are converted
+// here, and only here.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace fsf {
+
+// A path as the program's 8-bit text, for a message that names a file. On
+// Windows a character outside code page 1252 becomes '?'; elsewhere the
+// bytes stand as they are.
+std::string path_text(const std::filesystem::path& path);
+
+#if defined(_WIN32)
+// UTF-16 of the system to code page 1252, '?' for what the code page lacks.
+std::string text_from_wide(std::wstring_view text);
+// Code page 1252 to UTF-16; every byte has its character.
+std::wstring wide_from_text(std::string_view text);
+#endif
+
+}  // namespace fsf
