@@ -4,6 +4,8 @@
 #include <cstring>
 
 #if defined(_WIN32)
+#include <windows.h>
+
 #include <cstdio>
 #else
 #include <fcntl.h>
@@ -96,8 +98,18 @@ FileBytes read_file_bytes(const std::filesystem::path& file) {
         return result;
     };
 #if defined(_WIN32)
+    // Opened by its UTF-16 name; the bytes are the program's 8-bit texts,
+    // Windows-1252 here (platform_text.h), taken as they are.
     std::FILE* f = _wfopen(file.c_str(), L"rb");
-    if (!f) return fail(errno);
+    if (!f) {
+        int error = errno;
+        // Windows refuses to open a directory as a file with "access denied".
+        const DWORD attributes = GetFileAttributesW(file.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            error = EISDIR;
+        }
+        return fail(error);
+    }
     std::string bytes;
     char buffer[4096];
     std::size_t n;

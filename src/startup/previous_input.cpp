@@ -9,6 +9,7 @@
 #include "box_checks.h"
 #include "item_reader.h"
 #include "last_input_file.h"
+#include "platform_text.h"
 #include "startup.h"
 
 namespace fsf {
@@ -190,7 +191,7 @@ ReadInput read_stored_input(std::string_view bytes) {
 bool recall_previous_input(CalculationCase& c, const std::filesystem::path& program_dir,
                            FormBoxes& boxes, Messages& messages) {
     const std::filesystem::path file = program_dir / kLastInputFileName;
-    const std::string name = file.string();
+    const std::string name = path_text(file);
 
     // Everything is read and checked first: a file that cannot serve leaves
     // the calculation case and every box as they were.
