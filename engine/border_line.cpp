@@ -5,11 +5,46 @@
 #include <string>
 #include <system_error>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 namespace stand_in {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The record's texts are 8-bit: Windows-1252 on Windows, whose file names
+// are UTF-16, so a name is converted both ways there; elsewhere its bytes
+// are the name.
+#if defined(_WIN32)
+fs::path path_from_text(std::string_view text) {
+    std::wstring wide(text.size(), L'\0');
+    const int n = MultiByteToWideChar(1252, 0, text.data(), static_cast<int>(text.size()),
+                                      wide.data(), static_cast<int>(wide.size()));
+    wide.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return fs::path(wide);
+}
+
+// The name in code page 1252; a name with a character outside it matches no
+// text of the record.
+std::optional<std::string> name_text(const fs::path& name) {
+    const std::wstring& wide = name.native();
+    if (wide.empty()) return std::string();
+    std::string text(wide.size() * 2, '\0');
+    BOOL lossy = FALSE;
+    const int n = WideCharToMultiByte(1252, WC_NO_BEST_FIT_CHARS, wide.data(),
+                                      static_cast<int>(wide.size()), text.data(),
+                                      static_cast<int>(text.size()), nullptr, &lossy);
+    if (n <= 0 || lossy) return std::nullopt;
+    text.resize(static_cast<std::size_t>(n));
+    return text;
+}
+#else
+fs::path path_from_text(std::string_view text) { return fs::path(std::string(text)); }
+std::optional<std::string> name_text(const fs::path& name) { return name.string(); }
+#endif
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -25,13 +60,14 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
 // otherwise the first entry whose name differs only in case.
 std::optional<fs::path> entry_ignoring_case(const fs::path& directory, std::string_view name) {
     std::error_code error;
-    const fs::path exact = directory / std::string(name);
+    const fs::path exact = directory / path_from_text(name);
     if (fs::exists(exact, error)) return exact;
     fs::directory_iterator it(directory, error);
     if (error) return std::nullopt;
     for (const fs::directory_iterator end; it != end; it.increment(error)) {
         if (error) return std::nullopt;
-        if (same_ignoring_case(it->path().filename().string(), name)) return it->path();
+        const auto entry_name = name_text(it->path().filename());
+        if (entry_name && same_ignoring_case(*entry_name, name)) return it->path();
     }
     return std::nullopt;
 }
@@ -66,9 +102,14 @@ std::optional<fs::path> border_directory(std::string_view border_path) {
     for (char& c : text) {
         if (c == '\\') c = '/';
     }
+    fs::path root;
     if (text.size() >= 2 && text[1] == ':' &&
         ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'))) {
-        // A drive names the root of this file system.
+#if defined(_WIN32)
+        // The root of that drive, also when no "\" follows the colon.
+        root = fs::path(text.substr(0, 2) + "/");
+#endif
+        // Elsewhere a drive names the root of this file system.
         text.erase(0, 2);
         if (text.empty() || text.front() != '/') text.insert(text.begin(), '/');
     }
@@ -76,7 +117,9 @@ std::optional<fs::path> border_directory(std::string_view border_path) {
     // The file system would end a name at a zero byte and so find another.
     if (text.find('\0') != std::string::npos) return std::nullopt;
     std::error_code error;
-    fs::path current = text.front() == '/' ? fs::path("/") : fs::current_path(error);
+    // A path from "/" starts at the root of the current drive on Windows.
+    if (root.empty()) root = text.front() == '/' ? fs::path("/") : fs::current_path(error);
+    fs::path current = root;
     if (error) return std::nullopt;
     std::string_view rest = text;
     while (!rest.empty()) {
