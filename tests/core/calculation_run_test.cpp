@@ -1,7 +1,11 @@
 #include "calculation_run.h"
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -14,12 +18,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The recorder's own variables, reached in the copy of the library that
+// the run loads too.
 struct Recorder {
+#if defined(_WIN32)
+    void* handle = LoadLibraryA(RECORDER_LIBRARY);
+    template <typename T>
+    T& symbol(const char* name) {
+        return *reinterpret_cast<T*>(GetProcAddress(static_cast<HMODULE>(handle), name));
+    }
+    static std::string failure() { return "error " + std::to_string(GetLastError()); }
+#else
     void* handle = dlopen(RECORDER_LIBRARY, RTLD_NOW);
     template <typename T>
     T& symbol(const char* name) {
         return *static_cast<T*>(dlsym(handle, name));
     }
+    static std::string failure() { return dlerror(); }
+#endif
 };
 
 fs::path fresh_dir(const std::string& name) {
@@ -39,7 +55,7 @@ std::string read_bytes(const fs::path& p) {
 class CalculationRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_NE(recorder.handle, nullptr) << dlerror();
+        ASSERT_NE(recorder.handle, nullptr) << Recorder::failure();
         recorder.symbol<int>("recorder_calls") = 0;
         recorder.symbol<int>("recorder_action") = 0;
     }
@@ -153,7 +169,7 @@ TEST(SharedLibrary, FindsTheLibraryBesideTheProgramFirst) {
     SharedLibrary missing = SharedLibrary::beside_program(fresh_dir("fsf_run_empty"));
     auto failure = missing.load();
     ASSERT_TRUE(failure.has_value());
-    EXPECT_NE(failure->find("libZIVIZ_O6.so"), std::string::npos);
+    EXPECT_NE(failure->find(library_file_name()), std::string::npos);
     // A library of that name in the program's directory is found.
     fs::path dir = fresh_dir("fsf_run_beside");
     fs::copy_file(STAND_IN_LIBRARY, dir / library_file_name());

@@ -26,6 +26,13 @@ const std::string kDefaultLine2 =
     std::string(5, ' ') + "14K0" + std::string(5, ' ') + "000ND00000ND00000.0000.0E00.000.0" +
     std::string(16, ' ') + "\"";
 
+// A locale whose decimal point is a comma, by the platform's name for it.
+#if defined(_WIN32)
+constexpr const char* kGermanLocale = "German_Germany.1252";
+#else
+constexpr const char* kGermanLocale = "de_DE.UTF-8";
+#endif
+
 // Restores the locale a test switched to, whatever happens in it.
 class LocaleGuard {
 public:
@@ -45,8 +52,8 @@ TEST(LastInputFile, BytesForTheDefaultsAndForALineCase) {
     const Row rows[] = {
         {nullptr, 0, 0, 0, "0,0,0,0.1\r\n"},
         {nullptr, -3, 1, -1, "-3,1,-1,0.1\r\n"},
-        {"de_DE.UTF-8", 0, 0, 0, "0,0,0,0.1\r\n"},
-        {"de_DE.UTF-8", -3, 1, -1, "-3,1,-1,0.1\r\n"},
+        {kGermanLocale, 0, 0, 0, "0,0,0,0.1\r\n"},
+        {kGermanLocale, -3, 1, -1, "-3,1,-1,0.1\r\n"},
     };
     for (const Row& row : rows) {
         LocaleGuard guard;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -123,6 +124,19 @@ std::string as_sent(const fs::path& dir) {
     return fsf::upper_cased(text);
 }
 
+// A drive before a directory's root: where paths have no drives, drive C,
+// which names the root; on Windows the directory's own, in lower case.
+std::string typed_drive(const fs::path& dir) {
+#if defined(_WIN32)
+    std::string drive = dir.root_name().string();
+    for (char& ch : drive) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return drive;
+#else
+    (void)dir;
+    return "C:";
+#endif
+}
+
 void set_border_path(CalculationCase& c, const std::string& path) {
     ASSERT_LE(path.size(), 63u) << path;
     c.set(Field::BORDER_PATH, path);
@@ -140,10 +154,20 @@ struct SampleLink {
     }
 };
 
+#if defined(_WIN32)
+// No symbolic links here, and the temporary directory lies too deep for the
+// 63 characters of the field: the sample data is reached where it is, by a
+// path with its drive.
+const fs::path& sample_link() {
+    static const fs::path dir = fs::absolute(fs::path(SAMPLE_DATA_DIR).parent_path());
+    return dir;
+}
+#else
 const fs::path& sample_link() {
     static const SampleLink link;
     return link.dir;
 }
+#endif
 
 CalculationCase line_case(std::int32_t cmode) {
     CalculationCase c;
@@ -315,7 +339,7 @@ TEST(StandIn, BorderPathIsReadWithBackslashesAndWithoutRegardToCase) {
     const std::vector<std::string> paths = {
         as_sent(data),
         as_sent(data) + "\\",
-        "C:" + as_sent(data),
+        typed_drive(data) + as_sent(fs::path("/") / data.relative_path()),
         data.string(),
         as_sent(sample_link()) + "\\DATA\\.\\..\\Data\\BORDER",
     };

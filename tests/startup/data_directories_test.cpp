@@ -1,8 +1,10 @@
 #include "data_directories.h"
 
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <optional>
 #include <string>
@@ -301,26 +303,30 @@ TEST(FileExists, TrueOnlyForAFileThatCanBeOpenedForReading) {
     dir.write("file", "x");
     dir.write("empty", "");
     std::filesystem::create_directory(dir / "folder");
-    std::filesystem::create_symlink(dir / "file", dir / "link");
-    std::filesystem::create_symlink(dir / "none", dir / "dangling");
-    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
 
     using Interface_to_ZIVIZ_O6_DLL::File_Exists;
     EXPECT_TRUE(File_Exists(dir / "file"));
     EXPECT_TRUE(File_Exists(dir / "empty"));
-    EXPECT_TRUE(File_Exists(dir / "link"));
     EXPECT_FALSE(File_Exists(dir / "none"));
-    EXPECT_FALSE(File_Exists(dir / "dangling"));
     EXPECT_FALSE(File_Exists(dir / "folder"));
     EXPECT_FALSE(File_Exists(dir / "file" / "below"));
-    EXPECT_FALSE(File_Exists(dir / "pipe"));  // and returns at once
     EXPECT_FALSE(File_Exists(""));
+
+#if !defined(_WIN32)
+    // Links and pipes of the POSIX file system.
+    std::filesystem::create_symlink(dir / "file", dir / "link");
+    std::filesystem::create_symlink(dir / "none", dir / "dangling");
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+    EXPECT_TRUE(File_Exists(dir / "link"));
+    EXPECT_FALSE(File_Exists(dir / "dangling"));
+    EXPECT_FALSE(File_Exists(dir / "pipe"));  // and returns at once
 
     // Without read permission the file cannot be opened, except for root,
     // who may open it all the same.
     dir.write("locked", "x");
     std::filesystem::permissions(dir / "locked", std::filesystem::perms::none);
     EXPECT_EQ(File_Exists(dir / "locked"), geteuid() == 0);
+#endif
 }
 
 }  // namespace

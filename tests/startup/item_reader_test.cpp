@@ -1,7 +1,9 @@
 #include "item_reader.h"
 
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sys/stat.h>
+#endif
 
 #include <cstdint>
 #include <string>
@@ -144,7 +146,9 @@ TEST(ReadFileBytes, TellsMissingFromNotAFileFromContent) {
     test::ProgramDirectory dir;
     dir.write("bytes", "a\0b\r\n\xff"s);
     std::filesystem::create_directory(dir / "folder");
+#if !defined(_WIN32)
     ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+#endif
 
     FileBytes content = read_file_bytes(dir / "bytes");
     EXPECT_TRUE(content.ok());
@@ -153,8 +157,10 @@ TEST(ReadFileBytes, TellsMissingFromNotAFileFromContent) {
     EXPECT_EQ(read_file_bytes(dir / "none").problem, FileBytes::Problem::Missing);
     EXPECT_EQ(read_file_bytes(dir / "none" / "deeper").problem, FileBytes::Problem::Missing);
     EXPECT_EQ(read_file_bytes(dir / "folder").problem, FileBytes::Problem::NotAFile);
+#if !defined(_WIN32)
     // A pipe with no writer would block an ordinary open.
     EXPECT_EQ(read_file_bytes(dir / "pipe").problem, FileBytes::Problem::NotAFile);
+#endif
 
     dir.write("empty", "");
     EXPECT_TRUE(read_file_bytes(dir / "empty").ok());

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,10 +28,21 @@ namespace fsf::test {
 class ProgramDirectory {
   public:
     ProgramDirectory() {
+#if defined(_WIN32)
+        // No mkdtemp here: a random name, taken only if it was not there.
+        std::random_device random;
+        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+            std::filesystem::path candidate = std::filesystem::temp_directory_path() /
+                                              ("fsf-startup-" + std::to_string(random()));
+            if (std::filesystem::create_directory(candidate)) path_ = candidate;
+        }
+        if (path_.empty()) ADD_FAILURE() << "no temporary directory";
+#else
         std::string pattern =
             (std::filesystem::temp_directory_path() / "fsf-startup-XXXXXX").string();
         if (!mkdtemp(pattern.data())) ADD_FAILURE() << "no temporary directory";
         path_ = pattern;
+#endif
     }
     ~ProgramDirectory() {
         std::error_code ignored;
