@@ -1,0 +1,154 @@
+// The Windows side of the seams: where the library is looked for, the
+// system's own failure texts, code page 1252 and files named in UTF-16.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "calculation_case.h"
+#include "calculation_library.h"
+#include "calculation_run.h"
+#include "file_exists.h"
+#include "item_reader.h"
+#include "last_input_file.h"
+#include "platform_text.h"
+
+namespace fsf {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path fresh_dir(const std::wstring& name) {
+    fs::path dir = fs::temp_directory_path() / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+// The current directory and PATH changed for one test, and put back.
+class Surroundings {
+public:
+    Surroundings() : cwd_(fs::current_path()) {
+        wchar_t buffer[32768];
+        DWORD n = GetEnvironmentVariableW(L"PATH", buffer, 32768);
+        path_.assign(buffer, n);
+    }
+    ~Surroundings() {
+        fs::current_path(cwd_);
+        SetEnvironmentVariableW(L"PATH", path_.c_str());
+    }
+    void put_on_path(const fs::path& dir) {
+        SetEnvironmentVariableW(L"PATH", (dir.wstring() + L";" + path_).c_str());
+    }
+
+private:
+    fs::path cwd_;
+    std::wstring path_;
+};
+
+bool is_system_sentence(const std::string& reason) {
+    return !reason.empty() && reason.find("system error") == std::string::npos &&
+           reason.find_first_of("\r\n") == std::string::npos && reason.back() != ' ';
+}
+
+TEST(LibrarySearch, NeitherTheCurrentDirectoryNorPathIsSearched) {
+    Surroundings surroundings;
+    fs::path planted = fresh_dir(L"fsf_win_planted");
+    fs::copy_file(STAND_IN_LIBRARY, planted / library_file_name());
+    fs::current_path(planted);
+    surroundings.put_on_path(planted);
+
+    SharedLibrary library = SharedLibrary::beside_program(fresh_dir(L"fsf_win_program"));
+    auto failure = library.load();
+    ASSERT_TRUE(failure.has_value());
+    const std::string lead = "The calculation library ZIVIZ_O6.dll could not be loaded: ";
+    ASSERT_EQ(failure->substr(0, lead.size()), lead) << *failure;
+    EXPECT_TRUE(is_system_sentence(failure->substr(lead.size()))) << *failure;
+}
+
+TEST(LibrarySearch, TheCopyBesideTheProgramIsLoadedAndCalled) {
+    Surroundings surroundings;
+    // The current directory holds a library of that name without the entry:
+    // were it taken, the entry would be missing.
+    fs::path planted = fresh_dir(L"fsf_win_decoy");
+    fs::copy_file(NO_ENTRY_LIBRARY, planted / library_file_name());
+    fs::current_path(planted);
+
+    fs::path program = fresh_dir(L"fsf_win_beside");
+    fs::copy_file(STAND_IN_LIBRARY, program / library_file_name());
+    SharedLibrary library = SharedLibrary::beside_program(program);
+    ASSERT_EQ(library.load(), std::nullopt);
+    CalculationResults results;
+    ASSERT_EQ(calculation_run(CalculationCase(), program, library, results), std::nullopt);
+    EXPECT_EQ(results.cells.ERR_VALUE, 0);
+    EXPECT_EQ(results.INTSTR.substr(374, 6), "SI1.00");
+}
+
+TEST(LibrarySearch, MissingEntryIsNamedWithTheSystemsReason) {
+    SharedLibrary library = SharedLibrary::at_path(NO_ENTRY_LIBRARY);
+    auto failure = library.load();
+    ASSERT_TRUE(failure.has_value());
+    const std::string name = fs::path(NO_ENTRY_LIBRARY).filename().string();
+    const std::string lead = "The calculation library " + name + " has no entry ZIVIZ_O6: ";
+    ASSERT_EQ(failure->substr(0, lead.size()), lead) << *failure;
+    EXPECT_TRUE(is_system_sentence(failure->substr(lead.size()))) << *failure;
+}
+
+struct CodeRow {
+    unsigned char byte;
+    wchar_t character;
+};
+
+TEST(PlatformText, CodePage1252BothWays) {
+    const CodeRow rows[] = {
+        {'A', L'A'},       {0xB5, L'\u00B5'},  // the micro sign, as in Latin-1
+        {0xE9, L'\u00E9'}, {0xFF, L'\u00FF'},
+        {0x80, L'\u20AC'},  // euro sign: here the two sets differ
+        {0x96, L'\u2013'}, {0x9F, L'\u0178'},
+    };
+    for (const CodeRow& row : rows) {
+        const std::string text(1, static_cast<char>(row.byte));
+        EXPECT_EQ(wide_from_text(text), std::wstring(1, row.character)) << int(row.byte);
+        EXPECT_EQ(text_from_wide(std::wstring(1, row.character)), text) << int(row.byte);
+    }
+    // Every byte comes back as itself, those without a character among them.
+    std::string all;
+    for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+    EXPECT_EQ(text_from_wide(wide_from_text(all)), all);
+    // What the code page lacks is '?', never a look-alike.
+    EXPECT_EQ(text_from_wide(L"x\u4E2D\u0141y"), "x??y");
+}
+
+TEST(WidePaths, ProgramFilesInADirectoryNamedOutsideTheCodePage) {
+    // "Daten€中": one character of code page 1252 outside Latin-1, one outside
+    // code page 1252 altogether.
+    const fs::path dir = fresh_dir(L"fsf_win_Daten\u20AC\u4E2D");
+    CalculationCase c;
+    c.CMODE = -3;
+    const std::string contents = last_input_contents(c, c.compose_intstr());
+    ASSERT_EQ(write_last_input(dir / kLastInputFileName, contents), std::nullopt);
+    EXPECT_TRUE(fs::exists(dir / L"Last_input.txt"));
+    EXPECT_TRUE(Interface_to_ZIVIZ_O6_DLL::File_Exists(dir / kLastInputFileName));
+    FileBytes back = read_file_bytes(dir / kLastInputFileName);
+    EXPECT_EQ(back.problem, FileBytes::Problem::None);
+    EXPECT_EQ(back.bytes, contents);
+
+    // A message names the file in the program's 8-bit set.
+    auto failure = write_last_input(dir / L"missing" / kLastInputFileName, contents);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_NE(failure->find("fsf_win_Daten\x80?\\missing\\Last_input.txt"), std::string::npos)
+        << *failure;
+}
+
+TEST(WidePaths, DirectoryIsNotAFile) {
+    const fs::path dir = fresh_dir(L"fsf_win_folder");
+    fs::create_directory(dir / kLastInputFileName);
+    EXPECT_FALSE(Interface_to_ZIVIZ_O6_DLL::File_Exists(dir / kLastInputFileName));
+    EXPECT_EQ(read_file_bytes(dir / kLastInputFileName).problem, FileBytes::Problem::NotAFile);
+    EXPECT_EQ(read_file_bytes(dir / L"absent").problem, FileBytes::Problem::Missing);
+}
+
+}  // namespace
+}  // namespace fsf
