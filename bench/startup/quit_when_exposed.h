@@ -8,6 +8,20 @@
 #include <QObject>
 #include <QWidget>
 #include <QWindow>
+#include <chrono>
+#include <cstdio>
+
+// Writes the moment of the first show to standard output, in nanoseconds of
+// the monotonic clock, which the comparison reads against the moment it
+// started the process. The time the process then takes to end is not part of
+// the start-up.
+inline void report_first_show() {
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    std::printf("shown %lld\n",
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+    std::fflush(stdout);
+}
 
 class QuitWhenExposed : public QObject {
 public:
@@ -18,7 +32,10 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed() &&
+            !done_) {
+            done_ = true;
+            report_first_show();
             QCoreApplication::exit(0);
         }
         return false;
@@ -26,4 +43,5 @@ protected:
 
 private:
     explicit QuitWhenExposed(QObject* parent) : QObject(parent) {}
+    bool done_ = false;
 };
