@@ -11,6 +11,7 @@
 #include "file_exists.h"
 #include "item_reader.h"
 #include "last_input_file.h"
+#include "platform_text.h"
 #include "previous_input.h"
 #include "startup.h"
 
@@ -58,16 +59,6 @@ bool hidden(const fs::path& name) {
 }
 
 }  // namespace
-
-std::string path_text(const fs::path& path) {
-    try {
-        return path.string();
-    } catch (const std::exception&) {
-        // A name that the 8-bit character set cannot hold: its UTF-8 bytes.
-        const std::u8string text = path.u8string();
-        return std::string(text.begin(), text.end());
-    }
-}
 
 std::vector<BatchInput> list_inputs(const std::vector<std::string>& arguments) {
     std::vector<BatchInput> out;

@@ -25,9 +25,6 @@ struct BatchInput {
 // out names that begin with ".", the hidden files of editors and tools).
 std::vector<BatchInput> list_inputs(const std::vector<std::string>& arguments);
 
-// A path as the 8-bit text the results name it by.
-std::string path_text(const std::filesystem::path& path);
-
 // Where the three path fields come from: the data-directory step against a
 // directory (PATH.DAT or DRIVE.DAT in it), or a file in the PATH.DAT format.
 struct DataDirectories {

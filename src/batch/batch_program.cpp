@@ -11,6 +11,7 @@
 #include "comparison.h"
 #include "csv.h"
 #include "item_reader.h"
+#include "platform_text.h"
 #include "text_operations.h"
 
 namespace fsf::batch {
@@ -114,31 +115,32 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
     if (options.compare) {
         FileBytes content = read_file_bytes(*options.compare);
         if (!content.ok()) {
-            log.show("the baseline " + options.compare->string() +
+            log.show("the baseline " + path_text(*options.compare) +
                      " cannot be read: " + file_problem(content));
             return kCannotRun;
         }
         auto rows = rows_from_csv(content.bytes);
         if (auto* problem = std::get_if<std::string>(&rows)) {
-            log.show("the baseline " + options.compare->string() +
+            log.show("the baseline " + path_text(*options.compare) +
                      " is no results file: " + *problem);
             return kCannotRun;
         }
         baseline = std::move(std::get<std::vector<ResultRow>>(rows));
     }
-    if (options.library && !fs::is_regular_file(*options.library)) {
-        log.show("the library " + options.library->string() + " is not a file");
+    std::error_code ec;
+    if (options.library && !fs::is_regular_file(*options.library, ec)) {
+        log.show("the library " + path_text(*options.library) + " is not a file");
         return kCannotRun;
     }
-    if (options.path_file && !fs::is_regular_file(*options.path_file)) {
-        log.show("the path file " + options.path_file->string() + " is not a file");
+    if (options.path_file && !fs::is_regular_file(*options.path_file, ec)) {
+        log.show("the path file " + path_text(*options.path_file) + " is not a file");
         return kCannotRun;
     }
     std::ofstream file;
     if (options.output) {
         file.open(*options.output, std::ios::binary | std::ios::trunc);
         if (!file) {
-            log.show("the results file " + options.output->string() + " cannot be written");
+            log.show("the results file " + path_text(*options.output) + " cannot be written");
             return kCannotRun;
         }
     }
@@ -197,8 +199,9 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
     if (stop && stop->load()) stopped = true;
 
     if (results && !*results) {
-        log.show(options.output ? "the results could not be written to " + options.output->string()
-                                : std::string("the results could not be written"));
+        log.show(options.output
+                     ? "the results could not be written to " + path_text(*options.output)
+                     : std::string("the results could not be written"));
         return kCannotRun;
     }
     if (stopped) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform_text.h"
+
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
@@ -13,6 +15,9 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,13 +61,6 @@ std::wstring quoted_argument(const std::wstring& argument) {
     }
     out.append(backslashes * 2, L'\\');
     out += L'"';
-    return out;
-}
-
-// Arguments are 8-bit texts of the program's character set.
-std::wstring wide(const std::string& text) {
-    std::wstring out;
-    for (char ch : text) out += static_cast<wchar_t>(static_cast<unsigned char>(ch));
     return out;
 }
 
@@ -131,7 +129,7 @@ WorkerProcess::WorkerProcess(const std::filesystem::path& program,
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
     auto fail = [&](const std::string& what) {
         end_.kind = WorkerEnd::Kind::not_started;
-        end_.failure = "the worker " + program.string() + " could not be started: " + what;
+        end_.failure = "the worker " + path_text(program) + " could not be started: " + what;
     };
 
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -148,7 +146,8 @@ WorkerProcess::WorkerProcess(const std::filesystem::path& program,
                     &error_output, 0, TRUE, DUPLICATE_SAME_ACCESS);
 
     std::wstring command_line = quoted_argument(program.wstring());
-    for (const std::string& a : arguments) command_line += L" " + quoted_argument(wide(a));
+    for (const std::string& a : arguments)
+        command_line += L" " + quoted_argument(wide_from_text(a));
 
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -279,6 +278,55 @@ void WorkerProcess::wait_for_any(const std::vector<WorkerProcess*>& workers,
 
 #else
 
+namespace {
+
+// The end of a worker, made something to wait for: the handler of SIGCHLD
+// writes a byte into this pipe, and the wait for workers watches its other
+// end beside their outputs. A worker is thus reaped the moment it ends, not
+// at the next look.
+int child_ended[2] = {-1, -1};
+struct sigaction earlier_child_action {};
+
+extern "C" void on_child_ended(int signal_number) {
+    const int saved = errno;
+    if (child_ended[1] >= 0) {
+        const char byte = 0;
+        [[maybe_unused]] ssize_t n = write(child_ended[1], &byte, 1);
+    }
+    // Whoever watched SIGCHLD before still hears of it.
+    if (!(earlier_child_action.sa_flags & SA_SIGINFO) &&
+        earlier_child_action.sa_handler != SIG_DFL && earlier_child_action.sa_handler != SIG_IGN) {
+        earlier_child_action.sa_handler(signal_number);
+    }
+    errno = saved;
+}
+
+// Once per process, before the first worker starts; false when the pipe
+// cannot be had (the wait then looks again every few milliseconds).
+bool watch_child_ends() {
+    static const bool watching = [] {
+        if (pipe(child_ended) != 0) return false;
+        for (int fd : child_ended) {
+            fcntl(fd, F_SETFD, FD_CLOEXEC);
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        }
+        struct sigaction action {};
+        action.sa_handler = on_child_ended;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART | SA_NOCLDSTOP;
+        return sigaction(SIGCHLD, &action, &earlier_child_action) == 0;
+    }();
+    return watching;
+}
+
+void forget_child_ends() {
+    char buffer[64];
+    while (read(child_ended[0], buffer, sizeof buffer) > 0) {
+    }
+}
+
+}  // namespace
+
 std::string signal_text(int signal_number) {
     std::string out = "signal " + std::to_string(signal_number);
     if (const char* name = strsignal(signal_number)) out += std::string(" (") + name + ")";
@@ -296,6 +344,11 @@ bool standard_error_is_terminal() { return isatty(STDERR_FILENO) != 0; }
 void prepare_batch_process() { signal(SIGPIPE, SIG_IGN); }
 
 void prepare_worker_process() {
+#if defined(__linux__)
+    // A batch that is itself killed takes its workers with it, hung ones too:
+    // they are in process groups of their own, out of reach of the terminal.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+#endif
     rlimit core{};
     if (getrlimit(RLIMIT_CORE, &core) == 0) {
         core.rlim_cur = 0;
@@ -318,8 +371,9 @@ WorkerProcess::WorkerProcess(const std::filesystem::path& program,
     auto fail = [&](int error) {
         end_.kind = WorkerEnd::Kind::not_started;
         end_.failure =
-            "the worker " + program.string() + " could not be started: " + std::strerror(error);
+            "the worker " + path_text(program) + " could not be started: " + std::strerror(error);
     };
+    watch_child_ends();
     // Close-on-exec, so that no other worker holds this pipe open; the batch
     // is one thread, so nothing starts a process between the two calls.
     int fds[2];
@@ -446,7 +500,9 @@ void WorkerProcess::kill_now() {
 
 void WorkerProcess::wait_for_any(const std::vector<WorkerProcess*>& workers,
                                  Clock::time_point until) {
+    const bool watching = watch_child_ends();
     std::vector<pollfd> fds;
+    if (watching) fds.push_back(pollfd{child_ended[0], POLLIN, 0});
     Clock::time_point now = Clock::now();
     Clock::time_point wake = until;
     for (WorkerProcess* w : workers) {
@@ -454,7 +510,7 @@ void WorkerProcess::wait_for_any(const std::vector<WorkerProcess*>& workers,
         wake = std::min(wake, w->deadline_);
         if (w->output_fd_ >= 0) {
             fds.push_back(pollfd{w->output_fd_, POLLIN, 0});
-        } else {
+        } else if (!watching) {
             // Output closed, process not yet reaped: it is ending right now.
             wake = std::min(wake, now + std::chrono::milliseconds(2));
         }
@@ -462,6 +518,8 @@ void WorkerProcess::wait_for_any(const std::vector<WorkerProcess*>& workers,
     auto ms = std::chrono::ceil<std::chrono::milliseconds>(wake - now).count();
     int timeout = static_cast<int>(std::clamp<long long>(ms, 0, 1 << 30));
     ::poll(fds.data(), fds.size(), timeout);  // EINTR: the caller looks again
+    // The ends noticed now are all looked at by the caller's poll().
+    if (watching) forget_child_ends();
 }
 
 #endif

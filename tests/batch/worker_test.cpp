@@ -80,9 +80,11 @@ TEST(BatchWorker, AnswersWithTheResultsOfTheCalculationRun) {
     }
 }
 
-TEST(BatchWorker, PathsWithBlanksQuotesAndLettersBeyondAsciiReachIt) {
+TEST(BatchWorker, PathsWithBlanksSignsAndLettersBeyondAsciiReachIt) {
     ScratchDir dir("worker_paths");
-    const fs::path odd = dir / fs::path(u8"a \"quoted\" d\u00e9j\u00e0 'dir'");
+    // What command-line quoting gets wrong: blanks, quotes, signs that
+    // command interpreters take for their own, letters outside ASCII.
+    const fs::path odd = dir.path() / fs::path(u8"a b d\u00e9j\u00e0 'dir' & (x) %PATH%");
     fs::create_directories(odd);
     fs::copy_file(STAND_IN_LIBRARY, odd / fs::path(STAND_IN_LIBRARY).filename());
     Ended ended = run_worker(worker_arguments(
