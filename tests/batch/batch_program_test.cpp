@@ -261,7 +261,8 @@ TEST(BatchProgram, CrashAndHangFailOnlyTheirCase) {
         double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         EXPECT_EQ(run.status, 1) << m.what << "\n" << run.err;
-        EXPECT_LT(seconds, 5.0) << m.what;
+        // The hung case ends at its limit of 1 s, not at the default 60 s.
+        EXPECT_LT(seconds, 10.0) << m.what;
         EXPECT_EQ(run.out, "") << m.what;
 
         auto rows = csv_records(read_file(dir / "out.csv"));

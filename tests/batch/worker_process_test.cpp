@@ -89,12 +89,13 @@ TEST(BatchWorkerProcess, AProgramThatCannotStartSaysWhy) {
 }
 
 TEST(BatchWorkerProcess, WorkersAtOnceAreWaitedForTogether) {
-    // Three workers of 300 ms each end together, not one after another.
+    // Three workers of 500 ms each end together, not one after another
+    // (which would take 1.5 s).
     auto started = Clock::now();
     std::vector<std::unique_ptr<WorkerProcess>> workers;
     for (int i = 0; i < 3; ++i) {
         workers.push_back(std::make_unique<WorkerProcess>(
-            "/bin/sh", std::vector<std::string>{"-c", "sleep 0.3; echo " + std::to_string(i)},
+            "/bin/sh", std::vector<std::string>{"-c", "sleep 0.5; echo " + std::to_string(i)},
             Clock::now() + 5s));
     }
     for (;;) {
@@ -106,8 +107,22 @@ TEST(BatchWorkerProcess, WorkersAtOnceAreWaitedForTogether) {
         WorkerProcess::wait_for_any(running, Clock::now() + 1s);
         for (WorkerProcess* w : running) w->poll(Clock::now());
     }
-    EXPECT_LT(Clock::now() - started, 800ms);
+    EXPECT_LT(Clock::now() - started, 1200ms);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(workers[i]->output(), std::to_string(i) + "\n");
+}
+
+TEST(BatchWorkerProcess, AnEndIsNoticedAtOnceAfterTheOutputClosed) {
+    // Nothing more to read, only the end to wait for: the wait must not
+    // sleep to its far limit.
+    WorkerProcess w = shell("exec >&-; sleep 0.2; exit 4");
+    auto started = Clock::now();
+    while (w.running()) {
+        WorkerProcess::wait_for_any({&w}, Clock::now() + 30s);
+        w.poll(Clock::now());
+    }
+    EXPECT_LT(Clock::now() - started, 2s);
+    EXPECT_EQ(w.end().kind, WorkerEnd::Kind::exited);
+    EXPECT_EQ(w.end().value, 4);
 }
 
 TEST(BatchWorkerProcess, ARunningWorkerDoesNotOutliveItsObject) {
