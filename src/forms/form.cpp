@@ -89,6 +89,13 @@ Form::Form(const FormLayout& layout, std::function<void()> on_close, QWidget* pa
         previous = w;
     }
 
+    // The captions are fitted when the form is first polished, just before
+    // it first shows: a form that start-up creates hidden costs no text
+    // measuring until the user reaches it.
+}
+
+void Form::fit_texts() {
+    fitted_ = true;
     for (std::size_t i = 0; i < widgets_.size(); ++i) fit(i);
     // The option buttons of a form share the size of the one that needs the
     // smallest, so that the column reads as one list.
@@ -99,6 +106,11 @@ Form::Form(const FormLayout& layout, std::function<void()> on_close, QWidget* pa
         }
         for (QAbstractButton* b : options_->buttons()) b->setFont(smallest);
     }
+}
+
+bool Form::event(QEvent* e) {
+    if (e->type() == QEvent::Polish && !fitted_) fit_texts();
+    return QWidget::event(e);
 }
 
 QRect Form::pixel_rect(const Control& c) const {

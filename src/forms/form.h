@@ -43,6 +43,7 @@ class Form : public QWidget {
     QRect pixel_rect(const Control& c) const;
 
   protected:
+    bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* event) override;
     // Tab and Backtab follow the form's table, option buttons included.
     bool focusNextPrevChild(bool next) override;
@@ -53,6 +54,7 @@ class Form : public QWidget {
     QWidget* make_widget(const Control& c);
     void apply_look(QWidget* w, const Control& c);
     void fit(std::size_t index);
+    void fit_texts();
     QSize text_space(std::size_t index) const;
 
     const FormLayout& layout_;
@@ -62,6 +64,7 @@ class Form : public QWidget {
     double dpi_;
     QFont base_font_;
     bool placed_ = false;
+    bool fitted_ = false;
 };
 
 // The font of the forms: the toolkit's default font in its default size, in

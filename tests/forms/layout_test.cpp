@@ -22,8 +22,12 @@ using fsf::forms::kAllForms;
 
 namespace {
 
+// A form as it is about to show for the first time: polished, its captions
+// fitted.
 std::unique_ptr<Form> build(FormId id) {
-    return std::make_unique<Form>(fsf::forms::form_layout(id), [] {});
+    auto f = std::make_unique<Form>(fsf::forms::form_layout(id), [] {});
+    f->ensurePolished();
+    return f;
 }
 
 // Where a control's text is drawn, in form coordinates, worked out from the
