@@ -34,9 +34,9 @@ std::optional<std::string> name_text(const fs::path& name) {
     if (wide.empty()) return std::string();
     std::string text(wide.size() * 2, '\0');
     BOOL lossy = FALSE;
-    const int n = WideCharToMultiByte(1252, WC_NO_BEST_FIT_CHARS, wide.data(),
-                                      static_cast<int>(wide.size()), text.data(),
-                                      static_cast<int>(text.size()), nullptr, &lossy);
+    const int n =
+        WideCharToMultiByte(1252, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
+                            text.data(), static_cast<int>(text.size()), nullptr, &lossy);
     if (n <= 0 || lossy) return std::nullopt;
     text.resize(static_cast<std::size_t>(n));
     return text;

@@ -64,9 +64,9 @@ namespace {
 // The system's own sentence for an error code, in the program's 8-bit set.
 std::string system_reason(DWORD code) {
     wchar_t* text = nullptr;
-    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                 FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    DWORD n = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::wstring sentence(text ? text : L"", n);
     if (text) LocalFree(text);
     for (wchar_t& ch : sentence) {
@@ -100,8 +100,8 @@ std::optional<std::string> SharedLibrary::load() {
             const std::filesystem::path full = std::filesystem::absolute(file_, ec);
             handle_ = LoadLibraryExW((ec ? file_ : full).c_str(), nullptr, kBesideAndSystem);
         } else {
-            handle_ = LoadLibraryExW(file_.filename().c_str(), nullptr,
-                                     LOAD_LIBRARY_SEARCH_SYSTEM32);
+            handle_ =
+                LoadLibraryExW(file_.filename().c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
         }
         if (!handle_) {
             return "The calculation library " + name +

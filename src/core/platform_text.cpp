@@ -17,8 +17,8 @@ std::string text_from_wide(std::wstring_view text) {
     const int size = static_cast<int>(text.size());
     // No best fit: a character that code page 1252 lacks becomes '?', never a
     // look-alike that would name another file.
-    int n = WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, text.data(), size, nullptr, 0,
-                                "?", nullptr);
+    int n = WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, text.data(), size, nullptr, 0, "?",
+                                nullptr);
     std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
     if (n > 0) {
         WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, text.data(), size, out.data(), n, "?",
@@ -38,9 +38,17 @@ std::wstring wide_from_text(std::string_view text) {
 
 std::string path_text(const std::filesystem::path& path) { return text_from_wide(path.native()); }
 
+std::filesystem::path path_from_text(std::string_view text) {
+    return std::filesystem::path(wide_from_text(text));
+}
+
 #else
 
 std::string path_text(const std::filesystem::path& path) { return path.string(); }
+
+std::filesystem::path path_from_text(std::string_view text) {
+    return std::filesystem::path(std::string(text));
+}
 
 #endif
 

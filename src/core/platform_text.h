@@ -19,6 +19,9 @@ namespace fsf {
 // Windows a character outside code page 1252 becomes '?'; elsewhere the
 // bytes stand as they are.
 std::string path_text(const std::filesystem::path& path);
+// The path that an 8-bit text of the program names: on Windows the text
+// read as code page 1252; elsewhere its bytes.
+std::filesystem::path path_from_text(std::string_view text);
 
 #if defined(_WIN32)
 // UTF-16 of the system to code page 1252, '?' for what the code page lacks.
