@@ -63,7 +63,7 @@ bool hidden(const fs::path& name) {
 std::vector<BatchInput> list_inputs(const std::vector<std::string>& arguments) {
     std::vector<BatchInput> out;
     for (const std::string& argument : arguments) {
-        const fs::path path(argument);
+        const fs::path path = path_from_text(argument);
         std::error_code ec;
         if (!fs::is_directory(path, ec)) {
             out.push_back({argument, path, {}});

@@ -9,6 +9,8 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 #else
 #include <fcntl.h>
 #include <poll.h>
@@ -64,12 +66,13 @@ std::wstring quoted_argument(const std::wstring& argument) {
     return out;
 }
 
+// The system's sentence in the program's 8-bit set, Windows-1252.
 std::string system_reason(DWORD code) {
-    char* text = nullptr;
-    DWORD n = FormatMessageA(
+    wchar_t* text = nullptr;
+    DWORD n = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string out(text ? text : "", n);
+        nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string out = text_from_wide(std::wstring_view(text ? text : L"", n));
     if (text) LocalFree(text);
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ')) {
         out.pop_back();
@@ -97,6 +100,16 @@ std::filesystem::path own_executable() {
         }
         buffer.resize(buffer.size() * 2);
     }
+}
+
+std::vector<std::string> command_line_texts(int argc, char** argv) {
+    int count = 0;
+    LPWSTR* wide_arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!wide_arguments) return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
+    std::vector<std::string> out;
+    for (int i = 1; i < count; ++i) out.push_back(text_from_wide(wide_arguments[i]));
+    LocalFree(wide_arguments);
+    return out;
 }
 
 bool standard_error_is_terminal() { return _isatty(_fileno(stderr)) != 0; }
@@ -337,6 +350,10 @@ std::filesystem::path own_executable() {
     std::error_code ec;
     std::filesystem::path p = std::filesystem::read_symlink("/proc/self/exe", ec);
     return ec ? std::filesystem::path() : p;
+}
+
+std::vector<std::string> command_line_texts(int argc, char** argv) {
+    return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
 }
 
 bool standard_error_is_terminal() { return isatty(STDERR_FILENO) != 0; }

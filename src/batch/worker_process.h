@@ -36,6 +36,12 @@ std::string signal_text(int signal_number);
 // The file of the running program, for starting it again as a worker.
 std::filesystem::path own_executable();
 
+// The program's arguments (without the program itself) as the program's
+// 8-bit texts. Windows keeps the command line in UTF-16: it is read from
+// there and converted to Windows-1252, not taken from the narrow `argv` of
+// the process's code page.
+std::vector<std::string> command_line_texts(int argc, char** argv);
+
 // Whether the standard error goes to a terminal (progress is shown only then).
 bool standard_error_is_terminal();
 

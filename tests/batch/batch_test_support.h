@@ -113,8 +113,10 @@ inline CalculationCase windowed_case(const fs::path& case_file, const fs::path& 
     RecordingMessages messages;
     Forms forms(c, messages);
     start_up_load(c, forms, program_dir, messages);
-    fs::copy_file(case_file, program_dir / kLastInputFileName,
-                  fs::copy_options::overwrite_existing);
+    // Removed first: the standard library of the Windows build cannot
+    // overwrite a file by copy_file, taking any two files there for the same.
+    fs::remove(program_dir / kLastInputFileName);
+    fs::copy_file(case_file, program_dir / kLastInputFileName);
     EXPECT_TRUE(recall_previous_input(c, program_dir, forms, messages)) << case_file;
     return c;
 }
@@ -177,6 +179,11 @@ inline ProgramRun run_program(const std::vector<std::string>& arguments, const f
 #endif
     run.out = read_file(dir / "stdout");
     run.err = read_file(dir / "stderr");
+#if defined(_WIN32)
+    // Messages end their lines as the platform does; the results, written
+    // as bytes, are left alone.
+    for (std::size_t at; (at = run.err.find("\r\n")) != std::string::npos;) run.err.erase(at, 1);
+#endif
     return run;
 }
 

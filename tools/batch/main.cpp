@@ -5,10 +5,14 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <filesystem>
 #include <iostream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "batch_program.h"
+#include "platform_text.h"
 #include "worker.h"
 #include "worker_process.h"
 
@@ -49,9 +53,30 @@ int worker(int argc, char** argv) {
     return fsf::batch::worker_main(request, fsf::batch::own_executable().parent_path());
 }
 
+// CLI::ExistingDirectory, with the path read as the program's text names it.
+CLI::Validator existing_directory() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            std::error_code ec;
+            if (std::filesystem::is_directory(fsf::path_from_text(text), ec)) return {};
+            return "Directory does not exist: " + text;
+        },
+        "DIR");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The arguments as the program's 8-bit texts; on Windows from the UTF-16
+    // command line (command_line_texts).
+    std::vector<std::string> texts = fsf::batch::command_line_texts(argc, argv);
+    texts.insert(texts.begin(), argc > 0 ? argv[0] : fsf::batch::kProgramName);
+    std::vector<char*> pointers;
+    for (std::string& text : texts) pointers.push_back(text.data());
+    argc = static_cast<int>(pointers.size());
+    pointers.push_back(nullptr);
+    argv = pointers.data();
+
     if (argc > 1 && std::string_view(argv[1]) == fsf::batch::kWorkerFlag) {
         return worker(argc, argv);
     }
@@ -73,7 +98,7 @@ int main(int argc, char** argv) {
     auto* dir_option = app.add_option("--data-dir", data_dir,
                                       "Directory whose PATH.DAT or DRIVE.DAT names the data "
                                       "directories (default: this program's directory)")
-                           ->check(CLI::ExistingDirectory);
+                           ->check(existing_directory());
     app.add_option("--path-file", path_file,
                    "A file in the PATH.DAT format naming the data directories")
         ->excludes(dir_option);
@@ -97,11 +122,11 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         return app.exit(e) == 0 ? 0 : fsf::batch::kCannotRun;
     }
-    if (!library.empty()) options.library = library;
-    if (!data_dir.empty()) options.data_dir = data_dir;
-    if (!path_file.empty()) options.path_file = path_file;
-    if (!output.empty()) options.output = output;
-    if (!compare.empty()) options.compare = compare;
+    if (!library.empty()) options.library = fsf::path_from_text(library);
+    if (!data_dir.empty()) options.data_dir = fsf::path_from_text(data_dir);
+    if (!path_file.empty()) options.path_file = fsf::path_from_text(path_file);
+    if (!output.empty()) options.output = fsf::path_from_text(output);
+    if (!compare.empty()) options.compare = fsf::path_from_text(compare);
     options.progress = fsf::batch::standard_error_is_terminal();
 
     // An interrupt stops the batch in order: workers killed, the cases left
