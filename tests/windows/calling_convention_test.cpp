@@ -30,7 +30,9 @@ static_assert(!std::is_same_v<ZIVIZ_O6_Entry, void(__cdecl*)(ZIVIZ_O6_PARAMETERS
 constexpr int kArguments = 49;
 constexpr int kArgumentBytes = kArguments * 4;
 
-std::uint32_t word(const void* p) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p)); }
+std::uint32_t word(const void* p) {
+    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p));
+}
 
 // One call's cells and record, and its 49 arguments as 32-bit words in the
 // order of the signature.
@@ -40,21 +42,21 @@ struct Call {
 
     std::vector<std::uint32_t> arguments() {
         LibraryCells& c = cells;
-        std::vector<std::uint32_t> w = {
-            word(&c.CMODE), word(&c.D_YN), word(&c.B_DIST), word(&c.PAR4), word(&c.D_TXRX),
-            word(&c.H_TX_TDB), word(&c.CELL_07), word(&c.CELL_08), word(&c.ERR_VALUE),
-            word(&c.CELL_10), word(&c.CELL_11), word(&c.HEFF), word(&c.DH), word(&c.CDH)};
+        std::vector<std::uint32_t> w = {word(&c.CMODE),   word(&c.D_YN),    word(&c.B_DIST),
+                                        word(&c.PAR4),    word(&c.D_TXRX),  word(&c.H_TX_TDB),
+                                        word(&c.CELL_07), word(&c.CELL_08), word(&c.ERR_VALUE),
+                                        word(&c.CELL_10), word(&c.CELL_11), word(&c.HEFF),
+                                        word(&c.DH),      word(&c.CDH)};
         for (std::int32_t& cell : c.CELL_15_25) w.push_back(word(&cell));
         w.push_back(word(&c.CELL_26));
         w.push_back(word(&c.CELL_27));
         for (std::int32_t& cell : c.CELL_28_38) w.push_back(word(&cell));
-        for (const void* p : {static_cast<const void*>(&c.FS), static_cast<const void*>(&c.PERMFS),
-                              static_cast<const void*>(&c.CELL_41),
-                              static_cast<const void*>(&c.CELL_42),
-                              static_cast<const void*>(&c.PRT), static_cast<const void*>(&c.PROTM),
-                              static_cast<const void*>(&c.FS_LINE),
-                              static_cast<const void*>(&c.BORDIS),
-                              static_cast<const void*>(&c.BORDIR)}) {
+        for (const void* p :
+             {static_cast<const void*>(&c.FS), static_cast<const void*>(&c.PERMFS),
+              static_cast<const void*>(&c.CELL_41), static_cast<const void*>(&c.CELL_42),
+              static_cast<const void*>(&c.PRT), static_cast<const void*>(&c.PROTM),
+              static_cast<const void*>(&c.FS_LINE), static_cast<const void*>(&c.BORDIS),
+              static_cast<const void*>(&c.BORDIR)}) {
             w.push_back(word(p));
         }
         w.push_back(word(record.data()));
@@ -80,9 +82,9 @@ TEST(CallingConvention, StandInTakesItsArgumentsOffTheStack) {
     ASSERT_NE(entry, nullptr);
     Call call;
     std::vector<std::uint32_t> arguments = call.arguments();
-    EXPECT_EQ(fsf_bytes_left_on_stack(reinterpret_cast<const void*>(entry), arguments.data(),
-                                      kArguments),
-              0);
+    EXPECT_EQ(
+        fsf_bytes_left_on_stack(reinterpret_cast<const void*>(entry), arguments.data(), kArguments),
+        0);
     // Every argument arrived where the library looks for it: the default
     // record is sound and comes back with the version in the output area.
     EXPECT_EQ(call.cells.ERR_VALUE, 0);
@@ -96,9 +98,9 @@ TEST(CallingConvention, CdeclLibraryIsSeenToLeaveItsArgumentsOnTheStack) {
     ASSERT_NE(entry, nullptr);
     Call call;
     std::vector<std::uint32_t> arguments = call.arguments();
-    EXPECT_EQ(fsf_bytes_left_on_stack(reinterpret_cast<const void*>(entry), arguments.data(),
-                                      kArguments),
-              kArgumentBytes);
+    EXPECT_EQ(
+        fsf_bytes_left_on_stack(reinterpret_cast<const void*>(entry), arguments.data(), kArguments),
+        kArgumentBytes);
     EXPECT_EQ(call.cells.ERR_VALUE, 4242);  // it ran, and returned
 }
 
@@ -141,12 +143,14 @@ void program_call_into_cdecl_library() {
 // nothing here.
 TEST(CallingConventionDeathTest, ProgramsCallIntoACdeclLibraryGoesWrong) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(program_call_into_cdecl_library(), [](int status) { return status != 0; }, "");
+    EXPECT_EXIT(
+        program_call_into_cdecl_library(), [](int status) { return status != 0; }, "");
 }
 
 TEST(Exports, StandInExportsItsEntryUndecoratedAndDecorated) {
-    HMODULE module = LoadLibraryExW(std::filesystem::absolute(STAND_IN_LIBRARY).c_str(), nullptr,
-                                    LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+    HMODULE module =
+        LoadLibraryExW(std::filesystem::absolute(STAND_IN_LIBRARY).c_str(), nullptr,
+                       LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
     ASSERT_NE(module, nullptr);
     FARPROC plain = GetProcAddress(module, "ZIVIZ_O6");
     // The decoration counts the bytes of arguments that the callee removes.

@@ -29,7 +29,7 @@ fs::path fresh_dir(const std::wstring& name) {
 
 // The current directory and PATH changed for one test, and put back.
 class Surroundings {
-public:
+  public:
     Surroundings() : cwd_(fs::current_path()) {
         wchar_t buffer[32768];
         DWORD n = GetEnvironmentVariableW(L"PATH", buffer, 32768);
@@ -43,7 +43,7 @@ public:
         SetEnvironmentVariableW(L"PATH", (dir.wstring() + L";" + path_).c_str());
     }
 
-private:
+  private:
     fs::path cwd_;
     std::wstring path_;
 };

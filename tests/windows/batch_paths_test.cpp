@@ -1,0 +1,76 @@
+// The batch program started as Windows starts programs, with a UTF-16
+// command line: directories and files named with characters of code page
+// 1252 beyond Latin-1 (the euro sign) are found, and the case names come
+// back in the CSV in code page 1252.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "calculation_case.h"
+#include "last_input_file.h"
+
+namespace fsf {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::wstring quoted(const std::wstring& argument) { return L"\"" + argument + L"\""; }
+
+// Runs the batch program in `dir` and returns its exit status.
+DWORD run_batch(const fs::path& dir, const std::wstring& arguments) {
+    const fs::path program = fs::absolute(BATCH_PROGRAM);
+    std::wstring command_line = quoted(program.wstring()) + L" " + arguments;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        dir.c_str(), &startup, &info)) {
+        ADD_FAILURE() << "not started: " << GetLastError();
+        return 99;
+    }
+    WaitForSingleObject(info.hProcess, 60000);
+    DWORD status = 99;
+    GetExitCodeProcess(info.hProcess, &status);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    return status;
+}
+
+std::string read_bytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(BatchOnWindows, PathsOfCodePage1252FromTheUtf16CommandLine) {
+    const fs::path dir = fs::temp_directory_path() / L"fsf_win_batch";
+    fs::remove_all(dir);
+    fs::create_directories(dir / L"f\u00E4lle\u20AC");
+    fs::create_directories(dir / L"lib\u20AC");
+    fs::copy_file(fs::absolute(STAND_IN_LIBRARY), dir / L"lib\u20AC" / L"ZIVIZ_O6.dll");
+    CalculationCase c;
+    c.CMODE = 3;
+    {
+        std::ofstream out(dir / L"f\u00E4lle\u20AC" / L"\u20AC1.txt", std::ios::binary);
+        out << last_input_contents(c, c.compose_intstr());
+    }
+    const DWORD status =
+        run_batch(dir, L"--library " + quoted(L"lib\u20AC\\ZIVIZ_O6.dll") + L" -j 1 -o " +
+                           quoted(L"r\u20AC.csv") + L" " + quoted(L"f\u00E4lle\u20AC"));
+    EXPECT_EQ(status, 0u);
+    const std::string csv = read_bytes(dir / L"r\u20AC.csv");
+    // "fälle€\€1.txt" in code page 1252: 0xE4 for ä, 0x80 for €.
+    EXPECT_NE(csv.find("\nf\xE4lle\x80\\\x80"
+                       "1.txt,ok,,3,"),
+              std::string::npos)
+        << csv;
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace fsf
