@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the suite, the same suite built with
-# AddressSanitizer and UndefinedBehaviorSanitizer, and short fuzz runs.
+# AddressSanitizer and UndefinedBehaviorSanitizer, short fuzz runs, and the
+# Windows build under wine.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc)"
@@ -19,3 +20,6 @@ UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
 
 echo "== Short fuzz runs"
 FUZZ_SECONDS="${FUZZ_SECONDS:-10}" bash "$here/scripts/fuzz.sh"
+
+echo "== Windows build, tested under wine"
+bash "$here/scripts/windows_test.sh"

@@ -13,10 +13,14 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$here/build-win32}"
 jobs="${JOBS:-2}"
+# Each step's time, shown at the end.
 started=$SECONDS
+step_name="set-up"
 step_started=$SECONDS
+timings=""
 step() {
-  echo "   ($((SECONDS - step_started)) s)"
+  timings+="   $step_name: $((SECONDS - step_started)) s"$'\n'
+  step_name="$*"
   step_started=$SECONDS
   echo "== Windows: $*"
 }
@@ -41,12 +45,6 @@ if [ ! -e "$prefix_ready" ]; then
   "$wineserver" -w
   touch "$prefix_ready"
 fi
-# One server for all the test programs, gone 30 s after the last of them.
-# The first program of a server starts wine's own background processes,
-# which would hold on to the output of whatever started them: a first run
-# with its output elsewhere keeps them away from the tests' output.
-"$wineserver" -p30
-"$wine" cmd /c exit </dev/null >/dev/null 2>&1
 
 # GoogleTest of the target, from Debian's sources of libgtest-dev.
 gtest="$build/googletest"
@@ -66,7 +64,19 @@ cmake -S "$here" -B "$build" -G Ninja \
   -DFSF_BUILD_FORMS=OFF -DGTest_DIR="$gtest/install/lib/cmake/GTest" >/dev/null
 cmake --build "$build" -- -j"$jobs"
 
+step "Linux build of the batch program, to compare with"
+reference="$build/linux-reference"
+cmake -S "$here" -B "$reference" -G Ninja -DFSF_BUILD_FORMS=OFF -DFSF_BUILD_TESTS=OFF >/dev/null
+cmake --build "$reference" --target fieldstrength-batch ZIVIZ_O6 -- -j"$jobs" >/dev/null
+
 step "tests under wine"
+# One server for all the test programs, gone 30 s after the last of them
+# (or the one still there from a run before). The first program of a server
+# starts wine's own background processes, which would hold on to the output
+# of whatever started them: a first run with its output elsewhere keeps them
+# away from the tests' output.
+"$wineserver" -p30 2>/dev/null || true
+"$wine" cmd /c exit </dev/null >/dev/null 2>&1
 ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 300
 
 step "exports of the stand-in"
@@ -79,4 +89,51 @@ for name in 'ZIVIZ_O6' 'ZIVIZ_O6@196'; do
   grep -Eq "[[:space:]]${name}\$" <<<"$exports" || { echo "ZIVIZ_O6.dll does not export $name"; exit 1; }
 done
 
-step "done in $((SECONDS - started)) s"
+step "batch program under wine against the Linux build"
+# A short directory, since the data-directory fields hold 63 characters, and
+# without blanks, which PATH.DAT drops. Both builds read its border line
+# through the same PATH.DAT: the Linux stand-in drops the drive, and wine's
+# drive Z: is the root of the Linux file system.
+work="$(mktemp -d /tmp/fsf-win-csv.XXXXXX)"
+trap 'rm -rf "$work"' EXIT
+cp -r "$here/tests/windows/batch_cases" "$work/cases"
+mkdir "$work/border"
+cp "$here/engine/data/border/border.xyz" "$work/border/"
+windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
+printf 'TOPO=%s\r\nBORDER=%s\r\nMORPHO=%s\r\n' "$(windows_path "$work/topo")" \
+  "$(windows_path "$work/border")" "$(windows_path "$work/morpho")" >"$work/PATH.DAT"
+# The directory given as "cases/": both builds then name each case
+# "cases/<file>" (joined to a bare "cases", Windows would write "cases\<file>").
+# One case is no saved input and fails in both: exit status 1.
+status=0
+(cd "$work" && "$reference/bin/fieldstrength-batch" --path-file PATH.DAT -j"$jobs" -o linux.csv cases/ \
+  2>linux.err) || status=$?
+[ "$status" -eq 1 ] || { echo "Linux batch: exit status $status"; cat "$work/linux.err"; exit 1; }
+status=0
+(cd "$work" && "$wine" "$build/bin/fieldstrength-batch.exe" --path-file PATH.DAT -j"$jobs" \
+  -o windows.csv cases/ 2>windows.err) || status=$?
+[ "$status" -eq 1 ] || { echo "Windows batch: exit status $status"; cat "$work/windows.err"; exit 1; }
+rows=$(($(wc -l <"$work/linux.csv") - 1))
+# Two runs that failed alike would also agree: the cases must have calculated,
+# the line cases with the border line found.
+[ "$(grep -c '^cases/[^,]*,ok,' "$work/linux.csv")" -eq 10 ] &&
+  grep -q '^cases/05_l1_border_line.txt,ok,,-1,0,0,' "$work/linux.csv" ||
+  { echo "The Linux run did not calculate its cases:"; cat "$work/linux.csv"; exit 1; }
+if ! tr -d '\r' <"$work/windows.csv" | cmp -s - "$work/linux.csv"; then
+  echo "The CSV of the Windows build differs from the Linux build's:"
+  tr -d '\r' <"$work/windows.csv" | diff "$work/linux.csv" - || true
+  exit 1
+fi
+if cmp -s "$work/windows.csv" "$work/linux.csv"; then
+  echo "the same CSV from both builds, $rows cases, byte for byte"
+else
+  echo "the same CSV from both builds, $rows cases, byte for byte apart from line ends"
+fi
+# And the Windows build, comparing with the Linux run, finds nothing that differs.
+(cd "$work" && "$wine" "$build/bin/fieldstrength-batch.exe" --path-file PATH.DAT -j"$jobs" \
+  --compare linux.csv cases/ 2>/dev/null) ||
+  { echo "The Windows build's comparison with the Linux run reports differences"; exit 1; }
+
+step "done"
+printf '%s' "$timings"
+echo "   all: $((SECONDS - started)) s"
