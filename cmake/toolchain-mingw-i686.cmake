@@ -32,7 +32,9 @@ set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
 # Tests run the Windows programs through wine, in a prefix of this build's own,
 # quietly and without a display. GoogleTest lists a program's tests when CTest
 # runs, not while building, so a build needs no wine.
-find_program(FSF_WINE NAMES wine wine-stable PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
+# Debian's 32-bit loader first: /usr/bin/wine is only a link that the
+# alternatives system may or may not have made.
+find_program(FSF_WINE NAMES wine wine-stable HINTS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
 if(FSF_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR
       env WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix WINEARCH=win32 WINEDEBUG=-all
