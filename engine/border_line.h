@@ -38,8 +38,8 @@ inline constexpr std::uintmax_t kMaximumFileBytes = 1 << 20;
 
 // The directory named by a BORDER_PATH field: trailing blanks dropped, "\" read
 // as "/", a leading drive letter ("C:") dropped (on Windows: the root of that
-// drive), a relative path taken from the current directory, and each part matched without regard to case, since the
-// program sends the path upper-cased.
+// drive), a relative path taken from the current directory, and each part
+// matched without regard to case, since the program sends the path upper-cased.
 std::optional<std::filesystem::path> border_directory(std::string_view border_path);
 
 // The file BORDER.<code> of that directory (name matched without regard to
