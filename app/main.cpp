@@ -15,7 +15,7 @@ int main(int argc, char* argv[]) {
 
     fsf::forms::WalkOptions options;
     options.program_dir =
-        std::filesystem::path(QCoreApplication::applicationDirPath().toStdString());
+        std::filesystem::path(QCoreApplication::applicationDirPath().toStdU16String());
     fsf::forms::Walk walk(std::move(options));
     walk.start();
     return QApplication::exec();

@@ -18,7 +18,8 @@ namespace fsf::forms {
 // The title of every message box.
 inline constexpr const char* kProgramTitle = "fieldstrength";
 
-// Latin-1 both ways; a character that Latin-1 lacks becomes '?'.
+// The program's 8-bit set both ways (Latin-1; code page 1252 on Windows); a
+// character that the set lacks becomes '?'.
 QString from_latin1(std::string_view text);
 std::string to_latin1(const QString& text);
 
