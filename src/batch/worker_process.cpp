@@ -250,16 +250,6 @@ void WorkerProcess::kill_process() {
     close_output();
 }
 
-void WorkerProcess::poll(Clock::time_point now) {
-    if (!running()) return;
-    drain_output();
-    reap(false);
-    if (running() && now >= deadline_) {
-        kill_process();
-        end_.kind = WorkerEnd::Kind::timed_out;
-    }
-}
-
 void WorkerProcess::kill_now() {
     if (!running()) return;
     kill_process();
@@ -500,16 +490,6 @@ void WorkerProcess::kill_process() {
     reap(true);
 }
 
-void WorkerProcess::poll(Clock::time_point now) {
-    if (!running()) return;
-    drain_output();
-    reap(false);
-    if (running() && now >= deadline_) {
-        kill_process();
-        end_ = WorkerEnd{WorkerEnd::Kind::timed_out, SIGKILL, {}};
-    }
-}
-
 void WorkerProcess::kill_now() {
     if (!running()) return;
     kill_process();
@@ -540,5 +520,21 @@ void WorkerProcess::wait_for_any(const std::vector<WorkerProcess*>& workers,
 }
 
 #endif
+
+// Both sides: output read as it comes, an end noticed at once, a deadline
+// kept by killing the worker and what it started.
+void WorkerProcess::poll(Clock::time_point now) {
+    if (!running()) return;
+    drain_output();
+    reap(false);
+    if (running() && now >= deadline_) {
+        kill_process();
+#if defined(_WIN32)
+        end_ = WorkerEnd{WorkerEnd::Kind::timed_out, 0, {}};
+#else
+        end_ = WorkerEnd{WorkerEnd::Kind::timed_out, SIGKILL, {}};
+#endif
+    }
+}
 
 }  // namespace fsf::batch

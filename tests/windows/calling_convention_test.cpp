@@ -76,15 +76,20 @@ TEST(CallingConvention, ArgumentsAreFortyNineWords) {
     EXPECT_EQ(call.arguments().size(), static_cast<std::size_t>(kArguments));
 }
 
-TEST(CallingConvention, StandInTakesItsArgumentsOffTheStack) {
-    SharedLibrary library = SharedLibrary::at_path(STAND_IN_LIBRARY);
+// Calls the entry of the library at `path` through the probe and gives the
+// bytes that the call left on the stack, -1 where there is no entry.
+int bytes_left_by(const char* path, Call& call) {
+    SharedLibrary library = SharedLibrary::at_path(path);
     ZIVIZ_O6_Entry entry = loaded_entry(library);
-    ASSERT_NE(entry, nullptr);
-    Call call;
+    if (!entry) return -1;
     std::vector<std::uint32_t> arguments = call.arguments();
-    EXPECT_EQ(
-        fsf_bytes_left_on_stack(reinterpret_cast<const void*>(entry), arguments.data(), kArguments),
-        0);
+    return fsf_bytes_left_on_stack(reinterpret_cast<const void*>(entry), arguments.data(),
+                                   kArguments);
+}
+
+TEST(CallingConvention, StandInTakesItsArgumentsOffTheStack) {
+    Call call;
+    EXPECT_EQ(bytes_left_by(STAND_IN_LIBRARY, call), 0);
     // Every argument arrived where the library looks for it: the default
     // record is sound and comes back with the version in the output area.
     EXPECT_EQ(call.cells.ERR_VALUE, 0);
@@ -93,14 +98,8 @@ TEST(CallingConvention, StandInTakesItsArgumentsOffTheStack) {
 }
 
 TEST(CallingConvention, CdeclLibraryIsSeenToLeaveItsArgumentsOnTheStack) {
-    SharedLibrary library = SharedLibrary::at_path(WRONG_CONVENTION_LIBRARY);
-    ZIVIZ_O6_Entry entry = loaded_entry(library);
-    ASSERT_NE(entry, nullptr);
     Call call;
-    std::vector<std::uint32_t> arguments = call.arguments();
-    EXPECT_EQ(
-        fsf_bytes_left_on_stack(reinterpret_cast<const void*>(entry), arguments.data(), kArguments),
-        kArgumentBytes);
+    EXPECT_EQ(bytes_left_by(WRONG_CONVENTION_LIBRARY, call), kArgumentBytes);
     EXPECT_EQ(call.cells.ERR_VALUE, 4242);  // it ran, and returned
 }
 
