@@ -5,10 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#if defined(_WIN32)
-#include <windows.h>
-#endif
-
 #include "calculation_case.h"
 #include "platform_text.h"
 
@@ -40,16 +36,9 @@ std::optional<std::string> write_last_input(const std::filesystem::path& file,
     // The bytes go out as they are: the program's 8-bit texts, Windows-1252
     // on Windows (platform_text.h). Windows opens the file by its UTF-16 name.
 #if defined(_WIN32)
-    std::FILE* f = _wfopen(file.c_str(), L"wb");
-    if (!f) {
-        int error = errno;
-        // Windows says "access denied" for a directory in the file's place.
-        const DWORD attributes = GetFileAttributesW(file.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-            error = EISDIR;
-        }
-        return failure(error);
-    }
+    int open_error = 0;
+    std::FILE* f = open_by_wide_name(file, L"wb", open_error);
+    if (!f) return failure(open_error);
 #else
     std::FILE* f = std::fopen(file.c_str(), "wb");
     if (!f) return failure(errno);

@@ -9,6 +9,7 @@
 // here, and only here.
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -28,6 +29,10 @@ std::filesystem::path path_from_text(std::string_view text);
 std::string text_from_wide(std::wstring_view text);
 // Code page 1252 to UTF-16; every byte has its character.
 std::wstring wide_from_text(std::string_view text);
+// Opens a file by its UTF-16 name in the C library's `mode`. On failure null,
+// with `error` the errno value: EISDIR where a directory stands in the
+// file's place (Windows itself says "access denied" there).
+std::FILE* open_by_wide_name(const std::filesystem::path& file, const wchar_t* mode, int& error);
 #endif
 
 }  // namespace fsf

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #if defined(_WIN32)
-#include <windows.h>
-
 #include <cstdio>
+
+#include "platform_text.h"
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -100,16 +100,9 @@ FileBytes read_file_bytes(const std::filesystem::path& file) {
 #if defined(_WIN32)
     // Opened by its UTF-16 name; the bytes are the program's 8-bit texts,
     // Windows-1252 here (platform_text.h), taken as they are.
-    std::FILE* f = _wfopen(file.c_str(), L"rb");
-    if (!f) {
-        int error = errno;
-        // Windows refuses to open a directory as a file with "access denied".
-        const DWORD attributes = GetFileAttributesW(file.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-            error = EISDIR;
-        }
-        return fail(error);
-    }
+    int open_error = 0;
+    std::FILE* f = open_by_wide_name(file, L"rb", open_error);
+    if (!f) return fail(open_error);
     std::string bytes;
     char buffer[4096];
     std::size_t n;
