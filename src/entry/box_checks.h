@@ -14,6 +14,19 @@ namespace fsf {
 
 enum class DataForm { In_2, In_3, In_4 };
 
+// The form's own name: "In_2", "In_3" or "In_4".
+constexpr const char* form_name(DataForm form) {
+    switch (form) {
+        case DataForm::In_2:
+            return "In_2";
+        case DataForm::In_3:
+            return "In_3";
+        case DataForm::In_4:
+            return "In_4";
+    }
+    return "?";
+}
+
 // The scalars that a box may fill instead of a field.
 enum class Scalar { D_YN, B_DIST };
 

@@ -194,7 +194,7 @@ TEST(BatchInputs, AFileThatCannotServeGivesItsReason) {
         EXPECT_EQ(std::get<std::string>(read), t.reason);
     }
     // A recall directory that cannot take the copy is a reason too.
-    write_file(dir / "sound.txt", test::read_file(dir / "short.txt") + "\"x\"\r\n");
+    write_file(dir / "sound.txt", test::file_bytes(dir / "short.txt") + "\"x\"\r\n");
     auto read = read_case(dir / "sound.txt", base, dir / "no such directory");
     ASSERT_TRUE(std::holds_alternative<std::string>(read));
     EXPECT_NE(std::get<std::string>(read).find("could not be written"), std::string::npos);

@@ -265,7 +265,7 @@ TEST(BatchProgram, CrashAndHangFailOnlyTheirCase) {
         EXPECT_LT(seconds, 10.0) << m.what;
         EXPECT_EQ(run.out, "") << m.what;
 
-        auto rows = csv_records(read_file(dir / "out.csv"));
+        auto rows = csv_records(file_bytes(dir / "out.csv"));
         ASSERT_EQ(rows.size(), kMisbehaviourSamples.size()) << m.what;
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const Sample& s = kMisbehaviourSamples[i];
@@ -317,7 +317,7 @@ TEST(BatchProgram, ComparisonReportsWhatDiffersAndPassesWithinTheTolerance) {
     };
     ProgramRun first = run_program(with({"-o", (dir / "baseline.csv").string()}), dir.path());
     ASSERT_EQ(first.status, 0) << first.err;
-    const std::string baseline = read_file(dir / "baseline.csv");
+    const std::string baseline = file_bytes(dir / "baseline.csv");
     std::map<std::string, Row> rows;
     for (Row& r : csv_records(baseline)) rows[fs::path(r["case"]).filename().string()] = r;
     ASSERT_EQ(rows.size(), 3u);

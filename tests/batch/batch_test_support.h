@@ -15,7 +15,6 @@
 #include <map>
 #include <memory>
 #include <random>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +25,7 @@
 #include "calculation_library.h"
 #include "calculation_run.h"
 #include "csv.h"
+#include "file_bytes.h"
 #include "last_input_file.h"
 #include "result_texts.h"
 #include "startup.h"
@@ -33,6 +33,7 @@
 namespace fsf::batch::test {
 
 namespace fs = std::filesystem;
+using fsf::test::file_bytes;
 
 // A fresh directory of this test alone (tests of several build directories
 // may run at once), removed with everything in it afterwards.
@@ -67,13 +68,6 @@ inline void write_file(const fs::path& file, const std::string& bytes) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out) ADD_FAILURE() << "could not write " << file;
-}
-
-inline std::string read_file(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 // A case file exactly as the calculation run writes Last_input.txt.
@@ -177,8 +171,8 @@ inline ProgramRun run_program(const std::vector<std::string>& arguments, const f
 #else
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 #endif
-    run.out = read_file(dir / "stdout");
-    run.err = read_file(dir / "stderr");
+    run.out = file_bytes(dir / "stdout");
+    run.err = file_bytes(dir / "stderr");
 #if defined(_WIN32)
     // Messages end their lines as the platform does; the results, written
     // as bytes, are left alone.

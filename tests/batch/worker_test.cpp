@@ -75,8 +75,8 @@ TEST(BatchWorker, AnswersWithTheResultsOfTheCalculationRun) {
         EXPECT_EQ(answer->results->INTSTR, here.INTSTR);
         expect_same_cells(answer->results->cells, here.cells);
         // The worker's run kept its input where the batch told it to.
-        EXPECT_EQ(test::read_file(dir / "worker" / "scratch" / "Last_input.txt"),
-                  test::read_file(dir / "here" / "Last_input.txt"));
+        EXPECT_EQ(test::file_bytes(dir / "worker" / "scratch" / "Last_input.txt"),
+                  test::file_bytes(dir / "here" / "Last_input.txt"));
     }
 }
 

@@ -8,9 +8,8 @@
 #endif
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "file_bytes.h"
 #include "last_input_file.h"
 
 namespace fsf {
@@ -43,13 +42,6 @@ fs::path fresh_dir(const std::string& name) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
-}
-
-std::string read_bytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 class CalculationRunTest : public ::testing::Test {
@@ -91,7 +83,7 @@ TEST_F(CalculationRunTest, SendsTheRecordAndZeroCells) {
     EXPECT_FLOAT_EQ(results.cells.FS, 52.456f);
     EXPECT_EQ(results.cells.BORDIS, 12.5);
     EXPECT_EQ(results.cells.CELL_26, 3.0f);
-    EXPECT_EQ(read_bytes(dir / kLastInputFileName),
+    EXPECT_EQ(test::file_bytes(dir / kLastInputFileName),
               last_input_contents(c, c.compose_intstr()));
 }
 

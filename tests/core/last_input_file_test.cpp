@@ -5,20 +5,12 @@
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "calculation_case.h"
+#include "file_bytes.h"
 
 namespace fsf {
 namespace {
-
-std::string read_bytes(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 const std::string kDefaultLine2 =
     "\"010E000050N0000010E300050N3000" + std::string(8, ' ') +
@@ -74,7 +66,7 @@ TEST(LastInputFile, BytesForTheDefaultsAndForALineCase) {
         std::filesystem::create_directories(dir);
         auto file = dir / kLastInputFileName;
         ASSERT_EQ(write_last_input(file, last_input_contents(c, c.compose_intstr())), std::nullopt);
-        std::string bytes = read_bytes(file);
+        std::string bytes = test::file_bytes(file);
         EXPECT_EQ(bytes, row.line1 + kDefaultLine2 + "\r\n");
         EXPECT_EQ(kDefaultLine2.size(), 187u);
     }

@@ -50,7 +50,7 @@ TEST(ArbitraryTexts, EveryBoxKeepsEveryFieldAtItsWidthAndTouchesOnlyItsOwn) {
     const std::vector<std::string> texts = arbitrary_texts();
     const CalculationCase defaults;
     for (const BoxListing& listed : box_listing()) {
-        SCOPED_TRACE(std::string(test::form_name(listed.form)) + " " + std::string(listed.name));
+        SCOPED_TRACE(std::string(form_name(listed.form)) + " " + std::string(listed.name));
         CalculationCase c;
         test::WiredBox box(listed.form, listed.name, c);
         ASSERT_TRUE(box.check);

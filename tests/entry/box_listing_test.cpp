@@ -98,7 +98,7 @@ TEST(BoxListing, ListsEveryBoxOfTheThreeFormsInTabOrderWithWhatItFills) {
     const auto& listing = box_listing();
     ASSERT_EQ(listing.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        SCOPED_TRACE(std::string(test::form_name(expected[i].form)) + " " + expected[i].name);
+        SCOPED_TRACE(std::string(form_name(expected[i].form)) + " " + expected[i].name);
         EXPECT_EQ(listing[i].form, expected[i].form);
         EXPECT_EQ(listing[i].name, expected[i].name);
         EXPECT_EQ(listing[i].field, expected[i].field);
@@ -115,7 +115,7 @@ std::int32_t scalar_of(const CalculationCase& c, Scalar scalar) {
 TEST(BoxListing, EveryListedBoxIsFoundAndFillsItsFieldOrScalarOnly) {
     const CalculationCase defaults;
     for (const Listed& row : expected_listing()) {
-        SCOPED_TRACE(std::string(test::form_name(row.form)) + " " + row.name + " typed '" +
+        SCOPED_TRACE(std::string(form_name(row.form)) + " " + row.name + " typed '" +
                      row.typed + "'");
         CalculationCase c;
         WiredBox box(row.form, row.name, c);
@@ -162,8 +162,8 @@ TEST(BoxListing, EachStationsCoordinateBoxesWriteOnlyThatStationsField) {
             WiredBox box(form, name, c);
             for (const auto& t : texts) box.type(t);
         }
-        EXPECT_EQ(c.get(other), other_before) << test::form_name(form);
-        EXPECT_NE(c.get(own), own_before) << test::form_name(form);
+        EXPECT_EQ(c.get(other), other_before) << form_name(form);
+        EXPECT_NE(c.get(own), own_before) << form_name(form);
     }
 }
 

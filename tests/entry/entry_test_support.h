@@ -28,18 +28,6 @@ struct WiredBox {
     MemoryBox box;
 };
 
-inline const char* form_name(DataForm form) {
-    switch (form) {
-        case DataForm::In_2:
-            return "In_2";
-        case DataForm::In_3:
-            return "In_3";
-        case DataForm::In_4:
-            return "In_4";
-    }
-    return "?";
-}
-
 }  // namespace fsf::test
 
 namespace fsf::test {

@@ -8,21 +8,14 @@
 #include <QTimer>
 #include <QtTest>
 #include <fstream>
-#include <sstream>
 
+#include "file_bytes.h"
 #include "journey.h"
 
 using namespace forms_test;
 using fsf::forms::FormId;
 
 namespace {
-
-std::string file_text(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::vector<std::string> tab_walk(QWidget* start, int steps) {
     std::vector<std::string> names;
@@ -311,7 +304,7 @@ class WalkTest : public QObject {
         if (id == FormId::Output_P || id == FormId::Output_L) j.to_result_form_from_In_2();
         QVERIFY(j.visible(id));
         const bool ran = std::filesystem::exists(j.last_input());
-        const std::string before = ran ? file_text(j.last_input()) : "";
+        const std::string before = ran ? fsf::test::file_bytes(j.last_input()) : "";
         log.events.clear();
 
         if (control.isEmpty()) {
@@ -322,7 +315,7 @@ class WalkTest : public QObject {
         QCOMPARE(j.ends, 1);
         // Nothing written, no form shown, no run started.
         QCOMPARE(std::filesystem::exists(j.last_input()), ran);
-        if (ran) QCOMPARE(file_text(j.last_input()), before);
+        if (ran) QCOMPARE(fsf::test::file_bytes(j.last_input()), before);
         for (const auto& e : log.events) QVERIFY2(e.find(" shown") == std::string::npos, e.c_str());
         QVERIFY(!j.walk->timer1() || !j.walk->timer1()->isActive());
         QTest::qWait(30);

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "calculation_library.h"
+#include "file_bytes.h"
 #include "calculation_run.h"
 #include "data_directories.h"
 #include "last_input_file.h"
@@ -46,11 +47,6 @@ int calls = 0;
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 extern "C" void ZIVIZ_O6_CALL counting_entry(ZIVIZ_O6_PARAMETERS) { ++calls; }
 #pragma GCC diagnostic pop
-
-std::string file_bytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 TEST(PermissionFaults, AnInputFileThatCannotBeWrittenStopsTheRunAndKeepsTheOldOne) {
     struct Row {
@@ -89,7 +85,7 @@ TEST(PermissionFaults, AnInputFileThatCannotBeWrittenStopsTheRunAndKeepsTheOldOn
         fs::permissions(dir.path(), fs::perms(0700));
         EXPECT_EQ(fs::exists(file), row.old_file);
         if (row.old_file) {
-            EXPECT_EQ(file_bytes(file), old);
+            EXPECT_EQ(test::file_bytes(file), old);
         }
     }
 }

@@ -157,7 +157,7 @@ TEST(Recall, AFileOfTheDefaultsRestoresThemBoxByBoxInOrder) {
         {In_3, "C_FR", "   "},
     };
     for (const auto& [form, name, text] : shown) {
-        EXPECT_EQ(p.forms.text(form, name), text) << test::form_name(form) << "." << name;
+        EXPECT_EQ(p.forms.text(form, name), text) << form_name(form) << "." << name;
     }
 }
 
@@ -257,7 +257,7 @@ TEST(Recall, StoredValuesAreShownAndKeptWhateverTheChecksSay) {
             EXPECT_EQ(p.c.get(field), text) << definition(field).name;
         }
         for (const auto& [form, name, text] : row.boxes) {
-            EXPECT_EQ(p.forms.text(form, name), text) << test::form_name(form) << "." << name;
+            EXPECT_EQ(p.forms.text(form, name), text) << form_name(form) << "." << name;
         }
         for (const BoxWrite& w : p.forms.writes) EXPECT_NE(w.box, "B_DIST");
         if (row.also) row.also(p.c);

@@ -65,18 +65,6 @@ class ProgramDirectory {
     std::filesystem::path path_;
 };
 
-inline const char* form_name(DataForm form) {
-    switch (form) {
-        case DataForm::In_2:
-            return "In_2";
-        case DataForm::In_3:
-            return "In_3";
-        case DataForm::In_4:
-            return "In_4";
-    }
-    return "?";
-}
-
 // One write into a box by the code under test (not the checks' own
 // rewriting of their box).
 struct BoxWrite {

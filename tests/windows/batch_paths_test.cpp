@@ -7,10 +7,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "calculation_case.h"
+#include "file_bytes.h"
 #include "last_input_file.h"
 
 namespace fsf {
@@ -40,13 +40,6 @@ DWORD run_batch(const fs::path& dir, const std::wstring& arguments) {
     return status;
 }
 
-std::string read_bytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 TEST(BatchOnWindows, PathsOfCodePage1252FromTheUtf16CommandLine) {
     const fs::path dir = fs::temp_directory_path() / L"fsf_win_batch";
     fs::remove_all(dir);
@@ -63,7 +56,7 @@ TEST(BatchOnWindows, PathsOfCodePage1252FromTheUtf16CommandLine) {
         run_batch(dir, L"--library " + quoted(L"lib\u20AC\\ZIVIZ_O6.dll") + L" -j 1 -o " +
                            quoted(L"r\u20AC.csv") + L" " + quoted(L"f\u00E4lle\u20AC"));
     EXPECT_EQ(status, 0u);
-    const std::string csv = read_bytes(dir / L"r\u20AC.csv");
+    const std::string csv = test::file_bytes(dir / L"r\u20AC.csv");
     // "fälle€\€1.txt" in code page 1252: 0xE4 for ä, 0x80 for €.
     EXPECT_NE(csv.find("\nf\xE4lle\x80\\\x80"
                        "1.txt,ok,,3,"),
