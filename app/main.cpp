@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "qt_adapters.h"
-#include "walk.h"
+#include "qt_walk.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -16,7 +16,7 @@ int main(int argc, char* argv[]) {
     fsf::forms::WalkOptions options;
     options.program_dir =
         std::filesystem::path(QCoreApplication::applicationDirPath().toStdU16String());
-    fsf::forms::Walk walk(std::move(options));
+    fsf::forms::QtWalk walk(std::move(options));
     walk.start();
     return QApplication::exec();
 }

@@ -1,20 +1,13 @@
 #include "walk.h"
 
-#include <QAbstractButton>
-#include <QApplication>
-#include <QButtonGroup>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTimer>
+#include <cstdio>
 
-#include "qt_adapters.h"
+#include "box_checks.h"
 #include "result_texts.h"
 
 namespace fsf::forms {
 
 namespace {
-
-constexpr int kTimer1Interval = 10;  // ms
 
 FormId form_of(DataForm f) {
     switch (f) {
@@ -28,28 +21,35 @@ FormId form_of(DataForm f) {
     return FormId::In_2;
 }
 
-QAbstractButton* button(Form& f, std::string_view name) {
-    return f.control_as<QAbstractButton>(name);
+// The data form of a form, for the forms that have boxes.
+bool data_form_of(FormId id, DataForm& out) {
+    switch (id) {
+        case FormId::In_2:
+            out = DataForm::In_2;
+            return true;
+        case FormId::In_3:
+            out = DataForm::In_3;
+            return true;
+        case FormId::In_4:
+            out = DataForm::In_4;
+            return true;
+        default:
+            return false;
+    }
 }
 
 }  // namespace
 
-Walk::Walk(WalkOptions options) : options_(std::move(options)) {
-    if (!options_.end_program) options_.end_program = [] { end_program_at_once(); };
-}
+Walk::Walk(FrontEnd& front_end, WalkOptions options)
+    : front_end_(front_end), options_(std::move(options)) {}
 
+// The forms go before the library they may still name in a message.
 Walk::~Walk() {
-    // The boxes watch widgets of the forms: let them go first.
-    boxes_.clear();
+    for (auto& f : forms_) f.reset();
 }
 
 Messages& Walk::messages() {
-    if (options_.messages) return *options_.messages;
-    if (!own_messages_) {
-        own_messages_ =
-            std::make_unique<DialogMessages>([] { return QApplication::activeWindow(); });
-    }
-    return *own_messages_;
+    return options_.messages ? *options_.messages : front_end_.messages();
 }
 
 CalculationLibrary& Walk::library() {
@@ -61,95 +61,91 @@ CalculationLibrary& Walk::library() {
     return *own_library_;
 }
 
-void Walk::end() { options_.end_program(); }
+void Walk::end() {
+    if (options_.end_program) {
+        options_.end_program();
+    } else {
+        front_end_.end_program();
+    }
+}
 
 void Walk::start() {
-    Form& mode_form = created(FormId::In_1);
+    FormWindow& mode_form = created(FormId::In_1);
     start_up_load(case_, *this, options_.program_dir, messages());
     mode_form.show_placed();
 }
 
-Form& Walk::created(FormId id) {
+FormWindow& Walk::created(FormId id) {
     auto& slot = forms_[static_cast<std::size_t>(id)];
     if (!slot) {
-        slot = std::make_unique<Form>(form_layout(id), [this] { end(); });
-        wire(*slot);
+        slot = front_end_.create_form(form_layout(id), events());
+        wire(id, *slot);
     }
     return *slot;
 }
 
 Box& Walk::box(DataForm data_form, std::string_view name) {
-    Form& f = created(form_of(data_form));
-    for (const auto& b : boxes_) {
-        if (b->edit()->window() == &f &&
-            b->edit()->objectName() ==
-                QLatin1String(name.data(), static_cast<qsizetype>(name.size()))) {
-            return *b;
-        }
-    }
-    qWarning("No box %.*s on %s", static_cast<int>(name.size()), name.data(),
-             f.layout().name.c_str());
+    FormWindow& f = created(form_of(data_form));
+    if (Box* b = f.box(name)) return *b;
+    std::fprintf(stderr, "No box %.*s on %s\n", static_cast<int>(name.size()), name.data(),
+                 form_layout(form_of(data_form)).name.c_str());
     return nowhere_;
 }
 
-void Walk::wire_boxes(Form& f, DataForm data_form) {
-    for (QWidget* w : f.widgets()) {
-        auto* edit = qobject_cast<QLineEdit*>(w);
-        if (!edit) continue;
-        const std::string name = to_latin1(edit->objectName());
-        boxes_.push_back(
-            std::make_unique<LineEditBox>(edit, box_check(data_form, name, case_, messages())));
+void Walk::wire(FormId id, FormWindow& f) {
+    // Mode 0 is selected when the mode form first shows, matching CMODE.
+    if (id == FormId::In_1) f.select_option(0);
+    DataForm data_form{};
+    if (!data_form_of(id, data_form)) return;
+    for (const Control& c : form_layout(id).controls) {
+        if (c.kind != ControlKind::TextBox) continue;
+        f.set_check(c.name, box_check(data_form, c.name, case_, messages()));
     }
 }
 
-void Walk::wire(Form& f) {
-    switch (f.id()) {
-        case FormId::In_1: {
-            // Mode 0 is selected when the form first shows, matching CMODE.
-            if (QAbstractButton* mode0 = f.options()->button(0)) mode0->setChecked(true);
-            connect(f.options(), &QButtonGroup::idToggled, this, [this](int mode, bool checked) {
-                if (checked) case_.CMODE = mode;
-            });
-            connect(button(f, "PB_CONTINUE"), &QAbstractButton::clicked, this,
-                    [this] { leave_mode_form(); });
-            connect(button(f, "PB_EXIT"), &QAbstractButton::clicked, this, [this] { end(); });
-            connect(button(f, "Last_Inp"), &QAbstractButton::clicked, this, [this] {
+void Walk::clicked(FormId form, std::string_view button) {
+    switch (form) {
+        case FormId::In_1:
+            if (button == "PB_CONTINUE") {
+                leave_mode_form();
+            } else if (button == "PB_EXIT") {
+                end();
+            } else if (button == "Last_Inp") {
                 if (recall_previous_input(case_, options_.program_dir, *this, messages())) {
                     leave_mode_form();
                 }
-            });
+            }
             break;
-        }
         case FormId::In_2:
-            wire_boxes(f, DataForm::In_2);
-            connect(button(f, "PB_Continue"), &QAbstractButton::clicked, this,
-                    [this] { leave_transmitter_form(); });
-            connect(button(f, "PB_Exit"), &QAbstractButton::clicked, this, [this] { end(); });
+            if (button == "PB_Continue") {
+                leave_transmitter_form();
+            } else if (button == "PB_Exit") {
+                end();
+            }
             break;
         case FormId::In_3:
-            wire_boxes(f, DataForm::In_3);
-            timer1_ = new QTimer(&f);
-            timer1_->setObjectName(QStringLiteral("Timer1"));
-            timer1_->setSingleShot(true);
-            timer1_->setInterval(kTimer1Interval);
-            connect(timer1_, &QTimer::timeout, this, [this] { calculation_tick(); });
-            connect(button(f, "Do_It"), &QAbstractButton::clicked, this,
-                    [this, &f] { start_calculation(f); });
-            connect(button(f, "Cancel"), &QAbstractButton::clicked, this, [this] { end(); });
-            break;
         case FormId::In_4:
-            wire_boxes(f, DataForm::In_4);
-            connect(button(f, "DoIt"), &QAbstractButton::clicked, this,
-                    [this, &f] { start_calculation(f); });
-            connect(button(f, "Cancel"), &QAbstractButton::clicked, this, [this] { end(); });
+            if (button == "Do_It" || button == "DoIt") {
+                start_calculation(form);
+            } else if (button == "Cancel") {
+                end();
+            }
             break;
         case FormId::Wait:
             break;
         case FormId::Output_P:
         case FormId::Output_L:
-            connect(button(f, "PB_EXIT"), &QAbstractButton::clicked, this, [this] { end(); });
+            if (button == "PB_EXIT") end();
             break;
     }
+}
+
+void Walk::option_chosen(FormId form, int mode) {
+    if (form == FormId::In_1) case_.CMODE = mode;
+}
+
+void Walk::closed(FormId form) {
+    if (form_layout(form).closing_ends_program) end();
 }
 
 void Walk::leave_mode_form() {
@@ -163,16 +159,17 @@ void Walk::leave_transmitter_form() {
     created(case_.CMODE < 0 ? FormId::In_3 : FormId::In_4).show_placed();
 }
 
-void Walk::start_calculation(Form& data_form) {
-    data_form.hide();
+void Walk::start_calculation(FormId data_form) {
+    created(data_form).hide();
     created(FormId::Wait).show_placed();
     // In the point-to-point path In_3 is created here, hidden, for its timer.
     created(FormId::In_3);
-    timer1_->start();
+    front_end_.start_timer(kTimer1Interval, [this] { calculation_tick(); });
 }
 
 void Walk::calculation_tick() {
-    timer1_->stop();
+    // The library's call blocks the program: Wait is on the screen first.
+    created(FormId::Wait).paint_now();
     if (auto failure = calculation_run(case_, options_.program_dir, library(), results_)) {
         messages().show(*failure);
         end();
@@ -181,7 +178,7 @@ void Walk::calculation_tick() {
     created(FormId::Wait).hide();
     // The second test of the mode, as the library left it: which result form.
     const FormId id = results_.cells.CMODE < 0 ? FormId::Output_L : FormId::Output_P;
-    Form& out = created(id);
+    FormWindow& out = created(id);
     out.show_placed();
     const ControlTexts texts = id == FormId::Output_L ? output_l_texts(results_, ERR_LONG_)
                                                       : output_p_texts(results_, ERR_LONG_);

@@ -11,7 +11,7 @@
 
 #include "calculation_library.h"
 #include "chosen_library.h"
-#include "walk.h"
+#include "qt_walk.h"
 
 using fsf::forms::FormId;
 
@@ -53,7 +53,7 @@ int main(int argc, char* argv[]) {
     options.library = &library;
     options.messages = &messages;
     options.end_program = [] { QCoreApplication::exit(0); };
-    fsf::forms::Walk walk(std::move(options));
+    fsf::forms::QtWalk walk(std::move(options));
     walk.start();
 
     auto click = [&](FormId f, const char* name) {

@@ -18,7 +18,7 @@
 #include "box.h"
 #include "calculation_library.h"
 #include "chosen_library.h"
-#include "walk.h"
+#include "qt_walk.h"
 
 namespace forms_test {
 
@@ -55,7 +55,7 @@ struct Journey {
     fsf::RecordingMessages messages;
     int ends = 0;
     fsf::EntryLibrary library{&chosen_entry};
-    std::unique_ptr<fsf::forms::Walk> walk;
+    std::unique_ptr<fsf::forms::QtWalk> walk;
 
     explicit Journey(fsf::CalculationLibrary* other_library = nullptr,
                      std::filesystem::path program_dir = {}) {
@@ -66,7 +66,7 @@ struct Journey {
         o.library = other_library ? other_library : &library;
         o.messages = &messages;
         o.end_program = [this] { ++ends; };
-        walk = std::make_unique<fsf::forms::Walk>(std::move(o));
+        walk = std::make_unique<fsf::forms::QtWalk>(std::move(o));
         walk->start();
     }
     ~Journey() {

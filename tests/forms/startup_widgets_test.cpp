@@ -12,7 +12,7 @@
 #include <fstream>
 #include <memory>
 
-#include "walk.h"
+#include "qt_walk.h"
 
 using fsf::forms::FormId;
 
@@ -103,7 +103,7 @@ class StartupWidgetsTest : public QObject {
         fsf::forms::WalkOptions o;
         o.program_dir = dir.path().toStdString();
         o.end_program = [&ends] { ++ends; };  // real message boxes, a counted end
-        auto walk = std::make_unique<fsf::forms::Walk>(std::move(o));
+        auto walk = std::make_unique<fsf::forms::QtWalk>(std::move(o));
         walk->start();
 
         const QStringList forms{QStringLiteral("In_1"), QStringLiteral("In_4")};

@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -114,10 +115,8 @@ bool Form::event(QEvent* e) {
 }
 
 QRect Form::pixel_rect(const Control& c) const {
-    const int x = twips_to_pixels(c.left, dpi_);
-    const int y = twips_to_pixels(c.top, dpi_);
-    return QRect(x, y, twips_to_pixels(c.left + c.width, dpi_) - x,
-                 twips_to_pixels(c.top + c.height, dpi_) - y);
+    const PixelRect r = fsf::forms::pixel_rect(c, dpi_);
+    return QRect(r.left, r.top, r.width, r.height);
 }
 
 QWidget* Form::make_widget(const Control& c) {
@@ -202,18 +201,8 @@ void Form::apply_look(QWidget* w, const Control& c) {
 QSize Form::text_space(std::size_t index) const {
     const Control& c = layout_.controls[index];
     QWidget* w = widgets_[index];
-    QRect r = pixel_rect(c).intersected(rect());
-    // A control that starts inside this one's rectangle, below or to the
-    // right of its top left corner, bounds the room of its text.
-    for (std::size_t j = 0; j < widgets_.size(); ++j) {
-        if (j == index) continue;
-        const QRect o = pixel_rect(layout_.controls[j]);
-        const bool across = o.left() < r.right() + 1 && o.right() + 1 > r.left();
-        const bool level = o.top() < r.bottom() + 1 && o.bottom() + 1 > r.top();
-        if (across && o.top() > r.top() && o.top() <= r.bottom()) r.setBottom(o.top() - 1);
-        if (level && o.left() > r.left() && o.left() <= r.right()) r.setRight(o.left() - 1);
-    }
-    QSize space = r.size();
+    const PixelRect room = text_room(layout_, index, dpi_);
+    QSize space(room.width, room.height);
     if (c.kind == ControlKind::Option || c.kind == ControlKind::Button) {
         QStyleOptionButton opt;
         opt.initFrom(w);
@@ -241,9 +230,14 @@ void Form::fit(std::size_t index) {
         base.setFamilies(QStringList{QStringLiteral("MS Sans Serif")} + base_font_.families());
         base.setPointSizeF(kAlarmPointSize);
     }
+    double size = base.pointSizeF();
+    if (size <= 0) size = QFontInfo(base).pointSizeF();
     const bool may_wrap = c.kind == ControlKind::Label && !alarm;
-    TextFit fitted = fit_text(base, text, text_space(index), may_wrap, alarm);
-    w->setFont(fitted.font);
+    const QtTextMeasure measure(base);
+    const QSize space = text_space(index);
+    const CaptionFit fitted =
+        fit_caption(measure, to_latin1(text), space.width(), space.height(), size, may_wrap, alarm);
+    w->setFont(measure.font(fitted));
     if (auto* label = qobject_cast<QLabel*>(w)) label->setWordWrap(fitted.wrap);
 }
 

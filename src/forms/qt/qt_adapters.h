@@ -31,6 +31,7 @@ class LineEditBox : public Box {
     std::string text() const override;
     void set_text(std::string_view text) override;
     QLineEdit* edit() const { return edit_; }
+    void set_check(BoxCheck check) { check_ = std::move(check); }
 
   private:
     QLineEdit* edit_;

@@ -1,0 +1,63 @@
+#include "caption_fit.h"
+
+#include <algorithm>
+
+namespace fsf::forms {
+
+namespace {
+constexpr double kStep = 0.5;
+}  // namespace
+
+PixelRect pixel_rect(const Control& c, double dpi) {
+    const int x = twips_to_pixels(c.left, dpi);
+    const int y = twips_to_pixels(c.top, dpi);
+    return {x, y, twips_to_pixels(c.left + c.width, dpi) - x,
+            twips_to_pixels(c.top + c.height, dpi) - y};
+}
+
+PixelRect text_room(const FormLayout& form, std::size_t index, double dpi) {
+    PixelRect r = pixel_rect(form.controls[index], dpi);
+    // Within the form's client area.
+    const int form_w = twips_to_pixels(form.width, dpi);
+    const int form_h = twips_to_pixels(form.height, dpi);
+    int right = std::min(r.right(), form_w);
+    int bottom = std::min(r.bottom(), form_h);
+    r.left = std::max(r.left, 0);
+    r.top = std::max(r.top, 0);
+    for (std::size_t j = 0; j < form.controls.size(); ++j) {
+        if (j == index) continue;
+        const PixelRect o = pixel_rect(form.controls[j], dpi);
+        const bool across = o.left < right && o.right() > r.left;
+        const bool level = o.top < bottom && o.bottom() > r.top;
+        if (across && o.top > r.top && o.top < bottom) bottom = o.top;
+        if (level && o.left > r.left && o.left < right) right = o.left;
+    }
+    r.width = std::max(right - r.left, 0);
+    r.height = std::max(bottom - r.top, 0);
+    return r;
+}
+
+bool caption_fits(const TextMeasure& measure, std::string_view text, int width, int height,
+                  double point_size, int stretch, bool wrap) {
+    if (width <= 0 || height <= 0) return text.empty();
+    const TextExtent e = measure.extent(text, point_size, stretch, wrap ? width : 0);
+    return e.width <= width && e.height <= height;
+}
+
+CaptionFit fit_caption(const TextMeasure& measure, std::string_view text, int width, int height,
+                       double base_point_size, bool may_wrap, bool keep_size) {
+    if (keep_size) {
+        for (int stretch = 100; stretch >= 70; stretch -= 5) {
+            if (caption_fits(measure, text, width, height, base_point_size, stretch, false))
+                return {base_point_size, stretch, false, true};
+        }
+    }
+    for (double s = base_point_size; s >= kSmallestPointSize - 1e-9; s -= kStep) {
+        if (caption_fits(measure, text, width, height, s, 100, false)) return {s, 100, false, true};
+        if (may_wrap && caption_fits(measure, text, width, height, s, 100, true))
+            return {s, 100, true, true};
+    }
+    return {kSmallestPointSize, 100, may_wrap, false};
+}
+
+}  // namespace fsf::forms

@@ -1,0 +1,62 @@
+// Choosing the type size at which a caption shows whole in the place its
+// form's table gives it. The rule is the program's own; a front end only
+// measures texts in its toolkit's fonts.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "form_layouts.h"
+
+namespace fsf::forms {
+
+struct PixelRect {
+    int left = 0, top = 0, width = 0, height = 0;
+    int right() const { return left + width; }   // one past the last column
+    int bottom() const { return top + height; }  // one past the last row
+};
+
+struct TextExtent {
+    int width = 0, height = 0;
+};
+
+class TextMeasure {
+  public:
+    virtual ~TextMeasure() = default;
+    // The extent of `text` drawn at `point_size` in the forms' family, its
+    // glyphs at `stretch` percent of their normal width: on one line where
+    // `wrap_width` is 0, else broken at blanks into lines no wider than
+    // `wrap_width` pixels.
+    virtual TextExtent extent(std::string_view text, double point_size, int stretch,
+                              int wrap_width) const = 0;
+};
+
+// A table row's rectangle in pixels at `dpi`.
+PixelRect pixel_rect(const Control& c, double dpi);
+
+// The room that the text of control `index` has: its rectangle within the
+// form, cut where another control starts inside it, below or to the right of
+// its top left corner.
+PixelRect text_room(const FormLayout& form, std::size_t index, double dpi);
+
+struct CaptionFit {
+    double point_size = 0;
+    int stretch = 100;
+    bool wrap = false;
+    bool fits = false;
+};
+
+inline constexpr double kSmallestPointSize = 6.0;
+
+// The largest size, not above `base_point_size`, at which `text` fits into
+// `width` x `height` pixels: on one line, or, where `may_wrap`, broken at
+// blanks. With `keep_size` the size stays and the glyphs are narrowed first;
+// the size gives way only when no narrowing is enough.
+CaptionFit fit_caption(const TextMeasure& measure, std::string_view text, int width, int height,
+                       double base_point_size, bool may_wrap, bool keep_size = false);
+
+// Whether `text` fits `width` x `height` at `point_size` and `stretch`.
+bool caption_fits(const TextMeasure& measure, std::string_view text, int width, int height,
+                  double point_size, int stretch, bool wrap);
+
+}  // namespace fsf::forms

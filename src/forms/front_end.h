@@ -1,0 +1,73 @@
+// What the walk needs of a windowing toolkit, and all it needs: forms built
+// from their tables, the controls' texts and clicks, one one-shot timer,
+// message boxes and the program's end. The Qt program and the Windows
+// program each supply one; the walk itself names no toolkit.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "box.h"
+#include "box_checks.h"
+#include "form_layouts.h"
+
+namespace fsf::forms {
+
+// What a form reports of its user.
+class FormEvents {
+  public:
+    virtual ~FormEvents() = default;
+    // A push button of `form` was pressed: clicked, or Space or Enter while
+    // it had the focus.
+    virtual void clicked(FormId form, std::string_view button) = 0;
+    // The option button of `mode` became the selected one, by a click or an
+    // arrow key.
+    virtual void option_chosen(FormId form, int mode) = 0;
+    // The user closed `form`. A form whose table says that closing it does
+    // not end the program (Wait) refuses to close and reports nothing.
+    virtual void closed(FormId form) = 0;
+};
+
+// One form as a front end built it from its table.
+class FormWindow {
+  public:
+    virtual ~FormWindow() = default;
+    // The first time placed at the centre of the screen's free area (at its
+    // top left corner where the form is larger); shown, made the active
+    // window, and the table's first control focused.
+    virtual void show_placed() = 0;
+    virtual void hide() = 0;
+    virtual bool visible() const = 0;
+    // Draws the form at once, for a caller about to block (Wait before the
+    // library's call).
+    virtual void paint_now() = 0;
+    // The text box `name` as a Box, or null where the form has none of that
+    // name. Every change of its text, typed or written, runs the check given
+    // to set_check at once, nested where the check writes the box again;
+    // writing the text the box already holds runs nothing.
+    virtual Box* box(std::string_view name) = 0;
+    virtual void set_check(std::string_view box, BoxCheck check) = 0;
+    // Writes the text of a value control (a label or a read-only result box)
+    // and fits it to its rectangle as the captions are.
+    virtual void set_value_text(std::string_view name, std::string_view text) = 0;
+    // Selects the option button of `mode`; reports nothing.
+    virtual void select_option(int mode) = 0;
+};
+
+class FrontEnd {
+  public:
+    virtual ~FrontEnd() = default;
+    // Builds the form of `layout`, hidden; its user's acts go to `events`.
+    virtual std::unique_ptr<FormWindow> create_form(const FormLayout& layout,
+                                                    FormEvents& events) = 0;
+    // Runs `tick` once, `interval_ms` from now, from the event loop. Starting
+    // it again while it is armed arms it anew; there is one such timer.
+    virtual void start_timer(int interval_ms, std::function<void()> tick) = 0;
+    // Message boxes: one OK, owned by the form they interrupt.
+    virtual Messages& messages() = 0;
+    // Ends the program at once: nothing runs after it, nothing is saved.
+    virtual void end_program() = 0;
+};
+
+}  // namespace fsf::forms

@@ -1,0 +1,94 @@
+#include "qt_walk.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QLineEdit>
+
+namespace fsf::forms {
+
+QtFormWindow::QtFormWindow(const FormLayout& layout, FormEvents& events)
+    : form_(std::make_unique<Form>(layout, [&events, id = layout.id] { events.closed(id); })) {
+    const FormId id = layout.id;
+    for (std::size_t i = 0; i < layout.controls.size(); ++i) {
+        const Control& c = layout.controls[i];
+        QWidget* w = form_->widgets()[i];
+        if (c.kind == ControlKind::Button) {
+            QObject::connect(static_cast<QAbstractButton*>(w), &QAbstractButton::clicked,
+                             form_.get(),
+                             [&events, id, name = c.name] { events.clicked(id, name); });
+        } else if (c.kind == ControlKind::TextBox) {
+            boxes_.push_back(std::make_unique<LineEditBox>(static_cast<QLineEdit*>(w), BoxCheck{}));
+        }
+    }
+    if (QButtonGroup* options = form_->options()) {
+        QObject::connect(options, &QButtonGroup::idToggled, form_.get(),
+                         [this, &events, id](int mode, bool checked) {
+                             if (checked && reporting_) events.option_chosen(id, mode);
+                         });
+    }
+}
+
+QtFormWindow::~QtFormWindow() {
+    // The boxes watch widgets of the form: let them go first.
+    boxes_.clear();
+}
+
+void QtFormWindow::paint_now() {
+    if (form_->isVisible()) form_->repaint();
+}
+
+Box* QtFormWindow::box(std::string_view name) {
+    const QLatin1String wanted(name.data(), static_cast<qsizetype>(name.size()));
+    for (const auto& b : boxes_) {
+        if (b->edit()->objectName() == wanted) return b.get();
+    }
+    return nullptr;
+}
+
+void QtFormWindow::set_check(std::string_view name, BoxCheck check) {
+    if (Box* b = box(name)) static_cast<LineEditBox*>(b)->set_check(std::move(check));
+}
+
+void QtFormWindow::select_option(int mode) {
+    QButtonGroup* options = form_->options();
+    if (!options) return;
+    if (QAbstractButton* b = options->button(mode)) {
+        reporting_ = false;
+        b->setChecked(true);
+        reporting_ = true;
+    }
+}
+
+QtFrontEnd::QtFrontEnd() : messages_([] { return QApplication::activeWindow(); }) {}
+
+QtFrontEnd::~QtFrontEnd() = default;
+
+std::unique_ptr<FormWindow> QtFrontEnd::create_form(const FormLayout& layout, FormEvents& events) {
+    return std::make_unique<QtFormWindow>(layout, events);
+}
+
+void QtFrontEnd::start_timer(int interval_ms, std::function<void()> tick) {
+    if (!timer_) {
+        timer_ = std::make_unique<QTimer>();
+        timer_->setObjectName(QStringLiteral("Timer1"));
+        timer_->setSingleShot(true);
+        QObject::connect(timer_.get(), &QTimer::timeout, timer_.get(), [this] {
+            // The tick may arm the timer again: it runs from a copy.
+            const auto tick_now = tick_;
+            if (tick_now) tick_now();
+        });
+    }
+    tick_ = std::move(tick);
+    timer_->setInterval(interval_ms);
+    timer_->start();
+}
+
+Form* QtWalk::form(FormId id) const {
+    const auto* f = static_cast<const QtFormWindow*>(walk_.form(id));
+    return f ? &f->form() : nullptr;
+}
+
+Form& QtWalk::created(FormId id) { return static_cast<QtFormWindow&>(walk_.created(id)).form(); }
+
+}  // namespace fsf::forms
