@@ -45,7 +45,7 @@ fs::path fresh_dir(const std::string& name) {
 }
 
 class CalculationRunTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_NE(recorder.handle, nullptr) << Recorder::failure();
         recorder.symbol<int>("recorder_calls") = 0;
@@ -57,6 +57,37 @@ protected:
     SharedLibrary library = SharedLibrary::at_path(RECORDER_LIBRARY);
 };
 
+// Each cell of the call by the name the result forms know it by, and the
+// argument number that the recorder writes into the cell behind that argument.
+void expect_every_cell_holds_its_argument_number(const LibraryCells& c) {
+    struct Row {
+        // One constructor per type of cell, so that none is narrowed.
+        Row(int n, const char* cell, std::int32_t v) : number(n), name(cell), value(v) {}
+        Row(int n, const char* cell, float v) : number(n), name(cell), value(v) {}
+        Row(int n, const char* cell, double v) : number(n), name(cell), value(v) {}
+        int number;
+        const char* name;
+        double value;
+    };
+    const Row rows[] = {
+        {1, "CMODE", c.CMODE},      {2, "D_YN", c.D_YN},        {3, "B_DIST", c.B_DIST},
+        {4, "PAR4", c.PAR4},        {5, "D_TXRX", c.D_TXRX},    {6, "H_TX_TDB", c.H_TX_TDB},
+        {7, "CELL_07", c.CELL_07},  {8, "CELL_08", c.CELL_08},  {9, "ERR_VALUE", c.ERR_VALUE},
+        {10, "CELL_10", c.CELL_10}, {11, "CELL_11", c.CELL_11}, {12, "HEFF", c.HEFF},
+        {13, "DH", c.DH},           {14, "CDH", c.CDH},         {26, "CELL_26", c.CELL_26},
+        {27, "CELL_27", c.CELL_27}, {39, "FS", c.FS},           {40, "PERMFS", c.PERMFS},
+        {41, "CELL_41", c.CELL_41}, {42, "CELL_42", c.CELL_42}, {43, "PRT", c.PRT},
+        {44, "PROTM", c.PROTM},     {45, "FS_LINE", c.FS_LINE}, {46, "BORDIS", c.BORDIS},
+        {47, "BORDIR", c.BORDIR},
+    };
+    for (const Row& row : rows) EXPECT_EQ(row.value, row.number) << row.name;
+    // The two runs of plain 32-bit cells, CELL_15 to CELL_25 and CELL_28 to CELL_38.
+    for (int k = 0; k < 11; ++k) {
+        EXPECT_EQ(c.CELL_15_25[k], 15 + k) << "CELL_" << 15 + k;
+        EXPECT_EQ(c.CELL_28_38[k], 28 + k) << "CELL_" << 28 + k;
+    }
+}
+
 TEST_F(CalculationRunTest, SendsTheRecordAndZeroCells) {
     fs::path dir = fresh_dir("fsf_run_send");
     c.CMODE = -3;
@@ -65,11 +96,13 @@ TEST_F(CalculationRunTest, SendsTheRecordAndZeroCells) {
     c.set(Field::C_TO, "d");
     // Cells of an earlier run would not be zero; the run must zero those it owns.
     results.cells.CELL_26 = 9;
+    results.cells.CELL_27 = 9;
     results.cells.BORDIS = 9;
     ASSERT_EQ(calculation_run(c, dir, library, results), std::nullopt);
     EXPECT_EQ(recorder.symbol<int>("recorder_calls"), 1);
     EXPECT_EQ(recorder.symbol<int>("recorder_length"), 459);
-    EXPECT_EQ(recorder.symbol<int>("recorder_unused_cells_were_zero"), 1);
+    EXPECT_STREQ(&recorder.symbol<char>("recorder_nonzero_cells"), "")
+        << "argument numbers of the result cells that were not zero at the call";
     int* scalars = &recorder.symbol<int>("recorder_scalars");
     EXPECT_EQ(scalars[0], -3);
     EXPECT_EQ(scalars[1], 1);
@@ -78,13 +111,18 @@ TEST_F(CalculationRunTest, SendsTheRecordAndZeroCells) {
     const char* sent = &recorder.symbol<char>("recorder_record");
     EXPECT_EQ(std::string(sent, 459), c.compose_intstr());
     EXPECT_EQ(sent[459], '\0');
-    // What the library left comes back.
-    EXPECT_EQ(results.cells.ERR_VALUE, 1001);
-    EXPECT_FLOAT_EQ(results.cells.FS, 52.456f);
-    EXPECT_EQ(results.cells.BORDIS, 12.5);
-    EXPECT_EQ(results.cells.CELL_26, 3.0f);
+    // What the library left comes back, each cell in its own member.
+    expect_every_cell_holds_its_argument_number(results.cells);
     EXPECT_EQ(test::file_bytes(dir / kLastInputFileName),
               last_input_contents(c, c.compose_intstr()));
+}
+
+// The recorder's own check at the call finds a result cell that is not zero.
+TEST_F(CalculationRunTest, RecorderNamesACellThatWasNotZero) {
+    results.cells.HEFF = 1;
+    results.cells.CELL_28_38[3] = 1;
+    ASSERT_EQ(calculation_run(c, fresh_dir("fsf_run_nonzero"), library, results), std::nullopt);
+    EXPECT_STREQ(&recorder.symbol<char>("recorder_nonzero_cells"), "12 31 ");
 }
 
 TEST_F(CalculationRunTest, TakesBackWhatTheLibraryWrote) {
