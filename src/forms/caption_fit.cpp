@@ -60,4 +60,42 @@ CaptionFit fit_caption(const TextMeasure& measure, std::string_view text, int wi
     return {kSmallestPointSize, 100, may_wrap, false};
 }
 
+CaptionFit fit_control(const FormLayout& form, std::size_t index, std::string_view text,
+                       const CaptionToolkit& toolkit, double dpi, double form_point_size) {
+    const Control& c = form.controls[index];
+    if (c.kind == ControlKind::TextBox) return {form_point_size, 100, false, true};
+    const PixelRect room = text_room(form, index, dpi);
+    int width = room.width;
+    int height = room.height;
+    if (c.kind == ControlKind::Option || c.kind == ControlKind::Button) {
+        const PixelRect own = pixel_rect(c, dpi);
+        const PixelRect area = toolkit.caption_area(c.kind, own.width, own.height);
+        width = std::min(width, area.width);
+        height = std::min(height, area.height);
+    }
+    const bool alarm = c.look == Look::Alarm;
+    const bool may_wrap = c.kind == ControlKind::Label && !alarm;
+    return fit_caption(toolkit, text, width, height, alarm ? kAlarmPointSize : form_point_size,
+                       may_wrap, alarm);
+}
+
+std::vector<CaptionFit> fit_form(const FormLayout& form, const std::vector<std::string>& texts,
+                                 const CaptionToolkit& toolkit, double dpi,
+                                 double form_point_size) {
+    std::vector<CaptionFit> fits;
+    fits.reserve(form.controls.size());
+    double smallest_option = form_point_size;
+    for (std::size_t i = 0; i < form.controls.size(); ++i) {
+        const std::string_view text =
+            i < texts.size() && !texts[i].empty() ? texts[i] : form.controls[i].caption;
+        fits.push_back(fit_control(form, i, text, toolkit, dpi, form_point_size));
+        if (form.controls[i].kind == ControlKind::Option)
+            smallest_option = std::min(smallest_option, fits.back().point_size);
+    }
+    for (std::size_t i = 0; i < form.controls.size(); ++i) {
+        if (form.controls[i].kind == ControlKind::Option) fits[i].point_size = smallest_option;
+    }
+    return fits;
+}
+
 }  // namespace fsf::forms

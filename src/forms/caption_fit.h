@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "form_layouts.h"
 
@@ -54,6 +56,33 @@ inline constexpr double kSmallestPointSize = 6.0;
 // the size gives way only when no narrowing is enough.
 CaptionFit fit_caption(const TextMeasure& measure, std::string_view text, int width, int height,
                        double base_point_size, bool may_wrap, bool keep_size = false);
+
+// What a front end knows of its controls beyond measuring texts.
+class CaptionToolkit : public TextMeasure {
+  public:
+    // Where in a control of `width` x `height` pixels the toolkit draws its
+    // caption: all of it for a label; within the frame of a push button;
+    // right of the indicator of an option button.
+    virtual PixelRect caption_area(ControlKind kind, int width, int height) const = 0;
+};
+
+// The size of the forms' type: the tables were drawn for an 8-point dialog
+// font of narrow metrics.
+inline constexpr double kFormPointSize = 8.0;
+// Wait's red "Calculation" line.
+inline constexpr double kAlarmPointSize = 18.0;
+
+// The caption `text` of control `index` (a label, a value, an option or a
+// push button) fitted to its room at `form_point_size`.
+CaptionFit fit_control(const FormLayout& form, std::size_t index, std::string_view text,
+                       const CaptionToolkit& toolkit, double dpi, double form_point_size);
+
+// Every caption of the form fitted at once: `texts` in the order of the
+// table, its captions where empty (a text box gets a fit at the form's
+// size); the option buttons share the size of the one that needs the
+// smallest, so that their column reads as one list.
+std::vector<CaptionFit> fit_form(const FormLayout& form, const std::vector<std::string>& texts,
+                                 const CaptionToolkit& toolkit, double dpi, double form_point_size);
 
 // Whether `text` fits `width` x `height` at `point_size` and `stretch`.
 bool caption_fits(const TextMeasure& measure, std::string_view text, int width, int height,

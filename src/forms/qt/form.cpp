@@ -26,9 +26,14 @@ const QColor kValueBlue(0, 0, 255);
 const QColor kLightGrey(0xD3, 0xD3, 0xD3);
 const QColor kScrollBarGrey(0xC8, 0xC8, 0xC8);
 const QColor kAlarmRed(255, 0, 0);
-constexpr double kAlarmPointSize = 18.0;
 
 bool is_text_control(const Control& c) { return c.kind != ControlKind::TextBox; }
+
+QString caption_of(const QWidget* w) {
+    if (auto* label = qobject_cast<const QLabel*>(w)) return label->text();
+    if (auto* button = qobject_cast<const QAbstractButton*>(w)) return button->text();
+    return {};
+}
 
 Qt::Alignment label_alignment(const Control& c) {
     const bool right = c.look == Look::ValueRight;
@@ -97,16 +102,11 @@ Form::Form(const FormLayout& layout, std::function<void()> on_close, QWidget* pa
 
 void Form::fit_texts() {
     fitted_ = true;
-    for (std::size_t i = 0; i < widgets_.size(); ++i) fit(i);
-    // The option buttons of a form share the size of the one that needs the
-    // smallest, so that the column reads as one list.
-    if (options_) {
-        QFont smallest = options_->buttons().front()->font();
-        for (QAbstractButton* b : options_->buttons()) {
-            if (b->font().pointSizeF() < smallest.pointSizeF()) smallest = b->font();
-        }
-        for (QAbstractButton* b : options_->buttons()) b->setFont(smallest);
-    }
+    std::vector<std::string> texts;
+    for (QWidget* w : widgets_) texts.push_back(to_latin1(caption_of(w)));
+    const QtCaptionToolkit toolkit(base_font_, this);
+    const std::vector<CaptionFit> fits = fit_form(layout_, texts, toolkit, dpi_, base_point_size());
+    for (std::size_t i = 0; i < widgets_.size(); ++i) apply_fit(i, fits[i], toolkit);
 }
 
 bool Form::event(QEvent* e) {
@@ -198,47 +198,28 @@ void Form::apply_look(QWidget* w, const Control& c) {
     w->setPalette(p);
 }
 
-QSize Form::text_space(std::size_t index) const {
-    const Control& c = layout_.controls[index];
+double Form::base_point_size() const {
+    const double size = base_font_.pointSizeF();
+    return size > 0 ? size : QFontInfo(base_font_).pointSizeF();
+}
+
+void Form::apply_fit(std::size_t index, const CaptionFit& fit, const QtCaptionToolkit& toolkit) {
+    if (!is_text_control(layout_.controls[index])) return;
     QWidget* w = widgets_[index];
-    const PixelRect room = text_room(layout_, index, dpi_);
-    QSize space(room.width, room.height);
-    if (c.kind == ControlKind::Option || c.kind == ControlKind::Button) {
-        QStyleOptionButton opt;
-        opt.initFrom(w);
-        opt.rect = QRect(QPoint(0, 0), pixel_rect(c).size());
-        const auto element = c.kind == ControlKind::Option ? QStyle::SE_RadioButtonContents
-                                                           : QStyle::SE_PushButtonContents;
-        const QRect contents = w->style()->subElementRect(element, &opt, w);
-        const int margin = c.kind == ControlKind::Button ? 2 : 0;
-        space = QSize(std::min(space.width(), contents.width()) - 2 * margin,
-                      std::min(space.height(), contents.height()));
+    QFont font = toolkit.font(fit);
+    if (layout_.controls[index].look == Look::Alarm) {
+        font.setFamilies(QStringList{QStringLiteral("MS Sans Serif")} + base_font_.families());
     }
-    return space;
+    w->setFont(font);
+    if (auto* label = qobject_cast<QLabel*>(w)) label->setWordWrap(fit.wrap);
 }
 
 void Form::fit(std::size_t index) {
-    const Control& c = layout_.controls[index];
-    if (!is_text_control(c)) return;
-    QWidget* w = widgets_[index];
-    QString text;
-    if (auto* label = qobject_cast<QLabel*>(w)) text = label->text();
-    if (auto* button = qobject_cast<QAbstractButton*>(w)) text = button->text();
-    QFont base = base_font_;
-    const bool alarm = c.look == Look::Alarm;
-    if (alarm) {
-        base.setFamilies(QStringList{QStringLiteral("MS Sans Serif")} + base_font_.families());
-        base.setPointSizeF(kAlarmPointSize);
-    }
-    double size = base.pointSizeF();
-    if (size <= 0) size = QFontInfo(base).pointSizeF();
-    const bool may_wrap = c.kind == ControlKind::Label && !alarm;
-    const QtTextMeasure measure(base);
-    const QSize space = text_space(index);
-    const CaptionFit fitted =
-        fit_caption(measure, to_latin1(text), space.width(), space.height(), size, may_wrap, alarm);
-    w->setFont(measure.font(fitted));
-    if (auto* label = qobject_cast<QLabel*>(w)) label->setWordWrap(fitted.wrap);
+    const QtCaptionToolkit toolkit(base_font_, this);
+    apply_fit(index,
+              fit_control(layout_, index, to_latin1(caption_of(widgets_[index])), toolkit, dpi_,
+                          base_point_size()),
+              toolkit);
 }
 
 void Form::set_value_text(std::string_view name, std::string_view text) {

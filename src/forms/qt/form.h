@@ -8,7 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "caption_fit.h"
 #include "form_layouts.h"
+#include "text_fit.h"
 
 class QButtonGroup;
 
@@ -55,7 +57,8 @@ class Form : public QWidget {
     void apply_look(QWidget* w, const Control& c);
     void fit(std::size_t index);
     void fit_texts();
-    QSize text_space(std::size_t index) const;
+    void apply_fit(std::size_t index, const CaptionFit& fit, const QtCaptionToolkit& toolkit);
+    double base_point_size() const;
 
     const FormLayout& layout_;
     std::function<void()> on_close_;

@@ -8,16 +8,22 @@
 
 namespace fsf::forms {
 
-class QtTextMeasure : public TextMeasure {
+class QWidget;
+
+// The toolkit's side of fitting a form's captions: texts measured in the
+// form's font, the caption areas of the widgets in the form's style.
+class QtCaptionToolkit : public CaptionToolkit {
   public:
-    explicit QtTextMeasure(QFont base) : base_(std::move(base)) {}
+    QtCaptionToolkit(QFont base, const QWidget* form) : base_(std::move(base)), form_(form) {}
     TextExtent extent(std::string_view text, double point_size, int stretch,
                       int wrap_width) const override;
-    // `base_` at the size and stretch of a fit.
+    PixelRect caption_area(ControlKind kind, int width, int height) const override;
+    // The form's font at the size and stretch of a fit.
     QFont font(const CaptionFit& fit) const;
 
   private:
     QFont base_;
+    const QWidget* form_;
 };
 
 }  // namespace fsf::forms
