@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <string>
+#include <string_view>
+
 namespace fsf {
 namespace {
 
@@ -23,16 +27,51 @@ TEST(CalculationCase, DefaultRecordMatchesTheLayout) {
     EXPECT_EQ(r.substr(374), std::string(85, ' '));
 }
 
-TEST(CalculationCase, PositionsAndWidthsAddUp) {
-    EXPECT_EQ(position(Field::TX_COORD), 1u);
-    EXPECT_EQ(position(Field::H_TX), 31u);
-    EXPECT_EQ(position(Field::I_PFS), 170u);
-    EXPECT_EQ(position(Field::C_TO), 177u);
-    EXPECT_EQ(position(Field::C_FR), 180u);
-    EXPECT_EQ(position(Field::I_MCR), 183u);
-    EXPECT_EQ(position(Field::TOPO_PATH), 186u);
-    EXPECT_EQ(position(Field::MORPHO_PATH), 312u);
-    EXPECT_EQ(field_by_name("DOA_TX"), Field::DOA_TX);
+// The record's layout written out field by field: name, first position in
+// INTSTR and width. Each field is filled to its width with a character of its
+// own, and the record must be exactly these fills in this order.
+TEST(CalculationCase, EveryFieldAtItsPositionAndWidth) {
+    struct Row {
+        std::string_view name;
+        std::size_t first;
+        std::size_t width;
+    };
+    const Row rows[] = {
+        {"TX_COORD", 1, 15},      {"RX_COORD", 16, 15},     {"H_TX", 31, 4},
+        {"H_RX", 35, 4},          {"TX_ATH", 39, 7},        {"TX_ATV", 46, 7},
+        {"TX_AZ", 53, 5},         {"TX_EL", 58, 5},         {"TX_HANT", 63, 4},
+        {"RX_HANT", 67, 4},       {"TX_EI", 71, 1},         {"TX_P", 72, 6},
+        {"TX_F", 78, 11},         {"TX_FE", 89, 1},         {"TX_C", 90, 1},
+        {"S_TEMP", 91, 1},        {"TX_SA", 92, 5},         {"RX_SA", 97, 5},
+        {"DSEA_I", 102, 5},       {"RX_F", 107, 11},        {"RX_FE", 118, 1},
+        {"DOA_RX", 119, 9},       {"DOA_TX", 128, 9},       {"RX_ATH", 137, 7},
+        {"RX_ATV", 144, 7},       {"RX_AZ", 151, 5},        {"RX_EL", 156, 5},
+        {"RX_EI", 161, 1},        {"RX_GA", 162, 4},        {"DP_L", 166, 4},
+        {"I_PFS", 170, 5},        {"I_CFD", 175, 2},        {"C_TO", 177, 3},
+        {"C_FR", 180, 3},         {"I_MCR", 183, 3},        {"TOPO_PATH", 186, 63},
+        {"BORDER_PATH", 249, 63}, {"MORPHO_PATH", 312, 63},
+    };
+    // 38 characters, none changed by the upper-casing of four fields.
+    const std::string_view fills = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ!#";
+    ASSERT_EQ(std::size(rows), field_definitions().size());
+    CalculationCase c;
+    std::string expected;
+    for (std::size_t k = 0; k < std::size(rows); ++k) {
+        const Row& row = rows[k];
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(row.first, expected.size() + 1) << "the rows follow each other";
+        const auto field = field_by_name(row.name);
+        ASSERT_TRUE(field.has_value());
+        EXPECT_EQ(static_cast<std::size_t>(*field), k);
+        EXPECT_EQ(field_definitions()[k].name, row.name);
+        EXPECT_EQ(position(*field), row.first);
+        EXPECT_EQ(definition(*field).width, row.width);
+        const std::string fill(row.width, fills[k]);
+        c.set(*field, fill);
+        expected += fill;
+    }
+    EXPECT_EQ(expected.size(), 374u);
+    EXPECT_EQ(c.compose_intstr(), expected + std::string(85, ' '));
     EXPECT_EQ(field_by_name("NOPE"), std::nullopt);
 }
 
@@ -44,10 +83,14 @@ TEST(CalculationCase, UpperCasesFourFieldsInTheRecordOnly) {
         std::string sent;
     };
     const Row rows[] = {
-        {Field::TX_ATH, "000nd00", "000ND00"}, {Field::TX_ATV, "abc-z1x", "ABC-Z1X"},
-        {Field::C_TO, "d", "D  "},             {Field::C_FR, "d", "D  "},
-        {Field::RX_ATH, "000nd00", "000nd00"}, {Field::RX_ATV, "000nd00", "000nd00"},
-        {Field::DOA_TX, "16k0f3e", "16k0f3e  "}, {Field::TX_FE, "k", "k"},
+        {Field::TX_ATH, "000nd00", "000ND00"},
+        {Field::TX_ATV, "abc-z1x", "ABC-Z1X"},
+        {Field::C_TO, "d", "D  "},
+        {Field::C_FR, "d", "D  "},
+        {Field::RX_ATH, "000nd00", "000nd00"},
+        {Field::RX_ATV, "000nd00", "000nd00"},
+        {Field::DOA_TX, "16k0f3e", "16k0f3e  "},
+        {Field::TX_FE, "k", "k"},
     };
     for (const Row& row : rows) {
         CalculationCase c;
