@@ -6,9 +6,9 @@
 
 #include "caption_fit.h"
 
-namespace fsf::forms {
-
 class QWidget;
+
+namespace fsf::forms {
 
 // The toolkit's side of fitting a form's captions: texts measured in the
 // form's font, the caption areas of the widgets in the form's style.
