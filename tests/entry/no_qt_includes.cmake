@@ -3,7 +3,12 @@
 if(NOT DIRECTORY)
   message(FATAL_ERROR "DIRECTORY is not set")
 endif()
-file(GLOB_RECURSE sources ${DIRECTORY}/*.h ${DIRECTORY}/*.hpp ${DIRECTORY}/*.cpp ${DIRECTORY}/*.cc)
+# TOP_ONLY: the folder itself, not the folders below it.
+if(TOP_ONLY)
+  file(GLOB sources ${DIRECTORY}/*.h ${DIRECTORY}/*.hpp ${DIRECTORY}/*.cpp ${DIRECTORY}/*.cc)
+else()
+  file(GLOB_RECURSE sources ${DIRECTORY}/*.h ${DIRECTORY}/*.hpp ${DIRECTORY}/*.cpp ${DIRECTORY}/*.cc)
+endif()
 if(NOT sources)
   message(FATAL_ERROR "no sources under ${DIRECTORY}")
 endif()

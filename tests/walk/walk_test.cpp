@@ -1,0 +1,311 @@
+// The walk through the seven forms against a front end held in memory:
+// which form follows which act of the user, Wait around the run, the choice
+// and filling of the result form, and the program's ends.
+#include "walk.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "file_bytes.h"
+#include "front_end.h"
+
+namespace fsf::forms {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Everything the front end was asked, in order: "In_2 shown", "Wait painted",
+// "timer 10", "end"...
+using Log = std::vector<std::string>;
+
+class MemoryForm : public FormWindow {
+  public:
+    MemoryForm(const FormLayout& layout, Log& log) : layout_(layout), log_(log) {
+        for (const Control& c : layout.controls) {
+            if (c.kind == ControlKind::TextBox) boxes_[c.name] = std::make_unique<MemoryBox>();
+        }
+    }
+    void show_placed() override {
+        shown = true;
+        log_.push_back(layout_.name + " shown");
+    }
+    void hide() override {
+        shown = false;
+        log_.push_back(layout_.name + " hidden");
+    }
+    bool visible() const override { return shown; }
+    void paint_now() override { log_.push_back(layout_.name + " painted"); }
+    Box* box(std::string_view name) override {
+        auto it = boxes_.find(std::string(name));
+        return it == boxes_.end() ? nullptr : it->second.get();
+    }
+    void set_check(std::string_view name, BoxCheck check) override {
+        boxes_.at(std::string(name))->set_check(std::move(check));
+    }
+    void set_value_text(std::string_view name, std::string_view text) override {
+        values[std::string(name)] = std::string(text);
+    }
+    void select_option(int mode) override { option = mode; }
+
+    bool shown = false;
+    int option = -99;
+    std::map<std::string, std::string> values;
+
+  private:
+    const FormLayout& layout_;
+    Log& log_;
+    std::map<std::string, std::unique_ptr<MemoryBox>> boxes_;
+};
+
+class MemoryFrontEnd : public FrontEnd {
+  public:
+    std::unique_ptr<FormWindow> create_form(const FormLayout& layout, FormEvents&) override {
+        auto f = std::make_unique<MemoryForm>(layout, log);
+        forms[static_cast<std::size_t>(layout.id)] = f.get();
+        log.push_back(layout.name + " created");
+        return f;
+    }
+    void start_timer(int interval_ms, std::function<void()> t) override {
+        log.push_back("timer " + std::to_string(interval_ms));
+        tick = std::move(t);
+    }
+    Messages& messages() override { return recorded; }
+    void end_program() override { log.push_back("end"); }
+
+    // The timer's one tick, as the event loop would run it.
+    void run_tick() {
+        ASSERT_TRUE(tick) << "no timer armed";
+        auto t = std::move(tick);
+        tick = nullptr;
+        t();
+    }
+    MemoryForm* form(FormId id) const { return forms[static_cast<std::size_t>(id)]; }
+
+    Log log;
+    RecordingMessages recorded;
+    std::function<void()> tick;
+    MemoryForm* forms[std::size(kAllForms)] = {};
+};
+
+// A library that answers with chosen cells and notes what the front end had
+// been asked before the call.
+class ChosenLibrary : public CalculationLibrary {
+  public:
+    explicit ChosenLibrary(Log& log) : log_(log) {}
+    std::optional<std::string> call(LibraryCells& cells, char* buffer,
+                                    std::int32_t length) override {
+        ++calls;
+        log_at_call = log_;
+        record_seen.assign(buffer, static_cast<std::size_t>(length));
+        if (failure) return failure;
+        cells.ERR_VALUE = err_value;
+        cells.FS = 52.5f;
+        if (cmode_after) cells.CMODE = *cmode_after;
+        return std::nullopt;
+    }
+    int calls = 0;
+    Log log_at_call;
+    std::string record_seen;
+    std::optional<std::string> failure;
+    std::optional<std::int32_t> cmode_after;
+    std::int32_t err_value = 0;
+
+  private:
+    Log& log_;
+};
+
+class WalkTest : public ::testing::Test {
+  protected:
+    WalkTest() : library(ui.log) {
+        dir = fs::temp_directory_path() /
+              ("fsf-walk-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+               "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        WalkOptions o;
+        o.program_dir = dir;
+        o.library = &library;
+        walk = std::make_unique<Walk>(ui, std::move(o));
+    }
+    ~WalkTest() override {
+        walk.reset();
+        fs::remove_all(dir);
+    }
+    void press(FormId f, std::string_view button) { walk->events().clicked(f, button); }
+    bool visible(FormId id) const { return ui.form(id) && ui.form(id)->shown; }
+    // Only these forms are on the screen.
+    void expect_only_visible(std::initializer_list<FormId> ids) const {
+        for (FormId id : kAllForms) {
+            const bool wanted = std::find(ids.begin(), ids.end(), id) != ids.end();
+            EXPECT_EQ(visible(id), wanted) << form_name(id);
+        }
+    }
+    int ends() const { return static_cast<int>(std::count(ui.log.begin(), ui.log.end(), "end")); }
+
+    fs::path dir;
+    MemoryFrontEnd ui;
+    ChosenLibrary library;
+    std::unique_ptr<Walk> walk;
+};
+
+TEST_F(WalkTest, StartShowsTheModeFormWithModeZeroAndLoadsTheReceiverFormHidden) {
+    walk->start();
+    expect_only_visible({FormId::In_1});
+    EXPECT_EQ(ui.form(FormId::In_1)->option, 0);
+    // Start-up writes "Y" into In_4's D_YN box: In_4 exists, hidden.
+    ASSERT_NE(ui.form(FormId::In_4), nullptr);
+    EXPECT_EQ(ui.form(FormId::In_4)->box("D_YN")->text(), "Y");
+    EXPECT_EQ(ui.form(FormId::In_2), nullptr);
+    EXPECT_EQ(ui.form(FormId::In_3), nullptr);
+    // Without PATH.DAT or DRIVE.DAT: the one start-up message.
+    EXPECT_EQ(ui.recorded.texts,
+              std::vector<std::string>{"Error opening DRIVE.DAT or PATH.DAT. Drive 'C' is used."});
+    EXPECT_EQ(ends(), 0);
+}
+
+TEST_F(WalkTest, PointModeLeadsThroughTheReceiverFormAndWaitToOutputP) {
+    walk->start();
+    press(FormId::In_1, "PB_CONTINUE");
+    expect_only_visible({FormId::In_2});
+    // A box's change runs its check: the latitude degrees reach the record.
+    walk->box(DataForm::In_2, "LAT_D").set_text("5");
+    EXPECT_EQ(walk->calculation_case().get(Field::TX_COORD).substr(8, 2), "05");
+    press(FormId::In_2, "PB_Continue");
+    expect_only_visible({FormId::In_4});
+
+    ui.log.clear();
+    press(FormId::In_4, "DoIt");
+    // The data form hidden, Wait shown, In_3 created for its timer, the timer
+    // armed; the library is called on the tick only.
+    EXPECT_EQ(ui.log,
+              (Log{"In_4 hidden", "Wait created", "Wait shown", "In_3 created", "timer 10"}));
+    EXPECT_EQ(library.calls, 0);
+    expect_only_visible({FormId::Wait});
+
+    ui.run_tick();
+    EXPECT_EQ(library.calls, 1);
+    // Wait was on the screen and painted when the library blocked.
+    ASSERT_FALSE(library.log_at_call.empty());
+    EXPECT_EQ(library.log_at_call.back(), "Wait painted");
+    EXPECT_EQ(library.record_seen.size(), 459u);
+    EXPECT_EQ(library.record_seen.substr(8, 2), "05");
+    expect_only_visible({FormId::Output_P});
+    EXPECT_EQ(ui.form(FormId::Output_L), nullptr);
+    EXPECT_EQ(ui.form(FormId::Output_P)->values.at("Cmode_TXT"), "0");
+    EXPECT_EQ(ui.form(FormId::Output_P)->values.at("FS_TXT"), "52.50");
+    EXPECT_TRUE(fs::exists(dir / "Last_input.txt"));
+    EXPECT_EQ(ends(), 0);
+}
+
+TEST_F(WalkTest, LineModeLeadsThroughTheLineDataFormToOutputL) {
+    walk->start();
+    walk->events().option_chosen(FormId::In_1, -3);
+    EXPECT_EQ(walk->calculation_case().CMODE, -3);
+    press(FormId::In_1, "PB_CONTINUE");
+    press(FormId::In_2, "PB_Continue");
+    expect_only_visible({FormId::In_3});
+    walk->box(DataForm::In_3, "B_DIST").set_text("12");
+    press(FormId::In_3, "Do_It");
+    expect_only_visible({FormId::Wait});
+    ui.run_tick();
+    expect_only_visible({FormId::Output_L});
+    EXPECT_EQ(ui.form(FormId::Output_P), nullptr);
+    EXPECT_EQ(ui.form(FormId::Output_L)->values.at("Cmode_TXT"), "-3");
+}
+
+// The result form follows the mode as the library left it.
+TEST_F(WalkTest, TheResultFormFollowsTheModeThatTheLibraryLeft) {
+    library.cmode_after = -1;
+    walk->start();
+    press(FormId::In_1, "PB_CONTINUE");
+    press(FormId::In_2, "PB_Continue");
+    press(FormId::In_4, "DoIt");
+    ui.run_tick();
+    expect_only_visible({FormId::Output_L});
+}
+
+TEST_F(WalkTest, ALibraryThatCannotServeShowsItsFailureAndEndsTheProgram) {
+    library.failure = "The library libZIVIZ_O6.so could not be loaded: gone";
+    walk->start();
+    ui.recorded.texts.clear();
+    press(FormId::In_1, "PB_CONTINUE");
+    press(FormId::In_2, "PB_Continue");
+    press(FormId::In_4, "DoIt");
+    ui.log.clear();
+    ui.run_tick();
+    EXPECT_EQ(ui.recorded.texts, std::vector<std::string>{*library.failure});
+    EXPECT_EQ(ends(), 1);
+    EXPECT_EQ(ui.form(FormId::Output_P), nullptr);
+    EXPECT_EQ(ui.form(FormId::Output_L), nullptr);
+}
+
+// Every Exit and Cancel and the closing of a data or result form end the
+// program; closing Wait changes nothing.
+TEST_F(WalkTest, ExitCancelAndClosingEndTheProgramButClosingWaitDoesNot) {
+    struct Case {
+        FormId form;
+        const char* button;  // null: the form is closed
+        int ends;
+    };
+    const Case cases[] = {
+        {FormId::In_1, "PB_EXIT", 1},     {FormId::In_2, "PB_Exit", 1},
+        {FormId::In_3, "Cancel", 1},      {FormId::In_4, "Cancel", 1},
+        {FormId::Output_P, "PB_EXIT", 1}, {FormId::Output_L, "PB_EXIT", 1},
+        {FormId::In_1, nullptr, 1},       {FormId::In_2, nullptr, 1},
+        {FormId::In_3, nullptr, 1},       {FormId::In_4, nullptr, 1},
+        {FormId::Output_P, nullptr, 1},   {FormId::Output_L, nullptr, 1},
+        {FormId::Wait, nullptr, 0},       {FormId::Wait, "PB_EXIT", 0},
+    };
+    walk->start();
+    for (const Case& c : cases) {
+        const int before = ends();
+        if (c.button) {
+            press(c.form, c.button);
+        } else {
+            walk->events().closed(c.form);
+        }
+        EXPECT_EQ(ends() - before, c.ends)
+            << form_name(c.form) << " " << (c.button ? c.button : "closed");
+    }
+    // No end showed or hid a form.
+    expect_only_visible({FormId::In_1});
+}
+
+TEST_F(WalkTest, TheRecallWithoutAFileStaysOnTheModeFormAndWithOneGoesOn) {
+    walk->start();
+    ui.recorded.texts.clear();
+    press(FormId::In_1, "Last_Inp");
+    ASSERT_EQ(ui.recorded.texts.size(), 1u);
+    expect_only_visible({FormId::In_1});
+
+    // A journey in mode -3 stores its input; a second program recalls it.
+    walk->events().option_chosen(FormId::In_1, -3);
+    press(FormId::In_1, "PB_CONTINUE");
+    walk->box(DataForm::In_2, "LAT_D").set_text("7");
+    press(FormId::In_2, "PB_Continue");
+    press(FormId::In_3, "Do_It");
+    ui.run_tick();
+    ASSERT_TRUE(fs::exists(dir / "Last_input.txt"));
+
+    MemoryFrontEnd second_ui;
+    ChosenLibrary second_library(second_ui.log);
+    WalkOptions o;
+    o.program_dir = dir;
+    o.library = &second_library;
+    Walk second(second_ui, std::move(o));
+    second.start();
+    second.events().clicked(FormId::In_1, "Last_Inp");
+    EXPECT_TRUE(second_ui.form(FormId::In_2) && second_ui.form(FormId::In_2)->shown);
+    EXPECT_FALSE(second_ui.form(FormId::In_1)->shown);
+    EXPECT_EQ(second.calculation_case().CMODE, -3);
+    // The boxes show the recalled fields.
+    EXPECT_EQ(second.box(DataForm::In_2, "LAT_D").text(), "07");
+}
+
+}  // namespace
+}  // namespace fsf::forms
