@@ -2,19 +2,23 @@
 """The built program, end to end, as a user meets it: copied with the stand-in
 library into a fresh directory, started in a private X server, driven only by
 key presses, mouse clicks and close requests, and judged by the windows and
-message boxes it shows and the files it leaves.
+message boxes it shows and the files it leaves. A journey that leaves a
+process of its own running (the program, the X server, the session bus or a
+service that the bus started) fails.
 
     e2e_test.py BIN_DIR ARTIFACT_DIR [journey ...]
 """
 
 import os
 import shutil
+import signal
 import sys
 import tempfile
+import time
 import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from x_session import XSession  # noqa: E402
+from x_session import XSession, leftover_processes  # noqa: E402
 
 PROGRAM = "fieldstrength"
 LIBRARY = "libZIVIZ_O6.so"
@@ -56,23 +60,29 @@ def last_input(record, cmode=0, d_yn=0, b_dist=0, par4="0.1"):
 
 
 class Journey:
-    def __init__(self, bin_dir, artifacts, name, workdir=None):
+    def __init__(self, bin_dir, artifacts, name, run, workdir=None):
         self.name = name
+        self.run = run
         self.dir = workdir or tempfile.mkdtemp(prefix=f"fsf-e2e-{name}-")
         for f in (PROGRAM, LIBRARY):
             if not os.path.exists(os.path.join(self.dir, f)):
                 shutil.copy2(os.path.join(bin_dir, f), self.dir)
-        self.x = XSession(os.path.join(artifacts, name))
+        self.x = XSession(os.path.join(artifacts, name), run)
         self.messages = []
 
     def start(self):
         self.x.start(os.path.join(self.dir, PROGRAM), cwd=tempfile.gettempdir())
 
-    def dismiss_message(self, expected=None, key="Return"):
+    def dismiss_message(self, expected=None, key="Return", windows=None):
+        """Reads the open message box and answers it; `windows`, when given,
+        are the titles of all windows that must be visible while it is open."""
         text = self.x.message_text(MESSAGE_TITLE)
         self.messages.append(text)
         if expected is not None:
             assert expected in text, f"message {text!r}, expected {expected!r}"
+        if windows is not None:
+            shown = self.x.titles()
+            assert shown == sorted(windows), f"visible with the message: {shown}"
         self.x.screenshot("message")
         self.x.key(key)
         return text
@@ -166,7 +176,7 @@ def journey_recall_runs_again_unchanged(j):
     journey_line_run_with_mouse(j)
     before = j.file("Last_input.txt")
     j.x.close()
-    j.x = XSession(os.path.join(j.x.artifacts, "second-start"))
+    j.x = XSession(os.path.join(j.x.artifacts, "second-start"), j.run)
     j.messages = []
     j.start_past_configuration_message()
     j.x.key("Tab", "space")  # Last_Inp follows PB_CONTINUE in the focus order
@@ -193,9 +203,9 @@ def journey_library_removed(j):
     j.x.wait_for(IN_4)
     j.x.tab(TABS_IN_4)
     j.x.key("space")
-    j.dismiss_message(LIBRARY)
+    # Over the Wait form, with no data form and no result form beside it.
+    j.dismiss_message(LIBRARY, windows=[WAIT, MESSAGE_TITLE])
     j.x.wait_program_end()
-    assert RESULTS not in j.messages
     assert j.file("Last_input.txt") == last_input(DEFAULT_RECORD)
 
 
@@ -218,24 +228,48 @@ JOURNEYS = {
 }
 
 
+def left_behind(run, timeout=5):
+    """The processes of the run still living once its sessions are closed,
+    after a moment for those that end on their own when their bus or display
+    goes; they are then ended, so that one failed run does not spoil the next."""
+    deadline = time.monotonic() + timeout
+    while (found := leftover_processes(run)) and time.monotonic() < deadline:
+        time.sleep(0.1)
+    for pid, _ in found:
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+    return found
+
+
 def main():
     bin_dir, artifacts = sys.argv[1], sys.argv[2]
     names = sys.argv[3:] or list(JOURNEYS)
+    run = f"{os.getpid()}-{time.time_ns()}"
     passed = failed = 0
     for name in names:
-        j = Journey(bin_dir, artifacts, name)
+        j = Journey(bin_dir, artifacts, name, run)
         try:
             JOURNEYS[name](j)
-            passed += 1
-            print(f"PASS {name}")
+            ok = True
         except Exception:
-            failed += 1
+            ok = False
             j.x.screenshot("failure")
-            print(f"FAIL {name} (screenshots in {j.x.artifacts})")
             traceback.print_exc()
         finally:
             j.close()
             shutil.rmtree(j.dir, ignore_errors=True)
+        # A journey passes only when it leaves no process behind.
+        for pid, command in left_behind(run):
+            ok = False
+            print(f"left running by {name}: {pid} {command}")
+        if ok:
+            passed += 1
+            print(f"PASS {name}")
+        else:
+            failed += 1
+            print(f"FAIL {name} (screenshots in {j.x.artifacts})")
     print(f"{passed} passed, {failed} failed")
     return 1 if failed else 0
 

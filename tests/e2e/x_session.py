@@ -1,9 +1,12 @@
-"""A private X server and the built program in it, driven only through the
-window system: real key presses and mouse clicks (xdotool), window titles,
-the clipboard and close requests (python-xlib). Everything waits with a
-bounded time, and everything it starts it also ends."""
+"""A private X server and a session bus of its own, and the built program in
+them, driven only through the window system: real key presses and mouse
+clicks (xdotool), window titles, the clipboard and close requests
+(python-xlib). Everything waits with a bounded time, and everything it starts
+it also ends: every process started for a run carries the run's mark in its
+environment, so that one left behind can be found (leftover_processes)."""
 
 import os
+import select
 import shutil
 import signal
 import subprocess
@@ -11,39 +14,124 @@ import time
 
 from Xlib import X, display as xdisplay, protocol
 
+# The name of the environment variable that marks the processes of a run.
+RUN_MARK = "FSF_E2E_RUN"
+
 
 class Timeout(AssertionError):
     pass
 
 
+def read_line(fd, timeout):
+    """The first line that a child writes into the pipe `fd`, without its line
+    end; empty when none came within `timeout` seconds. Closes `fd`."""
+    data = b""
+    deadline = time.monotonic() + timeout
+    try:
+        while not data.endswith(b"\n"):
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([fd], [], [], left)[0]:
+                break
+            chunk = os.read(fd, 256)
+            if not chunk:
+                break
+            data += chunk
+    finally:
+        os.close(fd)
+    return data.decode().strip()
+
+
+def start_with_line(command, env, timeout=20):
+    """Starts `command` in a process group of its own, with the write end of a
+    pipe in place of FD in its arguments, and returns it with the first line
+    that it writes there."""
+    read_fd, write_fd = os.pipe()
+    process = subprocess.Popen(
+        [arg.replace("FD", str(write_fd)) for arg in command], pass_fds=(write_fd,), env=env,
+        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+    os.close(write_fd)
+    return process, read_line(read_fd, timeout)
+
+
+def end_group(process, timeout=10):
+    """Ends `process` and every process left in its group: the X server, or
+    the bus with the services that it started on demand."""
+    if process is None:
+        return
+    try:
+        os.killpg(process.pid, signal.SIGTERM)
+    except ProcessLookupError:
+        pass
+    try:
+        process.wait(timeout)
+    except subprocess.TimeoutExpired:
+        pass
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            os.killpg(process.pid, 0)
+        except ProcessLookupError:
+            break
+        if time.monotonic() > deadline:
+            try:
+                os.killpg(process.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            break
+        time.sleep(0.05)
+    if process.poll() is None:
+        process.wait(timeout)
+
+
+def leftover_processes(run):
+    """(pid, command line) of every living process that carries the mark of
+    the run `run` in its environment."""
+    mark = f"{RUN_MARK}={run}".encode()
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/environ", "rb") as f:
+                if mark not in f.read().split(b"\0"):
+                    continue
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                command = f.read().replace(b"\0", b" ").decode(errors="replace").strip()
+        except OSError:  # ended meanwhile, or not ours to read
+            continue
+        found.append((int(entry), command))
+    return found
+
+
 class XSession:
-    def __init__(self, artifacts):
+    def __init__(self, artifacts, run):
         self.artifacts = artifacts
         os.makedirs(artifacts, exist_ok=True)
-        read_fd, write_fd = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24",
-             "-dpi", "96", "-nolisten", "tcp"],
-            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-            start_new_session=True)
-        os.close(write_fd)
-        number = b""
-        deadline = time.monotonic() + 20
-        with os.fdopen(read_fd, "rb") as pipe:
-            while not number.endswith(b"\n") and time.monotonic() < deadline:
-                chunk = pipe.read(1)
-                if not chunk:
-                    break
-                number += chunk
-        if not number.strip():
-            self.close()
-            raise Timeout("the X server did not start")
-        self.display = ":" + number.decode().strip()
-        self.env = dict(os.environ, DISPLAY=self.display, QT_QPA_PLATFORM="xcb")
-        self.env.pop("QT_SCALE_FACTOR", None)
-        self.x = xdisplay.Display(self.display)
+        self.bus = None
         self.program = None
         self.step = 0
+        env = dict(os.environ, QT_QPA_PLATFORM="xcb")
+        env[RUN_MARK] = run
+        env.pop("QT_SCALE_FACTOR", None)
+        self.xvfb, number = start_with_line(
+            ["Xvfb", "-displayfd", "FD", "-screen", "0", "1280x1024x24", "-dpi", "96",
+             "-nolisten", "tcp"], env)
+        if not number:
+            self.close()
+            raise Timeout("the X server did not start")
+        self.display = ":" + number
+        env["DISPLAY"] = self.display
+        # A session bus of its own: a program that finds a display and no bus
+        # has the toolkit start one (and the accessibility bus with it) that
+        # would outlive the run.
+        self.bus, address = start_with_line(
+            ["dbus-daemon", "--session", "--nofork", "--nosyslog", "--print-address=FD"], env)
+        if not address:
+            self.close()
+            raise Timeout("the session bus did not start")
+        env["DBUS_SESSION_BUS_ADDRESS"] = address
+        self.env = env
+        self.x = xdisplay.Display(self.display)
 
     # -- the program -------------------------------------------------------
 
@@ -75,13 +163,8 @@ class XSession:
             self.x.close()
         except Exception:
             pass
-        if self.xvfb.poll() is None:
-            os.killpg(self.xvfb.pid, signal.SIGTERM)
-            try:
-                self.xvfb.wait(10)
-            except subprocess.TimeoutExpired:
-                os.killpg(self.xvfb.pid, signal.SIGKILL)
-                self.xvfb.wait(10)
+        end_group(self.bus)
+        end_group(self.xvfb)
 
     # -- windows -----------------------------------------------------------
 
