@@ -9,6 +9,12 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <link.h>
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
 #endif
 
 namespace fsf {
@@ -125,31 +131,113 @@ SharedLibrary::~SharedLibrary() {
     if (handle_) dlclose(handle_);
 }
 
+namespace {
+
+constexpr const char* kNotARegularFile = "it is not a regular file";
+
+// What stands at `file`: nothing, an ordinary file, or something else. A pipe
+// of the library's name would hold the load until a writer came; a device
+// or directory is no library either.
+enum class Found { Nothing, File, Other };
+Found what_is_at(const std::filesystem::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return Found::Nothing;
+    return S_ISREG(st.st_mode) ? Found::File : Found::Other;
+}
+
+// The directories in which the dynamic loader looks for a library's name,
+// in its order: those of LD_LIBRARY_PATH, the program's own run path, the
+// system's library directories. Its cache of installed libraries is not
+// among them. Empty where the loader cannot tell.
+std::vector<std::string> loader_directories() {
+    std::vector<std::string> out;
+#if defined(__GLIBC__)
+    void* self = dlopen(nullptr, RTLD_NOW);
+    if (!self) return out;
+    Dl_serinfo size{};
+    if (dlinfo(self, RTLD_DI_SERINFOSIZE, &size) == 0 && size.dls_size >= sizeof(Dl_serinfo)) {
+        std::vector<std::max_align_t> storage(size.dls_size / sizeof(std::max_align_t) + 1);
+        auto* info = reinterpret_cast<Dl_serinfo*>(storage.data());
+        info->dls_size = size.dls_size;
+        info->dls_cnt = size.dls_cnt;
+        if (dlinfo(self, RTLD_DI_SERINFO, info) == 0) {
+            for (unsigned i = 0; i < info->dls_cnt; ++i) {
+                out.emplace_back(info->dls_serpath[i].dls_name);
+            }
+        }
+    }
+    dlclose(self);
+#endif
+    return out;
+}
+
+// A directory of the search path that names no fixed place: an empty
+// element, which the loader reads as the current directory, or a relative
+// one, which is taken from the current directory.
+bool is_fixed_directory(const std::string& directory) {
+    return !directory.empty() && directory.front() == '/';
+}
+
+}  // namespace
+
 std::optional<std::string> SharedLibrary::load() {
     if (entry_) return std::nullopt;
+    const std::string name = file_.filename().string();
+    auto failure = [&](std::string_view reason) {
+        return "The calculation library " + name + " could not be loaded: " + std::string(reason);
+    };
     if (!handle_) {
-        std::string reason;
-        std::error_code ec;
         // The copy beside the program comes first; only when there is none
-        // does the ordinary search by name (which never looks in the current
-        // directory) get a chance.
-        if (!search_beside_first_ || std::filesystem::exists(file_, ec)) {
-            handle_ = dlopen(file_.c_str(), RTLD_NOW | RTLD_LOCAL);
+        // is the library looked for by its name along the loader's search
+        // path, and then never through a directory that depends on where the
+        // program was started from, so that a library planted beside a
+        // user's documents cannot be picked up.
+        std::filesystem::path chosen;
+        const Found beside = what_is_at(file_);
+        if (!search_beside_first_ || beside != Found::Nothing) {
+            if (beside == Found::Other) return failure(kNotARegularFile);
+            chosen = file_;
         } else {
-            handle_ = dlopen(file_.filename().c_str(), RTLD_NOW | RTLD_LOCAL);
+            bool every_directory_fixed = true;
+            for (const std::string& directory : loader_directories()) {
+                if (!is_fixed_directory(directory)) {
+                    every_directory_fixed = false;
+                    continue;
+                }
+                const std::filesystem::path candidate = std::filesystem::path(directory) / name;
+                const Found found = what_is_at(candidate);
+                if (found == Found::Nothing) continue;
+                if (found == Found::Other) {
+                    return "The calculation library " + candidate.string() +
+                           " could not be loaded: " + kNotARegularFile;
+                }
+                chosen = candidate;
+                break;
+            }
+            // The loader's cache names installed libraries by fixed paths;
+            // it is asked only when no element of the search path could lead
+            // it to the current directory first.
+            if (chosen.empty()) {
+                if (!every_directory_fixed) {
+                    return failure(
+                        "it is neither beside the program nor in a fixed directory of the "
+                        "library search path");
+                }
+                chosen = name;
+            }
         }
+        handle_ = dlopen(chosen.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!handle_) {
             const char* e = dlerror();
-            return "The calculation library " + file_.filename().string() +
-                   " could not be loaded: " + (e ? e : "unknown reason");
+            return failure(e ? e : "unknown reason");
         }
     }
     dlerror();
     void* symbol = dlsym(handle_, ZIVIZ_O6_ENTRY_NAME);
     if (!symbol) {
         const char* e = dlerror();
-        return "The calculation library " + file_.filename().string() + " has no entry " +
-               ZIVIZ_O6_ENTRY_NAME + ": " + (e ? e : "the symbol is missing");
+        return "The calculation library " + name + " has no entry " + ZIVIZ_O6_ENTRY_NAME + ": " +
+               (e ? e : "the symbol is missing");
     }
     entry_ = reinterpret_cast<ZIVIZ_O6_Entry>(symbol);
     return std::nullopt;

@@ -25,6 +25,10 @@ std::string last_input_contents(const CalculationCase& c, std::string_view intst
 std::string decimal_text(double value);
 
 // Writes the file; returns a failure text naming the file and the reason.
+// The file is replaced whole or not at all: on a failure the previous file
+// stays as it was. A symbolic link is written through to its target; a
+// directory, pipe or device in the file's place is a failure, as is a
+// read-only file.
 std::optional<std::string> write_last_input(const std::filesystem::path& file,
                                             std::string_view contents);
 

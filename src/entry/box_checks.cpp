@@ -2,7 +2,9 @@
 // for its family's rule.
 #include "box_checks.h"
 
+#include <algorithm>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -210,6 +212,39 @@ const std::vector<BoxRow>& rows() {
     return table;
 }
 
+// One run of a check shows the same message at most this many times in a
+// row; the rest of that run's copies of it are dropped. A long paste would
+// otherwise open one modal message per character and lock the user out. A
+// text within its box's limit draws no more, but for the frequency boxes,
+// whose eleven characters, all wrong, now draw ten.
+constexpr std::size_t kMostRepeats = 10;
+
+// The messages of one run, with the repeats beyond kMostRepeats dropped.
+class RunMessages : public Messages {
+  public:
+    explicit RunMessages(Messages& shown) : shown_(shown) {}
+    void show(std::string_view text) override {
+        if (std::find(silenced_.begin(), silenced_.end(), text) != silenced_.end()) return;
+        if (text == last_) {
+            ++repeats_;
+        } else {
+            last_ = std::string(text);
+            repeats_ = 1;
+        }
+        if (repeats_ > kMostRepeats) {
+            silenced_.push_back(last_);
+            return;
+        }
+        shown_.show(text);
+    }
+
+  private:
+    Messages& shown_;
+    std::string last_;
+    std::size_t repeats_ = 0;
+    std::vector<std::string> silenced_;
+};
+
 // A check rewrites its box at most once per run, and the nested run finds
 // nothing more to rewrite. Should a box hand back a text other than the one
 // written, the nesting still ends here instead of exhausting the stack.
@@ -229,7 +264,8 @@ BoxCheck box_check(DataForm form, std::string_view box_name, CalculationCase& c,
                 int& depth;
                 ~Leave() { --depth; }
             } leave{*depth};
-            run_box_rule(row.rule, row.target, box, c, messages);
+            RunMessages run_messages(messages);
+            run_box_rule(row.rule, row.target, box, c, run_messages);
         };
     }
     return {};

@@ -159,7 +159,9 @@ void run(const DesignationRule& rule, Field field, Box& box, CalculationCase& c,
     if (n == 0) {
         c.set(field, rule.empty_text);
     } else if (n >= rule.shortest && n <= width) {
-        c.set(field, part_replaced(c.get(field), 0, t));
+        // The whole field, so that a shortened designation leaves nothing of
+        // the longer one behind: the record sends what the box shows.
+        c.set(field, t);
     }
 }
 

@@ -78,8 +78,8 @@ struct FormattedRule {
     bool rebuilt_around_point = false;
 };
 
-// A text of `shortest` to field-width characters replaces that many of the
-// field's first characters; the rest of the field stays.
+// A text of `shortest` to field-width characters becomes the whole field,
+// filled with blanks; a shorter or longer one leaves the field as it was.
 struct DesignationRule {
     std::size_t shortest;
     std::string_view empty_text;

@@ -15,6 +15,9 @@ namespace {
 
 constexpr std::string_view kFallbackDrive = "C";
 
+// What a path field keeps of a path: no more of an entry is read.
+std::size_t path_width() { return definition(Field::TOPO_PATH).width; }
+
 // Looked for in this order; a missing key is reported in the same order.
 struct PathKey {
     std::string_view key;
@@ -27,13 +30,104 @@ constexpr std::array<PathKey, 3> kPathKeys{{
     {"MORPHO=", Field::MORPHO_PATH, kMorphoEntryMissing},
 }};
 
-// The first `count` items of the file, or nothing when it cannot be read or
-// ends before them.
-std::optional<std::vector<Item>> read_items(const ConfigurationFiles& files,
-                                            const std::filesystem::path& file, std::size_t count) {
-    FileBytes content = files.read(file);
-    if (!content.ok()) return std::nullopt;
-    return first_items(content.bytes, count);
+// What the step needs of one PATH.DAT item, gathered while it is read: the
+// item upper-cased and without its blanks is never held whole, only which
+// keys it contains and the first characters after its first "=". Every key
+// ends with "=", so a key stands in the item exactly where an "=" follows
+// the key's letters.
+class PathEntry : public ItemSink {
+  public:
+    void take(std::string_view piece) override {
+        std::size_t i = 0;
+        while (i < piece.size()) {
+            if (!value_open()) {
+                // Only the letters before each "=" matter now.
+                const std::size_t equals = piece.find('=', i);
+                const std::size_t stop = equals == std::string_view::npos ? piece.size() : equals;
+                remember(piece.substr(i, stop - i));
+                if (equals == std::string_view::npos) return;
+                at_equals();
+                i = equals + 1;
+                continue;
+            }
+            const char ch = upper_case(piece[i++]);
+            if (ch == ' ') continue;
+            value_ += ch;
+            if (ch == '=') {
+                at_equals();
+            } else {
+                push_behind(ch);
+            }
+        }
+    }
+    // Blanks are removed from the entries in any case.
+    void take_blanks(std::uint64_t) override {}
+
+    bool contains(const PathKey& key) const { return found_[index(key)]; }
+    // The text after the first "=", as far as a path field keeps it; a zero
+    // byte becomes a blank there, as one from the library does.
+    std::string value() const {
+        std::string out = value_;
+        for (char& ch : out) {
+            if (ch == '\0') ch = ' ';
+        }
+        return out;
+    }
+
+  private:
+    static constexpr std::size_t kLongestKey = 6;  // BORDER, MORPHO
+
+    static char upper_case(char ch) { return ch >= 'a' && ch <= 'z' ? char(ch - 'a' + 'A') : ch; }
+    static std::size_t index(const PathKey& key) {
+        return static_cast<std::size_t>(&key - kPathKeys.data());
+    }
+    // Still taking the characters after the first "=".
+    bool value_open() const { return seen_equals_ && value_.size() < path_width(); }
+
+    void at_equals() {
+        for (const PathKey& key : kPathKeys) {
+            const std::string_view letters = key.key.substr(0, key.key.size() - 1);
+            if (std::string_view(behind_).ends_with(letters)) found_[index(key)] = true;
+        }
+        seen_equals_ = true;
+        push_behind('=');
+    }
+    // The last non-blank characters of `run` join those behind.
+    void remember(std::string_view run) {
+        std::string last;
+        for (std::size_t j = run.size(); j-- > 0 && last.size() < kLongestKey;) {
+            if (run[j] != ' ') last.insert(last.begin(), upper_case(run[j]));
+        }
+        behind_ += last;
+        if (behind_.size() > kLongestKey) behind_.erase(0, behind_.size() - kLongestKey);
+    }
+    void push_behind(char ch) {
+        behind_ += ch;
+        if (behind_.size() > kLongestKey) behind_.erase(0, 1);
+    }
+
+    std::string behind_;  // the last characters before the reading point
+    std::array<bool, kPathKeys.size()> found_{};
+    bool seen_equals_ = false;
+    std::string value_;
+};
+
+// The file's first `count` items, or nothing when it cannot be read or ends
+// before them. Nothing after them is read.
+template <class Kept, class Take>
+std::optional<std::vector<Kept>> read_items(const ConfigurationFiles& files,
+                                            const std::filesystem::path& file, std::size_t count,
+                                            Take take) {
+    FileSource source = files.read(file);
+    if (!source.ok()) return std::nullopt;
+    ItemReader reader(source);
+    std::vector<Kept> items;
+    while (items.size() < count) {
+        std::optional<Kept> item = take(reader);
+        if (!item || reader.read_failure()) return std::nullopt;
+        items.push_back(std::move(*item));
+    }
+    return items;
 }
 
 // Each path field on drive `drive`: the text replaces the field's first
@@ -48,20 +142,14 @@ void put_on_drive(CalculationCase& c, std::string_view drive) {
 
 // PATH.DAT names each directory in full. Keys and paths are taken upper-cased
 // and without any blank, so that "topo = d:\my data" finds its key.
-void from_path_file(CalculationCase& c, const std::vector<Item>& items, Messages& messages) {
-    std::vector<std::string> entries;
-    for (const Item& item : items) {
-        std::string entry = upper_cased(item.text);
-        std::erase(entry, ' ');
-        entries.push_back(std::move(entry));
-    }
+void from_path_file(CalculationCase& c, const std::vector<PathEntry>& entries, Messages& messages) {
     std::vector<std::string_view> missing;
     for (const PathKey& key : kPathKeys) {
         bool found = false;
-        for (const std::string& entry : entries) {
-            if (entry.find(key.key) == std::string::npos) continue;
+        for (const PathEntry& entry : entries) {
+            if (!entry.contains(key)) continue;
             found = true;
-            c.set(key.field, std::string_view(entry).substr(entry.find('=') + 1));
+            c.set(key.field, entry.value());
         }
         if (!found) missing.push_back(key.missing_message);
     }
@@ -75,7 +163,7 @@ const ConfigurationFiles& file_system_files() {
         [](const std::filesystem::path& file) {
             return Interface_to_ZIVIZ_O6_DLL::File_Exists(file);
         },
-        [](const std::filesystem::path& file) { return read_file_bytes(file); },
+        [](const std::filesystem::path& file) { return FileSource::open(file); },
     };
     return files;
 }
@@ -86,7 +174,11 @@ void data_directory_step(CalculationCase& c, const std::filesystem::path& progra
     const std::filesystem::path drive_file = program_dir / kDriveFileName;
 
     if (files.exists(path_file)) {
-        std::optional<std::vector<Item>> items = read_items(files, path_file, 3);
+        auto items = read_items<PathEntry>(files, path_file, 3, [](ItemReader& reader) {
+            PathEntry entry;
+            return reader.next_into(entry) ? std::optional<PathEntry>(std::move(entry))
+                                           : std::nullopt;
+        });
         if (!items) {
             // The file went away or ends too early: nothing was taken from it.
             put_on_drive(c, kFallbackDrive);
@@ -96,7 +188,11 @@ void data_directory_step(CalculationCase& c, const std::filesystem::path& progra
         return;
     }
     if (files.exists(drive_file)) {
-        std::optional<std::vector<Item>> items = read_items(files, drive_file, 1);
+        // The drive replaces the first character of a path field: no more of
+        // the item than the field's width can reach it.
+        auto items = read_items<KeptItem>(files, drive_file, 1, [](ItemReader& reader) {
+            return reader.next_kept(path_width());
+        });
         // A first line without a drive would leave paths like ":\TOPO";
         // it is treated as the empty file it amounts to.
         if (!items || items->front().text.empty()) {

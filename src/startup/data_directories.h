@@ -30,11 +30,12 @@ inline constexpr std::array<Field, 3> kPathFields{Field::TOPO_PATH, Field::BORDE
                                                   Field::MORPHO_PATH};
 
 // How the step reaches the two files: first the test, then the reading. The
-// file system's own are File_Exists and read_file_bytes; a test may put a
-// file that vanishes between the two in their place.
+// file system's own are File_Exists and FileSource::open, which the step reads
+// only as far as the items it needs; a test may put a file that vanishes
+// between the two, or bytes in memory (a FileBytes), in their place.
 struct ConfigurationFiles {
     std::function<bool(const std::filesystem::path&)> exists;
-    std::function<FileBytes(const std::filesystem::path&)> read;
+    std::function<FileSource(const std::filesystem::path&)> read;
 };
 const ConfigurationFiles& file_system_files();
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #if defined(_WIN32)
 #include <cstdio>
@@ -17,62 +18,303 @@ namespace fsf {
 
 namespace {
 
-bool is_line_end(char ch) { return ch == '\r' || ch == '\n'; }
+// Large enough that a big file costs few reads, small enough to be no
+// weight beside the program.
+constexpr std::size_t kPieceSize = 64 * 1024;
+
+constexpr std::string_view kItemEnds = ",\r\n";
+
+FileBytes::Problem problem_for(int error) {
+    using enum FileBytes::Problem;
+    return error == ENOENT || error == ENOTDIR ? Missing : error == EISDIR ? NotAFile : Unreadable;
+}
+
+// Keeps everything: the whole item.
+class WholeText : public ItemSink {
+  public:
+    void take(std::string_view piece) override { text.append(piece); }
+    void take_blanks(std::uint64_t count) override { text.append(count, ' '); }
+    std::string text;
+};
+
+// Keeps the first `width` characters.
+class FirstCharacters : public ItemSink {
+  public:
+    explicit FirstCharacters(std::size_t width) : width_(width) {}
+    void take(std::string_view piece) override {
+        const std::size_t room = width_ - text.size();
+        if (piece.size() > room) longer = true;
+        text.append(piece.substr(0, room));
+    }
+    void take_blanks(std::uint64_t count) override {
+        const std::size_t room = width_ - text.size();
+        if (count > room) longer = true;
+        text.append(count > room ? room : static_cast<std::size_t>(count), ' ');
+    }
+    std::string text;
+    bool longer = false;
+
+  private:
+    std::size_t width_;
+};
 
 }  // namespace
 
+// --- FileSource ------------------------------------------------------------
+
+FileSource::FileSource(FileBytes whole)
+    : problem_(whole.problem), reason_(std::move(whole.reason)), whole_(std::move(whole.bytes)) {}
+
+FileSource::FileSource(FileSource&& other) noexcept
+    : problem_(other.problem_),
+      reason_(std::move(other.reason_)),
+      whole_(std::move(other.whole_)),
+      whole_given_(other.whole_given_),
+      buffer_(std::move(other.buffer_)) {
+#if defined(_WIN32)
+    file_ = std::exchange(other.file_, nullptr);
+#else
+    fd_ = std::exchange(other.fd_, -1);
+#endif
+}
+
+FileSource& FileSource::operator=(FileSource&& other) noexcept {
+    if (this == &other) return *this;
+    close();
+    problem_ = other.problem_;
+    reason_ = std::move(other.reason_);
+    whole_ = std::move(other.whole_);
+    whole_given_ = other.whole_given_;
+    buffer_ = std::move(other.buffer_);
+#if defined(_WIN32)
+    file_ = std::exchange(other.file_, nullptr);
+#else
+    fd_ = std::exchange(other.fd_, -1);
+#endif
+    return *this;
+}
+
+FileSource::~FileSource() { close(); }
+
+void FileSource::close() {
+#if defined(_WIN32)
+    if (file_) std::fclose(static_cast<std::FILE*>(file_));
+    file_ = nullptr;
+#else
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+#endif
+}
+
+FileSource FileSource::open(const std::filesystem::path& file) {
+    FileSource source;
+    auto fail = [&](int error) {
+        source.problem_ = problem_for(error);
+        source.reason_ = std::strerror(error);
+        return std::move(source);
+    };
+#if defined(_WIN32)
+    // Opened by its UTF-16 name; the bytes are the program's 8-bit texts,
+    // Windows-1252 here (platform_text.h), taken as they are.
+    int open_error = 0;
+    std::FILE* f = open_by_wide_name(file, L"rb", open_error);
+    if (!f) return fail(open_error);
+    source.file_ = f;
+#else
+    // Not blocking on open, so that a pipe of that name cannot hold the
+    // program; only an ordinary file is read.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return fail(errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return fail(error);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        source.problem_ = FileBytes::Problem::NotAFile;
+        return source;
+    }
+    source.fd_ = fd;
+#endif
+    source.whole_given_ = true;  // nothing in memory: the pieces come from the file
+    source.buffer_.resize(kPieceSize);
+    return source;
+}
+
+std::optional<std::string_view> FileSource::next_piece() {
+    if (!ok()) return std::nullopt;
+    if (!whole_given_) {
+        whole_given_ = true;
+        return std::string_view(whole_);
+    }
+#if defined(_WIN32)
+    if (!file_) return std::string_view();
+    auto* f = static_cast<std::FILE*>(file_);
+    const std::size_t n = std::fread(buffer_.data(), 1, buffer_.size(), f);
+    if (n == 0 && std::ferror(f)) {
+        reason_ = std::strerror(errno);
+        return std::nullopt;
+    }
+    return std::string_view(buffer_.data(), n);
+#else
+    if (fd_ < 0) return std::string_view();
+    for (;;) {
+        const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
+        if (n >= 0) return std::string_view(buffer_.data(), static_cast<std::size_t>(n));
+        if (errno == EINTR) continue;
+        reason_ = std::strerror(errno);
+        return std::nullopt;
+    }
+#endif
+}
+
+FileBytes read_file_bytes(const std::filesystem::path& file) {
+    FileSource source = FileSource::open(file);
+    FileBytes result;
+    result.problem = source.problem();
+    result.reason = source.reason();
+    if (!source.ok()) return result;
+    for (;;) {
+        std::optional<std::string_view> piece = source.next_piece();
+        if (!piece) {
+            result.problem = FileBytes::Problem::Unreadable;
+            result.reason = source.reason();
+            result.bytes.clear();
+            return result;
+        }
+        if (piece->empty()) return result;
+        result.bytes.append(*piece);
+    }
+}
+
+// --- ItemReader ------------------------------------------------------------
+
+bool ItemReader::fill() {
+    while (pos_ >= window_.size()) {
+        if (!source_ || source_done_) return false;
+        std::optional<std::string_view> piece = source_->next_piece();
+        if (!piece) {
+            read_failure_ = source_->reason();
+            source_done_ = true;
+            return false;
+        }
+        if (piece->empty()) {
+            source_done_ = true;
+            return false;
+        }
+        window_ = *piece;
+        pos_ = 0;
+    }
+    return true;
+}
+
 void ItemReader::skip_blanks() {
-    while (pos_ < text_.size() && text_[pos_] == ' ') ++pos_;
+    while (fill()) {
+        const std::size_t found = window_.find_first_not_of(' ', pos_);
+        if (found != std::string_view::npos) {
+            pos_ = found;
+            return;
+        }
+        pos_ = window_.size();
+    }
+}
+
+void ItemReader::skip_to_item_end() {
+    while (fill()) {
+        const std::size_t found = window_.find_first_of(kItemEnds, pos_);
+        if (found != std::string_view::npos) {
+            pos_ = found;
+            return;
+        }
+        pos_ = window_.size();
+    }
 }
 
 ItemEnd ItemReader::take_end() {
-    if (pos_ >= text_.size()) return ItemEnd::EndOfText;
-    char ch = text_[pos_++];
+    if (!fill()) return ItemEnd::EndOfText;
+    const char ch = window_[pos_++];
     if (ch == ',') return ItemEnd::Comma;
     if (ch == '\r') {
-        if (pos_ >= text_.size()) return ItemEnd::EndOfText;
-        if (text_[pos_] == '\n') ++pos_;
+        if (!fill()) return ItemEnd::EndOfText;
+        if (window_[pos_] == '\n') ++pos_;
     }
     return ItemEnd::LineEnd;
 }
 
-std::optional<Item> ItemReader::next() {
+std::optional<ItemShape> ItemReader::next_into(ItemSink& sink) {
     if (broken_) return std::nullopt;
     skip_blanks();
-    if (pos_ >= text_.size() && !item_follows_) return std::nullopt;
+    const bool more = fill();
+    if (!more && !item_follows_) return std::nullopt;
 
-    Item item;
-    if (pos_ < text_.size() && text_[pos_] == '"') {
+    ItemShape shape;
+    if (more && window_[pos_] == '"') {
         ++pos_;
         bool closed = false;
-        while (pos_ < text_.size()) {
-            char ch = text_[pos_++];
-            if (ch != '"') {
-                item.text += ch;
-            } else if (pos_ < text_.size() && text_[pos_] == '"') {
-                item.text += '"';
+        while (!closed && fill()) {
+            const std::size_t quote = window_.find('"', pos_);
+            const std::size_t stop = quote == std::string_view::npos ? window_.size() : quote;
+            if (stop > pos_) sink.take(window_.substr(pos_, stop - pos_));
+            pos_ = stop;
+            if (quote == std::string_view::npos) continue;
+            ++pos_;
+            if (fill() && window_[pos_] == '"') {
+                sink.take("\"");
                 ++pos_;
             } else {
                 closed = true;
-                break;
             }
         }
         if (!closed) {
             broken_ = true;
             return std::nullopt;
         }
+        shape.quoted = true;
         // Whatever stands between the closing quote and the item's end is
         // not part of it.
-        while (pos_ < text_.size() && text_[pos_] != ',' && !is_line_end(text_[pos_])) ++pos_;
+        skip_to_item_end();
     } else {
-        std::size_t start = pos_;
-        while (pos_ < text_.size() && text_[pos_] != ',' && !is_line_end(text_[pos_])) ++pos_;
-        std::size_t end = pos_;
-        while (end > start && text_[end - 1] == ' ') --end;
-        item.text.assign(text_.substr(start, end - start));
+        // Blanks are passed on only once something else follows them, so
+        // that the blanks after an unquoted item are never taken.
+        std::uint64_t held_blanks = 0;
+        while (fill()) {
+            const std::size_t found = window_.find_first_of(kItemEnds, pos_);
+            const std::size_t stop = found == std::string_view::npos ? window_.size() : found;
+            const std::string_view piece = window_.substr(pos_, stop - pos_);
+            const std::size_t last = piece.find_last_not_of(' ');
+            if (last == std::string_view::npos) {
+                held_blanks += piece.size();
+            } else {
+                if (held_blanks > 0) sink.take_blanks(held_blanks);
+                sink.take(piece.substr(0, last + 1));
+                held_blanks = piece.size() - last - 1;
+            }
+            pos_ = stop;
+            if (found != std::string_view::npos) break;
+        }
     }
-    item.end = take_end();
-    item_follows_ = item.end == ItemEnd::Comma;
+    shape.end = take_end();
+    item_follows_ = shape.end == ItemEnd::Comma;
+    return shape;
+}
+
+std::optional<Item> ItemReader::next() {
+    WholeText whole;
+    std::optional<ItemShape> shape = next_into(whole);
+    if (!shape) return std::nullopt;
+    return Item{std::move(whole.text), shape->end};
+}
+
+std::optional<KeptItem> ItemReader::next_kept(std::size_t width) {
+    FirstCharacters first(width);
+    std::optional<ItemShape> shape = next_into(first);
+    if (!shape) return std::nullopt;
+    KeptItem item{std::move(first.text), *shape, first.longer};
+    for (char& ch : item.text) {
+        if (ch == '\0') ch = ' ';
+    }
     return item;
 }
 
@@ -85,68 +327,6 @@ std::optional<std::vector<Item>> first_items(std::string_view text, std::size_t 
         items.push_back(std::move(*item));
     }
     return items;
-}
-
-FileBytes read_file_bytes(const std::filesystem::path& file) {
-    FileBytes result;
-    auto fail = [&](int error) {
-        using enum FileBytes::Problem;
-        result.problem = error == ENOENT || error == ENOTDIR ? Missing
-                         : error == EISDIR                   ? NotAFile
-                                                             : Unreadable;
-        result.reason = std::strerror(error);
-        return result;
-    };
-#if defined(_WIN32)
-    // Opened by its UTF-16 name; the bytes are the program's 8-bit texts,
-    // Windows-1252 here (platform_text.h), taken as they are.
-    int open_error = 0;
-    std::FILE* f = open_by_wide_name(file, L"rb", open_error);
-    if (!f) return fail(open_error);
-    std::string bytes;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
-    bool failed = std::ferror(f) != 0;
-    int error = errno;
-    std::fclose(f);
-    if (failed) return fail(error);
-    result.bytes = std::move(bytes);
-    return result;
-#else
-    // Not blocking on open, so that a pipe of that name cannot hold the
-    // program; only an ordinary file is read.
-    int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return fail(errno);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        int error = errno;
-        ::close(fd);
-        return fail(error);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        result.problem = FileBytes::Problem::NotAFile;
-        return result;
-    }
-    std::string bytes;
-    char buffer[4096];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            bytes.append(buffer, static_cast<std::size_t>(n));
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            int error = errno;
-            ::close(fd);
-            return fail(error);
-        }
-    }
-    ::close(fd);
-    result.bytes = std::move(bytes);
-    return result;
-#endif
 }
 
 }  // namespace fsf

@@ -7,10 +7,13 @@
 // written. CR LF and LF end a line; so does a lone CR within the text.
 //
 // The reader works on the bytes as they are: any byte value, zero included,
-// is an ordinary character.
+// is an ordinary character. It reads a file piece by piece and keeps of an
+// item only what its user asks for, so that neither memory nor time depends
+// on more of the file than the items read.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -29,31 +32,6 @@ struct Item {
     bool operator==(const Item&) const = default;
 };
 
-class ItemReader {
-  public:
-    explicit ItemReader(std::string_view text) : text_(text) {}
-
-    // The next item. Empty at the end of the text, and when a quoted item
-    // has no closing quote: the text ended inside it, so it is no item, and
-    // broken() tells this apart from the plain end.
-    std::optional<Item> next();
-    bool broken() const { return broken_; }
-
-  private:
-    void skip_blanks();
-    // Consumes the comma or line end at pos_, if any, and says which it was.
-    ItemEnd take_end();
-
-    std::string_view text_;
-    std::size_t pos_ = 0;
-    // After a comma another item follows, even an empty one at the very end.
-    bool item_follows_ = false;
-    bool broken_ = false;
-};
-
-// The first `count` items of the text; empty when the text ends before them.
-std::optional<std::vector<Item>> first_items(std::string_view text, std::size_t count);
-
 // The whole content of an ordinary file, or why it could not be read.
 struct FileBytes {
     enum class Problem { None, Missing, NotAFile, Unreadable };
@@ -62,6 +40,110 @@ struct FileBytes {
     std::string reason;  // the system's words for an unreadable file
     bool ok() const { return problem == Problem::None; }
 };
+
+// An ordinary file opened for reading, handed out a piece at a time, or why
+// it could not be opened. A file already read whole serves as one too.
+class FileSource {
+  public:
+    static FileSource open(const std::filesystem::path& file);
+    // Not explicit: bytes already in memory are a source as they stand.
+    FileSource(FileBytes whole);
+    FileSource(FileSource&& other) noexcept;
+    FileSource& operator=(FileSource&& other) noexcept;
+    FileSource(const FileSource&) = delete;
+    FileSource& operator=(const FileSource&) = delete;
+    ~FileSource();
+
+    FileBytes::Problem problem() const { return problem_; }
+    const std::string& reason() const { return reason_; }
+    bool ok() const { return problem_ == FileBytes::Problem::None; }
+
+    // The next bytes of the file, valid until the next call; empty at its
+    // end. Nothing when reading fails; reason() then says why.
+    std::optional<std::string_view> next_piece();
+
+  private:
+    FileSource() = default;
+    void close();
+
+    FileBytes::Problem problem_ = FileBytes::Problem::None;
+    std::string reason_;
+    std::string whole_;
+    bool whole_given_ = false;
+    std::vector<char> buffer_;
+#if defined(_WIN32)
+    void* file_ = nullptr;  // std::FILE*
+#else
+    int fd_ = -1;
+#endif
+};
+
+// The whole content of an ordinary file, for files that are wanted whole.
 FileBytes read_file_bytes(const std::filesystem::path& file);
+
+// Receives an item's characters in order, as the reader finds them.
+class ItemSink {
+  public:
+    virtual ~ItemSink() = default;
+    virtual void take(std::string_view piece) = 0;
+    // `count` blanks inside the item: held back by the reader until it knew
+    // that they do not end an unquoted item.
+    virtual void take_blanks(std::uint64_t count) = 0;
+};
+
+// What the reader tells of an item besides its characters.
+struct ItemShape {
+    ItemEnd end = ItemEnd::EndOfText;
+    bool quoted = false;  // its closing quote was read
+};
+
+// An item's first characters as a field takes them: at most the field's
+// width, a zero byte as a blank (as a zero from the library becomes one).
+struct KeptItem {
+    std::string text;
+    ItemShape shape;
+    bool longer = false;  // the item holds more than was kept
+};
+
+class ItemReader {
+  public:
+    explicit ItemReader(std::string_view text) : window_(text) {}
+    // Reads from `source`, which must outlive the reader.
+    explicit ItemReader(FileSource& source) : source_(&source) {}
+
+    // The next item, whole. Empty at the end of the text, and when a quoted
+    // item has no closing quote: the text ended inside it, so it is no item,
+    // and broken() tells this apart from the plain end.
+    std::optional<Item> next();
+    // The next item with at most `width` of its characters kept.
+    std::optional<KeptItem> next_kept(std::size_t width);
+    // The next item, its characters handed to `sink`.
+    std::optional<ItemShape> next_into(ItemSink& sink);
+
+    bool broken() const { return broken_; }
+    // Set when the file could not be read on; the items then end there.
+    const std::optional<std::string>& read_failure() const { return read_failure_; }
+
+  private:
+    // True when a byte stands at pos_, reading the next piece if need be.
+    bool fill();
+    void skip_blanks();
+    // Moves pos_ to the next comma or line end, or to the end of the text.
+    void skip_to_item_end();
+    // Consumes the comma or line end at pos_, if any, and says which it was.
+    ItemEnd take_end();
+
+    FileSource* source_ = nullptr;
+    std::string_view window_;
+    std::size_t pos_ = 0;
+    bool source_done_ = false;
+    // After a comma another item follows, even an empty one at the very end.
+    bool item_follows_ = false;
+    bool broken_ = false;
+    std::optional<std::string> read_failure_;
+};
+
+// The first `count` items of the text; empty when the text ends before them.
+std::optional<std::vector<Item>> first_items(std::string_view text, std::size_t count);
 
 }  // namespace fsf

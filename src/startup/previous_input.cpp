@@ -131,18 +131,34 @@ NumberProblem decimal_number(std::string_view text, double& value) {
 }
 
 ReadInput read_stored_input(std::string_view bytes) {
+    ItemReader reader(bytes);
+    return read_stored_input(reader);
+}
+
+ReadInput read_stored_input(ItemReader& reader) {
     ReadInput result;
     StoredInput in;
-    ItemReader reader(bytes);
+
+    // More characters than any number of the first line needs; what is longer
+    // is no number that the file's writer could have put there.
+    constexpr std::size_t kLongestNumber = 64;
+    auto too_long = [](std::string_view name, const KeptItem& item) {
+        return std::string(name) + " is " + shown_value(item.text) +
+               ", which is too long to be read as a number";
+    };
 
     struct Whole {
         std::string_view name;
         std::int32_t& value;
     };
     for (Whole w : {Whole{"CMODE", in.CMODE}, Whole{"D_YN", in.D_YN}, Whole{"B_DIST", in.B_DIST}}) {
-        std::optional<Item> item = reader.next();
+        std::optional<KeptItem> item = reader.next_kept(kLongestNumber);
         if (!item) {
             result.problem = kEndsEarly;
+            return result;
+        }
+        if (item->longer) {
+            result.problem = too_long(w.name, *item);
             return result;
         }
         switch (whole_number(item->text, w.value)) {
@@ -159,9 +175,13 @@ ReadInput read_stored_input(std::string_view bytes) {
         }
     }
 
-    std::optional<Item> par4 = reader.next();
+    std::optional<KeptItem> par4 = reader.next_kept(kLongestNumber);
     if (!par4) {
         result.problem = kEndsEarly;
+        return result;
+    }
+    if (par4->longer) {
+        result.problem = too_long("PAR4", *par4);
         return result;
     }
     switch (decimal_number(par4->text, in.PAR4)) {
@@ -176,10 +196,15 @@ ReadInput read_stored_input(std::string_view bytes) {
             return result;
     }
 
-    // The stored record is the last thing written, with its line end: a file
-    // that stops before that line end was cut short.
-    std::optional<Item> record = reader.next();
-    if (!record || record->end == ItemEnd::EndOfText) {
+    // The stored record is the last thing written, and complete when its
+    // line end follows. An editor may save the file without that line end:
+    // a record closed by its quote then serves when it holds all its 185
+    // characters. A shorter one does not, since a file cut right after the
+    // first quote of a doubled one inside the record looks just like it.
+    std::optional<KeptItem> record = reader.next_kept(kStoredLength);
+    const bool closed_whole =
+        record && record->shape.quoted && record->text.size() == kStoredLength;
+    if (!record || (record->shape.end == ItemEnd::EndOfText && !closed_whole)) {
         result.problem = kEndsEarly;
         return result;
     }
@@ -194,10 +219,11 @@ bool recall_previous_input(CalculationCase& c, const std::filesystem::path& prog
     const std::string name = path_text(file);
 
     // Everything is read and checked first: a file that cannot serve leaves
-    // the calculation case and every box as they were.
-    FileBytes content = read_file_bytes(file);
+    // the calculation case and every box as they were. The file is read only
+    // up to the end of the stored record.
+    FileSource content = FileSource::open(file);
     std::string problem;
-    switch (content.problem) {
+    switch (content.problem()) {
         case FileBytes::Problem::None:
             break;
         case FileBytes::Problem::Missing:
@@ -208,13 +234,17 @@ bool recall_previous_input(CalculationCase& c, const std::filesystem::path& prog
             break;
         case FileBytes::Problem::Unreadable:
             problem =
-                "The previous input could not be read from " + name + ": " + content.reason + ".";
+                "The previous input could not be read from " + name + ": " + content.reason() + ".";
             break;
     }
     ReadInput read;
     if (problem.empty()) {
-        read = read_stored_input(content.bytes);
-        if (!read.input) {
+        ItemReader reader(content);
+        read = read_stored_input(reader);
+        if (reader.read_failure()) {
+            problem = "The previous input could not be read from " + name + ": " +
+                      *reader.read_failure() + ".";
+        } else if (!read.input) {
             problem = "The previous input in " + name + " cannot be used: " + read.problem + ".";
         }
     }
@@ -222,8 +252,11 @@ bool recall_previous_input(CalculationCase& c, const std::filesystem::path& prog
         messages.show(problem + std::string(kNothingChanged));
         return false;
     }
-    const StoredInput& in = *read.input;
+    recall_stored_input(c, *read.input, boxes);
+    return true;
+}
 
+void recall_stored_input(CalculationCase& c, const StoredInput& in, FormBoxes& boxes) {
     c.CMODE = in.CMODE;
     c.D_YN = in.D_YN;
     c.B_DIST = in.B_DIST;
@@ -247,7 +280,6 @@ bool recall_previous_input(CalculationCase& c, const std::filesystem::path& prog
             c.set(row.field, stored);
         }
     }
-    return true;
 }
 
 }  // namespace fsf

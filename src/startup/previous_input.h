@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "item_reader.h"
+
 namespace fsf {
 
 // What the file holds, taken apart and checked before anything is written.
@@ -25,6 +27,9 @@ struct ReadInput {
     std::string problem;
 };
 ReadInput read_stored_input(std::string_view bytes);
+// The same from a reader, which is left after the stored record: nothing
+// after it is read. Of each item only what its value needs is kept.
+ReadInput read_stored_input(ItemReader& reader);
 
 // One number of the first line: the whole text is the number, "." its decimal
 // point whatever the locale. `value` is written only when there is no problem.

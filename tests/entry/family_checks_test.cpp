@@ -254,11 +254,13 @@ TEST(EmissionBoxes, Designations) {
           {"16K0", {}, "16K0     "},
           {"16K0F", {}, "16K0F    "},
           {"16K0F3E", {}, "16K0F3E  "},
-          {"16K0F3", {}, "16K0F3E  "},
+          // Shortened, it is the whole field: nothing of the longer text stays.
+          {"16K0F3", {}, "16K0F3   "},
+          {"16K0F", {}, "16K0F    "},
           {"", {}, "14K0     "},
           {"1234567890", {kOnly9Chars}, "14K0     "},
           {"16k0f3ej", {}, "16k0f3ej "}}},
-        {In_4, "DOA_RX", DOA_RX, {{"16K0F3E", {}, "16K0F3EJN"}}, "11K0F3EJN"},
+        {In_4, "DOA_RX", DOA_RX, {{"16K0F3E", {}, "16K0F3E  "}}, "11K0F3EJN"},
     });
 }
 

@@ -304,18 +304,25 @@ TEST(Recall, AFileCutAtAnyByteChangesNothing) {
     const std::string whole = last_input_contents(stored, stored.compose_intstr());
 
     Program p;
-    for (std::size_t cut = 0; cut < whole.size(); ++cut) {
+    // From the closing quote on, the record is complete: only the final line
+    // end is missing.
+    const std::size_t closed = whole.size() - 2;
+    for (std::size_t cut = 0; cut < closed; ++cut) {
         p.dir.write(kLastInputFileName, std::string_view(whole).substr(0, cut));
         expect_refused(p, "cut at byte " + std::to_string(cut));
         ASSERT_EQ(p.messages.texts.size(), 1u);
         EXPECT_NE(p.messages.texts[0].find("cannot be used"), std::string::npos)
             << p.messages.texts[0];
     }
-    // The whole file serves.
-    p.dir.write(kLastInputFileName, whole);
-    EXPECT_TRUE(p.recall());
-    EXPECT_EQ(p.c.CMODE, -3);
-    EXPECT_EQ(p.c.get(Field::DOA_TX), "1\"\"K0    ");
+    // The whole file serves, and so does one without its final line end.
+    for (std::size_t cut : {whole.size(), closed, closed + 1}) {
+        SCOPED_TRACE("cut at byte " + std::to_string(cut));
+        p.dir.write(kLastInputFileName, std::string_view(whole).substr(0, cut));
+        p.c.CMODE = 0;
+        EXPECT_TRUE(p.recall());
+        EXPECT_EQ(p.c.CMODE, -3);
+        EXPECT_EQ(p.c.get(Field::DOA_TX), "1\"\"K0    ");
+    }
 }
 
 // Line 1 as a hand may have edited it, followed by a sound record line.
@@ -378,9 +385,14 @@ TEST(ReadStoredInput, TakesTheRecordAsTheFifthItemOf185Characters) {
         {"0,0,0,0.1\r\nunquoted, cut at the comma\r\n", fixed_width("unquoted", 185)},
         {"0,0,0,0.1,\"on one line\"\r\n", fixed_width("on one line", 185)},
         {"0,0,0,0.1\r\n\"\"\r\n", std::string(185, ' ')},
-        // A line end must follow the record: without it the file was cut.
+        // A whole record closed by its quote needs no line end after it, as
+        // an editor may save it; a shorter one may be a file cut inside it.
+        {"0,0,0,0.1\r\n\"" + std::string(185, 'x') + "\"", std::string(185, 'x')},
+        {"0,0,0,0.1\r\n\"" + std::string(185, 'x') + "\"\r", std::string(185, 'x')},
+        {"0,0,0,0.1\r\n\"" + std::string(190, 'x') + "\"", std::string(185, 'x')},
         {"0,0,0,0.1\r\n\"x\"", std::nullopt},
         {"0,0,0,0.1\r\n\"x\"\r", std::nullopt},
+        {"0,0,0,0.1\r\n" + std::string(185, 'x'), std::nullopt},
         {"0,0,0,0.1\r\n\"x", std::nullopt},
         {"0,0,0,0.1\r\n", std::nullopt},
         {"0,0,0,0.1", std::nullopt},
