@@ -36,4 +36,9 @@ void data_directory_step(CalculationCase& c, const std::filesystem::path& progra
 bool recall_previous_input(CalculationCase& c, const std::filesystem::path& program_dir,
                            FormBoxes& boxes, Messages& messages);
 
+// The second half of the recall, for an input already read and checked (the
+// batch reads its cases itself): scalars, fields and boxes as above.
+struct StoredInput;
+void recall_stored_input(CalculationCase& c, const StoredInput& in, FormBoxes& boxes);
+
 }  // namespace fsf
