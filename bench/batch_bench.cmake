@@ -1,7 +1,8 @@
-# The batch program: cases per second with one and with two workers.
-if(TARGET fsf_batch AND TARGET fieldstrength-batch)
+# The batch program against a minimal launcher of the same worker, side by
+# side (scripts/batch_bench.sh runs it in a Release build).
+if(TARGET fsf_batch AND TARGET fieldstrength-batch AND NOT WIN32)
   add_executable(bench_batch ${CMAKE_CURRENT_LIST_DIR}/batch_bench.cpp)
-  target_link_libraries(bench_batch PRIVATE fsf_batch benchmark::benchmark_main)
+  target_link_libraries(bench_batch PRIVATE fsf_batch)
   target_compile_definitions(bench_batch PRIVATE
     BATCH_PROGRAM="$<TARGET_FILE:fieldstrength-batch>"
     STAND_IN_LIBRARY="$<TARGET_FILE:ZIVIZ_O6>"

@@ -1,87 +1,229 @@
-// The batch: cases per second through the worker processes, with one and
-// with two workers, on 1,000 saved cases against the stand-in (point-to-point
-// and line modes alike). Each iteration is a whole batch, so that the start
-// of every worker process is in the figure; items_per_second is cases/s.
-#include <benchmark/benchmark.h>
+// The batch against a minimal launcher: the same worker, started with the
+// same arguments once per case, as many at once, by the least a program can
+// do (spawn, read the answer, wait). Both run side by side in one run, each
+// worker count in turn, so that the ratio compares like with like on the
+// same machine at the same moment; the batch runs as a user runs it, its own
+// start and the CSV included.
+//
+//     bench_batch [--cases N] [--runs N] [--workers 1,2,4] [--goal 0.8]
+//
+// Prints one table; the status is 1 when the batch's rate at the most
+// workers is below the goal times the launcher's.
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
-#include "batch_program.h"
+#include "batch_inputs.h"
 #include "calculation_case.h"
 #include "last_input_file.h"
+#include "worker.h"
+#include "worker_process.h"
+
+extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
 
-constexpr int kCases = 1000;
-
-// 1,000 case files of every mode, written once for all runs.
-class Cases {
+class NoMessages : public fsf::Messages {
   public:
-    Cases() {
-        std::random_device random;
-        dir_ = fs::temp_directory_path() / ("fsf_bench_batch_" + std::to_string(random()));
-        fs::create_directories(dir_ / "cases");
-        fs::create_directories(dir_ / "data");
-        std::ostringstream path_dat;
-        path_dat << "TOPO=/data/topo\r\nBORDER=" << BORDER_DATA_DIR
-                 << "\r\nMORPHO=/data/morpho\r\n";
-        write(dir_ / "data" / "PATH.DAT", path_dat.str());
-        for (int i = 0; i < kCases; ++i) {
-            fsf::CalculationCase c;
-            c.CMODE = i % 18 - 8;  // -8 to 9
-            c.B_DIST = c.CMODE < 0 ? (i % 3) * 25 - 1 : 0;
-            c.set(fsf::Field::C_TO, "XYZ");
-            c.set(fsf::Field::TX_P, "00" + std::to_string(10 + i % 20) + ".0");
-            std::string name = std::to_string(10000 + i) + ".txt";
-            write(dir_ / "cases" / name, fsf::last_input_contents(c, c.compose_intstr()));
-        }
-    }
-    ~Cases() {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    const fs::path& dir() const { return dir_; }
-
-  private:
-    static void write(const fs::path& file, const std::string& bytes) {
-        std::FILE* f = std::fopen(file.string().c_str(), "wb");
-        if (!f) return;
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
-    fs::path dir_;
+    void show(std::string_view) override {}
 };
 
-const Cases& cases() {
-    static const Cases c;
-    return c;
+void write(const fs::path& file, const std::string& bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << bytes;
 }
 
-void BM_Batch(benchmark::State& state) {
-    fsf::batch::BatchOptions options;
-    options.inputs = {(cases().dir() / "cases").string()};
-    options.library = STAND_IN_LIBRARY;
-    options.data_dir = cases().dir() / "data";
-    options.jobs = static_cast<unsigned>(state.range(0));
-    for (auto _ : state) {
-        std::ostringstream out, err;
-        int status = fsf::batch::batch_program(options, BATCH_PROGRAM, out, err, nullptr);
-        if (status != fsf::batch::kAllRan) {
-            state.SkipWithError(("the batch ended with status " + std::to_string(status) + ": " +
-                                 err.str().substr(0, 200))
-                                    .c_str());
-            break;
+// Saved cases of every mode, and the worker command line of each.
+struct Cases {
+    fs::path dir;
+    std::vector<std::vector<std::string>> worker_lines;
+};
+
+Cases make_cases(int count) {
+    Cases out;
+    std::random_device random;
+    out.dir = fs::temp_directory_path() / ("fsf_bench_batch_" + std::to_string(random()));
+    fs::create_directories(out.dir / "cases");
+    fs::create_directories(out.dir / "scratch");
+    write(out.dir / "PATH.DAT", std::string("TOPO=/data/topo\r\nBORDER=") + BORDER_DATA_DIR +
+                                    "\r\nMORPHO=/data/morpho\r\n");
+    NoMessages quiet;
+    const fsf::CalculationCase base =
+        fsf::batch::base_case({fs::path(), out.dir / "PATH.DAT"}, quiet);
+    for (int i = 0; i < count; ++i) {
+        fsf::CalculationCase c;
+        c.CMODE = i % 18 - 8;  // -8 to 9
+        c.B_DIST = c.CMODE < 0 ? (i % 3) * 25 - 1 : 0;
+        c.set(fsf::Field::C_TO, "XYZ");
+        c.set(fsf::Field::TX_P, "00" + std::to_string(10 + i % 20) + ".0");
+        const fs::path file = out.dir / "cases" / (std::to_string(10000 + i) + ".txt");
+        write(file, fsf::last_input_contents(c, c.compose_intstr()));
+        auto read = fsf::batch::read_case(file, base);
+        if (auto* problem = std::get_if<std::string>(&read)) {
+            std::fprintf(stderr, "%s: %s\n", file.c_str(), problem->c_str());
+            std::exit(2);
         }
-        benchmark::DoNotOptimize(out.str().size());
+        out.worker_lines.push_back(fsf::batch::worker_arguments(
+            {fsf::batch::case_arguments(std::get<fsf::CalculationCase>(read)), fs::path(),
+             fs::path(STAND_IN_LIBRARY)}));
     }
-    state.SetItemsProcessed(state.iterations() * kCases);
-    state.counters["workers"] = static_cast<double>(options.jobs);
+    return out;
 }
-BENCHMARK(BM_Batch)->Arg(1)->Arg(2)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The least a launcher does per case: spawn with the answer's pipe, wait for
+// any worker, read its answer, start the next. Each slot keeps a scratch
+// directory of its own, as the batch's workers do. Cases per second.
+double launcher_rate(const Cases& cases, unsigned workers) {
+    const std::string program = BATCH_PROGRAM;
+    struct Running {
+        int fd;
+        std::size_t slot;
+    };
+    std::map<pid_t, Running> running;
+    std::vector<std::size_t> free_slots;
+    for (std::size_t k = 0; k < workers; ++k) {
+        fs::create_directories(cases.dir / "scratch" / std::to_string(k));
+        free_slots.push_back(k);
+    }
+    std::size_t next = 0, failed = 0;
+    const auto started = Clock::now();
+    auto start = [&](std::size_t i) {
+        std::size_t slot = free_slots.back();
+        free_slots.pop_back();
+        std::vector<std::string> line = cases.worker_lines[i];
+        auto at = std::find(line.begin(), line.end(), "--scratch");
+        *(at + 1) = fsf::batch::path_argument(cases.dir / "scratch" / std::to_string(slot));
+        int fds[2];
+        if (pipe(fds) != 0) std::exit(2);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (std::string& a : line) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = -1;
+        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
+            std::exit(2);
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        running[pid] = {fds[0], slot};
+    };
+    while (next < cases.worker_lines.size() && !free_slots.empty()) start(next++);
+    while (!running.empty()) {
+        int status = 0;
+        pid_t pid = wait(&status);
+        auto it = running.find(pid);
+        if (it == running.end()) continue;
+        char buffer[4096];
+        std::size_t got = 0;
+        for (ssize_t n; (n = read(it->second.fd, buffer, sizeof buffer)) > 0;) got += n;
+        close(it->second.fd);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || got == 0) ++failed;
+        free_slots.push_back(it->second.slot);
+        running.erase(it);
+        if (next < cases.worker_lines.size()) start(next++);
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    if (failed) std::fprintf(stderr, "the launcher saw %zu failed workers\n", failed);
+    return static_cast<double>(cases.worker_lines.size()) / seconds;
+}
+
+// The batch program as a user starts it, the CSV into a file.
+double batch_rate(const Cases& cases, unsigned workers) {
+    const std::string command =
+        std::string("'") + BATCH_PROGRAM + "' '" + (cases.dir / "cases").string() +
+        "' --library '" + STAND_IN_LIBRARY + "' --path-file '" + (cases.dir / "PATH.DAT").string() +
+        "' --quiet -j " + std::to_string(workers) + " -o '" + (cases.dir / "out.csv").string() +
+        "'";
+    const auto started = Clock::now();
+    int status = std::system(command.c_str());
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "the batch ended with status %d\n", status);
+        std::exit(2);
+    }
+    return static_cast<double>(cases.worker_lines.size()) / seconds;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+std::vector<unsigned> default_workers() {
+    const unsigned cores = fsf::batch::usable_cores();
+    std::vector<unsigned> out;
+    for (unsigned w = 1; w < cores; w *= 2) out.push_back(w);
+    out.push_back(cores);
+    return out;
+}
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    int count = 2000, runs = 3;
+    double goal = 0.8;
+    std::vector<unsigned> workers = default_workers();
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string option = argv[i], value = argv[i + 1];
+        if (option == "--cases") {
+            count = std::max(1, std::atoi(value.c_str()));
+        } else if (option == "--runs") {
+            runs = std::max(1, std::atoi(value.c_str()));
+        } else if (option == "--goal") {
+            goal = std::atof(value.c_str());
+        } else if (option == "--workers") {
+            workers.clear();
+            std::istringstream list(value);
+            for (std::string item; std::getline(list, item, ',');) {
+                workers.push_back(static_cast<unsigned>(std::max(1, std::atoi(item.c_str()))));
+            }
+        } else {
+            std::fprintf(stderr, "unknown option %s\n", option.c_str());
+            return 2;
+        }
+    }
+    const Cases cases = make_cases(count);
+    std::printf("%d cases, one worker process per case, median of %d alternating runs\n\n", count,
+                runs);
+    std::printf(
+        "| workers | launcher cases/s | batch cases/s | batch / launcher | batch scaling |\n");
+    std::printf(
+        "|--------:|-----------------:|--------------:|-----------------:|--------------:|\n");
+    double first_batch = 0, last_ratio = 0;
+    for (unsigned w : workers) {
+        std::vector<double> launcher, batch;
+        for (int r = 0; r < runs; ++r) {
+            launcher.push_back(launcher_rate(cases, w));
+            batch.push_back(batch_rate(cases, w));
+        }
+        const double l = median(launcher), b = median(batch);
+        if (first_batch == 0) first_batch = b;
+        last_ratio = b / l;
+        std::printf("| %7u | %16.0f | %13.0f | %16.2f | %12.2fx |\n", w, l, b, last_ratio,
+                    b / first_batch);
+        std::fflush(stdout);
+    }
+    std::printf("\ngoal: batch / launcher at least %.2f at %u workers: %s\n", goal, workers.back(),
+                last_ratio >= goal ? "met" : "MISSED");
+    std::error_code ec;
+    fs::remove_all(cases.dir, ec);
+    return last_ratio >= goal ? 0 : 1;
+}

@@ -45,12 +45,10 @@ class MemoryForms : public FormBoxes {
 };
 
 // The warnings of the box checks during a recall: the windowed program shows
-// them one by one, the batch has nobody to press OK. The last one is kept in
-// case the recall refuses the file after all.
+// them one by one, the batch has nobody to press OK.
 class QuietMessages : public Messages {
   public:
-    void show(std::string_view text) override { last = std::string(text); }
-    std::string last;
+    void show(std::string_view) override {}
 };
 
 bool hidden(const fs::path& name) {
@@ -60,14 +58,14 @@ bool hidden(const fs::path& name) {
 
 }  // namespace
 
-std::vector<BatchInput> list_inputs(const std::vector<std::string>& arguments) {
-    std::vector<BatchInput> out;
-    for (const std::string& argument : arguments) {
+InputList list_inputs(const std::vector<std::string>& arguments, std::istream* list) {
+    InputList out;
+    auto add = [&](const std::string& argument) {
         const fs::path path = path_from_text(argument);
         std::error_code ec;
         if (!fs::is_directory(path, ec)) {
-            out.push_back({argument, path, {}});
-            continue;
+            out.cases.push_back({argument, path, {}, path_text(path.filename())});
+            return;
         }
         std::vector<fs::path> files;
         fs::directory_iterator it(path, ec), end;
@@ -78,13 +76,25 @@ std::vector<BatchInput> list_inputs(const std::vector<std::string>& arguments) {
             if (it->is_regular_file(kind)) files.push_back(name);
         }
         if (ec) {
-            out.push_back({argument, path, "the directory cannot be read: " + ec.message()});
-            continue;
+            out.cases.push_back({argument, path, "the directory cannot be read: " + ec.message(),
+                                 path_text(path.filename())});
+            return;
         }
+        if (files.empty()) out.empty_directories.push_back(argument);
         std::sort(files.begin(), files.end());
         for (const fs::path& name : files) {
             fs::path file = path / name;
-            out.push_back({path_text(file), file, {}});
+            out.cases.push_back({path_text(file), file, {}, path_text(name)});
+        }
+    };
+    for (const std::string& argument : arguments) {
+        if (argument != "-" || !list) {
+            add(argument);
+            continue;
+        }
+        for (std::string line; std::getline(*list, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (!line.empty()) add(line);
         }
     }
     return out;
@@ -115,8 +125,7 @@ CalculationCase base_case(const DataDirectories& source, Messages& messages) {
 }
 
 std::variant<CalculationCase, std::string> read_case(const fs::path& file,
-                                                     const CalculationCase& base,
-                                                     const fs::path& recall_dir) {
+                                                     const CalculationCase& base) {
     FileBytes content = read_file_bytes(file);
     switch (content.problem) {
         case FileBytes::Problem::None:
@@ -128,21 +137,19 @@ std::variant<CalculationCase, std::string> read_case(const fs::path& file,
         case FileBytes::Problem::Unreadable:
             return "it cannot be read: " + content.reason;
     }
-    // Looked at here first, so that the reason names what is wrong with this
-    // file rather than with the copy the recall reads.
     ReadInput read = read_stored_input(content.bytes);
     if (!read.input) return "it cannot be used: " + read.problem;
 
-    if (auto failure = write_last_input(recall_dir / kLastInputFileName, content.bytes)) {
-        return *failure;
-    }
+    // The recall from the bytes in memory: the file would say nothing more,
+    // and writing a copy for every case would cost the batch more than the
+    // rest of its work on the case.
     CalculationCase c = base;
     QuietMessages quiet;
     MemoryForms forms(c, quiet);
     // As the start-up leaves the receiver form: "Y" in the D_YN box.
     c.D_YN = 0;
     forms.box(DataForm::In_4, "D_YN").set_text("Y");
-    if (!recall_previous_input(c, recall_dir, forms, quiet)) return quiet.last;
+    recall_stored_input(c, *read.input, forms);
     return c;
 }
 

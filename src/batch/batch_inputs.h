@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <istream>
 #include <optional>
 #include <string>
 #include <variant>
@@ -18,12 +19,21 @@ struct BatchInput {
     std::string name;  // how the case is named in the results
     std::filesystem::path file;
     std::string problem;  // set when the argument could not even be listed
+    // Its path relative to the input it was found in: its file name, for a
+    // file of a directory and for a file given by itself alike.
+    std::string relative;
+};
+
+struct InputList {
+    std::vector<BatchInput> cases;
+    std::vector<std::string> empty_directories;  // arguments that held no case
 };
 
 // The arguments in their order; a directory stands for its ordinary files in
 // the order of their names (not descending into subdirectories, and leaving
-// out names that begin with ".", the hidden files of editors and tools).
-std::vector<BatchInput> list_inputs(const std::vector<std::string>& arguments);
+// out names that begin with ".", the hidden files of editors and tools). The
+// argument "-" stands for the lines of `list`, each taken as an argument.
+InputList list_inputs(const std::vector<std::string>& arguments, std::istream* list = nullptr);
 
 // Where the three path fields come from: the data-directory step against a
 // directory (PATH.DAT or DRIVE.DAT in it), or a file in the PATH.DAT format.
@@ -40,10 +50,8 @@ CalculationCase base_case(const DataDirectories& source, Messages& messages);
 // `base` and the file as its Last_input.txt is recalled: the recall itself
 // runs, with every box check, on boxes in memory (their messages are not
 // shown: the recall sets each field back to the stored text after its check).
-// `recall_dir` is a directory of the batch's own, where the file is put under
-// the name the recall reads. Otherwise the reason in plain words.
+// Otherwise the reason in plain words.
 std::variant<CalculationCase, std::string> read_case(const std::filesystem::path& file,
-                                                     const CalculationCase& base,
-                                                     const std::filesystem::path& recall_dir);
+                                                     const CalculationCase& base);
 
 }  // namespace fsf::batch

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <istream>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -13,8 +14,18 @@ namespace fsf::batch {
 
 inline constexpr const char* kProgramName = "fieldstrength-batch";
 
+// What the batch shows of its progress on `err`.
+enum class ProgressDisplay {
+    none,
+    summary,  // one line at the end: done, failed, differing, time
+    live,     // one line redrawn as cases end, the summary last
+};
+
 struct BatchOptions {
+    // Files and directories; "-" stands for the list of them, one a line,
+    // that `case_list` holds (the standard input).
     std::vector<std::string> inputs;
+    std::istream* case_list = nullptr;
     std::optional<std::filesystem::path> library;
     std::optional<std::filesystem::path> data_dir;   // else the program's directory
     std::optional<std::filesystem::path> path_file;  // a file in the PATH.DAT format
@@ -23,20 +34,23 @@ struct BatchOptions {
     std::optional<std::filesystem::path> output;   // else the standard output
     std::optional<std::filesystem::path> compare;  // a results file of an earlier run
     double tolerance = 0;
-    bool progress = false;  // counts and rate on `err` while it works
+    ProgressDisplay progress = ProgressDisplay::none;
 };
 
 // Exit statuses.
 inline constexpr int kAllRan = 0;            // every case ran; with a baseline: no differences
 inline constexpr int kSomethingDiffers = 1;  // a case failed; with a baseline: a difference
-inline constexpr int kCannotRun = 2;         // wrong options, files that cannot be read or written
-inline constexpr int kStopped = 130;         // stopped by an interrupt
+inline constexpr int kCannotRun = 2;         // wrong options or inputs, files that cannot be
+                                             // read or written, no case at all
+// Stopped by a signal: 128 and its number, as a shell reports it.
+constexpr int stopped_status(int signal_number) { return 128 + signal_number; }
 
 // `program` is the executable started as the workers. Results go to `out`
 // unless an output file is named; with a baseline `out` gets the report of
 // the comparison instead, and the results go only to the output file, if
-// one is named. Messages go to `err`.
+// one is named. Messages go to `err`. `stop`, when it turns non-zero, holds
+// the number of the signal that stops the batch.
 int batch_program(const BatchOptions& options, const std::filesystem::path& program,
-                  std::ostream& out, std::ostream& err, const std::atomic<bool>* stop);
+                  std::ostream& out, std::ostream& err, const std::atomic<int>* stop);
 
 }  // namespace fsf::batch

@@ -13,8 +13,6 @@ namespace fsf::batch {
 
 namespace {
 
-constexpr std::string_view kStopped = "the batch was stopped before this case ended";
-
 struct Slot {
     std::filesystem::path scratch_dir;
     std::unique_ptr<WorkerProcess> worker;
@@ -33,7 +31,7 @@ ResultRow row_of_worker(const std::string& name, const WorkerProcess& worker,
         case WorkerEnd::Kind::signalled:
             return failed_row(name, "the worker ended by " + signal_text(end.value));
         case WorkerEnd::Kind::running:
-            return failed_row(name, kStopped);
+            return stopped_row(name, kStoppedReason);
         case WorkerEnd::Kind::exited:
             break;
     }
@@ -69,6 +67,7 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
     std::size_t next_to_start = 0, next_to_emit = 0;
     Progress progress;
     progress.remaining = count;
+    progress.total = count;
 
     auto finish = [&](std::size_t index, ResultRow row) {
         ++progress.done;
@@ -85,25 +84,33 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
             callbacks.progress(progress);
         }
     };
-    auto stopping = [&] { return callbacks.stop && callbacks.stop->load(); };
+    auto stopping = [&] { return callbacks.stop && callbacks.stop->load() != 0; };
+    // What a worker that did not end by itself left behind is ended with it.
+    auto end_strays = [&] {
+        std::vector<const WorkerProcess*> running;
+        for (const Slot& s : slots) {
+            if (s.worker) running.push_back(s.worker.get());
+        }
+        WorkerProcess::end_strays(running);
+    };
 
     while (next_to_emit < count) {
         if (stopping()) {
             for (Slot& s : slots) {
                 if (!s.worker) continue;
                 s.worker->kill_now();
-                finish(s.index, failed_row(s.name, kStopped));
+                finish(s.index, stopped_row(s.name, kStoppedReason));
                 s.worker.reset();
             }
             while (next_to_start < count) {
                 std::size_t i = next_to_start++;
-                finish(i, failed_row(callbacks.prepare(i).name, kStopped));
+                finish(i, stopped_row(callbacks.prepare(i).name, kStoppedReason));
             }
             break;
         }
         for (Slot& s : slots) {
             // An unreadable input needs no worker: its row is done at once.
-            while (!s.worker && next_to_start < count) {
+            while (!s.worker && next_to_start < count && !stopping()) {
                 std::size_t i = next_to_start++;
                 BatchCase bc = callbacks.prepare(i);
                 if (auto* problem = std::get_if<std::string>(&bc.input)) {
@@ -126,14 +133,20 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
         // A bounded wait, so that a stop is noticed soon.
         WorkerProcess::wait_for_any(running, Clock::now() + std::chrono::milliseconds(100));
         const Clock::time_point now = Clock::now();
+        bool strays = false;
         for (Slot& s : slots) {
             if (!s.worker) continue;
             s.worker->poll(now);
             if (s.worker->running()) continue;
+            const WorkerEnd& end = s.worker->end();
+            strays = strays || end.kind != WorkerEnd::Kind::exited || end.value != 0;
             finish(s.index, row_of_worker(s.name, *s.worker, settings.timeout));
             s.worker.reset();
         }
+        if (strays) end_strays();
     }
+    for (Slot& s : slots) s.worker.reset();
+    end_strays();
 }
 
 }  // namespace fsf::batch

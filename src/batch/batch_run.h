@@ -30,6 +30,7 @@ struct BatchSettings {
 struct Progress {
     std::size_t done = 0;  // ok and failed
     std::size_t failed = 0;
+    std::size_t total = 0;
     std::size_t remaining = 0;
     double seconds = 0;  // since the batch started
 };
@@ -47,13 +48,16 @@ struct BatchCallbacks {
     std::function<void(const ResultRow&)> row;
     // After every case that ends; may be empty.
     std::function<void(const Progress&)> progress;
-    // When it turns true the running workers are killed and the cases left
-    // become failed rows; may be null.
-    const std::atomic<bool>* stop = nullptr;
+    // When it turns non-zero (the number of the signal that stops the
+    // batch) the running workers are killed and the cases left become
+    // stopped rows; may be null.
+    const std::atomic<int>* stop = nullptr;
 };
 
 // The reason of a row whose worker gave no results.
 std::string timeout_reason(std::chrono::milliseconds timeout);
+// The reason of a row of a case that the batch was stopped before it ended.
+inline constexpr std::string_view kStoppedReason = "the batch was stopped before this case ended";
 
 void run_batch(std::size_t count, const BatchSettings& settings, const BatchCallbacks& callbacks);
 

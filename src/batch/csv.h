@@ -14,6 +14,21 @@ std::string csv_field(std::string_view text);
 // The fields joined by commas, ended by a line feed.
 std::string csv_line(const std::vector<std::string>& fields);
 
+// Every record of the text with the line it starts on (from 1) and whether
+// a line end closes it: a file that a killed run or a full disk cut short
+// ends in a record without one. `open_quote_line` is the line of a quoted
+// field that is not closed before the end; the records stop before it.
+struct CsvRecord {
+    std::vector<std::string> fields;
+    std::size_t line = 0;
+    bool ended = false;
+};
+struct CsvRecords {
+    std::vector<CsvRecord> records;
+    std::optional<std::size_t> open_quote_line;
+};
+CsvRecords read_csv_records(std::string_view text);
+
 // Every record of the text, each a list of fields; line ends LF or CR LF.
 // Returns nothing when a quoted field is not closed before the end.
 std::optional<std::vector<std::vector<std::string>>> parse_csv(std::string_view text);

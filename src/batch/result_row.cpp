@@ -37,6 +37,7 @@ constexpr std::array<ColumnDefinition, kColumnCount> kColumns{{
     {Column::RX_CALC, "RX_CALC", "RX_N_TXT", "", false},
     {Column::LINE_POINT, "LINE_POINT", "", "BORCOO_TXT", false},
     {Column::INFO_CODES, "INFO_CODES", "", "", false},
+    {Column::RELATIVE, "relative", "", "", false},
 }};
 
 constexpr bool columns_in_order() {
@@ -97,6 +98,12 @@ ResultRow failed_row(std::string_view case_name, std::string_view reason) {
     return row;
 }
 
+ResultRow stopped_row(std::string_view case_name, std::string_view reason) {
+    ResultRow row = failed_row(case_name, reason);
+    row[Column::STATUS] = kStatusStopped;
+    return row;
+}
+
 std::vector<std::string> header_fields() {
     std::vector<std::string> out;
     for (const ColumnDefinition& d : kColumns) out.emplace_back(d.name);
@@ -108,19 +115,23 @@ std::vector<std::string> row_fields(const ResultRow& row) {
 }
 
 std::variant<std::vector<ResultRow>, std::string> rows_from_csv(std::string_view text) {
-    auto records = parse_csv(text);
-    if (!records) return std::string("a quoted field is not closed");
-    auto& r = *records;
+    CsvRecords read = read_csv_records(text);
+    auto line_text = [](std::size_t line) { return "line " + std::to_string(line); };
+    if (read.open_quote_line) {
+        return line_text(*read.open_quote_line) + ": a quoted field is not closed";
+    }
+    auto& r = read.records;
     // Blank lines carry nothing.
-    std::erase_if(r, [](const std::vector<std::string>& f) {
-        return f.empty() || (f.size() == 1 && f[0].empty());
+    std::erase_if(r, [](const CsvRecord& f) {
+        return f.fields.empty() || (f.fields.size() == 1 && f.fields[0].empty());
     });
     if (r.empty()) return std::string("the file is empty");
 
+    const std::vector<std::string>& header = r[0].fields;
     std::array<std::optional<std::size_t>, kColumnCount> where;
-    for (std::size_t i = 0; i < r[0].size(); ++i) {
+    for (std::size_t i = 0; i < header.size(); ++i) {
         for (const ColumnDefinition& d : kColumns) {
-            if (r[0][i] == d.name) where[static_cast<std::size_t>(d.column)] = i;
+            if (header[i] == d.name) where[static_cast<std::size_t>(d.column)] = i;
         }
     }
     if (!where[static_cast<std::size_t>(Column::CASE)] ||
@@ -129,9 +140,17 @@ std::variant<std::vector<ResultRow>, std::string> rows_from_csv(std::string_view
     }
     std::vector<ResultRow> rows;
     for (std::size_t k = 1; k < r.size(); ++k) {
+        const CsvRecord& record = r[k];
+        if (!record.ended) {
+            return line_text(record.line) + " is cut short: no line end follows it";
+        }
+        if (record.fields.size() != header.size()) {
+            return line_text(record.line) + " holds " + std::to_string(record.fields.size()) +
+                   " fields where the first line names " + std::to_string(header.size());
+        }
         ResultRow row;
         for (std::size_t c = 0; c < kColumnCount; ++c) {
-            if (where[c] && *where[c] < r[k].size()) row.values[c] = r[k][*where[c]];
+            if (where[c]) row.values[c] = record.fields[*where[c]];
         }
         rows.push_back(std::move(row));
     }

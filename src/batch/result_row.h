@@ -38,8 +38,11 @@ enum class Column : std::size_t {
     RX_CALC,
     LINE_POINT,
     INFO_CODES,
+    // The case's path relative to the input it was found in, written with
+    // "/": what a comparison matches, however the input was spelled.
+    RELATIVE,
 };
-inline constexpr std::size_t kColumnCount = 24;
+inline constexpr std::size_t kColumnCount = 25;
 
 // Where a column's text comes from. A result column names the control of
 // Output_P and of Output_L that shows its value; a row takes the control of
@@ -57,12 +60,17 @@ const std::array<ColumnDefinition, kColumnCount>& column_definitions();
 
 inline constexpr std::string_view kStatusOk = "ok";
 inline constexpr std::string_view kStatusFailed = "failed";
+// A case that did not run because the batch was stopped: not a failure of
+// the library.
+inline constexpr std::string_view kStatusStopped = "stopped";
 
 struct ResultRow {
     std::array<std::string, kColumnCount> values;
     std::string& operator[](Column c) { return values[static_cast<std::size_t>(c)]; }
     const std::string& operator[](Column c) const { return values[static_cast<std::size_t>(c)]; }
-    bool failed() const { return (*this)[Column::STATUS] != kStatusOk; }
+    bool ran() const { return (*this)[Column::STATUS] == kStatusOk; }
+    bool failed() const { return (*this)[Column::STATUS] == kStatusFailed; }
+    bool stopped() const { return (*this)[Column::STATUS] == kStatusStopped; }
     bool operator==(const ResultRow&) const = default;
 };
 
@@ -70,6 +78,7 @@ struct ResultRow {
 // error text starts empty, as it does in the windowed program.
 ResultRow row_for_results(std::string_view case_name, const CalculationResults& results);
 ResultRow failed_row(std::string_view case_name, std::string_view reason);
+ResultRow stopped_row(std::string_view case_name, std::string_view reason);
 
 // The codes 1 to 27 whose flag at positions 432 to 458 is "T", in order.
 std::vector<std::int32_t> information_codes(const std::string& INTSTR);
@@ -79,7 +88,10 @@ std::vector<std::string> row_fields(const ResultRow& row);
 
 // Rows of a results file written by this program; columns are found by their
 // names in the header, so that a file with fewer columns still reads (the
-// missing ones are empty). A failure text when the text is no such file.
+// missing ones are empty). A failure text when the text is no such file, or
+// when a row is cut short (fewer fields than the header, a quote not closed,
+// no line end after the last row), naming its line: a baseline that a killed
+// run or a full disk left behind would report changes that are none.
 std::variant<std::vector<ResultRow>, std::string> rows_from_csv(std::string_view text);
 
 }  // namespace fsf::batch

@@ -54,13 +54,21 @@ int worker_main(const WorkerRequest& request, const std::filesystem::path& progr
     if (auto* failure = std::get_if<std::string>(&c)) {
         return answer(out, failure_text(*failure), 2);
     }
-    SharedLibrary library = request.library ? SharedLibrary::at_path(*request.library)
-                                            : SharedLibrary::beside_program(program_dir);
-    CalculationResults results;
-    if (auto failure =
-            calculation_run(std::get<CalculationCase>(c), request.scratch_dir, library, results)) {
-        return answer(out, failure_text(*failure), 3);
+    // Exactly the file named: a bare name would go to the system's search
+    // and could load another build than the one under test.
+    std::error_code ec;
+    std::filesystem::path file;
+    if (request.library) {
+        file = std::filesystem::absolute(*request.library, ec);
+        if (ec) file = *request.library;
     }
+    SharedLibrary library =
+        request.library ? SharedLibrary::at_path(file) : SharedLibrary::beside_program(program_dir);
+    CalculationResults results;
+    std::optional<std::string> failure =
+        calculation_run(std::get<CalculationCase>(c), request.scratch_dir, library, results);
+    end_descendants();
+    if (failure) return answer(out, failure_text(*failure), 3);
     return answer(out, results_text(results), 0);
 }
 

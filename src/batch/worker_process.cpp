@@ -17,7 +17,9 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #if defined(__linux__)
+#include <sched.h>
 #include <sys/prctl.h>
 #endif
 #include <sys/wait.h>
@@ -114,7 +116,30 @@ std::vector<std::string> command_line_texts(int argc, char** argv) {
 
 bool standard_error_is_terminal() { return _isatty(_fileno(stderr)) != 0; }
 
+bool standard_output_is_that_terminal() {
+    return _isatty(_fileno(stdout)) != 0 && _isatty(_fileno(stderr)) != 0;
+}
+
+unsigned usable_cores() {
+    DWORD_PTR process = 0, system = 0;
+    unsigned n = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) {
+        for (; process; process &= process - 1) ++n;
+    }
+    if (n == 0) {
+        SYSTEM_INFO info;
+        GetSystemInfo(&info);
+        n = info.dwNumberOfProcessors;
+    }
+    return std::max(1u, n);
+}
+
+// Handles have no such limit that a batch would meet.
+unsigned workers_within_open_file_limit(unsigned wanted) { return std::max(1u, wanted); }
+
 void prepare_batch_process() { _setmode(_fileno(stdout), _O_BINARY); }
+
+void end_descendants() {}
 
 void prepare_worker_process() {
     // A crashing library must end its worker, not open an error dialog that
@@ -279,6 +304,8 @@ void WorkerProcess::wait_for_any(const std::vector<WorkerProcess*>& workers,
     WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE, timeout);
 }
 
+std::size_t WorkerProcess::end_strays(const std::vector<const WorkerProcess*>&) { return 0; }
+
 #else
 
 namespace {
@@ -348,13 +375,162 @@ std::vector<std::string> command_line_texts(int argc, char** argv) {
 
 bool standard_error_is_terminal() { return isatty(STDERR_FILENO) != 0; }
 
-void prepare_batch_process() { signal(SIGPIPE, SIG_IGN); }
+bool standard_output_is_that_terminal() {
+    struct stat out {
+    }, err{};
+    return isatty(STDOUT_FILENO) && isatty(STDERR_FILENO) && fstat(STDOUT_FILENO, &out) == 0 &&
+           fstat(STDERR_FILENO, &err) == 0 && out.st_rdev == err.st_rdev;
+}
+
+unsigned usable_cores() {
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    }
+#endif
+    long n = sysconf(_SC_NPROCESSORS_ONLN);
+    return n > 0 ? static_cast<unsigned>(n) : 1u;
+}
+
+namespace {
+
+std::size_t open_descriptors(rlim_t limit) {
+#if defined(__linux__)
+    std::error_code ec;
+    std::size_t n = 0;
+    for (std::filesystem::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end;
+         it.increment(ec)) {
+        ++n;
+    }
+    if (!ec && n > 0) return n - 1;  // the directory's own
+#endif
+    std::size_t open = 0;
+    const int top = static_cast<int>(std::min<rlim_t>(limit, 1 << 16));
+    for (int fd = 0; fd < top; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1) ++open;
+    }
+    return open;
+}
+
+}  // namespace
+
+unsigned workers_within_open_file_limit(unsigned wanted) {
+    wanted = std::max(1u, wanted);
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) != 0) return wanted;
+    if (files.rlim_cur != RLIM_INFINITY && files.rlim_cur < files.rlim_max) {
+        rlimit raised = files;
+        raised.rlim_cur = files.rlim_max;
+        if (setrlimit(RLIMIT_NOFILE, &raised) == 0) files = raised;
+    }
+    if (files.rlim_cur == RLIM_INFINITY) return wanted;
+    // Kept free for what the batch opens besides its workers: an input being
+    // read, the results file, the baseline, the lists of processes.
+    constexpr std::size_t kReserve = 16;
+    const std::size_t used = open_descriptors(files.rlim_cur) + kReserve;
+    const std::size_t limit = static_cast<std::size_t>(files.rlim_cur);
+    // Each running worker holds the reading end of its pipe; the one being
+    // started holds the writing end too for a moment.
+    const std::size_t room = limit > used + 1 ? limit - used - 1 : 1;
+    return static_cast<unsigned>(std::clamp<std::size_t>(room, 1, wanted));
+}
+
+namespace {
+
+// The children of this process, from every thread's list (a library may
+// start processes from a thread of its own). Empty where the system keeps no
+// such list.
+std::vector<pid_t> children_of_this_process() {
+    std::vector<pid_t> out;
+#if defined(__linux__)
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it("/proc/self/task", ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string list = (it->path() / "children").string();
+        int fd = open(list.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        std::string text;
+        char buffer[4096];
+        for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+        close(fd);
+        pid_t pid = 0;
+        bool digits = false;
+        for (char ch : text) {
+            if (ch >= '0' && ch <= '9') {
+                pid = pid * 10 + (ch - '0');
+                digits = true;
+            } else if (digits) {
+                out.push_back(pid);
+                pid = 0;
+                digits = false;
+            }
+        }
+        if (digits) out.push_back(pid);
+    }
+#endif
+    return out;
+}
+
+// Kills these processes and waits for each; their own children come to this
+// process then, as to the subreaper of their tree.
+void kill_and_reap(const std::vector<pid_t>& pids) {
+    for (pid_t p : pids) kill(p, SIGKILL);
+    for (pid_t p : pids) {
+        while (waitpid(p, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+}
+
+}  // namespace
+
+void prepare_batch_process() {
+    signal(SIGPIPE, SIG_IGN);
+#if defined(__linux__)
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+#endif
+}
+
+void end_descendants() {
+    for (;;) {
+        pid_t r;
+        do {
+            r = waitpid(-1, nullptr, WNOHANG);
+        } while (r > 0 || (r < 0 && errno == EINTR));
+        if (r < 0) return;  // no child at all: what nearly every case finds
+        std::vector<pid_t> children = children_of_this_process();
+        // Unseen where there is no such list: the batch ends the worker's
+        // process group after it.
+        if (children.empty()) return;
+        kill_and_reap(children);
+    }
+}
+
+std::size_t WorkerProcess::end_strays(const std::vector<const WorkerProcess*>& workers) {
+    std::size_t ended = 0;
+    for (;;) {
+        std::vector<pid_t> strays;
+        for (pid_t p : children_of_this_process()) {
+            if (std::none_of(workers.begin(), workers.end(),
+                             [p](const WorkerProcess* w) { return w->pid_ == p; })) {
+                strays.push_back(p);
+            }
+        }
+        if (strays.empty()) return ended;
+        kill_and_reap(strays);
+        ended += strays.size();
+    }
+}
 
 void prepare_worker_process() {
 #if defined(__linux__)
     // A batch that is itself killed takes its workers with it, hung ones too:
     // they are in process groups of their own, out of reach of the terminal.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // What the library starts stays within reach of end_descendants(), even
+    // when its parent ends first.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
 #endif
     rlimit core{};
     if (getrlimit(RLIMIT_CORE, &core) == 0) {
@@ -461,18 +637,29 @@ void WorkerProcess::close_output() {
 }
 
 void WorkerProcess::reap(bool block) {
-    int status = 0;
-    pid_t r;
-    do {
-        r = waitpid(pid_, &status, block ? 0 : WNOHANG);
-    } while (r < 0 && errno == EINTR);
-    if (r == 0) return;
-    if (r < 0) {
+    auto lost = [this] {
         end_.kind = WorkerEnd::Kind::not_started;
         end_.failure = std::string("the worker was lost: ") + std::strerror(errno);
         close_output();
-        return;
+    };
+    if (!block) {
+        // Looked at without reaping: while the ended worker is not reaped its
+        // number still names its process group, which is ended first.
+        siginfo_t info{};
+        int w;
+        do {
+            w = waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT);
+        } while (w < 0 && errno == EINTR);
+        if (w == 0 && info.si_pid == 0) return;  // still running
+        if (w < 0) return lost();
     }
+    kill(-pid_, SIGKILL);
+    int status = 0;
+    pid_t r;
+    do {
+        r = waitpid(pid_, &status, 0);
+    } while (r < 0 && errno == EINTR);
+    if (r < 0) return lost();
     drain_output();
     close_output();
     if (WIFSIGNALED(status)) {

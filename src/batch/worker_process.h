@@ -42,17 +42,39 @@ std::filesystem::path own_executable();
 // the process's code page.
 std::vector<std::string> command_line_texts(int argc, char** argv);
 
-// Whether the standard error goes to a terminal (progress is shown only then).
+// Whether the standard error goes to a terminal (progress is shown only then),
+// and whether the standard output goes to the same one.
 bool standard_error_is_terminal();
+bool standard_output_is_that_terminal();
+
+// The cores this process may run on (its CPU affinity), at least 1: the
+// default number of workers, which a machine's total would overstate inside a
+// container or under taskset.
+unsigned usable_cores();
+
+// How many workers may run at once when `wanted` are asked for: the soft
+// limit of open files is raised to the hard one where allowed, and no more
+// workers run than the descriptors left allow (each holds its pipe open,
+// one more is open while it starts), so that no good case fails for want of
+// descriptors.
+unsigned workers_within_open_file_limit(unsigned wanted);
 
 // Set-up of the batch program itself: a reader of its output that goes away
 // (a pipe into head) must not end it before it has killed its workers, and
-// its output is written byte for byte, with no line ends translated.
+// its output is written byte for byte, with no line ends translated. On
+// Linux it adopts what the workers' processes leave behind (a subreaper),
+// so that end_strays() can end them.
 void prepare_batch_process();
 
 // Set-up of a worker before it calls the library: a crash ends it at once,
-// with no dialog and no core file left behind for each crashed case.
+// with no dialog and no core file left behind for each crashed case; on
+// Linux the worker adopts the orphans of its own tree, for end_descendants().
 void prepare_worker_process();
+
+// In the worker after the call: every process the library started, and what
+// those started in turn, is ended, whatever session or group it moved to. A
+// worker's tree ends with its case. On Windows the worker's job does it.
+void end_descendants();
 
 // The standard output as the worker's own channel for its answer; the
 // standard output itself then goes to the standard error, so that whatever a
@@ -87,6 +109,13 @@ class WorkerProcess {
     // Sleeps until one of `workers` has written or ended, or the earliest
     // deadline among them, or `until`, whichever comes first.
     static void wait_for_any(const std::vector<WorkerProcess*>& workers, Clock::time_point until);
+
+    // Ends every child of the batch that is none of `workers`: the orphans
+    // that a killed or crashed worker's processes left, which the batch
+    // adopted (prepare_batch_process), and what they started. Returns how
+    // many were ended. Nothing to do on Windows, where a worker's job ends
+    // its whole tree.
+    static std::size_t end_strays(const std::vector<const WorkerProcess*>& workers);
 
   private:
     void drain_output();

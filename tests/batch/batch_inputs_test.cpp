@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "batch_test_support.h"
 #include "data_directories.h"
 #include "previous_input.h"
@@ -32,14 +34,33 @@ TEST(BatchInputs, DirectoriesGiveTheirFilesInNameOrderAndArgumentsKeepTheirs) {
     write_file(dir / "single.txt", "x");
     const std::string missing = (dir / "missing.txt").string();
 
-    auto inputs = list_inputs({(dir / "single.txt").string(), (dir / "cases").string(), missing});
-    EXPECT_EQ(names(inputs), (std::vector<std::string>{"single.txt", "10.txt", "2.txt", "C.txt",
-                                                       "a.txt", "b.txt", "missing.txt"}));
-    for (const BatchInput& i : inputs) EXPECT_EQ(i.problem, "") << i.name;
-    // A case is named by the path it was found under.
+    fs::create_directories(dir / "empty" / "only_a_subdirectory");
+    std::istringstream list((dir / "cases" / "b.txt").string() + "\r\n\n" + missing + "\n");
+    const InputList listed = list_inputs({(dir / "single.txt").string(), (dir / "cases").string(),
+                                          (dir / "empty").string(), missing, "-"},
+                                         &list);
+    const std::vector<BatchInput>& inputs = listed.cases;
+    EXPECT_EQ(names(inputs),
+              (std::vector<std::string>{"single.txt", "10.txt", "2.txt", "C.txt", "a.txt", "b.txt",
+                                        "missing.txt", "b.txt", "missing.txt"}));
+    for (const BatchInput& i : inputs) {
+        EXPECT_EQ(i.problem, "") << i.name;
+        // What a comparison matches, whatever the input's spelling.
+        EXPECT_EQ(i.relative, fs::path(i.name).filename().string()) << i.name;
+    }
+    // A case is named by the path it was found under; the lines of the
+    // list are arguments, without their line ends.
     EXPECT_EQ(inputs[1].name, (dir / "cases" / "10.txt").string());
+    EXPECT_EQ(inputs[6].name, missing);
+    EXPECT_EQ(inputs[7].name, (dir / "cases" / "b.txt").string());
     EXPECT_EQ(inputs.back().name, missing);
-    EXPECT_TRUE(list_inputs({}).empty());
+    EXPECT_EQ(listed.empty_directories, std::vector<std::string>{(dir / "empty").string()});
+    EXPECT_TRUE(list_inputs({}).cases.empty());
+    // However the directory is spelled, its cases have the same relative names.
+    for (const std::string& spelling :
+         {(dir / "cases").string() + "/", (dir / "cases").string() + "/."}) {
+        EXPECT_EQ(list_inputs({spelling}).cases[0].relative, "10.txt") << spelling;
+    }
 }
 
 // The path fields and messages of the windowed program started in `dir`.
@@ -154,7 +175,7 @@ TEST(BatchInputs, ACaseIsWhatTheWindowedProgramRecallsFromTheFile) {
     };
     for (const Case& t : table) {
         write_file(dir / "case.txt", t.bytes);
-        auto read = read_case(dir / "case.txt", base, dir / "recall");
+        auto read = read_case(dir / "case.txt", base);
         ASSERT_TRUE(std::holds_alternative<CalculationCase>(read))
             << t.what << ": " << std::get<std::string>(read);
         expect_same_case(std::get<CalculationCase>(read),
@@ -163,14 +184,13 @@ TEST(BatchInputs, ACaseIsWhatTheWindowedProgramRecallsFromTheFile) {
     // The stored texts stand, whatever their checks made of them; the path
     // fields are the start-up's.
     write_file(dir / "case.txt", file);
-    const CalculationCase c =
-        std::get<CalculationCase>(read_case(dir / "case.txt", base, dir / "recall"));
+    const CalculationCase c = std::get<CalculationCase>(read_case(dir / "case.txt", base));
     EXPECT_EQ(c.get(Field::I_PFS), " 45.5");
     EXPECT_EQ(c.get(Field::TX_ATH), "000ND00");  // as the file holds it
     EXPECT_EQ(c.get(Field::RX_ATH), "000nd00");
     EXPECT_EQ(c.get(Field::TOPO_PATH).substr(0, 8), "D:\\TOPO ");
     write_file(dir / "case.txt", edited("-3,0,", "-3,7,"));
-    EXPECT_EQ(std::get<CalculationCase>(read_case(dir / "case.txt", base, dir / "recall")).D_YN, 1);
+    EXPECT_EQ(std::get<CalculationCase>(read_case(dir / "case.txt", base)).D_YN, 1);
 }
 
 TEST(BatchInputs, AFileThatCannotServeGivesItsReason) {
@@ -189,15 +209,10 @@ TEST(BatchInputs, AFileThatCannotServeGivesItsReason) {
         {dir / "short.txt", "it cannot be used: " + read_stored_input("0,0,0,0.1\r\n").problem},
     };
     for (const Case& t : table) {
-        auto read = read_case(t.file, base, dir / "recall");
+        auto read = read_case(t.file, base);
         ASSERT_TRUE(std::holds_alternative<std::string>(read)) << t.file;
         EXPECT_EQ(std::get<std::string>(read), t.reason);
     }
-    // A recall directory that cannot take the copy is a reason too.
-    write_file(dir / "sound.txt", test::file_bytes(dir / "short.txt") + "\"x\"\r\n");
-    auto read = read_case(dir / "sound.txt", base, dir / "no such directory");
-    ASSERT_TRUE(std::holds_alternative<std::string>(read));
-    EXPECT_NE(std::get<std::string>(read).find("could not be written"), std::string::npos);
 }
 
 }  // namespace

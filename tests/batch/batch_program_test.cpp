@@ -30,9 +30,10 @@ namespace {
 using namespace test;
 
 const std::vector<std::string> kColumns = {
-    "case",     "status", "reason", "CMODE", "B_DIST",  "ERR_VALUE", "ERR_LONG",   "VERSION_NO",
-    "FS",       "PERMFS", "PROTM",  "PRT",   "D_TXRX",  "FS_LINE",   "BORDIS",     "BORDIR",
-    "H_TX_TDB", "HEFF",   "DH",     "CDH",   "TX_CALC", "RX_CALC",   "LINE_POINT", "INFO_CODES"};
+    "case",       "status",     "reason",     "CMODE",   "B_DIST", "ERR_VALUE", "ERR_LONG",
+    "VERSION_NO", "FS",         "PERMFS",     "PROTM",   "PRT",    "D_TXRX",    "FS_LINE",
+    "BORDIS",     "BORDIR",     "H_TX_TDB",   "HEFF",    "DH",     "CDH",       "TX_CALC",
+    "RX_CALC",    "LINE_POINT", "INFO_CODES", "relative"};
 
 // Which control of each result form shows a column's value.
 const std::map<std::string, std::string> kOutputP = {
@@ -127,6 +128,7 @@ Row windowed_row(const fs::path& file, const std::string& library, const fs::pat
     for (const std::string& column : kColumns) row[column] = "";
     row["case"] = file.string();
     row["status"] = "ok";
+    row["relative"] = file.filename().string();
     for (const auto& [column, control] : line ? kOutputL : kOutputP) {
         row[column] = by_control.at(control);
     }
@@ -274,6 +276,7 @@ TEST(BatchProgram, CrashAndHangFailOnlyTheirCase) {
                 Row failed;
                 for (const std::string& column : kColumns) failed[column] = "";
                 failed["case"] = file.string();
+                failed["relative"] = s.file;
                 failed["status"] = "failed";
                 failed["reason"] = m.reason;
                 EXPECT_EQ(rows[i], failed) << m.what;
@@ -489,13 +492,13 @@ struct InProcess {
     std::string out;
     std::string err;
 };
-InProcess batch_in_process(const BatchOptions& options, const std::atomic<bool>* stop) {
+InProcess batch_in_process(const BatchOptions& options, const std::atomic<int>* stop) {
     std::ostringstream out, err;
     int status = batch_program(options, BATCH_PROGRAM, out, err, stop);
     return {status, out.str(), err.str()};
 }
 
-TEST(BatchProgram, ProgressShowsCountsAndRateOnlyWhenAsked) {
+TEST(BatchProgram, ProgressIsALiveLineASummaryOrNothing) {
     ScratchDir dir("progress");
     fs::create_directories(dir / "cases");
     write_case(dir / "cases" / "a.txt", CalculationCase());
@@ -508,25 +511,38 @@ TEST(BatchProgram, ProgressShowsCountsAndRateOnlyWhenAsked) {
     options.library = STAND_IN_LIBRARY;
     options.data_dir = dir / "data";
     options.jobs = 2;
+    const std::string unreadable = (dir / "cases" / "c.txt").string() + ": it cannot be used";
 
-    options.progress = false;
+    options.progress = ProgressDisplay::none;
     InProcess quiet = batch_in_process(options, nullptr);
     EXPECT_EQ(quiet.status, 1);
     EXPECT_EQ(quiet.err.find("done"), std::string::npos) << quiet.err;
+    EXPECT_NE(quiet.err.find(unreadable), std::string::npos) << quiet.err;
 
-    options.progress = true;
-    InProcess shown = batch_in_process(options, nullptr);
-    EXPECT_EQ(shown.status, 1);
-    EXPECT_EQ(shown.out, quiet.out);
-    // The last count stands on a line of its own, with the rate after it.
-    const std::string last = "\r3 done, 1 failed, 0 remaining, ";
-    std::size_t at = shown.err.rfind(last);
-    ASSERT_NE(at, std::string::npos) << shown.err;
-    EXPECT_TRUE(shown.err.ends_with(" cases/s\n")) << shown.err;
-    // The message about the unreadable input is not lost among the counts.
-    EXPECT_NE(shown.err.find((dir / "cases" / "c.txt").string() + ": it cannot be used"),
-              std::string::npos)
-        << shown.err;
+    // One line at the end, nothing redrawn.
+    options.progress = ProgressDisplay::summary;
+    InProcess summary = batch_in_process(options, nullptr);
+    EXPECT_EQ(summary.status, 1);
+    EXPECT_EQ(summary.out, quiet.out);
+    EXPECT_EQ(summary.err.find('\r'), std::string::npos) << summary.err;
+    const std::size_t last_line = summary.err.rfind('\n', summary.err.size() - 2) + 1;
+    const std::string line = summary.err.substr(last_line);
+    EXPECT_TRUE(line.starts_with("3 done, 1 failed, in ")) << line;
+    EXPECT_TRUE(line.ends_with(" s\n")) << line;
+
+    // Counts, rate, elapsed time and time left redrawn in place, the summary
+    // standing last on a line of its own, the messages not lost among them.
+    options.progress = ProgressDisplay::live;
+    options.jobs = 1;
+    InProcess live = batch_in_process(options, nullptr);
+    EXPECT_EQ(live.status, 1);
+    EXPECT_EQ(live.out, quiet.out);
+    EXPECT_NE(live.err.find("\r1 of 3 done, "), std::string::npos) << live.err;
+    EXPECT_NE(live.err.find(" cases/s, 0:00 elapsed"), std::string::npos) << live.err;
+    EXPECT_NE(live.err.find(unreadable), std::string::npos) << live.err;
+    const std::string last = live.err.substr(live.err.rfind('\n', live.err.size() - 2) + 1);
+    EXPECT_TRUE(last.starts_with("3 done, 1 failed, in ")) << live.err;
+    EXPECT_TRUE(last.ends_with(" s\n")) << live.err;
 }
 
 TEST(BatchProgram, AStopLeavesEveryCaseLeftAsAStoppedRow) {
@@ -537,13 +553,13 @@ TEST(BatchProgram, AStopLeavesEveryCaseLeftAsAStoppedRow) {
     options.inputs = {(dir / "a.txt").string(), (dir / "b.txt").string()};
     options.library = STAND_IN_LIBRARY;
     options.data_dir = dir.path();
-    std::atomic<bool> stop{true};
+    std::atomic<int> stop{SIGTERM};
     InProcess run = batch_in_process(options, &stop);
-    EXPECT_EQ(run.status, kStopped);
+    EXPECT_EQ(run.status, 128 + SIGTERM);
     auto rows = csv_records(run.out);
     ASSERT_EQ(rows.size(), 2u);
     for (Row& r : rows) {
-        EXPECT_EQ(r["status"], "failed");
+        EXPECT_EQ(r["status"], "stopped");
         EXPECT_EQ(r["reason"], "the batch was stopped before this case ended");
     }
 }

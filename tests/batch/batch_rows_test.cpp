@@ -3,6 +3,7 @@
 
 #include "comparison.h"
 #include "csv.h"
+#include "output_text.h"
 #include "result_messages.h"
 #include "result_row.h"
 #include "result_texts.h"
@@ -169,6 +170,37 @@ TEST(BatchRows, ColumnsAreFoundByNameAndMissingOnesAreEmpty) {
     }
 }
 
+TEST(BatchRows, ABaselineCutShortIsRefusedNamingItsLine) {
+    std::string whole = csv_line(header_fields());
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+        whole += csv_line(row_fields(row_for_results(name, results_with(3, {2, 20}))));
+    }
+    ASSERT_TRUE(std::holds_alternative<std::vector<ResultRow>>(rows_from_csv(whole)));
+    const std::size_t last_row = whole.rfind("c.txt");
+    struct Cut {
+        std::string what;
+        std::string text;
+        std::string problem;
+    };
+    const std::vector<Cut> table = {
+        // Within the last field: every field is there, the line end is not.
+        {"within the last field", whole.substr(0, whole.size() - 3),
+         "line 4 is cut short: no line end follows it"},
+        {"within a field", whole.substr(0, last_row + 12),
+         "line 4 is cut short: no line end follows it"},
+        {"in a quoted field", whole.substr(0, last_row) + "c.txt,ok,\"open\n",
+         "line 4: a quoted field is not closed"},
+        {"a short row amid others",
+         csv_line(header_fields()) + "a.txt,ok\n" + whole.substr(whole.find('\n') + 1),
+         "line 2 holds 2 fields where the first line names 25"},
+    };
+    for (const Cut& c : table) {
+        auto read = rows_from_csv(c.text);
+        ASSERT_TRUE(std::holds_alternative<std::string>(read)) << c.what;
+        EXPECT_EQ(std::get<std::string>(read), c.problem) << c.what;
+    }
+}
+
 ResultRow sample_row(const std::string& name) {
     ResultRow r = row_for_results(name, results_with(3, {2, 20}));
     r[Column::ERR_VALUE] = "0";
@@ -210,10 +242,11 @@ TEST(BatchComparison, FindsEachKindOfChange) {
          [](ResultRow& r) { r[Column::INFO_CODES] = "2 7 20"; },
          0,
          {"flag 7 appeared (" + info_7 + ")"}},
+        // The micro sign of its text leaves the program in UTF-8 on Linux.
         {"flag went",
          [](ResultRow& r) { r[Column::INFO_CODES] = "2"; },
          0,
-         {"flag 20 went (" + info_20 + ")"}},
+         {"flag 20 went (" + output_text(info_20) + ")"}},
         {"co-ordinates",
          [](ResultRow& r) { r[Column::TX_CALC] = "010E0001 50N0000"; },
          100,
@@ -234,6 +267,19 @@ TEST(BatchComparison, FindsEachKindOfChange) {
          [](ResultRow& r) { r = failed_row(r[Column::CASE], "the worker ended by signal 6"); },
          0,
          {"was ok; now failed: the worker ended by signal 6"}},
+        {"stopped now",
+         [](ResultRow& r) { r = stopped_row(r[Column::CASE], "the batch was stopped"); },
+         0,
+         {"was ok; now stopped"}},
+        // NaN is beyond no tolerance, yet a number that became one changed.
+        {"a number became NaN",
+         [](ResultRow& r) { r[Column::FS] = "NaN"; },
+         100,
+         {"FS 52.46 -> NaN"}},
+        {"a number became infinite",
+         [](ResultRow& r) { r[Column::PERMFS] = "Inf"; },
+         1e300,
+         {"PERMFS 32.00 -> Inf"}},
     };
     for (const Row& t : table) {
         ResultRow was = sample_row("a.txt");
@@ -245,6 +291,25 @@ TEST(BatchComparison, FindsEachKindOfChange) {
             found.push_back(d.what);
         }
         EXPECT_EQ(found, t.found) << t.what;
+    }
+}
+
+TEST(BatchComparison, NumbersThatAreNoFiniteNumbersDifferUnlessAlike) {
+    struct Pair {
+        std::string was, is;
+        bool differ;
+    };
+    const std::vector<Pair> table = {
+        {"50.53", "NaN", true}, {"NaN", "50.53", true},  {"NaN", "NaN", false},
+        {"Inf", "-Inf", true},  {"-Inf", "-Inf", false}, {"Inf", "NaN", true},
+        {"12.00", "Inf", true}, {"-Inf", "12.00", true},
+    };
+    for (const Pair& p : table) {
+        ResultRow was = sample_row("a.txt"), is = was;
+        was[Column::FS] = p.was;
+        is[Column::FS] = p.is;
+        EXPECT_EQ(compare_runs({was}, {is}, 1e300).size(), p.differ ? 1u : 0u)
+            << p.was << " -> " << p.is;
     }
 }
 
@@ -265,10 +330,41 @@ TEST(BatchComparison, MatchesCasesByNameAndCountsThoseOfOneRunOnly) {
     EXPECT_EQ(d[1].what, "FS 52.46 -> 99.00 (moved by 46.540)");
     EXPECT_EQ(d[2].case_name, "gone");
     EXPECT_EQ(d[2].what, "in the baseline only");
+    // The count is of the cases of this run; the one of the baseline only
+    // is named and counted beside them, once.
     EXPECT_EQ(comparison_report(d, 4),
               "new: not in the baseline\na: FS 52.46 -> 99.00 (moved by 46.540)\n"
-              "gone: in the baseline only\n3 of 4 cases differ.\n");
+              "gone: in the baseline only\n2 of 4 cases differ; 1 case is in the baseline only.\n");
     EXPECT_EQ(comparison_report({}, 4), "No differences in 4 cases.\n");
+}
+
+TEST(BatchComparison, CasesMeetByTheirPathWithinTheInputHoweverItWasSpelled) {
+    auto row = [](const std::string& name, const std::string& relative) {
+        ResultRow r = sample_row(name);
+        r[Column::RELATIVE] = relative;
+        return r;
+    };
+    // A baseline made from "cases/", this run from "./cases" and from the
+    // directory's full path.
+    const std::vector<ResultRow> baseline = {row("cases/a.txt", "a.txt"),
+                                             row("cases/b.txt", "b.txt")};
+    for (const std::string& dir : {std::string("./cases/"), std::string("/home/me/cases/")}) {
+        EXPECT_TRUE(
+            compare_runs(baseline, {row(dir + "a.txt", "a.txt"), row(dir + "b.txt", "b.txt")}, 0)
+                .empty())
+            << dir;
+    }
+    // A baseline from before the relative column: the case paths made plain.
+    const std::vector<ResultRow> older = {sample_row("cases/a.txt"), sample_row("cases/b.txt")};
+    EXPECT_TRUE(
+        compare_runs(older, {row("./cases//a.txt", "a.txt"), row("cases/./b.txt", "b.txt")}, 0)
+            .empty());
+    // Different cases stay different, each counted once.
+    auto d =
+        compare_runs(baseline, {row("./cases/a.txt", "a.txt"), row("./cases/c.txt", "c.txt")}, 0);
+    EXPECT_EQ(comparison_report(d, 2),
+              "./cases/c.txt: not in the baseline\ncases/b.txt: in the baseline only\n"
+              "1 of 2 cases differ; 1 case is in the baseline only.\n");
 }
 
 }  // namespace

@@ -4,11 +4,12 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <atomic>
+#include <charconv>
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <iostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "batch_program.h"
@@ -18,24 +19,34 @@
 
 namespace {
 
-// The one flag an interrupt may set; the batch loop looks at it.
-std::atomic<bool> stop_requested{false};
+constexpr const char* kVersion = "1.1";
 
-extern "C" void on_interrupt(int) { stop_requested = true; }
+// The one value a stopping signal may set: its number. The batch loop looks
+// at it.
+std::atomic<int> stop_signal{0};
 
+extern "C" void on_stop_signal(int signal_number) {
+    int none = 0;
+    stop_signal.compare_exchange_strong(none, signal_number);
+}
+
+// The worker's command line is the batch's own making: read directly, which
+// keeps the start of every worker short.
 int worker(int argc, char** argv) {
-    CLI::App app{"worker of fieldstrength-batch"};
     fsf::batch::WorkerRequest request;
     std::string scratch, library;
-    app.add_option("--scalars", request.case_arguments.scalars)->required();
-    app.add_option("--fields", request.case_arguments.fields)->required();
-    app.add_option("--scratch", scratch)->required();
-    app.add_option("--library", library);
-    try {
-        // The worker flag stands where the parser expects the program's name.
-        app.parse(argc - 1, argv + 1);
-    } catch (const CLI::ParseError& e) {
-        return app.exit(e) == 0 ? 0 : fsf::batch::kCannotRun;
+    for (int i = 2; i + 1 < argc; i += 2) {
+        const std::string_view option = argv[i];
+        std::string* target = option == "--scalars"   ? &request.case_arguments.scalars
+                              : option == "--fields"  ? &request.case_arguments.fields
+                              : option == "--scratch" ? &scratch
+                              : option == "--library" ? &library
+                                                      : nullptr;
+        if (!target) {
+            std::cerr << "the worker takes no option " << option << "\n";
+            return fsf::batch::kCannotRun;
+        }
+        *target = argv[i + 1];
     }
     std::optional<std::filesystem::path> scratch_dir = fsf::batch::path_from_argument(scratch);
     if (!scratch_dir) {
@@ -53,16 +64,56 @@ int worker(int argc, char** argv) {
     return fsf::batch::worker_main(request, fsf::batch::own_executable().parent_path());
 }
 
+// A number as the user types it, within a range written the same way; NaN
+// and infinities are no numbers here (a NaN tolerance would hide every
+// change, a NaN time limit fail every case).
+CLI::Validator number_from_to(double low, double high, bool whole, std::string what) {
+    auto typed = [](double v) {
+        char buffer[32];
+        auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
+        return ec == std::errc{} ? std::string(buffer, end) : std::to_string(v);
+    };
+    const std::string range = "from " + typed(low) + " to " + typed(high);
+    return CLI::Validator(
+        [=](std::string& text) -> std::string {
+            double value = 0;
+            const char* first = text.data();
+            const char* last = first + text.size();
+            auto [end, ec] = std::from_chars(first, last, value);
+            const bool number = ec == std::errc{} && end == last && !text.empty() &&
+                                std::isfinite(value) && (!whole || value == std::floor(value));
+            if (number && value >= low && value <= high) return {};
+            return "\"" + text + "\" is not " + what + " " + range;
+        },
+        whole ? "N" : "NUMBER");
+}
+
 // CLI::ExistingDirectory, with the path read as the program's text names it.
 CLI::Validator existing_directory() {
     return CLI::Validator(
         [](std::string& text) -> std::string {
             std::error_code ec;
             if (std::filesystem::is_directory(fsf::path_from_text(text), ec)) return {};
-            return "Directory does not exist: " + text;
+            return "no such directory: " + text;
         },
         "DIR");
 }
+
+constexpr const char* kFooter =
+    R"(The CSV has one row per case after a header line; its columns and the
+comparison are described in docs/batch.md.
+
+Exit status:
+  0    every case ran; with --compare: nothing differs
+  1    a case failed; with --compare: something differs
+  2    options or inputs that cannot serve, no case found, a file that cannot
+       be read or written
+  128+N  stopped by signal N (130 for Ctrl-C); the cases left are "stopped" rows
+
+Examples:
+  fieldstrength-batch cases/ --library old/libZIVIZ_O6.so -o baseline.csv
+  fieldstrength-batch cases/ --library new/libZIVIZ_O6.so --compare baseline.csv \
+      --tolerance 0.05 -o new.csv)";
 
 }  // namespace
 
@@ -86,55 +137,99 @@ int main(int argc, char** argv) {
         "through a calculation library, each case in a process of its own, and writes the "
         "results as CSV; with --compare, reports what differs from an earlier run."};
     app.name(fsf::batch::kProgramName);
+    app.footer(kFooter);
+    app.set_version_flag("--version", std::string(fsf::batch::kProgramName) + " " + kVersion);
     fsf::batch::BatchOptions options;
-    options.jobs = std::max(1u, std::thread::hardware_concurrency());
+    options.jobs = fsf::batch::usable_cores();
     std::string library, data_dir, path_file, output, compare;
+    bool quiet = false, progress = false;
 
-    app.add_option("inputs", options.inputs, "Files in the Last_input.txt format, or directories")
-        ->required();
+    app.add_option("inputs", options.inputs,
+                   "Files in the Last_input.txt format, or directories of them; - reads a list "
+                   "of them, one a line, from the standard input")
+        ->required()
+        ->type_name("FILE|DIR|-");
     app.add_option("--library", library,
-                   "The calculation library to test (default: the one the windowed program "
-                   "loads, beside this program)");
+                   "The calculation library to test, exactly this file (default: the one the "
+                   "windowed program loads, beside this program)")
+        ->type_name("FILE");
     auto* dir_option = app.add_option("--data-dir", data_dir,
                                       "Directory whose PATH.DAT or DRIVE.DAT names the data "
                                       "directories (default: this program's directory)")
                            ->check(existing_directory());
     app.add_option("--path-file", path_file,
                    "A file in the PATH.DAT format naming the data directories")
+        ->type_name("FILE")
         ->excludes(dir_option);
-    app.add_option("-j,--jobs", options.jobs, "Cases run at once (default: the number of cores)")
-        ->check(CLI::Range(1u, 1024u));
+    app.add_option("-j,--jobs", options.jobs,
+                   "Cases run at once (default: the cores this process may use, here " +
+                       std::to_string(options.jobs) + ")")
+        ->check(number_from_to(1, 1024, true, "a whole number"));
     // A week at most: a deadline beyond the clock's range would be no limit.
     app.add_option("--timeout", options.timeout_seconds,
                    "Seconds a case may take before its worker is killed (default: 60)")
-        ->check(CLI::Range(0.001, 7 * 24 * 3600.0));
-    app.add_option("-o,--output", output,
-                   "Write the CSV into this file instead of the standard output");
+        ->check(number_from_to(0.001, 7 * 24 * 3600.0, false, "a number of seconds"))
+        ->type_name("SECONDS");
+    auto* output_option =
+        app.add_option("-o,--output", output,
+                       "Write the CSV into this file instead of the standard output (- for "
+                       "the standard output); it takes the place of the file only when complete")
+            ->type_name("FILE");
     auto* compare_option = app.add_option(
         "--compare", compare,
         "A CSV of an earlier run: report on the standard output what differs from it");
+    compare_option->type_name("FILE");
     app.add_option("--tolerance", options.tolerance,
                    "How far a number may move before it counts as different (default: 0)")
-        ->check(CLI::NonNegativeNumber)
+        ->check(number_from_to(0, 1e300, false, "a number"))
         ->needs(compare_option);
+    auto* quiet_flag =
+        app.add_flag("-q,--quiet", quiet, "No progress line and no summary on the standard error");
+    app.add_flag("--progress", progress,
+                 "A progress line on the standard error even when it is no terminal")
+        ->excludes(quiet_flag);
     try {
         app.parse(argc, argv);
+        if (output == "-" && !compare.empty()) {
+            throw CLI::ValidationError(output_option->get_name(),
+                                       "the standard output carries the comparison's report");
+        }
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        return app.exit(e) == 0 ? 0 : fsf::batch::kCannotRun;
+        std::cerr << fsf::batch::kProgramName << ": " << e.what() << "\n"
+                  << "Run " << fsf::batch::kProgramName << " --help for the options.\n";
+        return fsf::batch::kCannotRun;
     }
     if (!library.empty()) options.library = fsf::path_from_text(library);
     if (!data_dir.empty()) options.data_dir = fsf::path_from_text(data_dir);
     if (!path_file.empty()) options.path_file = fsf::path_from_text(path_file);
-    if (!output.empty()) options.output = fsf::path_from_text(output);
+    if (!output.empty() && output != "-") options.output = fsf::path_from_text(output);
     if (!compare.empty()) options.compare = fsf::path_from_text(compare);
-    options.progress = fsf::batch::standard_error_is_terminal();
+    options.case_list = &std::cin;
 
-    // An interrupt stops the batch in order: workers killed, the cases left
-    // written as stopped rows.
-    std::signal(SIGINT, on_interrupt);
-    std::signal(SIGTERM, on_interrupt);
+    // A line redrawn on the terminal of the standard error, unless the CSV
+    // goes to that same terminal: the line would be mixed into it. Otherwise
+    // one summary line at the end.
+    const bool csv_on_terminal =
+        !options.output && !options.compare && fsf::batch::standard_output_is_that_terminal();
+    options.progress = quiet ? fsf::batch::ProgressDisplay::none
+                       : progress || (fsf::batch::standard_error_is_terminal() && !csv_on_terminal)
+                           ? fsf::batch::ProgressDisplay::live
+                           : fsf::batch::ProgressDisplay::summary;
+
+    // A stop by Ctrl-C, kill or a closed terminal ends the batch in order:
+    // workers killed, the cases left written as stopped rows, the results
+    // file complete.
+    std::signal(SIGINT, on_stop_signal);
+    std::signal(SIGTERM, on_stop_signal);
+#if defined(SIGHUP)
+    std::signal(SIGHUP, on_stop_signal);
+#endif
     fsf::batch::prepare_batch_process();
     std::ios::sync_with_stdio(false);
     return fsf::batch::batch_program(options, fsf::batch::own_executable(), std::cout, std::cerr,
-                                     &stop_requested);
+                                     &stop_signal);
 }

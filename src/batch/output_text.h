@@ -1,0 +1,20 @@
+// The character set of what the batch writes. Inside the program a text is
+// 8-bit, Latin-1 on Linux (the micro sign is the byte 0xB5), as the library
+// and its files know it; terminals and files on Linux read UTF-8, so every
+// text leaves the batch there in UTF-8. File names already are UTF-8 on such
+// a system and go out unchanged. Windows keeps its code page, as the
+// windowed program's files there do.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace fsf::batch {
+
+// The text as the batch writes it: on Linux a text that is no valid UTF-8
+// is taken as Latin-1 and converted; elsewhere unchanged.
+std::string output_text(std::string_view text);
+
+bool is_utf8(std::string_view text);
+
+}  // namespace fsf::batch
