@@ -1,5 +1,6 @@
 #include "item_reader.h"
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -20,9 +21,7 @@ namespace {
 
 // Large enough that a big file costs few reads, small enough to be no
 // weight beside the program.
-constexpr std::size_t kPieceSize = 64 * 1024;
-
-constexpr std::string_view kItemEnds = ",\r\n";
+constexpr std::size_t kPieceSize = 128 * 1024;
 
 FileBytes::Problem problem_for(int error) {
     using enum FileBytes::Problem;
@@ -206,8 +205,26 @@ bool ItemReader::fill() {
         }
         window_ = *piece;
         pos_ = 0;
+        next_ends_.fill(kNotSearched);
     }
     return true;
+}
+
+std::size_t ItemReader::next_item_end() {
+    // Each of the three is looked for from where the last search found it,
+    // so that no byte of the window is searched twice for the same one.
+    constexpr std::array<char, 3> kEnds{',', '\r', '\n'};
+    std::size_t nearest = std::string_view::npos;
+    for (std::size_t i = 0; i < kEnds.size(); ++i) {
+        std::size_t& found = next_ends_[i];
+        if (found == kNotSearched || (found != std::string_view::npos && found < pos_)) {
+            const void* hit = std::memchr(window_.data() + pos_, kEnds[i], window_.size() - pos_);
+            found = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - window_.data())
+                        : std::string_view::npos;
+        }
+        if (found < nearest) nearest = found;
+    }
+    return nearest;
 }
 
 void ItemReader::skip_blanks() {
@@ -223,7 +240,7 @@ void ItemReader::skip_blanks() {
 
 void ItemReader::skip_to_item_end() {
     while (fill()) {
-        const std::size_t found = window_.find_first_of(kItemEnds, pos_);
+        const std::size_t found = next_item_end();
         if (found != std::string_view::npos) {
             pos_ = found;
             return;
@@ -280,7 +297,7 @@ std::optional<ItemShape> ItemReader::next_into(ItemSink& sink) {
         // that the blanks after an unquoted item are never taken.
         std::uint64_t held_blanks = 0;
         while (fill()) {
-            const std::size_t found = window_.find_first_of(kItemEnds, pos_);
+            const std::size_t found = next_item_end();
             const std::size_t stop = found == std::string_view::npos ? window_.size() : found;
             const std::string_view piece = window_.substr(pos_, stop - pos_);
             const std::size_t last = piece.find_last_not_of(' ');

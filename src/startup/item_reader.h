@@ -12,6 +12,7 @@
 // on more of the file than the items read.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -130,6 +131,8 @@ class ItemReader {
     void skip_blanks();
     // Moves pos_ to the next comma or line end, or to the end of the text.
     void skip_to_item_end();
+    // The position of the next comma or line end in the window, or npos.
+    std::size_t next_item_end();
     // Consumes the comma or line end at pos_, if any, and says which it was.
     ItemEnd take_end();
 
@@ -137,6 +140,9 @@ class ItemReader {
     std::string_view window_;
     std::size_t pos_ = 0;
     bool source_done_ = false;
+    // Where the next comma, CR and LF stand in the window, as far as known.
+    static constexpr std::size_t kNotSearched = std::string_view::npos - 1;
+    std::array<std::size_t, 3> next_ends_{kNotSearched, kNotSearched, kNotSearched};
     // After a comma another item follows, even an empty one at the very end.
     bool item_follows_ = false;
     bool broken_ = false;

@@ -1,0 +1,182 @@
+// Last_input.txt under faults: a write that fails partway, a pipe or a link
+// in the file's place. The old input must survive every failed write, and
+// nothing may hold the run.
+#if !defined(_WIN32)
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "calculation_case.h"
+#include "calculation_library.h"
+#include "calculation_run.h"
+#include "child_process.h"
+#include "file_bytes.h"
+#include "last_input_file.h"
+
+namespace fsf {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+fs::path fresh_dir(const std::string& name) {
+    fs::path dir = fs::temp_directory_path() / (name + "-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+std::vector<std::string> names_in(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+int calls = 0;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+extern "C" void ZIVIZ_O6_CALL counting_entry(ZIVIZ_O6_PARAMETERS) { ++calls; }
+#pragma GCC diagnostic pop
+
+// The run in a child, whose exit status tells what it did: 0 the expected
+// failure text without a library call, 1 success, 2 another text, 3 a call.
+int run_expecting(const fs::path& dir, const std::string& expected_failure) {
+    CalculationCase c;
+    c.CMODE = 5;
+    EntryLibrary library(&counting_entry);
+    CalculationResults results;
+    calls = 0;
+    const auto failure = calculation_run(c, dir, library, results);
+    if (!failure) return 1;
+    if (*failure != expected_failure) {
+        std::fprintf(stderr, "failure text: %s\n", failure->c_str());
+        return 2;
+    }
+    return calls == 0 ? 0 : 3;
+}
+
+// A stored mode -3 input, as the run before wrote it.
+std::string old_input() {
+    CalculationCase c;
+    c.CMODE = -3;
+    c.D_YN = 1;
+    c.B_DIST = -1;
+    return last_input_contents(c, c.compose_intstr());
+}
+
+TEST(LastInputFaults, AWriteThatFailsPartwayKeepsTheOldFileByteForByte) {
+    struct Row {
+        const char* what;
+        bool limit_stops_the_program;  // SIGXFSZ left at its default
+    };
+    const Row rows[] = {
+        {"the write fails with the size limit", false},
+        {"the size limit ends the program", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const fs::path dir = fresh_dir("fsf-partial-write");
+        const fs::path file = dir / kLastInputFileName;
+        {
+            std::FILE* f = std::fopen(file.c_str(), "wb");
+            ASSERT_TRUE(f);
+            std::fwrite(old_input().data(), 1, old_input().size(), f);
+            std::fclose(f);
+        }
+        const std::string expected =
+            "The file " + file.string() + " could not be written: " + std::strerror(EFBIG);
+        const test::ChildEnd end = test::in_child(
+            [&] {
+                std::signal(SIGXFSZ, row.limit_stops_the_program ? SIG_DFL : SIG_IGN);
+                const rlimit limit{100, 100};
+                if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 100;
+                return run_expecting(dir, expected);
+            },
+            10s);
+        ASSERT_TRUE(end.in_time);
+        if (row.limit_stops_the_program) {
+            EXPECT_FALSE(end.exited);
+            EXPECT_EQ(end.status, SIGXFSZ);
+        } else {
+            EXPECT_TRUE(end.exited);
+            EXPECT_EQ(end.status, 0)
+                << "1: reported as success, 2: another text, 3: library called";
+            // The temporary file is gone; only the old file is left.
+            EXPECT_EQ(names_in(dir), std::vector<std::string>{kLastInputFileName});
+        }
+        EXPECT_EQ(test::file_bytes(file), old_input());
+        fs::remove_all(dir);
+    }
+}
+
+TEST(LastInputFaults, APipeInTheFilesPlaceIsAFailureWithinASecond) {
+    struct Row {
+        const char* what;
+        bool through_link;
+    };
+    const Row rows[] = {{"a pipe", false}, {"a link to a pipe", true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const fs::path dir = fresh_dir("fsf-pipe-write");
+        const fs::path file = dir / kLastInputFileName;
+        const fs::path pipe = row.through_link ? dir / "pipe" : file;
+        ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+        if (row.through_link) fs::create_symlink("pipe", file);
+        const std::string expected =
+            "The file " + file.string() + " could not be written: it is not a regular file";
+        const auto started = std::chrono::steady_clock::now();
+        const test::ChildEnd end = test::in_child([&] { return run_expecting(dir, expected); }, 1s);
+        EXPECT_TRUE(end.in_time) << "the run waited for a reader of the pipe";
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+        EXPECT_TRUE(end.exited);
+        EXPECT_EQ(end.status, 0) << "1: reported as success, 2: another text, 3: library called";
+        EXPECT_TRUE(fs::is_fifo(pipe)) << "the pipe was replaced";
+        fs::remove_all(dir);
+    }
+}
+
+TEST(LastInputFaults, ALinkIsWrittenThroughAndTheReplacedFileKeepsItsPermissions) {
+    const fs::path dir = fresh_dir("fsf-link-write");
+    fs::create_directories(dir / "elsewhere");
+    const fs::path target = dir / "elsewhere" / "kept.txt";
+    {
+        std::FILE* f = std::fopen(target.c_str(), "wb");
+        ASSERT_TRUE(f);
+        std::fclose(f);
+    }
+    fs::permissions(target, fs::perms(0640));
+    const fs::path file = dir / kLastInputFileName;
+    fs::create_symlink(fs::path("elsewhere") / "kept.txt", file);
+
+    ASSERT_EQ(write_last_input(file, old_input()), std::nullopt);
+    EXPECT_TRUE(fs::is_symlink(file)) << "the link was replaced instead of its target";
+    EXPECT_EQ(test::file_bytes(target), old_input());
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms(0640));
+    EXPECT_EQ(names_in(dir / "elsewhere"), std::vector<std::string>{"kept.txt"});
+
+    // A link whose target is not there yet creates it, as an open would.
+    fs::remove(target);
+    ASSERT_EQ(write_last_input(file, "new"), std::nullopt);
+    EXPECT_TRUE(fs::is_symlink(file));
+    EXPECT_EQ(test::file_bytes(target), "new");
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace fsf
+
+#endif
