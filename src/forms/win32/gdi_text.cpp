@@ -1,0 +1,85 @@
+#include "gdi_text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cwchar>
+
+#include "platform_text.h"
+
+namespace fsf::forms {
+
+namespace {
+
+int scaled(int pixels_at_96, double dpi) {
+    return static_cast<int>(std::lround(pixels_at_96 * dpi / 96.0));
+}
+
+}  // namespace
+
+GdiFonts::GdiFonts(double dpi) : dpi_(dpi), dc_(CreateCompatibleDC(nullptr)) {}
+
+GdiFonts::~GdiFonts() {
+    for (auto& [key, font] : fonts_) DeleteObject(font);
+    if (dc_) DeleteDC(dc_);
+}
+
+HFONT GdiFonts::font(const std::wstring& family, double point_size, int stretch) {
+    const auto key =
+        std::make_tuple(family, static_cast<int>(std::lround(point_size * 10)), stretch);
+    if (const auto it = fonts_.find(key); it != fonts_.end()) return it->second;
+    LOGFONTW lf{};
+    lf.lfHeight = -static_cast<LONG>(std::lround(point_size * dpi_ / 72.0));
+    lf.lfWeight = FW_NORMAL;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    lf.lfOutPrecision = OUT_DEFAULT_PRECIS;
+    lf.lfClipPrecision = CLIP_DEFAULT_PRECIS;
+    lf.lfQuality = DEFAULT_QUALITY;
+    lf.lfPitchAndFamily = DEFAULT_PITCH | FF_SWISS;
+    std::wcsncpy(lf.lfFaceName, family.c_str(), LF_FACESIZE - 1);
+    if (stretch != 100) {
+        // Narrowed glyphs: a share of the normal font's average width.
+        TEXTMETRICW tm{};
+        const HGDIOBJ old = SelectObject(dc_, font(family, point_size, 100));
+        GetTextMetricsW(dc_, &tm);
+        SelectObject(dc_, old);
+        lf.lfWidth = std::max<LONG>(1, std::lround(tm.tmAveCharWidth * stretch / 100.0));
+    }
+    HFONT made = CreateFontIndirectW(&lf);
+    fonts_.emplace(key, made);
+    return made;
+}
+
+TextExtent GdiCaptionToolkit::extent(std::string_view text, double point_size, int stretch,
+                                     int wrap_width) const {
+    const HDC dc = fonts_.measuring_dc();
+    const HGDIOBJ old = SelectObject(dc, fonts_.font(family_, point_size, stretch));
+    const std::wstring wide = wide_from_text(text);
+    RECT r{0, 0, wrap_width > 0 ? wrap_width : 1 << 20, 1 << 20};
+    // As the static control draws its text (tabs expanded, '&' shown as it
+    // is), on one line or broken at blanks.
+    const UINT format =
+        DT_CALCRECT | DT_LEFT | DT_NOPREFIX | DT_EXPANDTABS | (wrap_width > 0 ? DT_WORDBREAK : 0);
+    DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &r, format);
+    SelectObject(dc, old);
+    return {r.right - r.left, r.bottom - r.top};
+}
+
+PixelRect GdiCaptionToolkit::caption_area(ControlKind kind, int width, int height) const {
+    const double dpi = fonts_.dpi();
+    if (kind == ControlKind::Option) {
+        // Right of the round indicator and the gap after it; the focus
+        // frame drawn round the caption takes a pixel on either side.
+        const int left = scaled(13 + 4, dpi);
+        const int air = scaled(1, dpi);
+        return {left + air, 0, std::max(width - left - 2 * air, 0), height};
+    }
+    if (kind == ControlKind::Button) {
+        // Within the raised frame and the focus frame inside it.
+        const int x = scaled(4, dpi);
+        const int y = scaled(3, dpi);
+        return {x, y, std::max(width - 2 * x, 0), std::max(height - 2 * y, 0)};
+    }
+    return {0, 0, width, height};
+}
+
+}  // namespace fsf::forms

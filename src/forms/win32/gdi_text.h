@@ -1,0 +1,64 @@
+// The forms' type on Windows: fonts made through GDI and texts measured as
+// the static, button and edit controls draw them, for the one rule of type
+// sizes that every front end shares.
+#pragma once
+
+#include <windows.h>
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <tuple>
+
+#include "caption_fit.h"
+
+namespace fsf::forms {
+
+// The family of the forms: the system's dialog font, which the tables were
+// drawn for at 8 points.
+inline constexpr const wchar_t* kDialogFamily = L"MS Shell Dlg 2";
+// Wait's red line, in the family its form names.
+inline constexpr const wchar_t* kAlarmFamily = L"MS Sans Serif";
+
+// Every font of the forms, made once for each family, size and narrowing and
+// kept for the program's run. Sizes are in points at the screen's logical
+// dots per inch.
+class GdiFonts {
+  public:
+    explicit GdiFonts(double dpi);
+    ~GdiFonts();
+    GdiFonts(const GdiFonts&) = delete;
+    GdiFonts& operator=(const GdiFonts&) = delete;
+
+    HFONT font(const std::wstring& family, double point_size, int stretch = 100);
+    double dpi() const { return dpi_; }
+    // A memory device context of the screen, for measuring.
+    HDC measuring_dc() const { return dc_; }
+
+  private:
+    double dpi_;
+    HDC dc_;
+    // Family, tenths of a point, stretch.
+    std::map<std::tuple<std::wstring, int, int>, HFONT> fonts_;
+};
+
+// The rule of type sizes measuring with GDI in one family.
+class GdiCaptionToolkit : public CaptionToolkit {
+  public:
+    GdiCaptionToolkit(GdiFonts& fonts, std::wstring family)
+        : fonts_(fonts), family_(std::move(family)) {}
+
+    TextExtent extent(std::string_view text, double point_size, int stretch,
+                      int wrap_width) const override;
+    PixelRect caption_area(ControlKind kind, int width, int height) const override;
+
+    HFONT font(const CaptionFit& fit) const {
+        return fonts_.font(family_, fit.point_size, fit.stretch);
+    }
+
+  private:
+    GdiFonts& fonts_;
+    std::wstring family_;
+};
+
+}  // namespace fsf::forms

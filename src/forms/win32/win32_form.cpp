@@ -1,0 +1,481 @@
+#include "win32_form.h"
+
+#include <algorithm>
+
+#include "platform_text.h"
+
+namespace fsf::forms {
+
+namespace {
+
+// Control identifiers: the table's index from here on, clear of IDOK and
+// IDCANCEL, which the dialog keyboard sends for Enter and Escape.
+constexpr int kFirstId = 100;
+constexpr int kEditLimit = 32767;
+
+const COLORREF kValueBlue = RGB(0, 0, 255);
+const COLORREF kLightGrey = RGB(0xD3, 0xD3, 0xD3);
+const COLORREF kAlarmRed = RGB(255, 0, 0);
+
+const DWORD kFormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+const DWORD kFormExStyle = 0;
+
+bool is_result_box(Look look) {
+    return look == Look::ResultBox || look == Look::ResultBoxRight ||
+           look == Look::ResultBoxScrollBar;
+}
+
+// A static text's style for its fit: broken at blanks only where the fit
+// says so.
+DWORD label_style(const Control& c, bool wrap) {
+    if (c.look == Look::ValueRight) return SS_RIGHT;
+    return wrap ? SS_LEFT : SS_LEFTNOWORDWRAP;
+}
+
+std::wstring window_text(HWND w) {
+    const int n = GetWindowTextLengthW(w);
+    std::wstring text(static_cast<std::size_t>(n) + 1, L'\0');
+    const int got = GetWindowTextW(w, text.data(), n + 1);
+    text.resize(static_cast<std::size_t>(std::max(got, 0)));
+    return text;
+}
+
+}  // namespace
+
+std::string EditBox::text() const { return text_from_wide(window_text(edit_)); }
+
+void EditBox::set_text(std::string_view text) {
+    if (text == this->text()) return;
+    // The control reports the change at once, inside this call.
+    SetWindowTextW(edit_, wide_from_text(text).c_str());
+}
+
+void EditBox::changed() {
+    std::string now = text();
+    if (now == seen_) return;
+    seen_ = std::move(now);
+    if (check_) check_(*this);
+}
+
+const wchar_t* Win32Form::window_class() {
+    static const wchar_t* const name = [] {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = &Win32Form::window_proc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.hIcon = LoadIconW(wc.hInstance, MAKEINTRESOURCEW(1));
+        if (!wc.hIcon) wc.hIcon = LoadIconW(nullptr, MAKEINTRESOURCEW(32512));  // IDI_APPLICATION
+        wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));             // IDC_ARROW
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        wc.lpszClassName = L"fieldstrength form";
+        RegisterClassExW(&wc);
+        return wc.lpszClassName;
+    }();
+    return name;
+}
+
+Win32Form::Win32Form(GdiFonts& fonts, const FormLayout& layout, FormEvents& events)
+    : fonts_(fonts),
+      layout_(layout),
+      events_(events),
+      toolkit_(fonts, kDialogFamily),
+      alarm_toolkit_(fonts, kAlarmFamily) {
+    const double dpi = fonts_.dpi();
+    const int width = twips_to_pixels(layout_.width, dpi);
+    const int height = twips_to_pixels(layout_.height, dpi);
+    RECT frame{0, 0, width, height};
+    AdjustWindowRectEx(&frame, kFormStyle, FALSE, kFormExStyle);
+    hwnd_ = CreateWindowExW(kFormExStyle, window_class(), wide_from_text(layout_.caption).c_str(),
+                            kFormStyle, CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left,
+                            frame.bottom - frame.top, nullptr, nullptr, GetModuleHandleW(nullptr),
+                            this);
+    // Where the title bar wraps or the frame differs from what was asked,
+    // the client area is made the table's size after all.
+    RECT client{};
+    GetClientRect(hwnd_, &client);
+    if (client.right != width || client.bottom != height) {
+        RECT outer{};
+        GetWindowRect(hwnd_, &outer);
+        SetWindowPos(hwnd_, nullptr, 0, 0, outer.right - outer.left + width - client.right,
+                     outer.bottom - outer.top + height - client.bottom,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    for (const Control& c : layout_.controls) {
+        if (c.look == Look::VersionValue && !grey_) grey_ = CreateSolidBrush(kLightGrey);
+    }
+    create_controls();
+    fit_all();
+}
+
+Win32Form::~Win32Form() {
+    boxes_.clear();
+    if (hwnd_) {
+        SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+        DestroyWindow(hwnd_);
+    }
+    if (grey_) DeleteObject(grey_);
+}
+
+void Win32Form::create_controls() {
+    const std::size_t count = layout_.controls.size();
+    controls_.assign(count, nullptr);
+    // The windows' order is the Tab order: the controls of the table's Tab
+    // order first, in that order, then every other one in the table's.
+    std::vector<std::size_t> order;
+    for (const std::string& name : layout_.tab_order) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (layout_.controls[i].name == name &&
+                std::find(order.begin(), order.end(), i) == order.end()) {
+                order.push_back(i);
+            }
+        }
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (std::find(order.begin(), order.end(), i) == order.end()) order.push_back(i);
+    }
+
+    const double dpi = fonts_.dpi();
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    bool previous_was_option = false;
+    bool first = true;
+    for (const std::size_t i : order) {
+        const Control& c = layout_.controls[i];
+        const bool in_tab_order = std::find(layout_.tab_order.begin(), layout_.tab_order.end(),
+                                            c.name) != layout_.tab_order.end();
+        const bool option = c.kind == ControlKind::Option;
+        // Rows overlap where the table lets them (the option buttons are higher
+        // than their spacing): each control keeps to its own part.
+        DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | (in_tab_order ? WS_TABSTOP : 0);
+        // The option buttons of a form are one group: it starts at the first
+        // of them and ends at the first other control after them.
+        if (first || option != previous_was_option) style |= WS_GROUP;
+        first = false;
+        previous_was_option = option;
+        DWORD ex_style = 0;
+        const wchar_t* window_class = L"STATIC";
+        std::wstring text = wide_from_text(c.caption);
+        switch (c.kind) {
+            case ControlKind::Label:
+                style |= label_style(c, false) | SS_NOPREFIX;
+                break;
+            case ControlKind::TextBox:
+                window_class = L"EDIT";
+                style |= ES_AUTOHSCROLL;
+                if (is_result_box(c.look)) {
+                    style |= ES_READONLY;
+                    if (c.look == Look::ResultBoxRight) style |= ES_RIGHT;
+                } else {
+                    ex_style |= WS_EX_CLIENTEDGE;
+                }
+                text.clear();
+                break;
+            case ControlKind::Option:
+                window_class = L"BUTTON";
+                style |= BS_AUTORADIOBUTTON;
+                break;
+            case ControlKind::Button:
+                window_class = L"BUTTON";
+                style |= BS_PUSHBUTTON;
+                break;
+        }
+        const PixelRect r = pixel_rect(c, dpi);
+        HWND w = CreateWindowExW(
+            ex_style, window_class, text.c_str(), style, r.left, r.top, r.width, r.height, hwnd_,
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstId + i)), instance, nullptr);
+        controls_[i] = w;
+        if (c.kind == ControlKind::TextBox) {
+            SendMessageW(w, EM_SETLIMITTEXT, kEditLimit, 0);
+            boxes_.push_back(std::make_unique<EditBox>(w, c.name));
+        }
+    }
+}
+
+const GdiCaptionToolkit& Win32Form::toolkit_of(std::size_t index) const {
+    return layout_.controls[index].look == Look::Alarm ? alarm_toolkit_ : toolkit_;
+}
+
+void Win32Form::fit_all() {
+    const double dpi = fonts_.dpi();
+    fits_ = fit_form(layout_, {}, toolkit_, dpi, kFormPointSize);
+    for (std::size_t i = 0; i < layout_.controls.size(); ++i) {
+        // Wait's line is measured in the family it is drawn in.
+        if (layout_.controls[i].look == Look::Alarm) {
+            fits_[i] = fit_control(layout_, i, layout_.controls[i].caption, alarm_toolkit_, dpi,
+                                   kFormPointSize);
+        }
+        apply_fit(i, fits_[i]);
+    }
+}
+
+void Win32Form::apply_fit(std::size_t index, const CaptionFit& fit) {
+    const Control& c = layout_.controls[index];
+    HWND w = controls_[index];
+    if (c.kind == ControlKind::Label) {
+        const LONG_PTR style = GetWindowLongPtrW(w, GWL_STYLE);
+        const LONG_PTR wanted =
+            (style & ~static_cast<LONG_PTR>(SS_TYPEMASK)) | label_style(c, fit.wrap);
+        if (wanted != style) SetWindowLongPtrW(w, GWL_STYLE, wanted);
+    }
+    SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(toolkit_of(index).font(fit)), TRUE);
+}
+
+HWND Win32Form::control(std::string_view name) const {
+    if (name.empty()) return nullptr;
+    for (std::size_t i = 0; i < layout_.controls.size(); ++i) {
+        if (layout_.controls[i].name == name) return controls_[i];
+    }
+    return nullptr;
+}
+
+int Win32Form::index_of(HWND child) const {
+    if (!child || GetParent(child) != hwnd_) return -1;
+    const int i = GetDlgCtrlID(child) - kFirstId;
+    return i >= 0 && i < static_cast<int>(controls_.size()) &&
+                   controls_[static_cast<std::size_t>(i)] == child
+               ? i
+               : -1;
+}
+
+Win32Form* Win32Form::of(HWND window) {
+    HWND root = window ? GetAncestor(window, GA_ROOT) : nullptr;
+    if (!root) return nullptr;
+    wchar_t name[64] = {};
+    GetClassNameW(root, name, 64);
+    if (std::wstring_view(name) != window_class()) return nullptr;
+    return reinterpret_cast<Win32Form*>(GetWindowLongPtrW(root, GWLP_USERDATA));
+}
+
+POINT Win32Form::placement(const RECT& work, int width, int height) {
+    const int free_width = work.right - work.left;
+    const int free_height = work.bottom - work.top;
+    if (width > free_width || height > free_height) return {work.left, work.top};
+    return {work.left + (free_width - width) / 2, work.top + (free_height - height) / 2};
+}
+
+void Win32Form::show_placed() {
+    if (!placed_) {
+        RECT work{};
+        if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0)) {
+            work = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+        }
+        RECT outer{};
+        GetWindowRect(hwnd_, &outer);
+        const POINT at = placement(work, outer.right - outer.left, outer.bottom - outer.top);
+        SetWindowPos(hwnd_, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        placed_ = true;
+    }
+    ShowWindow(hwnd_, SW_SHOW);
+    SetForegroundWindow(hwnd_);
+    SetActiveWindow(hwnd_);
+    HWND first = control(layout_.first_focus);
+    SetFocus(first ? first : hwnd_);
+    focus_ = first;
+}
+
+void Win32Form::hide() { ShowWindow(hwnd_, SW_HIDE); }
+
+bool Win32Form::visible() const { return IsWindowVisible(hwnd_) != FALSE; }
+
+void Win32Form::paint_now() {
+    if (!visible()) return;
+    RedrawWindow(hwnd_, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+    GdiFlush();
+}
+
+Box* Win32Form::box(std::string_view name) {
+    for (const auto& b : boxes_) {
+        if (b->name() == name) return b.get();
+    }
+    return nullptr;
+}
+
+void Win32Form::set_check(std::string_view name, BoxCheck check) {
+    for (const auto& b : boxes_) {
+        if (b->name() == name) b->set_check(std::move(check));
+    }
+}
+
+void Win32Form::set_value_text(std::string_view name, std::string_view text) {
+    for (std::size_t i = 0; i < layout_.controls.size(); ++i) {
+        const Control& c = layout_.controls[i];
+        if (c.name != name) continue;
+        if (c.kind == ControlKind::TextBox) {
+            if (Box* b = box(name)) b->set_text(text);
+        } else {
+            SetWindowTextW(controls_[i], wide_from_text(text).c_str());
+            fits_[i] = fit_control(layout_, i, text, toolkit_of(i), fonts_.dpi(), kFormPointSize);
+            apply_fit(i, fits_[i]);
+            InvalidateRect(controls_[i], nullptr, TRUE);
+        }
+        return;
+    }
+}
+
+void Win32Form::select_option(int mode) {
+    for (std::size_t i = 0; i < layout_.controls.size(); ++i) {
+        const Control& c = layout_.controls[i];
+        if (c.kind != ControlKind::Option) continue;
+        SendMessageW(controls_[i], BM_SETCHECK, c.mode == mode ? BST_CHECKED : BST_UNCHECKED, 0);
+    }
+}
+
+bool Win32Form::move_among_options(HWND focus, bool forward) {
+    const int at = index_of(focus);
+    if (at < 0 || layout_.controls[static_cast<std::size_t>(at)].kind != ControlKind::Option)
+        return false;
+    // In the table's order, which is their order on the screen, top to
+    // bottom, round at either end.
+    std::vector<std::size_t> options;
+    for (std::size_t i = 0; i < layout_.controls.size(); ++i) {
+        if (layout_.controls[i].kind == ControlKind::Option) options.push_back(i);
+    }
+    const auto here = std::find(options.begin(), options.end(), static_cast<std::size_t>(at));
+    const std::size_t n = options.size();
+    const std::size_t k = static_cast<std::size_t>(here - options.begin());
+    HWND target = controls_[options[(k + (forward ? 1 : n - 1)) % n]];
+    SetFocus(target);
+    SendMessageW(target, BM_CLICK, 0, 0);
+    return true;
+}
+
+bool Win32Form::pre_translate(MSG& msg) {
+    if (msg.message == WM_KEYDOWN) {
+        HWND focus = GetFocus();
+        const int at = index_of(focus);
+        const ControlKind kind =
+            at >= 0 ? layout_.controls[static_cast<std::size_t>(at)].kind : ControlKind::Label;
+        switch (msg.wParam) {
+            case VK_RETURN:
+                // Enter presses the push button that has the focus; in a
+                // box it presses nothing.
+                if (at >= 0 && kind == ControlKind::Button) {
+                    SendMessageW(focus, BM_CLICK, 0, 0);
+                    return true;
+                }
+                if (at >= 0 && kind == ControlKind::TextBox) return true;
+                break;
+            case VK_UP:
+            case VK_LEFT:
+                if (move_among_options(focus, false)) return true;
+                break;
+            case VK_DOWN:
+            case VK_RIGHT:
+                if (move_among_options(focus, true)) return true;
+                break;
+            default:
+                break;
+        }
+    }
+    return IsDialogMessageW(hwnd_, &msg) != FALSE;
+}
+
+void Win32Form::command(int index, int code, HWND from) {
+    const Control& c = layout_.controls[static_cast<std::size_t>(index)];
+    switch (c.kind) {
+        case ControlKind::Button:
+            if (code == BN_CLICKED) events_.clicked(layout_.id, c.name);
+            break;
+        case ControlKind::Option:
+            if (code == BN_CLICKED && SendMessageW(from, BM_GETCHECK, 0, 0) == BST_CHECKED)
+                events_.option_chosen(layout_.id, c.mode);
+            break;
+        case ControlKind::TextBox:
+            if (code == EN_CHANGE) {
+                for (const auto& b : boxes_) {
+                    if (b->hwnd() == from) b->changed();
+                }
+            }
+            break;
+        case ControlKind::Label:
+            break;
+    }
+}
+
+LRESULT Win32Form::colour(HDC dc, HWND child, bool edit) {
+    const int at = index_of(child);
+    if (at < 0) return -1;
+    const Look look = layout_.controls[static_cast<std::size_t>(at)].look;
+    COLORREF text = GetSysColor(COLOR_WINDOWTEXT);
+    int background = edit ? COLOR_WINDOW : COLOR_BTNFACE;
+    HBRUSH brush = nullptr;
+    switch (look) {
+        case Look::Plain:
+            return -1;
+        case Look::Value:
+        case Look::ValueRight:
+            text = kValueBlue;
+            break;
+        case Look::VersionValue:
+            text = kValueBlue;
+            brush = grey_;
+            break;
+        case Look::ResultBox:
+        case Look::ResultBoxRight:
+            text = kValueBlue;
+            background = COLOR_MENU;
+            break;
+        case Look::ResultBoxScrollBar:
+            text = kValueBlue;
+            background = COLOR_SCROLLBAR;
+            break;
+        case Look::Alarm:
+            text = kAlarmRed;
+            break;
+    }
+    SetTextColor(dc, text);
+    SetBkColor(dc, brush ? kLightGrey : GetSysColor(background));
+    return reinterpret_cast<LRESULT>(brush ? brush : GetSysColorBrush(background));
+}
+
+LRESULT CALLBACK Win32Form::window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTW*>(lp);
+        auto* form = static_cast<Win32Form*>(create->lpCreateParams);
+        form->hwnd_ = hwnd;
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+    }
+    auto* form = reinterpret_cast<Win32Form*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (!form) return DefWindowProcW(hwnd, msg, wp, lp);
+    return form->handle(msg, wp, lp);
+}
+
+LRESULT Win32Form::handle(UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+        case WM_COMMAND: {
+            const int at = index_of(reinterpret_cast<HWND>(lp));
+            if (at >= 0) command(at, HIWORD(wp), reinterpret_cast<HWND>(lp));
+            return 0;
+        }
+        case WM_CTLCOLORSTATIC:
+        case WM_CTLCOLOREDIT: {
+            const LRESULT brush = colour(reinterpret_cast<HDC>(wp), reinterpret_cast<HWND>(lp),
+                                         msg == WM_CTLCOLOREDIT);
+            if (brush != -1) return brush;
+            break;
+        }
+        case WM_ACTIVATE:
+            // The keyboard goes back to the control that had it when the
+            // form was left for another window or a message.
+            if (LOWORD(wp) == WA_INACTIVE) {
+                HWND focus = GetFocus();
+                if (index_of(focus) >= 0) focus_ = focus;
+                return 0;
+            }
+            if (focus_ && IsWindow(focus_) && !HIWORD(wp)) {
+                SetFocus(focus_);
+                return 0;
+            }
+            break;
+        case WM_CLOSE:
+            // A data form or a result form: the user ends the program. Wait
+            // stays, and the run follows.
+            if (layout_.closing_ends_program) events_.closed(layout_.id);
+            return 0;
+        default:
+            break;
+    }
+    return DefWindowProcW(hwnd_, msg, wp, lp);
+}
+
+}  // namespace fsf::forms

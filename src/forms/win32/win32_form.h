@@ -1,0 +1,109 @@
+// One form as a top-level window of the platform's own controls, built from
+// its table: static texts, edit boxes, option buttons and push buttons at
+// the table's twips in pixels, the looks, the Tab order, the first focus and
+// the fonts that show every caption whole.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "caption_fit.h"
+#include "form_layouts.h"
+#include "front_end.h"
+#include "gdi_text.h"
+
+namespace fsf::forms {
+
+// An edit control seen as a Box. Every change of its text, typed or written,
+// runs the check at once, nested where the check writes the box again; the
+// same text written again runs nothing.
+class EditBox : public Box {
+  public:
+    EditBox(HWND edit, std::string name) : edit_(edit), name_(std::move(name)) {}
+    std::string text() const override;
+    void set_text(std::string_view text) override;
+
+    void set_check(BoxCheck check) { check_ = std::move(check); }
+    // The control reported a change of its text (EN_CHANGE).
+    void changed();
+    HWND hwnd() const { return edit_; }
+    const std::string& name() const { return name_; }
+
+  private:
+    HWND edit_;
+    std::string name_;
+    BoxCheck check_;
+    // The text the check last saw: a change to the same text is none.
+    std::string seen_;
+};
+
+class Win32Form : public FormWindow {
+  public:
+    Win32Form(GdiFonts& fonts, const FormLayout& layout, FormEvents& events);
+    ~Win32Form() override;
+    Win32Form(const Win32Form&) = delete;
+    Win32Form& operator=(const Win32Form&) = delete;
+
+    void show_placed() override;
+    void hide() override;
+    bool visible() const override;
+    void paint_now() override;
+    Box* box(std::string_view name) override;
+    void set_check(std::string_view box, BoxCheck check) override;
+    void set_value_text(std::string_view name, std::string_view text) override;
+    void select_option(int mode) override;
+
+    HWND hwnd() const { return hwnd_; }
+    const FormLayout& layout() const { return layout_; }
+    // The control of a table row, by name or by its index in the table.
+    HWND control(std::string_view name) const;
+    HWND control_at(std::size_t index) const { return controls_[index]; }
+    // The font each control was given, in the order of the table.
+    const std::vector<CaptionFit>& fits() const { return fits_; }
+
+    // The form that `window` is or lies in; null for any other window.
+    static Win32Form* of(HWND window);
+    // The form's keyboard, before a message is dispatched: Tab, the arrows
+    // among option buttons, Enter on a push button. True where the message
+    // has been handled.
+    bool pre_translate(MSG& msg);
+
+    // Where a window of `width` x `height` opens in the free area `work`:
+    // at its centre, or at its top left corner where the window is larger.
+    static POINT placement(const RECT& work, int width, int height);
+
+    // The window class of every form; registered once.
+    static const wchar_t* window_class();
+
+  private:
+    static LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+    LRESULT handle(UINT msg, WPARAM wp, LPARAM lp);
+    void create_controls();
+    void fit_all();
+    void apply_fit(std::size_t index, const CaptionFit& fit);
+    const GdiCaptionToolkit& toolkit_of(std::size_t index) const;
+    // The index in the table of a child window of the form, or -1.
+    int index_of(HWND child) const;
+    void command(int index, int code, HWND from);
+    LRESULT colour(HDC dc, HWND child, bool edit);
+    bool move_among_options(HWND focus, bool forward);
+
+    GdiFonts& fonts_;
+    const FormLayout& layout_;
+    FormEvents& events_;
+    GdiCaptionToolkit toolkit_;
+    GdiCaptionToolkit alarm_toolkit_;
+    HWND hwnd_ = nullptr;
+    std::vector<HWND> controls_;  // in the order of the table
+    std::vector<CaptionFit> fits_;
+    std::vector<std::unique_ptr<EditBox>> boxes_;
+    HWND focus_ = nullptr;  // the control to give the keyboard back to
+    HBRUSH grey_ = nullptr;
+    bool placed_ = false;
+};
+
+}  // namespace fsf::forms

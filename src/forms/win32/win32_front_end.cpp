@@ -1,0 +1,122 @@
+#include "win32_front_end.h"
+
+#include <cstdio>
+
+#include "platform_text.h"
+
+namespace fsf::forms {
+
+namespace {
+
+constexpr UINT_PTR kTimer1 = 1;
+
+double screen_dpi() {
+    HDC screen = GetDC(nullptr);
+    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 96;
+    if (screen) ReleaseDC(nullptr, screen);
+    return dpi > 0 ? dpi : 96;
+}
+
+}  // namespace
+
+void WindowsMessages::show(std::string_view text) {
+    if (Win32Form* active = Win32Form::of(GetActiveWindow())) return_to_ = active->hwnd();
+    HWND owner = return_to_ && IsWindowVisible(return_to_) ? return_to_ : nullptr;
+    MessageBoxW(owner, wide_from_text(text).c_str(), kProgramTitle, MB_OK);
+    // The keyboard goes back to the form the message interrupted, also where
+    // the system hands it elsewhere; the form gives it to its control.
+    if (owner && IsWindowVisible(owner)) {
+        SetForegroundWindow(owner);
+        SetActiveWindow(owner);
+    }
+}
+
+Win32FrontEnd::Win32FrontEnd() : fonts_(std::make_unique<GdiFonts>(screen_dpi())) {
+    static const wchar_t* const timer_class = [] {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = &Win32FrontEnd::timer_proc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"fieldstrength timer";
+        RegisterClassExW(&wc);
+        return wc.lpszClassName;
+    }();
+    timer_window_ = CreateWindowExW(0, timer_class, L"Timer1", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                    GetModuleHandleW(nullptr), nullptr);
+    SetWindowLongPtrW(timer_window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
+
+Win32FrontEnd::~Win32FrontEnd() {
+    if (timer_window_) {
+        KillTimer(timer_window_, kTimer1);
+        DestroyWindow(timer_window_);
+    }
+}
+
+std::unique_ptr<FormWindow> Win32FrontEnd::create_form(const FormLayout& layout,
+                                                       FormEvents& events) {
+    return std::make_unique<Win32Form>(*fonts_, layout, events);
+}
+
+void Win32FrontEnd::start_timer(int interval_ms, std::function<void()> tick) {
+    tick_ = std::move(tick);
+    interval_ = interval_ms;
+    armed_ = true;
+    // The same timer again: armed anew.
+    SetTimer(timer_window_, kTimer1, static_cast<UINT>(interval_ms), nullptr);
+}
+
+void Win32FrontEnd::tick() {
+    if (!armed_) return;
+    // One shot.
+    KillTimer(timer_window_, kTimer1);
+    armed_ = false;
+    // The tick may arm the timer again: it runs from a copy.
+    const auto tick_now = tick_;
+    if (tick_now) tick_now();
+}
+
+LRESULT CALLBACK Win32FrontEnd::timer_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_TIMER && wp == kTimer1) {
+        if (auto* self = reinterpret_cast<Win32FrontEnd*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)))
+            self->tick();
+        return 0;
+    }
+    return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+void Win32FrontEnd::end_program() {
+    std::fflush(nullptr);
+    ExitProcess(0);
+}
+
+void Win32FrontEnd::dispatch(MSG& msg) {
+    if (Win32Form* form = Win32Form::of(msg.hwnd)) {
+        if (form->pre_translate(msg)) return;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+}
+
+void Win32FrontEnd::pump() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            return;
+        }
+        dispatch(msg);
+    }
+}
+
+int Win32FrontEnd::run() {
+    MSG msg;
+    for (;;) {
+        const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+        if (got == 0 || got == -1) break;
+        dispatch(msg);
+    }
+    return static_cast<int>(msg.wParam);
+}
+
+}  // namespace fsf::forms
