@@ -1,7 +1,8 @@
 // The Windows program: the platform's message loop on the one user-interface
 // thread, the program's own directory and the mode form.
-#include <commctrl.h>
 #include <windows.h>
+// After the platform's own header, which it needs.
+#include <commctrl.h>
 
 #include <filesystem>
 #include <string>
