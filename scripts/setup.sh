@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev
+  qt6-base-dev fonts-liberation
   xvfb xdotool x11-utils xclip imagemagick python3 python3-xlib dbus-daemon
   clang libclang-rt-14-dev
   libcli11-dev

@@ -6,6 +6,7 @@ namespace fsf::forms {
 
 namespace {
 constexpr double kStep = 0.5;
+constexpr int kTouch = 2;  // pixels
 }  // namespace
 
 PixelRect pixel_rect(const Control& c, double dpi) {
@@ -27,8 +28,11 @@ PixelRect text_room(const FormLayout& form, std::size_t index, double dpi) {
     for (std::size_t j = 0; j < form.controls.size(); ++j) {
         if (j == index) continue;
         const PixelRect o = pixel_rect(form.controls[j], dpi);
-        const bool across = o.left < right && o.right() > r.left;
-        const bool level = o.top < bottom && o.bottom() > r.top;
+        // The tables' rows touch and often overlap by a pixel or two where
+        // twips round: only a control that shares more than that is a
+        // neighbour, below or to the right.
+        const bool across = std::min(o.right(), right) - std::max(o.left, r.left) > kTouch;
+        const bool level = std::min(o.bottom(), bottom) - std::max(o.top, r.top) > kTouch;
         if (across && o.top > r.top && o.top < bottom) bottom = o.top;
         if (level && o.left > r.left && o.left < right) right = o.left;
     }

@@ -1,6 +1,6 @@
-// Opens the program's walk at one form, with sample results from the chosen
-// library, and leaves it on the screen: the screenshot script takes the
-// picture of each form from a real X server.
+// Opens the program's walk at one form, the result forms after a real
+// calculation with the stand-in library, and leaves it on the screen: the
+// screenshot script takes the picture of each form from a real X server.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
@@ -8,9 +8,10 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "calculation_library.h"
-#include "chosen_library.h"
 #include "qt_walk.h"
 
 using fsf::forms::FormId;
@@ -23,33 +24,24 @@ int main(int argc, char* argv[]) {
     }
     const std::string which = argv[1];
     QTemporaryDir dir;
+    // The border line of the stand-in beside the program, named by PATH.DAT,
+    // so that the start-up asks nothing and the line modes find their line.
+    const std::filesystem::path program_dir = dir.path().toStdString();
+    std::filesystem::create_directories(program_dir / "border");
+    std::filesystem::copy_file(BORDER_DATA_DIR "/border.xyz",
+                               program_dir / "border" / "border.xyz");
+    {
+        std::ofstream path_dat(program_dir / "PATH.DAT", std::ios::binary);
+        const std::string here = program_dir.string();
+        path_dat << "TOPO=" << here << "/topo\r\nBORDER=" << here << "/border\r\nMORPHO=" << here
+                 << "/morpho\r\n";
+    }
     fsf::RecordingMessages messages;
-    fsf::EntryLibrary library(&forms_test::chosen_entry);
-
-    forms_test::Chosen& c = forms_test::chosen();
-    c.ERR_VALUE = 0;
-    c.FS = 52.456f;
-    c.PERMFS = 42.0f;
-    c.PROTM = -10.46f;
-    c.PRT = 12.3f;
-    c.FS_LINE = 38.25f;
-    c.D_TXRX = 48.27;
-    c.BORDIS = 12.345;
-    c.BORDIR = 271.5;
-    c.H_TX_TDB = 412;
-    c.HEFF = 96.4f;
-    c.DH = 55.0f;
-    c.CDH = -2.35f;
-    c.set_B_DIST = true;
-    c.B_DIST = 12;
-    // Version, line point, Tx and Rx as calculated; then the flags.
-    c.output_area = std::string("SI1.00") + "      " + "016E220048N1000" + "010E000050N0000" +
-                    "010E300050N3000";
-    c.output_area.resize(432 - 375, ' ');
-    c.flags_at_432 = "T   T      T";
+    // The results come from a real calculation with the stand-in.
+    fsf::SharedLibrary library = fsf::SharedLibrary::at_path(STAND_IN_LIBRARY);
 
     fsf::forms::WalkOptions options;
-    options.program_dir = dir.path().toStdString();
+    options.program_dir = program_dir;
     options.library = &library;
     options.messages = &messages;
     options.end_program = [] { QCoreApplication::exit(0); };
@@ -73,14 +65,20 @@ int main(int argc, char* argv[]) {
     }
     if (which != "In_1" && which != "In_2") click(FormId::In_2, "PB_Continue");
     if (line) {
+        // The stand-in's sample line, 12 km beyond it.
         type(FormId::In_3, "B_DIST", "12");
         type(FormId::In_3, "C_FR", "D");
-        type(FormId::In_3, "C_TO", "A");
+        type(FormId::In_3, "C_TO", "XYZ");
+    } else if (which == "Output_P") {
+        // A receiver more than 1000 km away: the library's error sentence
+        // stands beside the distance it found.
+        type(FormId::In_4, "LAT_D", "62");
     }
     if (which == "Wait" || which.rfind("Output", 0) == 0) {
         click(line ? FormId::In_3 : FormId::In_4, line ? "Do_It" : "DoIt");
         // Wait stays on the screen when its tick is held back.
         if (which == "Wait") walk.timer1()->stop();
     }
+    for (const std::string& m : messages.texts) std::fprintf(stderr, "message: %s\n", m.c_str());
     return QApplication::exec();
 }

@@ -1,6 +1,7 @@
 // The forms as built from their tables: captions exactly as the program
 // shows them, twip geometry, placement on the screen, and every text whole
-// and clear of every other control at the default font and one point larger.
+// and clear of every other control, at the forms' one size of type, with the
+// toolkit's default font and with one a point larger.
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "caption_fit.h"
 #include "form.h"
 #include "form_layouts.h"
 
@@ -72,6 +74,18 @@ void check_texts_fit(Form& f) {
                                       : qobject_cast<QAbstractButton*>(w)->text()) +
             "\"";
         QVERIFY2(w->geometry().contains(text), qPrintable(what + " is cut off by its rectangle"));
+        // One size of type per form: the forms' own, whatever the desktop's
+        // font; only Wait's alarm line is larger.
+        const double size = w->font().pointSizeF();
+        const bool alarm = f.id() == FormId::Wait;
+        QVERIFY2(size == (alarm ? 18.0 : fsf::forms::kFormPointSize),
+                 qPrintable(what + QStringLiteral(" at %1 points").arg(size)));
+        // A label breaks into lines only where one line cannot hold it.
+        if (auto* label = qobject_cast<QLabel*>(w); label && label->wordWrap()) {
+            const QFontMetrics fm(label->font());
+            QVERIFY2(fm.horizontalAdvance(label->text()) > label->contentsRect().width(),
+                     qPrintable(what + " is wrapped although one line holds it"));
+        }
         QVERIFY2(f.rect().contains(text), qPrintable(what + " is cut off by the form"));
         for (QWidget* other : widgets) {
             if (other == w) continue;

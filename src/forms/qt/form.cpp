@@ -46,12 +46,17 @@ Qt::Alignment label_alignment(const Control& c) {
 QFont form_font() {
     QFont font = QGuiApplication::font();
     const QStringList families = QFontDatabase::families();
-    for (const char* family : {"Liberation Sans", "Arimo", "Arial", "Nimbus Sans", "Helvetica"}) {
+    // Families of narrow metrics, as the tables' dialog font has, first.
+    for (const char* family : {"Liberation Sans Narrow", "Arial Narrow", "Nimbus Sans Narrow",
+                               "Liberation Sans", "Arimo", "Arial", "Nimbus Sans", "Helvetica"}) {
         if (families.contains(QString::fromLatin1(family))) {
             font.setFamilies({QString::fromLatin1(family)});
             break;
         }
     }
+    // The tables were drawn for the dialog font at this size: the forms keep
+    // it whatever size the desktop's own font has.
+    font.setPointSizeF(kFormPointSize);
     return font;
 }
 
@@ -182,8 +187,12 @@ void Form::apply_look(QWidget* w, const Control& c) {
             auto* edit = static_cast<QLineEdit*>(w);
             edit->setReadOnly(true);
             edit->setFrame(false);
-            if (c.look == Look::ResultBoxRight)
-                edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            // The value's text stands at the top, level with its caption's
+            // text beside it, as a label's does.
+            edit->setAlignment((c.look == Look::ResultBoxRight ? Qt::AlignRight : Qt::AlignLeft) |
+                               Qt::AlignTop);
+            edit->setTextMargins(0, 0, 0, 0);
+            edit->setContentsMargins(0, 0, 0, 0);
             p.setColor(QPalette::Text, kValueBlue);
             p.setColor(QPalette::Base, c.look == Look::ResultBoxScrollBar
                                            ? kScrollBarGrey
@@ -198,10 +207,7 @@ void Form::apply_look(QWidget* w, const Control& c) {
     w->setPalette(p);
 }
 
-double Form::base_point_size() const {
-    const double size = base_font_.pointSizeF();
-    return size > 0 ? size : QFontInfo(base_font_).pointSizeF();
-}
+double Form::base_point_size() const { return kFormPointSize; }
 
 void Form::apply_fit(std::size_t index, const CaptionFit& fit, const QtCaptionToolkit& toolkit) {
     if (!is_text_control(layout_.controls[index])) return;

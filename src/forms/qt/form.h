@@ -70,8 +70,8 @@ class Form : public QWidget {
     bool fitted_ = false;
 };
 
-// The font of the forms: the toolkit's default font in its default size, in
-// a family whose widths suit the tables where one is installed.
+// The font of the forms: a family whose widths suit the tables where one is
+// installed (the toolkit's default otherwise), at the forms' size.
 QFont form_font();
 
 }  // namespace fsf::forms

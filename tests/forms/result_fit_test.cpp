@@ -1,0 +1,199 @@
+// The result forms with their longest realistic texts: every text whole
+// inside its visible rectangle, at the form's size, and on its caption's
+// line.
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QtTest>
+#include <algorithm>
+#include <memory>
+
+#include "caption_fit.h"
+#include "form.h"
+#include "form_layouts.h"
+#include "qt_adapters.h"
+#include "result_messages.h"
+#include "result_texts.h"
+
+using fsf::forms::Form;
+using fsf::forms::FormId;
+
+namespace {
+
+// Every error value that has a sentence of its own, and one of the range of
+// the terrain-height sentence.
+const int kErrorValues[] = {36,   37,   1000, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 1009,
+                            1010, 1011, 1013, 1014, 1015, 1016, 1017, 1018, 1019, 1021, 1022,
+                            1023, 1024, 1025, 1026, 1027, 1028, 1029, 1031, 1032, 3000};
+
+// The information codes with the longest texts first.
+std::vector<int> longest_information_first() {
+    std::vector<int> codes;
+    for (int n = 1; n <= 27; ++n) codes.push_back(n);
+    auto length = [](int n) {
+        std::string t;
+        Interface_to_ZIVIZ_O6_DLL::Info_Message(n, t);
+        return t.size();
+    };
+    std::stable_sort(codes.begin(), codes.end(),
+                     [&](int a, int b) { return length(a) > length(b); });
+    return codes;
+}
+
+// Results with the widest value of every control: the longest information
+// texts flagged, five-digit distances, negative values of every picture.
+fsf::CalculationResults longest_results(bool line, int err_value, int first_info) {
+    fsf::CalculationResults r;
+    r.INTSTR.assign(459, ' ');
+    const std::string area = std::string("SI1.00") + "      " + "016E2200" + "48N1000" +
+                             "010E0000" + "50N0000" + "179W5959" + "89S5959";
+    r.INTSTR.replace(374, area.size(), area);
+    r.INTSTR.replace(139, 3, "XYZ");  // a country code in each of the two fields
+    const std::vector<int> codes = longest_information_first();
+    for (std::size_t k = 0; k < 8; ++k) {
+        const int n = codes[(static_cast<std::size_t>(first_info) + k) % codes.size()];
+        r.INTSTR[431 + static_cast<std::size_t>(n) - 1] = 'T';
+    }
+    fsf::LibraryCells& c = r.cells;
+    c.CMODE = line ? -8 : 9;
+    c.ERR_VALUE = err_value;
+    c.B_DIST = 99999;
+    c.FS = c.FS_LINE = -999.99f;
+    c.PERMFS = -999.99f;
+    c.PROTM = -999.99f;
+    c.PRT = -999.9f;
+    c.D_TXRX = 99999.9;
+    c.BORDIS = 9999.999;
+    c.BORDIR = 359.99;
+    c.H_TX_TDB = 99999;
+    c.HEFF = -9999.9f;
+    c.DH = -999.9f;
+    c.CDH = -99.99f;
+    return r;
+}
+
+// The top row of the text drawn inside `area` of `image`: the first row with
+// a pixel of text colour (black or the values' blue), -1 where none.
+int ink_top(const QImage& image, const QRect& area) {
+    const QRect r = area.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor p = image.pixelColor(x, y);
+            const bool blue = p.blue() > 150 && p.red() < 120 && p.green() < 120;
+            if (blue || qGray(p.rgb()) < 110) return y;
+        }
+    }
+    return -1;
+}
+
+// Where the text of a value control is drawn, in form co-ordinates.
+QRect drawn_text(QWidget* w) {
+    const QFontMetrics fm(w->font());
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+        const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
+        return fm.boundingRect(label->contentsRect(), flags, label->text()).translated(w->pos());
+    }
+    auto* edit = qobject_cast<QLineEdit*>(w);
+    const QRect contents = edit->contentsRect();
+    QRect text(contents.topLeft(), QSize(fm.horizontalAdvance(edit->text()), fm.height()));
+    if (edit->alignment() & Qt::AlignRight) text.moveRight(contents.right());
+    return text.translated(w->pos());
+}
+
+QString text_of(QWidget* w) {
+    if (auto* label = qobject_cast<QLabel*>(w)) return label->text();
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) return edit->text();
+    return {};
+}
+
+}  // namespace
+
+class ResultFitTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void longest_texts_show_whole_at_the_forms_size_on_their_captions_line_data() {
+        QTest::addColumn<int>("form");
+        QTest::addColumn<int>("err_value");
+        QTest::addColumn<int>("first_info");
+        int row = 0;
+        for (FormId id : {FormId::Output_P, FormId::Output_L}) {
+            for (int err : kErrorValues) {
+                // The information lines take each text in turn across the rows.
+                const int first_info = (row++ * 4) % 27;
+                QTest::newRow(qPrintable(
+                    QStringLiteral("%1 error %2")
+                        .arg(QString::fromStdString(std::string(fsf::forms::form_name(id))))
+                        .arg(err)))
+                    << int(id) << err << first_info;
+            }
+        }
+    }
+    void longest_texts_show_whole_at_the_forms_size_on_their_captions_line() {
+        QFETCH(int, form);
+        QFETCH(int, err_value);
+        QFETCH(int, first_info);
+        const FormId id = static_cast<FormId>(form);
+        const auto& layout = fsf::forms::form_layout(id);
+        Form f(layout, [] {});
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        std::string ERR_LONG;
+        const fsf::CalculationResults r =
+            longest_results(id == FormId::Output_L, err_value, first_info);
+        const fsf::ControlTexts texts = id == FormId::Output_L ? fsf::output_l_texts(r, ERR_LONG)
+                                                               : fsf::output_p_texts(r, ERR_LONG);
+        for (const auto& [name, text] : texts) f.set_value_text(name, text);
+        const QImage image = f.grab().toImage();
+
+        for (const auto& [name, text] : texts) {
+            const auto at = std::find_if(layout.controls.begin(), layout.controls.end(),
+                                         [&](const auto& c) { return c.name == name; });
+            QVERIFY2(at != layout.controls.end(), name.c_str());
+            const auto index = static_cast<std::size_t>(at - layout.controls.begin());
+            QWidget* w = f.widgets()[index];
+            const QString shown = text_of(w);
+            QCOMPARE(shown, fsf::forms::from_latin1(text));
+            if (shown.trimmed().isEmpty()) continue;
+            const QString what = QString::fromStdString(name) + " '" + shown + "'";
+
+            // At the form's own size.
+            QVERIFY2(
+                w->font().pointSizeF() == fsf::forms::kFormPointSize,
+                qPrintable(what + QStringLiteral(" at %1 points").arg(w->font().pointSizeF())));
+            // Whole inside the room its neighbours leave it.
+            const fsf::forms::PixelRect room = fsf::forms::text_room(layout, index, 96.0);
+            const QRect visible(room.left, room.top, room.width, room.height);
+            const QRect drawn = drawn_text(w);
+            QVERIFY2(visible.contains(drawn),
+                     qPrintable(what + QStringLiteral(" drawn at %1,%2 %3x%4 outside %5,%6 %7x%8")
+                                           .arg(drawn.x())
+                                           .arg(drawn.y())
+                                           .arg(drawn.width())
+                                           .arg(drawn.height())
+                                           .arg(visible.x())
+                                           .arg(visible.y())
+                                           .arg(visible.width())
+                                           .arg(visible.height())));
+            // On its caption's line: the two texts start within 2 pixels.
+            if (at->label < 0) continue;
+            QWidget* caption = f.widgets()[static_cast<std::size_t>(at->label)];
+            // A caption that names a line of its own (the error sentence
+            // below "Error value:") stands on another line.
+            const QRect c = caption->geometry();
+            const QRect v = w->geometry();
+            if (std::min(c.bottom(), v.bottom()) - std::max(c.top(), v.top()) < 2) continue;
+            const int value_top = ink_top(image, w->geometry());
+            const int caption_top = ink_top(image, caption->geometry());
+            QVERIFY2(value_top >= 0 && caption_top >= 0, qPrintable(what + " not drawn"));
+            QVERIFY2(std::abs(value_top - caption_top) <= 2,
+                     qPrintable(what + QStringLiteral(" starts at y=%1, its caption '%2' at y=%3")
+                                           .arg(value_top)
+                                           .arg(text_of(caption))
+                                           .arg(caption_top)));
+        }
+    }
+};
+
+QTEST_MAIN(ResultFitTest)
+#include "result_fit_test.moc"
