@@ -27,13 +27,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     window_class.lpszClassName = L"BareWin32Window";
     if (!RegisterClassW(&window_class)) return 1;
 
-    HWND window = CreateWindowExW(0, L"BareWin32Window", L"Bare Win32 program",
-                                  WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 400, 200,
-                                  nullptr, nullptr, instance, nullptr);
+    HWND window = CreateWindowExW(0, L"BareWin32Window", L"Bare Win32 program", WS_OVERLAPPEDWINDOW,
+                                  CW_USEDEFAULT, CW_USEDEFAULT, 400, 200, nullptr, nullptr,
+                                  instance, nullptr);
     if (!window) return 1;
-    HWND edit = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP |
-                                                                   ES_AUTOHSCROLL,
-                                10, 10, 200, 24, window, nullptr, instance, nullptr);
+    HWND edit = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"",
+                                WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, 10, 10, 200,
+                                24, window, nullptr, instance, nullptr);
     if (!edit) return 1;
     ShowWindow(window, show);
     UpdateWindow(window);
