@@ -1,12 +1,44 @@
 #include "caption_fit.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace fsf::forms {
 
 namespace {
 constexpr double kStep = 0.5;
-constexpr int kTouch = 2;  // pixels
+constexpr int kTouch = 2;                // pixels
+constexpr double kLoneWordShrink = 1.0;  // points
+
+// Whether `text`, broken at blanks into lines of at most `width` pixels as
+// the toolkits break it (greedily, each line as full as it can be), leaves
+// a single word on its last line.
+bool ends_with_lone_word(const TextMeasure& measure, std::string_view text, double point_size,
+                         int width) {
+    std::vector<std::string_view> words;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        if (end > at) words.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    std::size_t lines = 0;
+    std::size_t words_on_line = 0;
+    std::string line;
+    for (std::string_view word : words) {
+        std::string longer = line.empty() ? std::string(word) : line + " " + std::string(word);
+        if (!line.empty() && measure.extent(longer, point_size, 100, 0).width > width) {
+            ++lines;
+            line = std::string(word);
+            words_on_line = 1;
+        } else {
+            line = std::move(longer);
+            ++words_on_line;
+        }
+    }
+    return lines >= 1 && words_on_line == 1;
+}
 }  // namespace
 
 PixelRect pixel_rect(const Control& c, double dpi) {
@@ -56,11 +88,21 @@ CaptionFit fit_caption(const TextMeasure& measure, std::string_view text, int wi
                 return {base_point_size, stretch, false, true};
         }
     }
+    // A wrap that leaves one word alone on its last line reads worse than
+    // the caption a little smaller on one line: it is put off while a size
+    // at most kLoneWordShrink smaller holds the whole on one line.
+    std::optional<CaptionFit> lone_word_wrap;
     for (double s = base_point_size; s >= kSmallestPointSize - 1e-9; s -= kStep) {
+        if (lone_word_wrap && s < lone_word_wrap->point_size - kLoneWordShrink - 1e-9) break;
         if (caption_fits(measure, text, width, height, s, 100, false)) return {s, 100, false, true};
-        if (may_wrap && caption_fits(measure, text, width, height, s, 100, true))
-            return {s, 100, true, true};
+        if (!lone_word_wrap && may_wrap &&
+            caption_fits(measure, text, width, height, s, 100, true)) {
+            const CaptionFit wrapped{s, 100, true, true};
+            if (!ends_with_lone_word(measure, text, s, width)) return wrapped;
+            lone_word_wrap = wrapped;
+        }
     }
+    if (lone_word_wrap) return *lone_word_wrap;
     return {kSmallestPointSize, 100, may_wrap, false};
 }
 
