@@ -33,6 +33,24 @@ void BM_WriteLastInput(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteLastInput);
 
+// The same write where no file stands yet: the temporary file is created and
+// renamed without replacing anything. The difference to the above is what
+// the file system charges for replacing the old file.
+void BM_WriteLastInputFirstTime(benchmark::State& state) {
+    fsf::CalculationCase c;
+    auto file = bench_dir() / fsf::kLastInputFileName;
+    std::string record = c.compose_intstr();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove(file);
+        state.ResumeTiming();
+        if (fsf::write_last_input(file, fsf::last_input_contents(c, record))) {
+            state.SkipWithError("cannot write");
+        }
+    }
+}
+BENCHMARK(BM_WriteLastInputFirstTime);
+
 void BM_WholeRun(benchmark::State& state) {
     fsf::CalculationCase c;
     fsf::SharedLibrary library = fsf::SharedLibrary::at_path(STAND_IN_LIBRARY);
