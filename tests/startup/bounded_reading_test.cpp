@@ -26,6 +26,14 @@ using test::path63;
 
 #if !defined(_WIN32)
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUnderAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kUnderAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+
 constexpr std::uintmax_t kHuge = 3ull << 30;  // 3 GiB
 constexpr long kMostKib = 64 * 1024;          // 64 MiB
 
@@ -78,10 +86,9 @@ void expect_bounded(const Measured& m) {
     EXPECT_EQ(m.end.status, 0);
     ASSERT_GE(m.growth_kib, 0);
     EXPECT_LT(m.growth_kib, kMostKib);
-#if !defined(__SANITIZE_ADDRESS__)
-    // Without the sanitizer's own memory, the whole child stays under it too.
-    EXPECT_LT(m.end.peak_kib, kMostKib);
-#endif
+    // Without the address sanitizer's own memory, the whole child stays
+    // under the bound too.
+    if (!kUnderAddressSanitizer) EXPECT_LT(m.end.peak_kib, kMostKib);
     std::printf("peak %ld KiB, of which the reading %ld KiB\n", m.end.peak_kib, m.growth_kib);
 }
 
