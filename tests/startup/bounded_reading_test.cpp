@@ -88,7 +88,9 @@ void expect_bounded(const Measured& m) {
     EXPECT_LT(m.growth_kib, kMostKib);
     // Without the address sanitizer's own memory, the whole child stays
     // under the bound too.
-    if (!kUnderAddressSanitizer) EXPECT_LT(m.end.peak_kib, kMostKib);
+    if (!kUnderAddressSanitizer) {
+        EXPECT_LT(m.end.peak_kib, kMostKib);
+    }
     std::printf("peak %ld KiB, of which the reading %ld KiB\n", m.end.peak_kib, m.growth_kib);
 }
 
