@@ -25,7 +25,11 @@ namespace {
 // "0:42", "12:05", "1:02:03": elapsed and left as people read a clock.
 std::string clock_text(double seconds) {
     const long long s = std::llround(std::max(0.0, seconds));
-    auto two = [](long long n) { return (n < 10 ? "0" : "") + std::to_string(n); };
+    auto two = [](long long n) {
+        std::string digits = std::to_string(n);
+        if (n < 10) digits.insert(digits.begin(), '0');
+        return digits;
+    };
     if (s < 3600) return std::to_string(s / 60) + ":" + two(s % 60);
     return std::to_string(s / 3600) + ":" + two(s / 60 % 60) + ":" + two(s % 60);
 }
@@ -117,8 +121,12 @@ class ResultsFile {
     explicit ResultsFile(const fs::path& target) : target_(target) {
         std::random_device random;
         for (int attempt = 0; attempt < 100 && !file_.is_open(); ++attempt) {
-            fs::path p = target.parent_path() / ("." + path_text(target.filename()) + "." +
-                                                 std::to_string(random()) + ".partial");
+            std::string name = path_text(target.filename());
+            name.insert(name.begin(), '.');
+            name += '.';
+            name += std::to_string(random());
+            name += ".partial";
+            fs::path p = target.parent_path() / path_from_text(name);
             std::error_code ec;
             if (fs::exists(p, ec) || ec) continue;
             file_.open(p, std::ios::binary | std::ios::trunc);

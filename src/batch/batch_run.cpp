@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "last_input_file.h"
@@ -94,6 +95,33 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
         WorkerProcess::end_strays(running);
     };
 
+    // The next case, prepared while the workers run, so that a slot that
+    // comes free gets its next worker at once.
+    std::optional<std::pair<std::size_t, BatchCase>> ahead;
+    auto take_next = [&]() -> std::pair<std::size_t, BatchCase> {
+        if (ahead) return *std::exchange(ahead, std::nullopt);
+        const std::size_t i = next_to_start++;
+        return {i, callbacks.prepare(i)};
+    };
+    auto cases_left = [&] { return ahead || next_to_start < count; };
+    // A free slot takes the next case; an unreadable input needs no worker:
+    // its row is done at once, and the slot takes the case after it.
+    auto fill = [&](Slot& s) {
+        while (!s.worker && cases_left() && !stopping()) {
+            auto [i, bc] = take_next();
+            if (auto* problem = std::get_if<std::string>(&bc.input)) {
+                finish(i, failed_row(bc.name, *problem));
+                continue;
+            }
+            WorkerRequest request{case_arguments(std::get<CalculationCase>(bc.input)),
+                                  s.scratch_dir, settings.library};
+            s.worker = std::make_unique<WorkerProcess>(settings.program, worker_arguments(request),
+                                                       Clock::now() + settings.timeout);
+            s.index = i;
+            s.name = std::move(bc.name);
+        }
+    };
+
     while (next_to_emit < count) {
         if (stopping()) {
             for (Slot& s : slots) {
@@ -102,28 +130,16 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
                 finish(s.index, stopped_row(s.name, kStoppedReason));
                 s.worker.reset();
             }
-            while (next_to_start < count) {
-                std::size_t i = next_to_start++;
-                finish(i, stopped_row(callbacks.prepare(i).name, kStoppedReason));
+            while (cases_left()) {
+                auto [i, bc] = take_next();
+                finish(i, stopped_row(bc.name, kStoppedReason));
             }
             break;
         }
-        for (Slot& s : slots) {
-            // An unreadable input needs no worker: its row is done at once.
-            while (!s.worker && next_to_start < count && !stopping()) {
-                std::size_t i = next_to_start++;
-                BatchCase bc = callbacks.prepare(i);
-                if (auto* problem = std::get_if<std::string>(&bc.input)) {
-                    finish(i, failed_row(bc.name, *problem));
-                    continue;
-                }
-                WorkerRequest request{case_arguments(std::get<CalculationCase>(bc.input)),
-                                      s.scratch_dir, settings.library};
-                s.worker = std::make_unique<WorkerProcess>(
-                    settings.program, worker_arguments(request), Clock::now() + settings.timeout);
-                s.index = i;
-                s.name = bc.name;
-            }
+        for (Slot& s : slots) fill(s);
+        if (!ahead && next_to_start < count && !stopping()) {
+            const std::size_t i = next_to_start++;
+            ahead.emplace(i, callbacks.prepare(i));
         }
         std::vector<WorkerProcess*> running;
         for (Slot& s : slots) {
@@ -133,6 +149,14 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
         // A bounded wait, so that a stop is noticed soon.
         WorkerProcess::wait_for_any(running, Clock::now() + std::chrono::milliseconds(100));
         const Clock::time_point now = Clock::now();
+        // The ended workers are set aside, so that their slots take their next
+        // cases before the rows of the ended ones are made and written.
+        struct Ended {
+            std::size_t index;
+            std::string name;
+            std::unique_ptr<WorkerProcess> worker;
+        };
+        std::vector<Ended> ended;
         bool strays = false;
         for (Slot& s : slots) {
             if (!s.worker) continue;
@@ -140,10 +164,12 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
             if (s.worker->running()) continue;
             const WorkerEnd& end = s.worker->end();
             strays = strays || end.kind != WorkerEnd::Kind::exited || end.value != 0;
-            finish(s.index, row_of_worker(s.name, *s.worker, settings.timeout));
-            s.worker.reset();
+            ended.push_back({s.index, std::move(s.name), std::move(s.worker)});
         }
         if (strays) end_strays();
+        if (ended.empty()) continue;
+        for (Slot& s : slots) fill(s);
+        for (Ended& e : ended) finish(e.index, row_of_worker(e.name, *e.worker, settings.timeout));
     }
     for (Slot& s : slots) s.worker.reset();
     end_strays();

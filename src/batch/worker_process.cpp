@@ -569,7 +569,14 @@ WorkerProcess::WorkerProcess(const std::filesystem::path& program,
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    // The null device opened once for all workers: the started process
+    // only takes a copy of it, with nothing to look up.
+    static const int null_input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (null_input >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, null_input, 0);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    }
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
 
     // Its own process group, so that a time-out kills whatever the library

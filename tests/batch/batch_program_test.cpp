@@ -458,6 +458,8 @@ TEST(BatchProgram, OptionsThatCannotServeEndWithStatusTwo) {
     ScratchDir dir("options");
     write_case(dir / "a.txt", CalculationCase());
     write_file(dir / "no_results.csv", "just,some,words\n");
+    // As a killed run leaves its results: the last row without its end.
+    write_file(dir / "cut.csv", csv_line(header_fields()) + "a.txt,ok,,3,0,0");
     const std::string a = (dir / "a.txt").string();
     struct Case {
         std::vector<std::string> arguments;
@@ -469,6 +471,15 @@ TEST(BatchProgram, OptionsThatCannotServeEndWithStatusTwo) {
         {{a, "--timeout", "-1"}, "--timeout"},
         {{a, "--timeout", "1e300"}, "--timeout"},
         {{a, "--tolerance", "0.1"}, "--tolerance"},
+        // NaN passes every comparison with a bound: a NaN tolerance would
+        // hide every change, a NaN time limit fail every case.
+        {{a, "--compare", a, "--tolerance", "nan"}, "--tolerance: \"nan\" is not a number from 0"},
+        {{a, "--timeout", "nan"},
+         "--timeout: \"nan\" is not a number of seconds from 0.001 to 604800"},
+        {{a, "--timeout", "inf"}, "--timeout"},
+        {{a, "--jobs", "1.5"}, "--jobs"},
+        {{a, "--compare", (dir / "cut.csv").string()}, "line 2 is cut short"},
+        {{a, "--compare", (dir / "cut.csv").string(), "-o", "-"}, "-o"},
         {{a, "--data-dir", (dir / "nowhere").string()}, "--data-dir"},
         {{a, "--data-dir", dir.string(), "--path-file", a}, "--path-file"},
         {{a, "--library", (dir / "nowhere.so").string()}, "nowhere.so is not a file"},
@@ -482,6 +493,7 @@ TEST(BatchProgram, OptionsThatCannotServeEndWithStatusTwo) {
         ProgramRun run = run_program(r.arguments, dir.path());
         EXPECT_EQ(run.status, 2) << r.message << "\n" << run.err;
         EXPECT_NE(run.err.find(r.message), std::string::npos) << run.err;
+        EXPECT_TRUE(run.err.starts_with("fieldstrength-batch: ")) << run.err;
         EXPECT_EQ(run.out.find("case,status"), std::string::npos) << r.message;
     }
 }
@@ -540,7 +552,8 @@ TEST(BatchProgram, ProgressIsALiveLineASummaryOrNothing) {
     EXPECT_NE(live.err.find("\r1 of 3 done, "), std::string::npos) << live.err;
     EXPECT_NE(live.err.find(" cases/s, 0:00 elapsed"), std::string::npos) << live.err;
     EXPECT_NE(live.err.find(unreadable), std::string::npos) << live.err;
-    const std::string last = live.err.substr(live.err.rfind('\n', live.err.size() - 2) + 1);
+    // What the terminal shows last: the line after the last carriage return.
+    const std::string last = live.err.substr(live.err.rfind('\r') + 1);
     EXPECT_TRUE(last.starts_with("3 done, 1 failed, in ")) << live.err;
     EXPECT_TRUE(last.ends_with(" s\n")) << live.err;
 }

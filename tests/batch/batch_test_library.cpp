@@ -5,6 +5,11 @@
 // built with BATCH_TEST_HANG. A power of "0555.0" makes the call slow, so
 // that workers finish out of the order of their cases. Every call chatters
 // on the standard output, as libraries do, which must not spoil the answer.
+// On POSIX systems a power of "0777.0" starts a process that sleeps, in the
+// worker's group; "0778.0" one that leaves it for a session of its own and
+// whose parent ends at once; "0779.0" such a process, and then the call
+// hangs. Each started process writes its number as a file name into the
+// directory that BATCH_TEST_PIDS names.
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -15,14 +20,64 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+#else
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 #include "ziviz_o6.h"
+
+#if !defined(_WIN32)
+namespace {
+
+// A process that notes its number, says so through `ready`, and sleeps for
+// a minute.
+[[noreturn]] void sleeper(int ready) {
+    if (const char* dir = std::getenv("BATCH_TEST_PIDS")) {
+        const std::string file = std::string(dir) + "/" + std::to_string(getpid());
+        if (std::FILE* f = std::fopen(file.c_str(), "w")) std::fclose(f);
+    }
+    const char byte = 1;
+    [[maybe_unused]] ssize_t n = write(ready, &byte, 1);
+    close(ready);
+    for (int i = 0; i < 60; ++i) sleep(1);
+    _exit(0);
+}
+
+// The call goes on once the started process has noted its number.
+void start_processes(const std::string& power) {
+    const bool in_group = power == "0777.0";
+    if (!in_group && power != "0778.0" && power != "0779.0") return;
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ready[0]);
+        if (in_group) sleeper(ready[1]);
+        setsid();
+        if (fork() == 0) sleeper(ready[1]);
+        _exit(0);
+    }
+    close(ready[1]);
+    char byte = 0;
+    [[maybe_unused]] ssize_t n = read(ready[0], &byte, 1);
+    close(ready[0]);
+    if (!in_group) waitpid(child, nullptr, 0);
+}
+
+}  // namespace
+#endif
 
 extern "C" ZIVIZ_O6_EXPORT void ZIVIZ_O6_CALL ZIVIZ_O6(ZIVIZ_O6_PARAMETERS) {
     const std::string power(INTSTR + 71, 6);
     std::printf("test library: a case with the power %s\n", power.c_str());
     std::fflush(stdout);
+#if !defined(_WIN32)
+    start_processes(power);
+    if (power == "0779.0") {
+        for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+#endif
     if (power == "0666.0") {
 #if defined(BATCH_TEST_CRASH) && defined(_WIN32)
         RaiseException(EXCEPTION_ACCESS_VIOLATION, EXCEPTION_NONCONTINUABLE, 0, nullptr);

@@ -156,8 +156,10 @@ inline std::string quoted(const std::string& text) {
 
 // The batch program with these arguments, as a user starts it from a
 // command interpreter; its output and messages caught in files of `dir`.
-inline ProgramRun run_program(const std::vector<std::string>& arguments, const fs::path& dir) {
-    std::string command = quoted(BATCH_PROGRAM);
+// `before` is put in front of the command as it stands ("cd x && ").
+inline ProgramRun run_program(const std::vector<std::string>& arguments, const fs::path& dir,
+                              const std::string& before = "") {
+    std::string command = before + quoted(BATCH_PROGRAM);
     for (const std::string& a : arguments) command += " " + quoted(a);
     command += " >" + quoted((dir / "stdout").string()) + " 2>" + quoted((dir / "stderr").string());
 #if defined(_WIN32)

@@ -85,7 +85,7 @@ CLI::Validator number_from_to(double low, double high, bool whole, std::string w
             if (number && value >= low && value <= high) return {};
             return "\"" + text + "\" is not " + what + " " + range;
         },
-        whole ? "N" : "NUMBER");
+        "");
 }
 
 // CLI::ExistingDirectory, with the path read as the program's text names it.
@@ -96,7 +96,7 @@ CLI::Validator existing_directory() {
             if (std::filesystem::is_directory(fsf::path_from_text(text), ec)) return {};
             return "no such directory: " + text;
         },
-        "DIR");
+        "");
 }
 
 constexpr const char* kFooter =
@@ -156,7 +156,8 @@ int main(int argc, char** argv) {
     auto* dir_option = app.add_option("--data-dir", data_dir,
                                       "Directory whose PATH.DAT or DRIVE.DAT names the data "
                                       "directories (default: this program's directory)")
-                           ->check(existing_directory());
+                           ->check(existing_directory())
+                           ->type_name("DIR");
     app.add_option("--path-file", path_file,
                    "A file in the PATH.DAT format naming the data directories")
         ->type_name("FILE")
@@ -164,7 +165,8 @@ int main(int argc, char** argv) {
     app.add_option("-j,--jobs", options.jobs,
                    "Cases run at once (default: the cores this process may use, here " +
                        std::to_string(options.jobs) + ")")
-        ->check(number_from_to(1, 1024, true, "a whole number"));
+        ->check(number_from_to(1, 1024, true, "a whole number"))
+        ->type_name("N");
     // A week at most: a deadline beyond the clock's range would be no limit.
     app.add_option("--timeout", options.timeout_seconds,
                    "Seconds a case may take before its worker is killed (default: 60)")
@@ -182,6 +184,7 @@ int main(int argc, char** argv) {
     app.add_option("--tolerance", options.tolerance,
                    "How far a number may move before it counts as different (default: 0)")
         ->check(number_from_to(0, 1e300, false, "a number"))
+        ->type_name("NUMBER")
         ->needs(compare_option);
     auto* quiet_flag =
         app.add_flag("-q,--quiet", quiet, "No progress line and no summary on the standard error");

@@ -1,0 +1,357 @@
+// The batch program as an engineer regression-testing a library build runs
+// it, where a run could lie: the library that is loaded, the count of a
+// comparison, a run without cases, a stop, options that cannot serve, the
+// open-file limit, an output over an input, a cut baseline, the processes a
+// library starts; and what the command line and the messages say.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+extern char** environ;
+#endif
+
+#include "batch_program.h"
+#include "batch_run.h"
+#include "batch_test_support.h"
+#include "calculation_library.h"
+#include "worker_process.h"
+
+namespace fsf::batch {
+namespace {
+
+using namespace test;
+using Row = std::map<std::string, std::string>;
+
+// A case whose power field (TX_P) chooses what the test library does.
+void write_power_case(const fs::path& file, const std::string& power, std::int32_t cmode = 3) {
+    CalculationCase c;
+    c.CMODE = cmode;
+    c.set(Field::TX_P, power);
+    write_case(file, c);
+}
+
+std::string cd(const fs::path& dir) {
+#if defined(_WIN32)
+    return "cd /d " + quoted(dir.string()) + " && ";
+#else
+    return "cd " + quoted(dir.string()) + " && ";
+#endif
+}
+
+TEST(BatchFaults, ALibraryNamedWithoutADirectoryIsTheFileInTheCurrentDirectory) {
+    ScratchDir dir("bare_library");
+    // The crash library under the name of the one beside the program: the
+    // chosen case crashes in it, and calculates in the stand-in.
+    fs::copy_file(CRASH_LIBRARY, dir / library_file_name());
+    write_power_case(dir / "chosen.txt", "0666.0");
+    ProgramRun run =
+        run_program({"chosen.txt", "--library", library_file_name()}, dir.path(), cd(dir.path()));
+    auto rows = csv_records(run.out);
+    ASSERT_EQ(rows.size(), 1u) << run.err;
+    EXPECT_EQ(rows[0]["status"], "failed") << "another library was loaded";
+    EXPECT_TRUE(rows[0]["reason"].starts_with("the worker ended by ")) << rows[0]["reason"];
+    EXPECT_EQ(run.status, 1);
+}
+
+TEST(BatchFaults, ACaseMeetsItsBaselineRowHoweverTheInputIsSpelled) {
+    ScratchDir dir("spelling");
+    fs::create_directories(dir / "cases");
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) write_case(dir / "cases" / name, {});
+    ProgramRun first = run_program({"cases/", "--library", STAND_IN_LIBRARY, "-o", "base.csv"},
+                                   dir.path(), cd(dir.path()));
+    ASSERT_EQ(first.status, 0) << first.err;
+    for (const std::string& spelling : {std::string("./cases"), std::string("cases"),
+                                        (dir / "cases").string(), std::string("./cases/")}) {
+        ProgramRun run =
+            run_program({spelling, "--library", STAND_IN_LIBRARY, "--compare", "base.csv"},
+                        dir.path(), cd(dir.path()));
+        EXPECT_EQ(run.out, "No differences in 3 cases.\n") << spelling;
+        EXPECT_EQ(run.status, 0) << spelling << "\n" << run.err;
+    }
+    // One case gone from the run, one new: each named, each counted once, the
+    // count of this run's cases.
+    fs::remove(dir / "cases" / "b.txt");
+    write_case(dir / "cases" / "d.txt", {});
+    ProgramRun run =
+        run_program({"./cases", "--library", STAND_IN_LIBRARY, "--compare", "base.csv"}, dir.path(),
+                    cd(dir.path()));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out,
+              "./cases/d.txt: not in the baseline\n"
+              "cases/b.txt: in the baseline only\n"
+              "1 of 3 cases differ; 1 case is in the baseline only.\n");
+}
+
+TEST(BatchFaults, NoCaseFoundIsInputThatCannotServe) {
+    ScratchDir dir("no_case");
+    fs::create_directories(dir / "empty");
+    fs::create_directories(dir / "only_subdirectories" / "sub");
+    write_case(dir / "only_subdirectories" / "sub" / "deeper.txt", {});
+    for (const char* input : {"empty", "only_subdirectories"}) {
+        const std::string path = (dir / input).string();
+        ProgramRun run = run_program({path, "--library", STAND_IN_LIBRARY}, dir.path());
+        EXPECT_EQ(run.status, 2) << input;
+        EXPECT_EQ(run.out, "") << input;
+        EXPECT_NE(run.err.find("fieldstrength-batch: no case was found in " + path + "\n"),
+                  std::string::npos)
+            << run.err;
+        ProgramRun compared = run_program(
+            {path, "--library", STAND_IN_LIBRARY, "--compare", (dir / "none.csv").string()},
+            dir.path());
+        EXPECT_EQ(compared.status, 2) << input;
+    }
+}
+
+TEST(BatchFaults, AnOutputThatIsAnInputIsRefusedAndTheInputKept) {
+    ScratchDir dir("output_over_input");
+    fs::create_directories(dir / "cases");
+    write_case(dir / "cases" / "a.txt", {});
+    write_case(dir / "single.txt", {});
+    const std::string case_bytes = file_bytes(dir / "single.txt");
+    struct Case {
+        std::vector<std::string> inputs;
+        fs::path output;
+        std::string message;
+    };
+    const std::vector<Case> table = {
+        {{(dir / "single.txt").string()}, dir / "single.txt", "is the input"},
+        {{(dir / "cases").string()}, dir / "cases" / "a.txt", "is the input"},
+        {{(dir / "cases").string()}, dir / "cases" / "results.csv", "lies in the input directory"},
+        {{(dir / "cases").string()},
+         dir / "cases" / ".." / "cases" / "new.csv",
+         "lies in the input directory"},
+    };
+    for (const Case& c : table) {
+        std::vector<std::string> arguments = c.inputs;
+        arguments.insert(arguments.end(), {"--library", STAND_IN_LIBRARY, "-o", c.output.string()});
+        ProgramRun run = run_program(arguments, dir.path());
+        EXPECT_EQ(run.status, 2) << c.output;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(file_bytes(dir / "single.txt"), case_bytes);
+        EXPECT_EQ(file_bytes(dir / "cases" / "a.txt"), case_bytes);
+        EXPECT_FALSE(fs::exists(dir / "cases" / "results.csv"));
+    }
+}
+
+TEST(BatchFaults, TheCommandLineSaysWhatItTakesAndWhatItDid) {
+    ScratchDir dir("command_line");
+    write_case(dir / "a.txt", {});
+    write_case(dir / "b.txt", {});
+    write_file(dir / "PATH.DAT", "TOPO=/t\r\nBORDER=/b\r\nMORPHO=/m\r\n");
+    ProgramRun version = run_program({"--version"}, dir.path());
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(version.out.starts_with("fieldstrength-batch ")) << version.out;
+
+    ProgramRun help = run_program({"--help"}, dir.path());
+    EXPECT_EQ(help.status, 0);
+    for (const char* part :
+         {"--library FILE", "--data-dir DIR", "--compare FILE", "-o,--output FILE",
+          "Exit status:", "128+N", "Examples:", "--quiet", "--progress"}) {
+        EXPECT_NE(help.out.find(part), std::string::npos) << part << "\n" << help.out;
+    }
+
+    ProgramRun wrong = run_program({"a.txt", "--jobs", "0"}, dir.path());
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_TRUE(
+        wrong.err.starts_with("fieldstrength-batch: --jobs: \"0\" is not a whole number "
+                              "from 1 to 1024"))
+        << wrong.err;
+
+    // "-o -" is the standard output; with the messages in a file, the last
+    // line there sums the run up.
+    const std::vector<std::string> cases = {(dir / "a.txt").string(),
+                                            (dir / "b.txt").string(),
+                                            "--library",
+                                            STAND_IN_LIBRARY,
+                                            "--data-dir",
+                                            dir.string()};
+    std::vector<std::string> to_stdout = cases;
+    to_stdout.insert(to_stdout.end(), {"-o", "-"});
+    ProgramRun run = run_program(to_stdout, dir.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(csv_records(run.out).size(), 2u);
+    EXPECT_TRUE(run.err.starts_with("2 done, 0 failed, in ")) << run.err;
+    EXPECT_TRUE(run.err.ends_with(" s\n")) << run.err;
+    std::vector<std::string> quiet = cases;
+    quiet.push_back("--quiet");
+    EXPECT_EQ(run_program(quiet, dir.path()).err, "");
+    // A comparison adds the cases that differ.
+    write_file(dir / "base.csv", run.out);
+    std::vector<std::string> compared = cases;
+    compared.insert(compared.end(), {"--compare", (dir / "base.csv").string()});
+    EXPECT_TRUE(
+        run_program(compared, dir.path()).err.starts_with("2 done, 0 failed, 0 differing, in "));
+}
+
+#if !defined(_WIN32)
+
+TEST(BatchFaults, ADashReadsTheListOfCasesFromTheStandardInput) {
+    ScratchDir dir("case_list");
+    write_case(dir / "a.txt", {});
+    write_case(dir / "b.txt", {});
+    write_file(dir / "list", (dir / "b.txt").string() + "\n" + (dir / "a.txt").string() + "\n");
+    ProgramRun run = run_program({"-", "--library", STAND_IN_LIBRARY}, dir.path(),
+                                 "cat " + quoted((dir / "list").string()) + " | ");
+    EXPECT_EQ(run.status, 0) << run.err;
+    auto rows = csv_records(run.out);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]["case"], (dir / "b.txt").string());
+    EXPECT_EQ(rows[1]["case"], (dir / "a.txt").string());
+}
+
+TEST(BatchFaults, WorkersBeyondTheOpenFileLimitFailNoGoodCase) {
+    ScratchDir dir("open_files");
+    fs::create_directories(dir / "cases");
+    for (int i = 0; i < 80; ++i) {
+        write_case(dir / "cases" / (std::to_string(100 + i) + ".txt"), {});
+    }
+    // A hard limit of 48 open files, which the batch cannot raise: fewer
+    // workers run than asked for, and every case calculates.
+    ProgramRun run = run_program({(dir / "cases").string(), "--library", STAND_IN_LIBRARY, "-j",
+                                  "200", "-o", (dir / "out.csv").string()},
+                                 dir.path(), "ulimit -n 48 && ");
+    EXPECT_EQ(run.status, 0) << run.err;
+    auto rows = csv_records(file_bytes(dir / "out.csv"));
+    ASSERT_EQ(rows.size(), 80u);
+    for (Row& r : rows) EXPECT_EQ(r["status"], "ok") << r["case"] << ": " << r["reason"];
+}
+
+// The processes that the test library started and that still run.
+std::vector<pid_t> living(const fs::path& pid_dir) {
+    std::vector<pid_t> out;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(pid_dir, ec)) {
+        const pid_t pid = std::stoi(entry.path().filename().string());
+        if (kill(pid, 0) == 0) out.push_back(pid);
+    }
+    return out;
+}
+
+// Waits up to `seconds` for the processes to be gone; the ones still there.
+std::vector<pid_t> living_after(const fs::path& pid_dir, double seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    std::vector<pid_t> left = living(pid_dir);
+    while (!left.empty() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        left = living(pid_dir);
+    }
+    for (pid_t p : left) kill(p, SIGKILL);  // not to outlive the test either
+    return left;
+}
+
+std::size_t files_in(const fs::path& dir) {
+    std::error_code ec;
+    std::size_t n = 0;
+    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec)) {
+        ++n;
+    }
+    return n;
+}
+
+TEST(BatchFaults, WhatALibraryStartsEndsWithItsCase) {
+    ScratchDir dir("process_tree");
+    fs::create_directories(dir / "cases");
+    fs::create_directories(dir / "pids");
+    write_power_case(dir / "cases" / "1_in_its_group.txt", "0777.0");
+    write_power_case(dir / "cases" / "2_own_session.txt", "0778.0");
+    write_power_case(dir / "cases" / "3_own_session_then_hung.txt", "0779.0");
+    write_power_case(dir / "cases" / "4_plain.txt", "0010.0");
+    ProgramRun run = run_program(
+        {(dir / "cases").string(), "--library", HANG_LIBRARY, "--timeout", "1", "-j", "4"},
+        dir.path(), "BATCH_TEST_PIDS=" + quoted((dir / "pids").string()) + " ");
+    auto rows = csv_records(run.out);
+    ASSERT_EQ(rows.size(), 4u) << run.err;
+    EXPECT_EQ(rows[0]["status"], "ok");
+    EXPECT_EQ(rows[1]["status"], "ok");
+    EXPECT_EQ(rows[2]["reason"], timeout_reason(std::chrono::seconds(1)));
+    EXPECT_EQ(files_in(dir / "pids"), 3u);
+    // Gone when the batch has ended, not a minute later.
+    EXPECT_EQ(living_after(dir / "pids", 0.5), std::vector<pid_t>{});
+}
+
+// The batch started in the background, its temporary directory and the test
+// library's notes of its processes in `dir`.
+pid_t start_batch(const std::vector<std::string>& arguments, const ScratchDir& dir) {
+    const std::string tmp = "TMPDIR=" + (dir / "tmp").string();
+    const std::string pids = "BATCH_TEST_PIDS=" + (dir / "pids").string();
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e) {
+        if (!std::string_view(*e).starts_with("TMPDIR=")) env.push_back(*e);
+    }
+    env.push_back(const_cast<char*>(tmp.c_str()));
+    env.push_back(const_cast<char*>(pids.c_str()));
+    env.push_back(nullptr);
+    std::vector<std::string> copies = arguments;
+    std::string program = BATCH_PROGRAM;
+    std::vector<char*> argv{program.data()};
+    for (std::string& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, (dir / "stdout").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, (dir / "stderr").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    EXPECT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+TEST(BatchFaults, AStopBySignalWritesEveryRowAndLeavesNothingBehind) {
+    for (int signal_number : {SIGHUP, SIGINT, SIGTERM}) {
+        ScratchDir dir("signal_" + std::to_string(signal_number));
+        fs::create_directories(dir / "cases");
+        fs::create_directories(dir / "tmp");
+        fs::create_directories(dir / "pids");
+        write_power_case(dir / "cases" / "a_ok.txt", "0010.0");
+        write_power_case(dir / "cases" / "b_hangs.txt", "0779.0");
+        write_power_case(dir / "cases" / "c_hangs.txt", "0779.0");
+        write_power_case(dir / "cases" / "d_waits.txt", "0020.0");
+        write_power_case(dir / "cases" / "e_waits.txt", "0030.0");
+        write_file(dir / "out.csv", "the results of before\n");
+        const pid_t batch = start_batch({(dir / "cases").string(), "--library", HANG_LIBRARY, "-j",
+                                         "2", "-o", (dir / "out.csv").string()},
+                                        dir);
+        // Both workers hang, each with a process of its own started.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (files_in(dir / "pids") < 2 && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_EQ(files_in(dir / "pids"), 2u) << file_bytes(dir / "stderr");
+        // The file of before stands until the new one is complete.
+        EXPECT_EQ(file_bytes(dir / "out.csv"), "the results of before\n");
+        kill(batch, signal_number);
+        int status = 0;
+        ASSERT_EQ(waitpid(batch, &status, 0), batch);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 128 + signal_number);
+
+        auto rows = csv_records(file_bytes(dir / "out.csv"));
+        ASSERT_EQ(rows.size(), 5u) << file_bytes(dir / "out.csv");
+        EXPECT_EQ(rows[0]["status"], "ok");
+        for (std::size_t i = 1; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i]["status"], "stopped") << rows[i]["case"];
+            EXPECT_EQ(rows[i]["reason"], "the batch was stopped before this case ended");
+        }
+        EXPECT_EQ(files_in(dir / "tmp"), 0u) << "the scratch directory was left";
+        EXPECT_EQ(files_in(dir.path()), 6u) << "a temporary results file was left";
+        EXPECT_EQ(living_after(dir / "pids", 0.5), std::vector<pid_t>{});
+        EXPECT_NE(
+            file_bytes(dir / "stderr").find("stopped by signal " + std::to_string(signal_number)),
+            std::string::npos);
+    }
+}
+
+#endif
+
+}  // namespace
+}  // namespace fsf::batch
