@@ -1,0 +1,572 @@
+// The Windows forms driven through window messages: every form against its
+// table (control kinds, texts, pixel rectangles at 96 dpi, looks, Tab
+// order), the keyboard, both journeys through the walk, a box check's nested
+// run through a real edit control, the system's message boxes and the
+// library found beside the program.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "box.h"
+#include "calculation_library.h"
+#include "chosen_library.h"
+#include "platform_text.h"
+#include "win32_front_end.h"
+
+namespace fsf::forms {
+namespace {
+
+namespace fs = std::filesystem;
+using forms_test::chosen;
+using forms_test::Chosen;
+
+fs::path fresh_dir(const std::wstring& name) {
+    fs::path dir = fs::temp_directory_path() / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+std::wstring window_text(HWND w) {
+    wchar_t buffer[4096] = {};
+    GetWindowTextW(w, buffer, 4096);
+    return buffer;
+}
+
+std::wstring class_of(HWND w) {
+    wchar_t buffer[64] = {};
+    GetClassNameW(w, buffer, 64);
+    std::wstring name = buffer;
+    std::transform(name.begin(), name.end(), name.begin(), ::towlower);
+    return name;
+}
+
+RECT rect_in_form(HWND control) {
+    RECT r{};
+    GetWindowRect(control, &r);
+    MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+// Runs the message loop until `done` holds or `ms` have passed.
+bool pump_until(const std::function<bool()>& done, int ms = 5000) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+        Win32FrontEnd::pump();
+    }
+    return true;
+}
+
+// A key pressed on `target` as the message loop gets it.
+void key(HWND target, WPARAM vk) {
+    for (UINT message : {WM_KEYDOWN, WM_KEYUP}) {
+        MSG m{};
+        m.hwnd = target;
+        m.message = message;
+        m.wParam = vk;
+        m.lParam = message == WM_KEYUP ? static_cast<LPARAM>(0xC0000001) : 1;
+        Win32FrontEnd::dispatch(m);
+    }
+    Win32FrontEnd::pump();
+}
+
+class NoEvents : public FormEvents {
+  public:
+    void clicked(FormId, std::string_view button) override { clicks.emplace_back(button); }
+    void option_chosen(FormId, int mode) override { modes.push_back(mode); }
+    void closed(FormId) override { ++closes; }
+    std::vector<std::string> clicks;
+    std::vector<int> modes;
+    int closes = 0;
+};
+
+// One program run in the test process: the real walk on Windows forms, with
+// the chosen library (or the library file beside the program), recorded
+// messages and an end that only counts.
+struct ProgramRun {
+    fs::path dir;
+    RecordingMessages messages;
+    int ends = 0;
+    EntryLibrary library{&forms_test::chosen_entry};
+    std::unique_ptr<Win32Walk> walk;
+
+    explicit ProgramRun(bool library_beside_program = false, fs::path program_dir = {}) {
+        chosen() = Chosen{};
+        dir = program_dir.empty() ? fresh_dir(L"fsf_win32_forms") : program_dir;
+        WalkOptions o;
+        o.program_dir = dir;
+        o.library = library_beside_program ? nullptr : &library;
+        o.messages = &messages;
+        o.end_program = [this] { ++ends; };
+        walk = std::make_unique<Win32Walk>(std::move(o));
+        walk->start();
+    }
+    ~ProgramRun() {
+        walk.reset();
+        chosen() = Chosen{};
+    }
+    Win32Form* form(FormId id) const { return walk->form(id); }
+    bool visible(FormId id) const { return form(id) && form(id)->visible(); }
+    HWND control(FormId id, const char* name) const {
+        return form(id) ? form(id)->control(name) : nullptr;
+    }
+    void click(FormId id, const char* name) const {
+        HWND w = control(id, name);
+        ASSERT_NE(w, nullptr) << name;
+        SendMessageW(w, BM_CLICK, 0, 0);
+    }
+    // Typed into the box one character at a time.
+    void type(FormId id, const char* box, const std::wstring& text) const {
+        HWND w = control(id, box);
+        ASSERT_NE(w, nullptr) << box;
+        SetFocus(w);
+        for (wchar_t ch : text) SendMessageW(w, WM_CHAR, ch, 1);
+    }
+    std::string text(FormId id, const char* name) const {
+        return text_from_wide(window_text(control(id, name)));
+    }
+    CalculationCase& calculation_case() { return walk->walk().calculation_case(); }
+};
+
+bool in_tab_order(const FormLayout& f, const std::string& name) {
+    return !name.empty() &&
+           std::find(f.tab_order.begin(), f.tab_order.end(), name) != f.tab_order.end();
+}
+
+TEST(Forms, EveryControlStandsAsItsTableSays) {
+    Win32FrontEnd front_end;
+    ASSERT_EQ(front_end.dpi(), 96.0) << "the test's screen has 96 logical dots per inch";
+    NoEvents events;
+    HDC dc = CreateCompatibleDC(nullptr);
+    for (FormId id : kAllForms) {
+        const FormLayout& layout = form_layout(id);
+        SCOPED_TRACE(layout.name);
+        auto window = front_end.create_form(layout, events);
+        auto& form = static_cast<Win32Form&>(*window);
+        HWND hwnd = form.hwnd();
+        EXPECT_EQ(window_text(hwnd), wide_from_text(layout.caption));
+        RECT client{};
+        GetClientRect(hwnd, &client);
+        EXPECT_EQ(client.right, twips_to_pixels(layout.width, 96));
+        EXPECT_EQ(client.bottom, twips_to_pixels(layout.height, 96));
+        EXPECT_FALSE(form.visible()) << "built hidden";
+
+        for (std::size_t i = 0; i < layout.controls.size(); ++i) {
+            const Control& c = layout.controls[i];
+            HWND w = form.control_at(i);
+            SCOPED_TRACE(c.name.empty() ? c.caption : c.name);
+            ASSERT_NE(w, nullptr);
+            const LONG style = GetWindowLongW(w, GWL_STYLE);
+            switch (c.kind) {
+                case ControlKind::Label:
+                    EXPECT_EQ(class_of(w), L"static");
+                    EXPECT_TRUE(style & SS_NOPREFIX);
+                    EXPECT_EQ(style & SS_TYPEMASK, c.look == Look::ValueRight ? SS_RIGHT
+                                                   : form.fits()[i].wrap      ? SS_LEFT
+                                                                              : SS_LEFTNOWORDWRAP);
+                    break;
+                case ControlKind::TextBox: {
+                    EXPECT_EQ(class_of(w), L"edit");
+                    const bool result = c.look == Look::ResultBox ||
+                                        c.look == Look::ResultBoxRight ||
+                                        c.look == Look::ResultBoxScrollBar;
+                    EXPECT_EQ((style & ES_READONLY) != 0, result);
+                    EXPECT_EQ((GetWindowLongW(w, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) != 0, !result);
+                    EXPECT_EQ(SendMessageW(w, EM_GETLIMITTEXT, 0, 0), 32767);
+                    break;
+                }
+                case ControlKind::Option:
+                    EXPECT_EQ(class_of(w), L"button");
+                    EXPECT_EQ(style & BS_TYPEMASK, BS_AUTORADIOBUTTON);
+                    break;
+                case ControlKind::Button:
+                    EXPECT_EQ(class_of(w), L"button");
+                    EXPECT_EQ(style & BS_TYPEMASK, BS_PUSHBUTTON);
+                    break;
+            }
+            EXPECT_EQ(window_text(w), wide_from_text(c.caption));
+            const PixelRect want = pixel_rect(c, 96);
+            const RECT got = rect_in_form(w);
+            EXPECT_EQ(got.left, want.left);
+            EXPECT_EQ(got.top, want.top);
+            EXPECT_EQ(got.right - got.left, want.width);
+            EXPECT_EQ(got.bottom - got.top, want.height);
+            EXPECT_EQ((style & WS_TABSTOP) != 0, in_tab_order(layout, c.name));
+
+            // Every caption whole in its room, in the font the control got.
+            const HFONT font = reinterpret_cast<HFONT>(SendMessageW(w, WM_GETFONT, 0, 0));
+            ASSERT_NE(font, nullptr);
+            if (c.kind != ControlKind::TextBox && !c.caption.empty()) {
+                EXPECT_TRUE(form.fits()[i].fits);
+                PixelRect room = text_room(layout, i, 96);
+                if (c.kind != ControlKind::Label) {
+                    GdiFonts fonts(96);
+                    const PixelRect area = GdiCaptionToolkit(fonts, kDialogFamily)
+                                               .caption_area(c.kind, want.width, want.height);
+                    room.width = std::min(room.width, area.width);
+                    room.height = std::min(room.height, area.height);
+                }
+                SelectObject(dc, font);
+                const std::wstring caption = wide_from_text(c.caption);
+                RECT drawn{0, 0, room.width, 0};
+                DrawTextW(dc, caption.c_str(), -1, &drawn,
+                          DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS |
+                              (form.fits()[i].wrap ? DT_WORDBREAK : 0));
+                EXPECT_LE(drawn.right, room.width);
+                EXPECT_LE(drawn.bottom, room.height);
+            }
+
+            // The looks, as the form colours its controls.
+            SetTextColor(dc, RGB(1, 2, 3));
+            SetBkColor(dc, RGB(1, 2, 3));
+            const UINT colour_message = c.kind == ControlKind::TextBox && !(style & ES_READONLY)
+                                            ? WM_CTLCOLOREDIT
+                                            : WM_CTLCOLORSTATIC;
+            const LRESULT brush = SendMessageW(hwnd, colour_message, reinterpret_cast<WPARAM>(dc),
+                                               reinterpret_cast<LPARAM>(w));
+            EXPECT_NE(brush, 0);
+            switch (c.look) {
+                case Look::Value:
+                case Look::ValueRight:
+                case Look::ResultBox:
+                case Look::ResultBoxRight:
+                case Look::ResultBoxScrollBar:
+                    EXPECT_EQ(GetTextColor(dc), RGB(0, 0, 255));
+                    break;
+                case Look::VersionValue:
+                    EXPECT_EQ(GetTextColor(dc), RGB(0, 0, 255));
+                    EXPECT_EQ(GetBkColor(dc), RGB(0xD3, 0xD3, 0xD3));
+                    break;
+                case Look::Alarm:
+                    EXPECT_EQ(GetTextColor(dc), RGB(255, 0, 0));
+                    EXPECT_EQ(form.fits()[i].point_size, 18.0);
+                    break;
+                case Look::Plain:
+                    EXPECT_NE(GetTextColor(dc), RGB(0, 0, 255));
+                    break;
+            }
+        }
+
+        // Shown: centred in the free area, the first control focused, and
+        // Tab going round the table's order.
+        form.show_placed();
+        EXPECT_TRUE(form.visible());
+        RECT work{}, outer{};
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+        GetWindowRect(hwnd, &outer);
+        EXPECT_LE(std::abs((outer.left - work.left) - (work.right - outer.right)), 1);
+        EXPECT_LE(std::abs((outer.top - work.top) - (work.bottom - outer.bottom)), 1);
+        EXPECT_EQ(GetFocus(), layout.first_focus.empty() ? hwnd : form.control(layout.first_focus));
+        if (!layout.tab_order.empty()) {
+            HWND at = form.control(layout.tab_order.front());
+            for (std::size_t k = 1; k <= layout.tab_order.size(); ++k) {
+                at = GetNextDlgTabItem(hwnd, at, FALSE);
+                EXPECT_EQ(at, form.control(layout.tab_order[k % layout.tab_order.size()]))
+                    << "after " << layout.tab_order[k - 1];
+            }
+        }
+        form.hide();
+        EXPECT_FALSE(form.visible());
+    }
+    DeleteDC(dc);
+    EXPECT_TRUE(events.clicks.empty());
+    EXPECT_EQ(events.closes, 0);
+}
+
+TEST(Forms, AFormLargerThanTheFreeAreaOpensAtItsTopLeftCorner) {
+    const RECT work{10, 20, 810, 620};
+    const POINT centred = Win32Form::placement(work, 400, 200);
+    EXPECT_EQ(centred.x, 210);
+    EXPECT_EQ(centred.y, 220);
+    for (const auto& [w, h] : {std::pair{801, 100}, std::pair{100, 601}}) {
+        const POINT at = Win32Form::placement(work, w, h);
+        EXPECT_EQ(at.x, 10);
+        EXPECT_EQ(at.y, 20);
+    }
+}
+
+TEST(Keyboard, TabArrowsAndEnterAsAUserPressesThem) {
+    ProgramRun run;
+    HWND go_on = run.control(FormId::In_1, "PB_CONTINUE");
+    ASSERT_EQ(GetFocus(), go_on);
+    key(go_on, VK_TAB);
+    EXPECT_EQ(GetFocus(), run.control(FormId::In_1, "Last_Inp"));
+
+    // The arrows move the selection among the option buttons in their order
+    // on the screen, round at either end, and set the mode.
+    HWND mode_0 = run.control(FormId::In_1, "Option9");
+    SetFocus(mode_0);
+    key(mode_0, VK_DOWN);
+    EXPECT_EQ(GetFocus(), run.control(FormId::In_1, "Option10"));
+    EXPECT_EQ(run.calculation_case().CMODE, -1);
+    EXPECT_EQ(SendMessageW(run.control(FormId::In_1, "Option10"), BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(SendMessageW(mode_0, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    HWND top = run.control(FormId::In_1, "Option18");
+    SetFocus(top);
+    key(top, VK_UP);
+    EXPECT_EQ(GetFocus(), run.control(FormId::In_1, "Option17"));
+    EXPECT_EQ(run.calculation_case().CMODE, -8);
+    key(GetFocus(), VK_RIGHT);
+    EXPECT_EQ(GetFocus(), top);
+    EXPECT_EQ(run.calculation_case().CMODE, 9);
+    key(top, VK_LEFT);
+    EXPECT_EQ(run.calculation_case().CMODE, -8);
+
+    // Enter presses the focused button; in a box it presses nothing.
+    SetFocus(go_on);
+    key(go_on, VK_RETURN);
+    ASSERT_TRUE(run.visible(FormId::In_2));
+    EXPECT_FALSE(run.visible(FormId::In_1));
+    HWND first_box = run.control(FormId::In_2, "LONG_D");
+    EXPECT_EQ(GetFocus(), first_box);
+    key(first_box, VK_RETURN);
+    EXPECT_TRUE(run.visible(FormId::In_2));
+    // Backwards from the first box to the last control of the order.
+    key(first_box, VK_SHIFT);
+    SetFocus(run.control(FormId::In_2, "TX_SA"));
+    key(GetFocus(), VK_TAB);
+    HWND next = run.control(FormId::In_2, "PB_Continue");
+    EXPECT_EQ(GetFocus(), next);
+    key(next, VK_RETURN);
+    EXPECT_TRUE(run.visible(FormId::In_3)) << "mode -8 is a line mode";
+    EXPECT_EQ(run.ends, 0);
+}
+
+TEST(Journey, PointModeThroughIn_4AndWaitToOutput_P) {
+    ProgramRun run;
+    ASSERT_EQ(run.messages.texts.size(), 1u);
+    EXPECT_EQ(run.messages.texts[0], "Error opening DRIVE.DAT or PATH.DAT. Drive 'C' is used.");
+    ASSERT_TRUE(run.visible(FormId::In_1));
+    EXPECT_EQ(SendMessageW(run.control(FormId::In_1, "Option9"), BM_GETCHECK, 0, 0), BST_CHECKED);
+
+    bool wait_shown_during_run = false, data_form_hidden_during_run = false;
+    chosen().on_call = [&] {
+        wait_shown_during_run = run.visible(FormId::Wait);
+        data_form_hidden_during_run = !run.visible(FormId::In_4);
+    };
+    run.click(FormId::In_1, "PB_CONTINUE");
+    EXPECT_FALSE(run.visible(FormId::In_1));
+    ASSERT_TRUE(run.visible(FormId::In_2));
+    run.type(FormId::In_2, "LAT_D", L"5");
+    EXPECT_EQ(run.calculation_case().get(Field::TX_COORD).substr(8, 2), "05");
+    run.click(FormId::In_2, "PB_Continue");
+    ASSERT_TRUE(run.visible(FormId::In_4));
+    EXPECT_EQ(run.form(FormId::In_3), nullptr);
+
+    run.click(FormId::In_4, "DoIt");
+    EXPECT_FALSE(run.visible(FormId::In_4));
+    EXPECT_TRUE(run.visible(FormId::Wait));
+    ASSERT_NE(run.form(FormId::In_3), nullptr) << "created, hidden, for its timer";
+    EXPECT_FALSE(run.visible(FormId::In_3));
+    EXPECT_TRUE(run.walk->front_end().timer_armed());
+    EXPECT_EQ(run.walk->front_end().timer_interval(), 10);
+    EXPECT_EQ(chosen().calls, 0) << "the run comes on the tick";
+    // Closing Wait changes nothing: the run still follows.
+    SendMessageW(run.form(FormId::Wait)->hwnd(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(run.visible(FormId::Wait));
+
+    ASSERT_TRUE(pump_until([&] { return run.visible(FormId::Output_P); }));
+    EXPECT_EQ(chosen().calls, 1);
+    EXPECT_FALSE(run.walk->front_end().timer_armed()) << "one shot";
+    EXPECT_TRUE(wait_shown_during_run);
+    EXPECT_TRUE(data_form_hidden_during_run);
+    EXPECT_FALSE(run.visible(FormId::Wait));
+    EXPECT_EQ(run.form(FormId::Output_L), nullptr);
+    EXPECT_EQ(run.text(FormId::Output_P, "Cmode_TXT"), "0");
+    EXPECT_TRUE(fs::exists(run.dir / "Last_input.txt"));
+    EXPECT_EQ(run.ends, 0);
+    run.click(FormId::Output_P, "PB_EXIT");
+    EXPECT_EQ(run.ends, 1);
+}
+
+TEST(Journey, LineModeThroughIn_3AndWaitToOutput_L) {
+    ProgramRun run;
+    run.click(FormId::In_1, "Option10");
+    EXPECT_EQ(run.calculation_case().CMODE, -1);
+    run.click(FormId::In_1, "PB_CONTINUE");
+    run.click(FormId::In_2, "PB_Continue");
+    ASSERT_TRUE(run.visible(FormId::In_3));
+    EXPECT_FALSE(run.visible(FormId::In_4));
+    HWND distance = run.control(FormId::In_3, "B_DIST");
+    SendMessageW(distance, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L"12"));
+    EXPECT_EQ(run.text(FormId::In_3, "B_DIST"), "12");
+
+    run.click(FormId::In_3, "Do_It");
+    EXPECT_FALSE(run.visible(FormId::In_3));
+    EXPECT_TRUE(run.visible(FormId::Wait));
+    ASSERT_TRUE(pump_until([&] { return run.visible(FormId::Output_L); }));
+    EXPECT_EQ(chosen().calls, 1);
+    EXPECT_EQ(run.form(FormId::Output_P), nullptr);
+    EXPECT_EQ(run.text(FormId::Output_L, "Cmode_TXT"), "-1");
+    // Closing the result form ends the program.
+    SendMessageW(run.form(FormId::Output_L)->hwnd(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(run.ends, 1);
+}
+
+TEST(Journey, ClosingADataFormEndsTheProgram) {
+    for (FormId id : {FormId::In_1, FormId::In_2, FormId::In_3, FormId::In_4}) {
+        ProgramRun run;
+        SCOPED_TRACE(form_layout(id).name);
+        SendMessageW(run.walk->created(id).hwnd(), WM_CLOSE, 0, 0);
+        EXPECT_EQ(run.ends, 1);
+    }
+}
+
+// A check that cuts its own box to two characters, noting each run and how
+// deep it stands inside the runs before it.
+TEST(Boxes, ACheckThatRewritesItsOwnBoxRunsAgainNestedThroughTheEditControl) {
+    Win32FrontEnd front_end;
+    NoEvents events;
+    auto window = front_end.create_form(form_layout(FormId::In_2), events);
+    auto& form = static_cast<Win32Form&>(*window);
+    std::vector<std::string> runs;
+    int depth = 0;
+    form.set_check("TX_P", [&](Box& box) {
+        ++depth;
+        runs.push_back(box.text() + "@" + std::to_string(depth));
+        if (box.text().size() > 2) box.set_text(box.text().substr(0, 2));
+        --depth;
+    });
+    HWND edit = form.control("TX_P");
+    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"abcd"));
+    EXPECT_EQ(runs, (std::vector<std::string>{"abcd@1", "ab@2"}));
+    EXPECT_EQ(window_text(edit), L"ab");
+    // The same text again runs nothing, written by the user or the program.
+    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"ab"));
+    form.box("TX_P")->set_text("ab");
+    EXPECT_EQ(runs.size(), 2u);
+    // Typed: one run for each character; the code page's characters cross as
+    // they are, the others as '?'.
+    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+    SendMessageW(edit, WM_CHAR, L'\u00B5', 1);
+    SendMessageW(edit, WM_CHAR, L'\u20AC', 1);
+    EXPECT_EQ(runs.back(), "\xB5\x80@1");
+    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"\u0416"));
+    EXPECT_EQ(runs.back(), "?@1");
+}
+
+TEST(Boxes, TheFormsOwnChecksRunNestedInTheirBoxes) {
+    ProgramRun run;
+    run.click(FormId::In_1, "PB_CONTINUE");
+    // A small letter is put back as a capital: the check's second run,
+    // nested in the first, takes it.
+    run.type(FormId::In_2, "E_W", L"w");
+    EXPECT_EQ(run.text(FormId::In_2, "E_W"), "W");
+    EXPECT_EQ(run.calculation_case().get(Field::TX_COORD)[3], 'W');
+    EXPECT_EQ(run.messages.texts.size(), 1u) << "no message beyond the start-up's";
+    // Too many digits: the box is cut, and the cut text's own run fills the
+    // field while the first run warns.
+    HWND degrees = run.control(FormId::In_2, "LONG_D");
+    SendMessageW(degrees, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"1234"));
+    EXPECT_EQ(run.text(FormId::In_2, "LONG_D"), "123");
+    EXPECT_EQ(run.calculation_case().get(Field::TX_COORD).substr(0, 3), "123");
+    // The first run warns of the cut and of the value it saw.
+    ASSERT_EQ(run.messages.texts.size(), 3u);
+    EXPECT_EQ(run.messages.texts[1], run.messages.texts[2]);
+}
+
+// The system's message box, seen from a hook on this thread: its owner, its
+// title and text, then OK pressed.
+struct SeenBox {
+    HWND owner = nullptr;
+    std::wstring title, text;
+};
+std::vector<SeenBox>* g_seen = nullptr;
+
+LRESULT CALLBACK box_hook(int code, WPARAM wp, LPARAM lp) {
+    if (code == HCBT_ACTIVATE && g_seen) {
+        HWND box = reinterpret_cast<HWND>(wp);
+        if (class_of(box) == L"#32770") {
+            wchar_t text[1024] = {};
+            GetDlgItemTextW(box, 0xFFFF, text, 1024);
+            g_seen->push_back({GetWindow(box, GW_OWNER), window_text(box), text});
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
+        }
+    }
+    return CallNextHookEx(nullptr, code, wp, lp);
+}
+
+TEST(Messages, TheSystemsBoxOwnedByTheFormWithTheKeyboardBackAfterwards) {
+    Win32FrontEnd front_end;
+    NoEvents events;
+    auto window = front_end.create_form(form_layout(FormId::In_2), events);
+    auto& form = static_cast<Win32Form&>(*window);
+    form.show_placed();
+    HWND box = form.control("TX_F");
+    SetFocus(box);
+    std::vector<SeenBox> seen;
+    g_seen = &seen;
+    HHOOK hook = SetWindowsHookExW(WH_CBT, box_hook, nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    front_end.messages().show("Error in Tx frequency \xB5");
+    front_end.messages().show("A second one");
+    UnhookWindowsHookEx(hook);
+    g_seen = nullptr;
+    ASSERT_EQ(seen.size(), 2u);
+    for (const SeenBox& s : seen) {
+        EXPECT_EQ(s.owner, form.hwnd());
+        EXPECT_EQ(s.title, L"fieldstrength");
+    }
+    EXPECT_EQ(seen[0].text, L"Error in Tx frequency \u00B5");
+    EXPECT_EQ(seen[1].text, L"A second one");
+    pump_until([] { return false; }, 50);
+    EXPECT_EQ(GetActiveWindow(), form.hwnd());
+    EXPECT_EQ(GetFocus(), box);
+}
+
+// The library the program finds beside itself, by the Windows build's
+// search; what it cannot load is named with the system's reason.
+TEST(Library, TheFileBesideTheProgramIsCalledAndWhatFailsIsNamed) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> put;
+        const char* failure;  // empty: the stand-in's results
+    };
+    const Case cases[] = {
+        {"the stand-in",
+         [](const fs::path& d) { fs::copy_file(STAND_IN_LIBRARY, d / "ZIVIZ_O6.dll"); }, ""},
+        {"no library", [](const fs::path&) {},
+         "The calculation library ZIVIZ_O6.dll could not be loaded: "},
+        {"not a program library",
+         [](const fs::path& d) { std::ofstream(d / "ZIVIZ_O6.dll") << "not a library"; },
+         "The calculation library ZIVIZ_O6.dll could not be loaded: "},
+        {"a library without the entry",
+         [](const fs::path& d) { fs::copy_file(NO_ENTRY_LIBRARY, d / "ZIVIZ_O6.dll"); },
+         "The calculation library ZIVIZ_O6.dll has no entry ZIVIZ_O6: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path dir = fresh_dir(L"fsf_win32_beside");
+        c.put(dir);
+        ProgramRun run(true, dir);
+        run.click(FormId::In_1, "PB_CONTINUE");
+        run.click(FormId::In_2, "PB_Continue");
+        run.click(FormId::In_4, "DoIt");
+        if (*c.failure) {
+            ASSERT_TRUE(pump_until([&] { return run.ends == 1; }));
+            const std::string& said = run.messages.texts.back();
+            const std::string lead = c.failure;
+            EXPECT_EQ(said.substr(0, lead.size()), lead) << said;
+            EXPECT_GT(said.size(), lead.size()) << "the system's reason follows";
+            EXPECT_EQ(run.form(FormId::Output_P), nullptr);
+        } else {
+            ASSERT_TRUE(pump_until([&] { return run.visible(FormId::Output_P); }));
+            EXPECT_EQ(run.text(FormId::Output_P, "Version_TXT"), "SI1.00");
+            EXPECT_EQ(run.ends, 0);
+        }
+        run.walk.reset();
+    }
+}
+
+}  // namespace
+}  // namespace fsf::forms
