@@ -12,7 +12,7 @@ packages=(
   clang libclang-rt-14-dev
   libcli11-dev
   locales
-  g++-mingw-w64-i686 wine wine32:i386
+  g++-mingw-w64-i686 wine wine32:i386 fonts-wine
 )
 
 as_root() {
