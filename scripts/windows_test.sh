@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# The Windows build: cross-builds the toolkit-free layers, the stand-in
-# ZIVIZ_O6.dll, the batch program and their tests as 32-bit Windows programs
-# with MinGW-w64 and runs them under wine, headless, in a wine prefix of the
-# build's own. Then checks that the stand-in exports its entry undecorated
-# and that the batch program gives under wine the CSV that the Linux build
-# gives for the same cases.
+# The Windows build: cross-builds the toolkit-free layers, the windowed
+# program fieldstrength.exe with its forms of the platform's own controls,
+# the stand-in ZIVIZ_O6.dll, the batch program and their tests as 32-bit
+# Windows programs with MinGW-w64 and runs them under wine, in a wine prefix
+# of the build's own and on a private X server. Then checks that the stand-in
+# exports its entry undecorated and that the batch program gives under wine
+# the CSV that the Linux build gives for the same cases.
 #
 #   bash scripts/windows_test.sh [build directory, default build-win32]
 #
@@ -28,12 +29,39 @@ step() {
 bash "$here/scripts/setup.sh"
 mkdir -p "$build"
 
-# Wine: 32-bit, quiet, no display, no downloads of its .NET and HTML parts.
+# Wine: 32-bit, quiet, no downloads of its .NET and HTML parts, on a private
+# X server of its own: wine 8 needs a display to create a window and waits
+# for ever without one, and the user's own display is left alone.
 export WINEPREFIX="$build/wine-prefix" WINEARCH=win32 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 wine=/usr/lib/wine/wine
 wineserver=/usr/lib/wine/wineserver
+
+# Whatever happens, the wine server, the X server and the scratch
+# directories go at the end.
+xvfb_pid=""
+scratch=()
+finish() {
+  "$wineserver" -k 2>/dev/null || true
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
+  if [ "${#scratch[@]}" -gt 0 ]; then rm -rf "${scratch[@]}"; fi
+}
+trap finish EXIT
+
+step "private X server"
+display_file="$(mktemp /tmp/fsf-win-display.XXXXXX)"
+scratch+=("$display_file")
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$display_file" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$display_file" ] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || { echo "Xvfb did not start"; exit 1; }
+  sleep 0.1
+done
+[ -s "$display_file" ] || { echo "Xvfb gave no display number"; exit 1; }
+export DISPLAY=":$(head -n1 "$display_file")"
+echo "wine's display: $DISPLAY"
 prefix_ready="$WINEPREFIX/.fsf-ready"
 step "wine prefix"
 if [ ! -e "$prefix_ready" ]; then
@@ -44,6 +72,18 @@ if [ ! -e "$prefix_ready" ]; then
     /v Debugger /t REG_SZ /d false /f >/dev/null
   "$wineserver" -w
   touch "$prefix_ready"
+fi
+# The test of the forms runs in a desktop window of wine's own: without a
+# window manager on the private display, wine waits a second for each
+# window shown or hidden, which a user's desktop answers at once.
+desktop_ready="$WINEPREFIX/.fsf-forms-desktop"
+if [ ! -e "$desktop_ready" ]; then
+  "$wine" reg add 'HKCU\Software\Wine\AppDefaults\win32_forms_tests.exe\Explorer' \
+    /v Desktop /t REG_SZ /d fsf-forms /f >/dev/null
+  "$wine" reg add 'HKCU\Software\Wine\Explorer\Desktops' \
+    /v fsf-forms /t REG_SZ /d 1280x1024 /f >/dev/null
+  "$wineserver" -w
+  touch "$desktop_ready"
 fi
 
 # GoogleTest of the target, from Debian's sources of libgtest-dev.
@@ -95,7 +135,7 @@ step "batch program under wine against the Linux build"
 # through the same PATH.DAT: the Linux stand-in drops the drive, and wine's
 # drive Z: is the root of the Linux file system.
 work="$(mktemp -d /tmp/fsf-win-csv.XXXXXX)"
-trap 'rm -rf "$work"' EXIT
+scratch+=("$work")
 cp -r "$here/tests/windows/batch_cases" "$work/cases"
 mkdir "$work/border"
 cp "$here/engine/data/border/border.xyz" "$work/border/"
