@@ -5,6 +5,8 @@
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "calculation_case.h"
 #include "file_bytes.h"
@@ -27,11 +29,11 @@ constexpr const char* kGermanLocale = "de_DE.UTF-8";
 
 // Restores the locale a test switched to, whatever happens in it.
 class LocaleGuard {
-public:
+  public:
     LocaleGuard() : saved_(std::setlocale(LC_ALL, nullptr)) {}
     ~LocaleGuard() { std::setlocale(LC_ALL, saved_.c_str()); }
 
-private:
+  private:
     std::string saved_;
 };
 
@@ -104,6 +106,33 @@ TEST(LastInputFile, AFileThatCannotBeWrittenIsNamed) {
     ASSERT_TRUE(failure.has_value());
     EXPECT_NE(failure->find("Last_input.txt"), std::string::npos);
     EXPECT_NE(failure->find("directory"), std::string::npos) << *failure;
+    std::filesystem::remove_all(dir);
+}
+
+TEST(LastInputFile, ReplacesTheOldFileWholeAndLeavesNothingElse) {
+    auto dir = std::filesystem::temp_directory_path() / "fsf_last_input_replaced";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    auto file = dir / kLastInputFileName;
+    ASSERT_EQ(write_last_input(file, std::string(500, 'o')), std::nullopt);
+    ASSERT_EQ(write_last_input(file, "new"), std::nullopt);
+    EXPECT_EQ(test::file_bytes(file), "new");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{kLastInputFileName});
+#if defined(_WIN32)
+    // A read-only file refuses, as opening it for writing did, and stays.
+    std::filesystem::permissions(file, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+    auto failure = write_last_input(file, "newer");
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_NE(failure->find("Permission denied"), std::string::npos) << *failure;
+    EXPECT_EQ(test::file_bytes(file), "new");
+    std::filesystem::permissions(file, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+#endif
     std::filesystem::remove_all(dir);
 }
 
