@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# The windowed Windows program as a user gets it and meets it, from a
+# Windows build that scripts/windows_test.sh has made: checks that
+# fieldstrength.exe is a 32-bit GUI program that imports system DLLs only,
+# packs the zip for Windows users (fieldstrength-windows.zip in the build
+# directory), and drives the program unpacked from that zip under wine in a
+# private X server, as a user would (tests/win32_e2e).
+#
+#   bash scripts/windows_gui_test.sh BUILD [--pictures]
+#
+# --pictures takes, instead of the journeys, a picture of each of the seven
+# forms under wine into docs/win32_*.png.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+build="$(cd "${1:?the Windows build directory}" && pwd)"
+pictures="${2:-}"
+bin="$build/bin"
+python=/usr/bin/python3 # Debian's, with python3-xlib
+export WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+wine=/usr/lib/wine/wine
+wineserver=/usr/lib/wine/wineserver
+
+echo "== Windows: fieldstrength.exe is a 32-bit GUI program importing system DLLs only"
+exe="$bin/fieldstrength.exe"
+[ -f "$exe" ] || { echo "$exe is missing"; exit 1; }
+dump="$(i686-w64-mingw32-objdump -p "$exe")"
+grep -q "file format pei-i386" <<<"$dump" || { echo "$exe is not a 32-bit Windows program"; exit 1; }
+grep -Eq "^Subsystem[[:space:]]+00000002[[:space:]]+\(Windows GUI\)" <<<"$dump" ||
+  { echo "$exe is not a GUI program:"; grep "^Subsystem" <<<"$dump"; exit 1; }
+imports="$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$dump")"
+[ -n "$imports" ] || { echo "$exe imports nothing?"; exit 1; }
+# What every Windows has; the compiler's own run-time (libstdc++, libgcc,
+# libwinpthread) must be linked in, not beside the program.
+system='^(kernel32|user32|gdi32|comctl32|comdlg32|advapi32|shell32|shlwapi|ole32|oleaut32|uxtheme|msvcrt|ntdll|version|imm32|winmm|ws2_32)\.dll$'
+while read -r dll; do
+  grep -Eqi "$system" <<<"$dll" || { echo "$exe imports $dll, which is no system DLL"; exit 1; }
+done <<<"$imports"
+echo "imports:" $imports
+
+echo "== Windows: the zip for Windows users"
+zip="$build/fieldstrength-windows.zip"
+python3 - "$zip" "$bin" "$here/packaging/windows/README-Windows.txt" <<'EOF'
+import os, subprocess, sys, tempfile, zipfile
+zip_path, bin_dir, text = sys.argv[1:4]
+with tempfile.TemporaryDirectory() as d:
+    with zipfile.ZipFile(zip_path + ".part", "w", zipfile.ZIP_DEFLATED) as z:
+        for name in ("fieldstrength.exe", "fieldstrength-batch.exe", "ZIVIZ_O6.dll"):
+            # Without the symbols and debugging information of the build.
+            stripped = os.path.join(d, name)
+            subprocess.run(["i686-w64-mingw32-strip", "-o", stripped,
+                            os.path.join(bin_dir, name)], check=True)
+            z.write(stripped, "fieldstrength/" + name)
+        with open(text, encoding="utf-8") as f:
+            z.writestr("fieldstrength/README-Windows.txt", f.read().replace("\n", "\r\n"))
+os.replace(zip_path + ".part", zip_path)
+EOF
+unpacked="$build/win32-zip"
+rm -rf "$unpacked"
+python3 -m zipfile -e "$zip" "$unpacked"
+python3 -m zipfile -l "$zip"
+
+# A wine prefix of the journeys' own, so that ending its server ends nothing
+# else; made without a display, as the build's own. There is no window
+# manager on the private X server: wine frames and places its windows itself
+# and gives the keyboard to the window it activates, as Windows does.
+prefix="$build/wine-prefix-gui"
+trap 'WINEPREFIX="$prefix" "$wineserver" -k 2>/dev/null || true' EXIT
+if [ ! -e "$prefix/.fsf-ready" ]; then
+  echo "== Windows: wine prefix for the windowed program"
+  (unset DISPLAY WAYLAND_DISPLAY
+   export WINEPREFIX="$prefix"
+   "$wine" wineboot -i
+   "$wine" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
+     /v Debugger /t REG_SZ /d false /f >/dev/null
+   "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null
+   "$wineserver" -w)
+  touch "$prefix/.fsf-ready"
+fi
+
+if [ "$pictures" = "--pictures" ]; then
+  echo "== Windows: pictures of the seven forms under wine"
+  slow="$build/win32-slow-library"
+  mkdir -p "$slow"
+  i686-w64-mingw32-g++-posix -std=c++20 -O2 -Wall -Wextra -shared -static -I"$here/include" \
+    "$here/tests/win32_e2e/slow_library.cpp" -Wl,--add-stdcall-alias -o "$slow/ZIVIZ_O6.dll"
+  timeout 300 "$python" "$here/tests/win32_e2e/win32_e2e_test.py" "$unpacked/fieldstrength" \
+    "$build/win32-e2e-artifacts" --wine-prefix "$prefix" --pictures "$here/docs" \
+    --slow-library "$slow/ZIVIZ_O6.dll"
+  exit
+fi
+
+echo "== Windows: fieldstrength.exe under wine, driven as a user"
+linux_batch="$build/linux-reference/bin/fieldstrength-batch"
+[ -x "$linux_batch" ] ||
+  { echo "$linux_batch is missing (scripts/windows_test.sh builds it)"; exit 1; }
+timeout 300 "$python" "$here/tests/win32_e2e/win32_e2e_test.py" "$unpacked/fieldstrength" \
+  "$build/win32-e2e-artifacts" --wine-prefix "$prefix" --linux-batch "$linux_batch"

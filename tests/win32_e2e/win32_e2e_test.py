@@ -1,0 +1,408 @@
+#!/usr/bin/python3
+"""fieldstrength.exe under wine as a user meets it: copied with the stand-in
+ZIVIZ_O6.dll of the same build into a fresh directory, started by wine in a
+private X server and a wine prefix of the test's own, driven only by key
+presses, mouse clicks and close requests (xdotool), and judged by the windows
+it shows, the system message boxes it raises, the result boxes it fills and
+the Last_input.txt it leaves beside itself. The same journeys as the Linux
+program's (tests/e2e), held to the same bytes of Last_input.txt; the results
+against the Linux batch program's for the same saved input.
+
+Each journey ends its wine server and its X server whatever happens, and
+fails when it leaves a process of its own running.
+
+    win32_e2e_test.py BIN_DIR ARTIFACT_DIR --wine-prefix DIR --linux-batch EXE [journey ...]
+    win32_e2e_test.py BIN_DIR ARTIFACT_DIR --wine-prefix DIR --pictures DOCS --slow-library DLL
+
+--pictures takes a picture of each of the seven forms into DOCS instead;
+Wait, shown only while the library calculates, with a library that takes
+its time.
+"""
+
+import argparse
+import csv
+import io
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(here, "..", "e2e"))
+# The journeys' inputs and the bytes that the Linux program writes for them.
+from e2e_test import (  # noqa: E402
+    CONTINUE_TWIPS, DEFAULT_RECORD, IN_1, IN_2, IN_3, IN_4, LAT_D_RANGE, MESSAGE_TITLE,
+    NO_CONFIG, OPTION12_TWIPS, RESULTS, TABS_IN_2, TABS_IN_3, TABS_IN_4, WAIT, last_input,
+    left_behind, line_record, pixels)
+from x_session import Timeout, XSession  # noqa: E402
+
+PROGRAM = "fieldstrength.exe"
+LIBRARY = "ZIVIZ_O6.dll"
+WINE = "/usr/lib/wine/wine"
+WINESERVER = "/usr/lib/wine/wineserver"
+IN_1_CLIENT_TWIPS = (10665, 8190)
+PATH_DAT = "TOPO=C:\\TOPO\r\nBORDER=C:\\BORDER\r\nMORPHO=C:\\MORPHO\r\n"
+
+# The system's message box names its text in wine's trace of the message-box
+# channel, as the box is set up: the one place outside the program where
+# that text can be read.
+MESSAGE_TRACE = re.compile(r'trace:msgbox:MSGBOX_OnInit L"(.*)"')
+
+
+def unescape_trace(text):
+    """A text as wine's trace writes UTF-16: \\n, \\r, \\t, \\", \\\\ and \\XXXX."""
+    out = []
+    i = 0
+    while i < len(text):
+        c = text[i]
+        if c == "\\" and i + 1 < len(text):
+            n = text[i + 1]
+            if n in "nrt":
+                out.append({"n": "\n", "r": "\r", "t": "\t"}[n])
+                i += 2
+                continue
+            if re.fullmatch(r"[0-9a-fA-F]{4}", text[i + 1:i + 5]):
+                out.append(chr(int(text[i + 1:i + 5], 16)))
+                i += 5
+                continue
+            out.append(n)
+            i += 2
+            continue
+        out.append(c)
+        i += 1
+    return "".join(out)
+
+
+class WineSession(XSession):
+    """A private X server with wine on it, in the wine prefix given. With no
+    window manager, the prefix has wine place and frame its windows itself
+    and hand the keyboard to the window it activates, as Windows does."""
+
+    def __init__(self, artifacts, run, prefix):
+        super().__init__(artifacts, run)
+        self.env.update(WINEPREFIX=prefix, WINEARCH="win32", WINEDLLOVERRIDES="mscoree,mshtml=",
+                        WINEDEBUG="-all,trace+msgbox")
+        self.trace_path = os.path.join(artifacts, "wine-trace.txt")
+        self.trace_read = 0
+
+    def start(self, program, cwd):
+        with open(self.trace_path, "ab") as trace:
+            self.program = subprocess.Popen(
+                [WINE, program], cwd=cwd, env=self.env, stdout=subprocess.DEVNULL,
+                stderr=trace, start_new_session=True)
+
+    def close(self):
+        try:
+            subprocess.run([WINESERVER, "-k"], env=self.env, stderr=subprocess.DEVNULL,
+                           timeout=30)
+        except subprocess.TimeoutExpired:
+            pass
+        super().close()
+
+    def client_click(self, wid, client_twips, twips):
+        """Clicks at `twips` from the top left of the client area of the form
+        `wid` whose client area is `client_twips` large: wine draws the
+        form's frame inside its X window, the border alike on three sides."""
+        _, _, width, height = self.geometry(wid)
+        client_width, client_height = pixels(client_twips)
+        border = (width - client_width) // 2
+        x, y = pixels(twips)
+        self.click(wid, border + x, height - client_height - border + y)
+
+    def message_text(self, title):
+        """Waits for the message box and returns the text that the system
+        set up in it."""
+        self.wait_for(title)
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline:
+            with open(self.trace_path, "rb") as f:
+                f.seek(self.trace_read)
+                for raw in f:
+                    if not raw.endswith(b"\n"):
+                        break
+                    self.trace_read += len(raw)
+                    m = MESSAGE_TRACE.search(raw.decode("utf-8", errors="replace"))
+                    if m:
+                        return unescape_trace(m.group(1))
+            time.sleep(0.05)
+        raise Timeout("no text of the message box in wine's trace")
+
+    def copy_focused_box(self):
+        """The text of the focused result box, selected whole and copied as a
+        user would (Ctrl+A, Ctrl+C), read back from the X clipboard."""
+        subprocess.run(["xclip", "-selection", "clipboard", "-i", "/dev/null"], env=self.env,
+                       timeout=10)
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline:
+            self.key("ctrl+a", "ctrl+c")
+            text = self.clipboard()
+            if text:
+                return text.decode("cp1252")
+            time.sleep(0.1)
+        raise Timeout("the focused box gave no text")
+
+    def picture(self, wid, path):
+        time.sleep(0.5)  # let the form finish drawing
+        subprocess.run(["import", "-display", self.display, "-window", str(wid), path],
+                       check=True, capture_output=True, timeout=30)
+
+
+class Journey:
+    def __init__(self, args, name, run, library=None):
+        self.args = args
+        self.name = name
+        self.dir = tempfile.mkdtemp(prefix=f"fsf-win32-e2e-{name}-")
+        shutil.copy2(os.path.join(args.bin_dir, PROGRAM), self.dir)
+        shutil.copy2(library or os.path.join(args.bin_dir, LIBRARY),
+                     os.path.join(self.dir, LIBRARY))
+        self.x = WineSession(os.path.join(args.artifacts, name), run, args.wine_prefix)
+        self.messages = []
+
+    def start(self):
+        # Started from elsewhere: the program finds its files beside itself.
+        self.x.start(os.path.join(self.dir, PROGRAM), cwd=tempfile.gettempdir())
+
+    def dismiss_message(self, expected):
+        text = self.x.message_text(MESSAGE_TITLE)
+        self.messages.append(text)
+        assert text == expected, f"message {text!r}, expected {expected!r}"
+        self.x.screenshot("message")
+        self.x.key("Return")  # its one button, OK
+
+    def start_past_configuration_message(self):
+        self.start()
+        self.x.wait_for(MESSAGE_TITLE)
+        assert IN_1 not in self.x.titles(), self.x.titles()
+        self.dismiss_message(NO_CONFIG)
+        in_1 = self.x.wait_for(IN_1)
+        self.x.screenshot("mode-form")
+        return in_1
+
+    def file(self, name):
+        with open(os.path.join(self.dir, name), "rb") as f:
+            return f.read()
+
+    def linux_results(self):
+        """The Linux batch program's results for the Last_input.txt that the
+        journey left, with no data directories configured, as here."""
+        with tempfile.TemporaryDirectory(prefix="fsf-win32-e2e-linux-") as d:
+            os.mkdir(os.path.join(d, "data"))
+            shutil.copy2(os.path.join(self.dir, "Last_input.txt"), os.path.join(d, "case.txt"))
+            subprocess.run([self.args.linux_batch, "--data-dir", "data", "-j1", "-o", "out.csv",
+                            "case.txt"], cwd=d, stderr=subprocess.DEVNULL, timeout=60)
+            with open(os.path.join(d, "out.csv"), encoding="cp1252", newline="") as f:
+                rows = list(csv.DictReader(io.StringIO(f.read())))
+        assert len(rows) == 1 and rows[0]["status"] == "ok", rows
+        return rows[0]
+
+    def wait_end(self):
+        status = self.x.wait_program_end(timeout=15)
+        assert status == 0, f"exit status {status}"
+
+    def close(self):
+        self.x.close()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def journey_point_to_point_by_keyboard(j):
+    j.start_past_configuration_message()
+    j.x.key("Return")  # Continue has the first focus; mode 0 is chosen
+    j.x.wait_for(IN_2)
+    j.x.screenshot("transmitter")
+    j.x.tab(TABS_IN_2)
+    j.x.key("space")  # Continue
+    j.x.wait_for(IN_4)
+    j.x.screenshot("receiver")
+    j.x.tab(TABS_IN_4)
+    j.x.key("space")  # Start calculation
+    j.x.wait_for(RESULTS)
+    j.x.screenshot("results")
+    assert IN_3 not in j.x.titles() and WAIT not in j.x.titles(), j.x.titles()
+    assert j.file("Last_input.txt") == last_input(DEFAULT_RECORD)
+    # The three result boxes follow Exit in the Tab order.
+    shown = {}
+    for name in ("TX_N_TXT", "RX_N_TXT", "D_TXT"):
+        j.x.key("Tab")
+        shown[name] = j.x.copy_focused_box()
+    linux = j.linux_results()
+    expected = {"TX_N_TXT": linux["TX_CALC"], "RX_N_TXT": linux["RX_CALC"],
+                "D_TXT": linux["D_TXRX"]}
+    assert shown == expected, f"results {shown}, the Linux build's {expected}"
+    j.x.key("Tab", "Return")  # back to Exit, pressed
+    j.wait_end()
+    assert j.messages == [NO_CONFIG]
+
+
+def journey_line_run_with_mouse(j):
+    in_1 = j.start_past_configuration_message()
+    j.x.client_click(in_1, IN_1_CLIENT_TWIPS, OPTION12_TWIPS)
+    j.x.client_click(in_1, IN_1_CLIENT_TWIPS, CONTINUE_TWIPS)
+    j.x.wait_for(IN_2)
+    j.x.type("7")
+    j.x.key("Tab")
+    j.x.type("w")
+    j.x.tab(3)
+    j.x.type("123")
+    # '123' is cut back to '12': the range message for the length, then for
+    # the value; then the keyboard is back in the form.
+    j.dismiss_message(LAT_D_RANGE)
+    j.dismiss_message(LAT_D_RANGE)
+    j.x.wait_for(IN_2)
+    j.x.screenshot("transmitter-typed")
+    j.x.tab(TABS_IN_2 - 4)
+    j.x.key("space")
+    j.x.wait_for(IN_3)
+    j.x.type("25")
+    j.x.key("Tab")
+    j.x.type("d")
+    j.x.key("Tab")
+    j.x.type("abc")
+    j.x.screenshot("line-data")
+    j.x.tab(TABS_IN_3 - 2)
+    j.x.key("space")
+    results = j.x.wait_for(RESULTS)
+    j.x.screenshot("results")
+    assert j.file("Last_input.txt") == last_input(line_record(), cmode=-3, b_dist=25)
+    j.x.key("Tab")  # the calculated Tx co-ordinates follow Exit
+    shown = j.x.copy_focused_box()
+    assert shown == j.linux_results()["TX_CALC"], shown
+    j.x.request_close(results)  # closing the result form ends the program
+    j.wait_end()
+    assert j.messages == [NO_CONFIG, LAT_D_RANGE, LAT_D_RANGE]
+
+
+JOURNEYS = {
+    "point-to-point-by-keyboard": journey_point_to_point_by_keyboard,
+    "line-run-with-mouse": journey_line_run_with_mouse,
+}
+
+
+def configured(j):
+    """The journey's directory configured, so that In_1 comes first."""
+    with open(os.path.join(j.dir, "PATH.DAT"), "w", newline="") as f:
+        f.write(PATH_DAT)
+
+
+def take_pictures(args, run):
+    """Each of the seven forms as wine draws it, into args.pictures."""
+    def picture(j, title, form):
+        wid = j.x.wait_for(title)
+        path = os.path.join(args.pictures, f"win32_{form}.png")
+        j.x.picture(wid, path)
+        print(path)
+
+    def journey(name, steps, library=None):
+        j = Journey(args, name, run, library)
+        try:
+            configured(j)
+            j.start()
+            steps(j)
+        finally:
+            j.close()
+            for pid, command in left_behind(run):
+                print(f"left running by {name}: {pid} {command}")
+
+    def point(j):
+        picture(j, IN_1, "In_1")
+        j.x.key("Return")
+        picture(j, IN_2, "In_2")
+        j.x.tab(TABS_IN_2)
+        j.x.key("space")
+        picture(j, IN_4, "In_4")
+        j.x.tab(TABS_IN_4)
+        j.x.key("space")
+        picture(j, RESULTS, "Output_P")
+
+    def line(j):
+        in_1 = j.x.wait_for(IN_1)
+        j.x.client_click(in_1, IN_1_CLIENT_TWIPS, OPTION12_TWIPS)
+        j.x.client_click(in_1, IN_1_CLIENT_TWIPS, CONTINUE_TWIPS)
+        j.x.wait_for(IN_2)
+        j.x.tab(TABS_IN_2)
+        j.x.key("space")
+        j.x.wait_for(IN_3)
+        j.x.type("25")
+        j.x.key("Tab")
+        j.x.type("d")
+        j.x.key("Tab")
+        j.x.type("abc")
+        picture(j, IN_3, "In_3")
+        j.x.tab(TABS_IN_3 - 2)
+        j.x.key("space")
+        picture(j, RESULTS, "Output_L")
+
+    def waiting(j):
+        j.x.wait_for(IN_1)
+        j.x.key("Return")
+        j.x.wait_for(IN_2)
+        j.x.tab(TABS_IN_2)
+        j.x.key("space")
+        j.x.wait_for(IN_4)
+        j.x.tab(TABS_IN_4)
+        j.x.key("space")
+        picture(j, WAIT, "Wait")
+
+    os.makedirs(args.pictures, exist_ok=True)
+    journey("pictures-point", point)
+    journey("pictures-line", line)
+    journey("pictures-wait", waiting, library=args.slow_library)
+    return 0
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("bin_dir")
+    ap.add_argument("artifacts")
+    ap.add_argument("--wine-prefix", required=True)
+    ap.add_argument("--linux-batch")
+    ap.add_argument("--pictures")
+    ap.add_argument("--slow-library")
+    ap.add_argument("journeys", nargs="*")
+    args = ap.parse_args()
+    # Ended from outside (a time limit): every journey still ends its
+    # servers on the way out.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+    run = f"{os.getpid()}-{time.time_ns()}"
+    if args.pictures:
+        return take_pictures(args, run)
+    if not args.linux_batch:
+        ap.error("--linux-batch is needed for the journeys")
+
+    passed = failed = 0
+    for name in args.journeys or list(JOURNEYS):
+        started = time.monotonic()
+        j = None
+        try:
+            j = Journey(args, name, run)
+            JOURNEYS[name](j)
+            ok = True
+        except Exception:
+            ok = False
+            if j is not None:
+                j.x.screenshot("failure")
+            traceback.print_exc()
+        finally:
+            if j is not None:
+                j.close()
+        # A journey passes only when it leaves no process behind.
+        for pid, command in left_behind(run):
+            ok = False
+            print(f"left running by {name}: {pid} {command}")
+        took = time.monotonic() - started
+        if ok:
+            passed += 1
+            print(f"PASS {name} ({took:.0f} s)")
+        else:
+            failed += 1
+            print(f"FAIL {name} ({took:.0f} s; screenshots in {os.path.join(args.artifacts, name)})")
+    print(f"{passed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
