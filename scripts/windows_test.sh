@@ -174,6 +174,7 @@ fi
   --compare linux.csv cases/ 2>/dev/null) ||
   { echo "The Windows build's comparison with the Linux run reports differences"; exit 1; }
 
+step "the windowed program as a user meets it"; bash "$here/scripts/windows_gui_test.sh" "$build"
 step "done"
 printf '%s' "$timings"
 echo "   all: $((SECONDS - started)) s"
