@@ -85,7 +85,7 @@ if [ "$pictures" = "--pictures" ]; then
     "$here/tests/win32_e2e/slow_library.cpp" -Wl,--add-stdcall-alias -o "$slow/ZIVIZ_O6.dll"
   timeout 300 "$python" "$here/tests/win32_e2e/win32_e2e_test.py" "$unpacked/fieldstrength" \
     "$build/win32-e2e-artifacts" --wine-prefix "$prefix" --pictures "$here/docs" \
-    --slow-library "$slow/ZIVIZ_O6.dll"
+    --slow-library "$slow/ZIVIZ_O6.dll" --border-data "$here/engine/data/border/border.xyz"
   exit
 fi
 

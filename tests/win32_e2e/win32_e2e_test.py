@@ -13,6 +13,7 @@ fails when it leaves a process of its own running.
 
     win32_e2e_test.py BIN_DIR ARTIFACT_DIR --wine-prefix DIR --linux-batch EXE [journey ...]
     win32_e2e_test.py BIN_DIR ARTIFACT_DIR --wine-prefix DIR --pictures DOCS --slow-library DLL
+        --border-data FILE
 
 --pictures takes a picture of each of the seven forms into DOCS instead;
 Wait, shown only while the library calculates, with a library that takes
@@ -46,6 +47,7 @@ LIBRARY = "ZIVIZ_O6.dll"
 WINE = "/usr/lib/wine/wine"
 WINESERVER = "/usr/lib/wine/wineserver"
 IN_1_CLIENT_TWIPS = (10665, 8190)
+OPTION10_TWIPS = (2115 + 300, 4005 + 247)  # mode -1
 PATH_DAT = "TOPO=C:\\TOPO\r\nBORDER=C:\\BORDER\r\nMORPHO=C:\\MORPHO\r\n"
 
 # The system's message box names its text in wine's trace of the message-box
@@ -282,10 +284,15 @@ JOURNEYS = {
 }
 
 
-def configured(j):
-    """The journey's directory configured, so that In_1 comes first."""
+def configured(j, border_dir=None):
+    """The journey's directory configured, so that In_1 comes first; the
+    border data, where given, in `border_dir` (a short Linux path without
+    blanks, which wine shows as drive Z:)."""
+    path_dat = PATH_DAT
+    if border_dir:
+        path_dat = path_dat.replace("C:\\BORDER", "Z:" + border_dir.replace("/", "\\"))
     with open(os.path.join(j.dir, "PATH.DAT"), "w", newline="") as f:
-        f.write(PATH_DAT)
+        f.write(path_dat)
 
 
 def take_pictures(args, run):
@@ -299,7 +306,7 @@ def take_pictures(args, run):
     def journey(name, steps, library=None):
         j = Journey(args, name, run, library)
         try:
-            configured(j)
+            configured(j, border_dir)
             j.start()
             steps(j)
         finally:
@@ -319,18 +326,19 @@ def take_pictures(args, run):
         picture(j, RESULTS, "Output_P")
 
     def line(j):
+        # Mode -1 towards the stand-in's sample line, 12 km beyond it.
         in_1 = j.x.wait_for(IN_1)
-        j.x.client_click(in_1, IN_1_CLIENT_TWIPS, OPTION12_TWIPS)
+        j.x.client_click(in_1, IN_1_CLIENT_TWIPS, OPTION10_TWIPS)
         j.x.client_click(in_1, IN_1_CLIENT_TWIPS, CONTINUE_TWIPS)
         j.x.wait_for(IN_2)
         j.x.tab(TABS_IN_2)
         j.x.key("space")
         j.x.wait_for(IN_3)
-        j.x.type("25")
+        j.x.type("12")
         j.x.key("Tab")
         j.x.type("d")
         j.x.key("Tab")
-        j.x.type("abc")
+        j.x.type("xyz")
         picture(j, IN_3, "In_3")
         j.x.tab(TABS_IN_3 - 2)
         j.x.key("space")
@@ -348,9 +356,14 @@ def take_pictures(args, run):
         picture(j, WAIT, "Wait")
 
     os.makedirs(args.pictures, exist_ok=True)
-    journey("pictures-point", point)
-    journey("pictures-line", line)
-    journey("pictures-wait", waiting, library=args.slow_library)
+    border_dir = tempfile.mkdtemp(prefix="fsf-border-", dir="/tmp")
+    try:
+        shutil.copy2(args.border_data, border_dir)
+        journey("pictures-point", point)
+        journey("pictures-line", line)
+        journey("pictures-wait", waiting, library=args.slow_library)
+    finally:
+        shutil.rmtree(border_dir, ignore_errors=True)
     return 0
 
 
@@ -362,6 +375,7 @@ def main():
     ap.add_argument("--linux-batch")
     ap.add_argument("--pictures")
     ap.add_argument("--slow-library")
+    ap.add_argument("--border-data", help="the stand-in's border file, for the pictures")
     ap.add_argument("journeys", nargs="*")
     args = ap.parse_args()
     # Ended from outside (a time limit): every journey still ends its
