@@ -305,10 +305,12 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
         } else {
             bc.input = read_case(input.file, base);
         }
-        if (auto* problem = std::get_if<std::string>(&bc.input)) {
-            log.show(input.name + ": " + output_text(*problem));
-        }
         return bc;
+    };
+    callbacks.taken = [&](const BatchCase& bc) {
+        if (auto* problem = std::get_if<std::string>(&bc.input)) {
+            if (!stop || !stop->load()) log.show(bc.name + ": " + output_text(*problem));
+        }
     };
     callbacks.row = [&](const ResultRow& ran) {
         // Rows come in the order of the cases.

@@ -1,8 +1,13 @@
 #include "batch_run.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -45,6 +50,79 @@ ResultRow row_of_worker(const std::string& name, const WorkerProcess& worker,
                                 " without results");
 }
 
+// The cases read and recalled on a thread of their own, in their order and
+// a few dozen ahead of the workers, so that the thread that starts and reaps
+// the workers does little else: a slot that comes free gets its next worker
+// at once.
+class CasePreparer {
+  public:
+    CasePreparer(std::size_t count, const std::function<BatchCase(std::size_t)>& prepare,
+                 const std::function<bool()>& stopping)
+        : prepare_(prepare), thread_([this, count, stopping] {
+              for (std::size_t i = 0; i < count; ++i) {
+                  {
+                      std::unique_lock<std::mutex> lock(mutex_);
+                      room_.wait(lock, [&] { return quit_ || ready_.size() < kAhead; });
+                      if (quit_) return;
+                  }
+                  // A stop leaves the rest to take(): stopped rows need only
+                  // their names.
+                  if (stopping()) return finish();
+                  BatchCase bc = prepare_(i);
+                  {
+                      std::lock_guard<std::mutex> lock(mutex_);
+                      ready_.push_back(std::move(bc));
+                  }
+                  filled_.notify_one();
+              }
+              finish();
+          }) {}
+    ~CasePreparer() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            quit_ = true;
+        }
+        room_.notify_all();
+        thread_.join();
+    }
+    CasePreparer(const CasePreparer&) = delete;
+    CasePreparer& operator=(const CasePreparer&) = delete;
+
+    // Case `index`, taken in order from 0.
+    BatchCase take(std::size_t index) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        filled_.wait(lock, [&] { return !ready_.empty() || done_; });
+        if (ready_.empty()) {
+            // Not prepared, since the batch stops: prepared here, which then
+            // gives the name only.
+            lock.unlock();
+            return prepare_(index);
+        }
+        BatchCase bc = std::move(ready_.front());
+        ready_.pop_front();
+        lock.unlock();
+        room_.notify_one();
+        return bc;
+    }
+
+  private:
+    static constexpr std::size_t kAhead = 64;
+    void finish() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        filled_.notify_all();
+    }
+
+    std::function<BatchCase(std::size_t)> prepare_;
+    std::mutex mutex_;
+    std::condition_variable filled_, room_;
+    std::deque<BatchCase> ready_;
+    bool quit_ = false, done_ = false;
+    std::thread thread_;  // last: it starts once everything it uses is there
+};
+
 }  // namespace
 
 std::string timeout_reason(std::chrono::milliseconds timeout) {
@@ -65,7 +143,7 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
     }
 
     std::vector<std::optional<ResultRow>> rows(count);
-    std::size_t next_to_start = 0, next_to_emit = 0;
+    std::size_t next_to_emit = 0;
     Progress progress;
     progress.remaining = count;
     progress.total = count;
@@ -95,15 +173,15 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
         WorkerProcess::end_strays(running);
     };
 
-    // The next case, prepared while the workers run, so that a slot that
-    // comes free gets its next worker at once.
-    std::optional<std::pair<std::size_t, BatchCase>> ahead;
+    CasePreparer preparer(count, callbacks.prepare, stopping);
+    std::size_t next_to_start = 0;
     auto take_next = [&]() -> std::pair<std::size_t, BatchCase> {
-        if (ahead) return *std::exchange(ahead, std::nullopt);
         const std::size_t i = next_to_start++;
-        return {i, callbacks.prepare(i)};
+        BatchCase bc = preparer.take(i);
+        if (callbacks.taken) callbacks.taken(bc);
+        return {i, std::move(bc)};
     };
-    auto cases_left = [&] { return ahead || next_to_start < count; };
+    auto cases_left = [&] { return next_to_start < count; };
     // A free slot takes the next case; an unreadable input needs no worker:
     // its row is done at once, and the slot takes the case after it.
     auto fill = [&](Slot& s) {
@@ -137,17 +215,14 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
             break;
         }
         for (Slot& s : slots) fill(s);
-        if (!ahead && next_to_start < count && !stopping()) {
-            const std::size_t i = next_to_start++;
-            ahead.emplace(i, callbacks.prepare(i));
-        }
         std::vector<WorkerProcess*> running;
         for (Slot& s : slots) {
             if (s.worker) running.push_back(s.worker.get());
         }
         if (running.empty()) continue;
         // A bounded wait, so that a stop is noticed soon.
-        WorkerProcess::wait_for_any(running, Clock::now() + std::chrono::milliseconds(100));
+        const std::vector<WorkerProcess*> ready =
+            WorkerProcess::wait_for_any(running, Clock::now() + std::chrono::milliseconds(100));
         const Clock::time_point now = Clock::now();
         // The ended workers are set aside, so that their slots take their next
         // cases before the rows of the ended ones are made and written.
@@ -159,7 +234,9 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
         std::vector<Ended> ended;
         bool strays = false;
         for (Slot& s : slots) {
-            if (!s.worker) continue;
+            if (!s.worker || std::find(ready.begin(), ready.end(), s.worker.get()) == ready.end()) {
+                continue;
+            }
             s.worker->poll(now);
             if (s.worker->running()) continue;
             const WorkerEnd& end = s.worker->end();

@@ -42,8 +42,13 @@ struct BatchCase {
 };
 
 struct BatchCallbacks {
-    // Case `index` of `count`, prepared when a worker is free for it.
+    // Case `index` of `count`, prepared ahead of the workers on a thread of
+    // its own, in the order of the cases: it must not touch what the other
+    // callbacks touch.
     std::function<BatchCase(std::size_t index)> prepare;
+    // Each prepared case, on the batch's own thread, when a worker is free
+    // for it; may be empty.
+    std::function<void(const BatchCase&)> taken;
     // Each row once, in the order of the cases.
     std::function<void(const ResultRow&)> row;
     // After every case that ends; may be empty.

@@ -22,6 +22,7 @@
 #include <sched.h>
 #include <sys/prctl.h>
 #endif
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -282,8 +283,8 @@ void WorkerProcess::kill_now() {
     end_.value = 1;
 }
 
-void WorkerProcess::wait_for_any(const std::vector<WorkerProcess*>& workers,
-                                 Clock::time_point until) {
+std::vector<WorkerProcess*> WorkerProcess::wait_for_any(const std::vector<WorkerProcess*>& workers,
+                                                        Clock::time_point until) {
     std::vector<HANDLE> handles;
     Clock::time_point wake = until;
     Clock::time_point now = Clock::now();
@@ -299,9 +300,10 @@ void WorkerProcess::wait_for_any(const std::vector<WorkerProcess*>& workers,
     DWORD timeout = static_cast<DWORD>(std::clamp<long long>(ms, 0, 0x7FFFFFFF));
     if (handles.empty()) {
         Sleep(timeout);
-        return;
+        return workers;
     }
     WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE, timeout);
+    return workers;
 }
 
 std::size_t WorkerProcess::end_strays(const std::vector<const WorkerProcess*>&) { return 0; }
@@ -431,9 +433,10 @@ unsigned workers_within_open_file_limit(unsigned wanted) {
     constexpr std::size_t kReserve = 16;
     const std::size_t used = open_descriptors(files.rlim_cur) + kReserve;
     const std::size_t limit = static_cast<std::size_t>(files.rlim_cur);
-    // Each running worker holds the reading end of its pipe; the one being
-    // started holds the writing end too for a moment.
-    const std::size_t room = limit > used + 1 ? limit - used - 1 : 1;
+    // Each running worker holds the reading end of its pipe and, on Linux,
+    // the descriptor that tells its end; the one being started holds the
+    // writing end of its pipe too for a moment.
+    const std::size_t room = limit > used + 1 ? (limit - used - 1) / 2 : 1;
     return static_cast<unsigned>(std::clamp<std::size_t>(room, 1, wanted));
 }
 
@@ -617,11 +620,16 @@ WorkerProcess::WorkerProcess(const std::filesystem::path& program,
     pid_ = pid;
     output_fd_ = fds[0];
     fcntl(output_fd_, F_SETFL, fcntl(output_fd_, F_GETFL) | O_NONBLOCK);
+#if defined(__linux__) && defined(SYS_pidfd_open)
+    end_fd_ = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (end_fd_ >= 0) fcntl(end_fd_, F_SETFD, FD_CLOEXEC);
+#endif
 }
 
 WorkerProcess::~WorkerProcess() {
     if (running()) kill_now();
     close_output();
+    if (end_fd_ >= 0) close(end_fd_);
 }
 
 void WorkerProcess::drain_output() {
@@ -689,28 +697,49 @@ void WorkerProcess::kill_now() {
     kill_process();
 }
 
-void WorkerProcess::wait_for_any(const std::vector<WorkerProcess*>& workers,
-                                 Clock::time_point until) {
+std::vector<WorkerProcess*> WorkerProcess::wait_for_any(const std::vector<WorkerProcess*>& workers,
+                                                        Clock::time_point until) {
     const bool watching = watch_child_ends();
     std::vector<pollfd> fds;
+    std::vector<WorkerProcess*> owner;  // of each descriptor after the first
     if (watching) fds.push_back(pollfd{child_ended[0], POLLIN, 0});
+    owner.push_back(nullptr);
     Clock::time_point now = Clock::now();
     Clock::time_point wake = until;
     for (WorkerProcess* w : workers) {
         if (!w->running()) continue;
         wake = std::min(wake, w->deadline_);
-        if (w->output_fd_ >= 0) {
-            fds.push_back(pollfd{w->output_fd_, POLLIN, 0});
-        } else if (!watching) {
+        for (int fd : {w->output_fd_, w->end_fd_}) {
+            if (fd < 0) continue;
+            fds.push_back(pollfd{fd, POLLIN, 0});
+            owner.push_back(w);
+        }
+        if (w->output_fd_ < 0 && w->end_fd_ < 0 && !watching) {
             // Output closed, process not yet reaped: it is ending right now.
             wake = std::min(wake, now + std::chrono::milliseconds(2));
         }
     }
     auto ms = std::chrono::ceil<std::chrono::milliseconds>(wake - now).count();
     int timeout = static_cast<int>(std::clamp<long long>(ms, 0, 1 << 30));
-    ::poll(fds.data(), fds.size(), timeout);  // EINTR: the caller looks again
-    // The ends noticed now are all looked at by the caller's poll().
-    if (watching) forget_child_ends();
+    if (!watching) fds.front().fd = -1;  // a place kept, nothing watched
+    const int n = ::poll(fds.data(), fds.size(), timeout);
+    now = Clock::now();
+    std::vector<WorkerProcess*> ready;
+    auto add = [&](WorkerProcess* w) {
+        if (std::find(ready.begin(), ready.end(), w) == ready.end()) ready.push_back(w);
+    };
+    // A worker without a process descriptor is heard of only as some child's
+    // end, or not at all (EINTR, no pipe): each such one is looked at.
+    const bool some_end = !watching || n < 0 || (fds.front().revents & POLLIN);
+    if (watching && (fds.front().revents & POLLIN)) forget_child_ends();
+    for (std::size_t i = 1; i < fds.size(); ++i) {
+        if (fds[i].revents) add(owner[i]);
+    }
+    for (WorkerProcess* w : workers) {
+        if (!w->running()) continue;
+        if (now >= w->deadline_ || (some_end && w->end_fd_ < 0)) add(w);
+    }
+    return ready;
 }
 
 #endif

@@ -107,8 +107,11 @@ class WorkerProcess {
     Clock::time_point deadline() const { return deadline_; }
 
     // Sleeps until one of `workers` has written or ended, or the earliest
-    // deadline among them, or `until`, whichever comes first.
-    static void wait_for_any(const std::vector<WorkerProcess*>& workers, Clock::time_point until);
+    // deadline among them, or `until`, whichever comes first. Returns the
+    // workers that poll() should look at: those with news or past their
+    // deadline (all of them where the system cannot tell which).
+    static std::vector<WorkerProcess*> wait_for_any(const std::vector<WorkerProcess*>& workers,
+                                                    Clock::time_point until);
 
     // Ends every child of the batch that is none of `workers`: the orphans
     // that a killed or crashed worker's processes left, which the batch
@@ -133,6 +136,9 @@ class WorkerProcess {
 #else
     int pid_ = -1;
     int output_fd_ = -1;
+    // Readable once the worker has ended (a Linux process descriptor), so
+    // that a wait tells which worker ended; -1 where there is none.
+    int end_fd_ = -1;
 #endif
 };
 
