@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """One table of every figure against its target: the keystroke checks and
-the run from Google Benchmark's JSON, the start-up from compare.py's JSON.
+the run from Google Benchmark's JSON, the start-up from compare.py's JSON,
+and, when given, the Windows program's start-up under wine from
+bench/win32/compare.py's JSON.
 
-    report.py CHECKS.json RUN.json STARTUP.json
+    report.py CHECKS.json RUN.json STARTUP.json [WIN32_STARTUP.json]
 
 Exits with 1 when a target is missed.
 """
@@ -70,6 +72,18 @@ def main():
                      f"{p['program_rss_mib']:.1f} MiB / {p['bare_rss_mib']:.1f} MiB bare = "
                      f"{p['memory_ratio']:.2f}", f"ratio ≤ {limit}",
                      p["memory_ratio"] <= limit))
+
+    if len(sys.argv) > 4:
+        with open(sys.argv[4]) as f:
+            w = json.load(f)
+        for p in w["rows"]:
+            rows.append(("start-up to In_1 shown, fieldstrength.exe under wine (Xvfb)",
+                         f"{p['program_show_ms']:.1f} ms / {p['bare_show_ms']:.1f} ms bare Win32 = "
+                         f"{p['time_ratio']:.2f}", f"ratio ≤ {w['target']}",
+                         p["time_ratio"] <= w["target"]))
+            rows.append(("size of fieldstrength.exe, stripped",
+                         f"{p['program_bytes'] / 1024:.0f} KiB "
+                         f"(bare Win32 {p['bare_bytes'] / 1024:.0f} KiB)", "—", None))
 
     runs = s["rows"][0]["runs"] if s["rows"] else 0
     print("Medians: the benchmarks of their repetitions, the start-up of "

@@ -2,7 +2,8 @@
 # Builds the benchmarks in a Release build of their own (build-bench/) and
 # runs all of them: one keystroke's check per box family, the parts of the
 # calculation run, and the start-up of the program against a bare Qt
-# program, offscreen and on a private Xvfb server. Prints one table of the
+# program, offscreen and on a private Xvfb server, and the Windows program's
+# under wine against a bare Win32 program (bench/win32). Prints one table of the
 # figures against their targets; the status is 1 when a target is missed.
 #
 #     bash scripts/bench.sh [START-UP RUNS]
@@ -39,5 +40,14 @@ if [ "$status" -gt 1 ] || [ ! -s "$out/startup.json" ]; then
   exit 2
 fi
 
+echo "== Start-up of fieldstrength.exe under wine against a bare Win32 program, $runs alternating runs"
+status=0
+bash "$here/bench/win32/startup.sh" "$out/win32_startup.json" "$runs" >/dev/null || status=$?
+if [ "$status" -gt 1 ] || [ ! -s "$out/win32_startup.json" ]; then
+  echo "The start-up comparison under wine failed (status $status)."
+  exit 2
+fi
+
 echo
-python3 "$here/bench/report.py" "$out/checks.json" "$out/run.json" "$out/startup.json"
+python3 "$here/bench/report.py" "$out/checks.json" "$out/run.json" "$out/startup.json" \
+  "$out/win32_startup.json"
