@@ -377,7 +377,10 @@ def main():
     ap.add_argument("--slow-library")
     ap.add_argument("--border-data", help="the stand-in's border file, for the pictures")
     ap.add_argument("journeys", nargs="*")
-    args = ap.parse_args()
+    args = ap.parse_intermixed_args()
+    args.wine_prefix = os.path.abspath(args.wine_prefix)
+    if args.linux_batch:
+        args.linux_batch = os.path.abspath(args.linux_batch)
     # Ended from outside (a time limit): every journey still ends its
     # servers on the way out.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
