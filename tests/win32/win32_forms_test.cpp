@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -138,6 +139,50 @@ struct ProgramRun {
     CalculationCase& calculation_case() { return walk->walk().calculation_case(); }
 };
 
+// Where a text's ink ends when drawn as the static control draws it, in the
+// control's font on a screen-like canvas, free to run past `width`.
+struct Ink {
+    int right = 0, bottom = 0;
+};
+Ink ink_of(HWND control, HFONT font, const std::wstring& text, int width, bool wrap) {
+    HDC screen = GetDC(control);
+    HDC dc = CreateCompatibleDC(screen);
+    const int canvas_w = width + 400, canvas_h = 200;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = canvas_w;
+    info.bmiHeader.biHeight = -canvas_h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP canvas = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const HGDIOBJ old_bitmap = SelectObject(dc, canvas);
+    auto* pixels = static_cast<std::uint32_t*>(bits);
+    std::fill_n(pixels, canvas_w * canvas_h, 0xFFFFFFFFu);
+    const HGDIOBJ old_font = SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(0, 0, 0));
+    RECT r{0, 0, width, canvas_h};
+    DrawTextW(dc, text.c_str(), -1, &r,
+              DT_LEFT | DT_NOPREFIX | DT_EXPANDTABS | DT_NOCLIP | (wrap ? DT_WORDBREAK : 0));
+    GdiFlush();
+    Ink ink;
+    for (int y = 0; y < canvas_h; ++y) {
+        for (int x = 0; x < canvas_w; ++x) {
+            if ((pixels[y * canvas_w + x] & 0xFF) < 0x80) {
+                ink.right = std::max(ink.right, x + 1);
+                ink.bottom = std::max(ink.bottom, y + 1);
+            }
+        }
+    }
+    SelectObject(dc, old_font);
+    SelectObject(dc, old_bitmap);
+    DeleteObject(canvas);
+    DeleteDC(dc);
+    ReleaseDC(control, screen);
+    return ink;
+}
+
 bool in_tab_order(const FormLayout& f, const std::string& name) {
     return !name.empty() &&
            std::find(f.tab_order.begin(), f.tab_order.end(), name) != f.tab_order.end();
@@ -216,14 +261,10 @@ TEST(Forms, EveryControlStandsAsItsTableSays) {
                     room.width = std::min(room.width, area.width);
                     room.height = std::min(room.height, area.height);
                 }
-                SelectObject(dc, font);
-                const std::wstring caption = wide_from_text(c.caption);
-                RECT drawn{0, 0, room.width, 0};
-                DrawTextW(dc, caption.c_str(), -1, &drawn,
-                          DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS |
-                              (form.fits()[i].wrap ? DT_WORDBREAK : 0));
-                EXPECT_LE(drawn.right, room.width);
-                EXPECT_LE(drawn.bottom, room.height);
+                const Ink ink =
+                    ink_of(w, font, wide_from_text(c.caption), room.width, form.fits()[i].wrap);
+                EXPECT_LE(ink.right, room.width);
+                EXPECT_LE(ink.bottom, room.height);
             }
 
             // The looks, as the form colours its controls.

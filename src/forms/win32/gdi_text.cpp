@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cwchar>
 
 #include "platform_text.h"
@@ -21,6 +22,51 @@ GdiFonts::GdiFonts(double dpi) : dpi_(dpi), dc_(CreateCompatibleDC(nullptr)) {}
 GdiFonts::~GdiFonts() {
     for (auto& [key, font] : fonts_) DeleteObject(font);
     if (dc_) DeleteDC(dc_);
+    if (canvas_) DeleteObject(canvas_);
+}
+
+int GdiFonts::ink_right(const std::wstring& text, UINT format, int width, int height) {
+    // Room beyond the rectangle for ink that runs past it.
+    const int want_width = width + 4 * std::max(height, 8) + 16;
+    const int want_height = std::max(height, 1);
+    if (want_width > canvas_width_ || want_height > canvas_height_) {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = std::max(want_width, canvas_width_);
+        info.bmiHeader.biHeight = -std::max(want_height, canvas_height_);  // top-down
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        HBITMAP made = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        if (!made) return 0;
+        SelectObject(dc_, made);
+        if (canvas_) DeleteObject(canvas_);
+        canvas_ = made;
+        pixels_ = bits;
+        canvas_width_ = info.bmiHeader.biWidth;
+        canvas_height_ = -info.bmiHeader.biHeight;
+    }
+    GdiFlush();
+    auto* row0 = static_cast<std::uint32_t*>(pixels_);
+    for (int y = 0; y < want_height; ++y) {
+        std::fill_n(row0 + static_cast<std::size_t>(y) * canvas_width_, want_width, 0xFFFFFFFFu);
+    }
+    SetTextColor(dc_, RGB(0, 0, 0));
+    SetBkMode(dc_, TRANSPARENT);
+    RECT r{0, 0, width, height};
+    DrawTextW(dc_, text.c_str(), static_cast<int>(text.size()), &r, format | DT_NOCLIP);
+    GdiFlush();
+    // Ink: a pixel clearly darker than the paper; the faint edge of a
+    // smoothed glyph does not count.
+    for (int x = want_width - 1; x >= 0; --x) {
+        for (int y = 0; y < want_height; ++y) {
+            const std::uint32_t p = row0[static_cast<std::size_t>(y) * canvas_width_ + x];
+            if ((p & 0xFF) < 0x80 || ((p >> 8) & 0xFF) < 0x80 || ((p >> 16) & 0xFF) < 0x80)
+                return x + 1;
+        }
+    }
+    return 0;
 }
 
 HFONT GdiFonts::font(const std::wstring& family, double point_size, int stretch) {
@@ -60,8 +106,12 @@ TextExtent GdiCaptionToolkit::extent(std::string_view text, double point_size, i
     const UINT format =
         DT_CALCRECT | DT_LEFT | DT_NOPREFIX | DT_EXPANDTABS | (wrap_width > 0 ? DT_WORDBREAK : 0);
     DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &r, format);
+    // The width as drawn, too: wine's GDI draws some texts wider than it
+    // measures them, and a caption must show whole as it is drawn.
+    const int ink = fonts_.ink_right(wide, format & ~static_cast<UINT>(DT_CALCRECT),
+                                     wrap_width > 0 ? wrap_width : r.right, r.bottom);
     SelectObject(dc, old);
-    return {r.right - r.left, r.bottom - r.top};
+    return {std::max<int>(r.right - r.left, ink), r.bottom - r.top};
 }
 
 PixelRect GdiCaptionToolkit::caption_area(ControlKind kind, int width, int height) const {

@@ -34,10 +34,18 @@ class GdiFonts {
     double dpi() const { return dpi_; }
     // A memory device context of the screen, for measuring.
     HDC measuring_dc() const { return dc_; }
+    // One past the last column that `text` inks when drawn in `format` into
+    // a rectangle `width` x `height` with the font selected, the ink free to
+    // run past the rectangle's right edge.
+    int ink_right(const std::wstring& text, UINT format, int width, int height);
 
   private:
     double dpi_;
     HDC dc_;
+    // Where ink_right draws: white, 32 bits a pixel, grown as needed.
+    HBITMAP canvas_ = nullptr;
+    void* pixels_ = nullptr;
+    int canvas_width_ = 0, canvas_height_ = 0;
     // Family, tenths of a point, stretch.
     std::map<std::tuple<std::wstring, int, int>, HFONT> fonts_;
 };
