@@ -340,8 +340,12 @@ TEST(Keyboard, TabArrowsAndEnterAsAUserPressesThem) {
     ProgramRun run;
     HWND go_on = run.control(FormId::In_1, "PB_CONTINUE");
     ASSERT_EQ(GetFocus(), go_on);
+    const auto type_of = [](HWND w) { return GetWindowLongW(w, GWL_STYLE) & BS_TYPEMASK; };
+    EXPECT_EQ(type_of(go_on), BS_DEFPUSHBUTTON) << "the focused button wears the default frame";
     key(go_on, VK_TAB);
     EXPECT_EQ(GetFocus(), run.control(FormId::In_1, "Last_Inp"));
+    EXPECT_EQ(type_of(run.control(FormId::In_1, "Last_Inp")), BS_DEFPUSHBUTTON);
+    EXPECT_EQ(type_of(go_on), BS_PUSHBUTTON);
 
     // The arrows move the selection among the option buttons in their order
     // on the screen, round at either end, and set the mode.
@@ -372,8 +376,16 @@ TEST(Keyboard, TabArrowsAndEnterAsAUserPressesThem) {
     EXPECT_EQ(GetFocus(), first_box);
     key(first_box, VK_RETURN);
     EXPECT_TRUE(run.visible(FormId::In_2));
-    // Backwards from the first box to the last control of the order.
-    key(first_box, VK_SHIFT);
+    // Shift+Tab: backwards from the first box, round to the last control of
+    // the order.
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    keys[VK_SHIFT] = 0x80;
+    SetKeyboardState(keys);
+    key(first_box, VK_TAB);
+    keys[VK_SHIFT] = 0;
+    SetKeyboardState(keys);
+    EXPECT_EQ(GetFocus(), run.control(FormId::In_2, "PB_Exit"));
     SetFocus(run.control(FormId::In_2, "TX_SA"));
     key(GetFocus(), VK_TAB);
     HWND next = run.control(FormId::In_2, "PB_Continue");
@@ -391,8 +403,14 @@ TEST(Journey, PointModeThroughIn_4AndWaitToOutput_P) {
     EXPECT_EQ(SendMessageW(run.control(FormId::In_1, "Option9"), BM_GETCHECK, 0, 0), BST_CHECKED);
 
     bool wait_shown_during_run = false, data_form_hidden_during_run = false;
+    bool wait_painted_before_run = false;
     chosen().on_call = [&] {
         wait_shown_during_run = run.visible(FormId::Wait);
+        // Nothing of Wait is left to paint while the library works.
+        HWND wait = run.form(FormId::Wait)->hwnd();
+        HWND line = run.form(FormId::Wait)->control_at(0);
+        wait_painted_before_run =
+            !GetUpdateRect(wait, nullptr, FALSE) && !GetUpdateRect(line, nullptr, FALSE);
         data_form_hidden_during_run = !run.visible(FormId::In_4);
     };
     run.click(FormId::In_1, "PB_CONTINUE");
@@ -420,6 +438,7 @@ TEST(Journey, PointModeThroughIn_4AndWaitToOutput_P) {
     EXPECT_EQ(chosen().calls, 1);
     EXPECT_FALSE(run.walk->front_end().timer_armed()) << "one shot";
     EXPECT_TRUE(wait_shown_during_run);
+    EXPECT_TRUE(wait_painted_before_run);
     EXPECT_TRUE(data_form_hidden_during_run);
     EXPECT_FALSE(run.visible(FormId::Wait));
     EXPECT_EQ(run.form(FormId::Output_L), nullptr);

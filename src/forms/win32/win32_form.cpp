@@ -175,7 +175,9 @@ void Win32Form::create_controls() {
                 break;
             case ControlKind::Button:
                 window_class = L"BUTTON";
-                style |= BS_PUSHBUTTON;
+                // Told of its focus, so that the focused button wears the
+                // default frame of the one Enter presses.
+                style |= BS_PUSHBUTTON | BS_NOTIFY;
                 break;
         }
         const PixelRect r = pixel_rect(c, dpi);
@@ -374,7 +376,12 @@ void Win32Form::command(int index, int code, HWND from) {
     const Control& c = layout_.controls[static_cast<std::size_t>(index)];
     switch (c.kind) {
         case ControlKind::Button:
-            if (code == BN_CLICKED) events_.clicked(layout_.id, c.name);
+            if (code == BN_CLICKED) {
+                events_.clicked(layout_.id, c.name);
+            } else if (code == BN_SETFOCUS || code == BN_KILLFOCUS) {
+                SendMessageW(from, BM_SETSTYLE,
+                             code == BN_SETFOCUS ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+            }
             break;
         case ControlKind::Option:
             if (code == BN_CLICKED && SendMessageW(from, BM_GETCHECK, 0, 0) == BST_CHECKED)
@@ -467,6 +474,16 @@ LRESULT Win32Form::handle(UINT msg, WPARAM wp, LPARAM lp) {
                 return 0;
             }
             break;
+        case DM_GETDEFID: {
+            // The dialog keyboard asks which button is the default one: the
+            // push button that has the focus, if any.
+            HWND focus = GetFocus();
+            const int at = index_of(focus);
+            if (at >= 0 &&
+                layout_.controls[static_cast<std::size_t>(at)].kind == ControlKind::Button)
+                return MAKELRESULT(GetDlgCtrlID(focus), DC_HASDEFID);
+            return 0;
+        }
         case WM_CLOSE:
             // A data form or a result form: the user ends the program. Wait
             // stays, and the run follows.
