@@ -315,7 +315,7 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
     callbacks.row = [&](const ResultRow& ran) {
         // Rows come in the order of the cases.
         ResultRow row = ran;
-        row[Column::RELATIVE] = inputs[emitted++].relative;
+        row[Column::RELATIVE_PATH] = inputs[emitted++].relative;
         for (std::string& value : row.values) value = output_text(value);
         if (row.failed()) ++failed;
         if (row.stopped()) ++stopped;

@@ -93,7 +93,7 @@ void compare_rows(const ResultRow& was, const ResultRow& is, double tolerance,
             case Column::ERR_LONG:
             case Column::VERSION_NO:
             case Column::INFO_CODES:
-            case Column::RELATIVE:
+            case Column::RELATIVE_PATH:
                 continue;
             default:
                 break;
@@ -133,7 +133,7 @@ void compare_rows(const ResultRow& was, const ResultRow& is, double tolerance,
 }  // namespace
 
 std::string match_name(const ResultRow& row, bool by_relative_path) {
-    if (by_relative_path) return row[Column::RELATIVE];
+    if (by_relative_path) return row[Column::RELATIVE_PATH];
     std::string plain =
         std::filesystem::path(row[Column::CASE]).lexically_normal().generic_string();
     while (plain.starts_with("./")) plain.erase(0, 2);
@@ -146,7 +146,7 @@ std::vector<Difference> compare_runs(const std::vector<ResultRow>& baseline,
     // before leaves that column empty.
     const bool by_relative =
         !baseline.empty() && std::all_of(baseline.begin(), baseline.end(), [](const ResultRow& r) {
-            return !r[Column::RELATIVE].empty();
+            return !r[Column::RELATIVE_PATH].empty();
         });
     std::map<std::string, std::vector<const ResultRow*>> earlier;
     for (const ResultRow& r : baseline) earlier[match_name(r, by_relative)].push_back(&r);

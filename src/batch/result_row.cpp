@@ -37,7 +37,7 @@ constexpr std::array<ColumnDefinition, kColumnCount> kColumns{{
     {Column::RX_CALC, "RX_CALC", "RX_N_TXT", "", false},
     {Column::LINE_POINT, "LINE_POINT", "", "BORCOO_TXT", false},
     {Column::INFO_CODES, "INFO_CODES", "", "", false},
-    {Column::RELATIVE, "relative", "", "", false},
+    {Column::RELATIVE_PATH, "relative", "", "", false},
 }};
 
 constexpr bool columns_in_order() {

@@ -40,7 +40,7 @@ enum class Column : std::size_t {
     INFO_CODES,
     // The case's path relative to the input it was found in, written with
     // "/": what a comparison matches, however the input was spelled.
-    RELATIVE,
+    RELATIVE_PATH,
 };
 inline constexpr std::size_t kColumnCount = 25;
 

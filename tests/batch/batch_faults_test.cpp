@@ -83,10 +83,9 @@ TEST(BatchFaults, ACaseMeetsItsBaselineRowHoweverTheInputIsSpelled) {
         run_program({"./cases", "--library", STAND_IN_LIBRARY, "--compare", "base.csv"}, dir.path(),
                     cd(dir.path()));
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out,
-              "./cases/d.txt: not in the baseline\n"
-              "cases/b.txt: in the baseline only\n"
-              "1 of 3 cases differ; 1 case is in the baseline only.\n");
+    EXPECT_EQ(run.out, (fs::path("./cases") / "d.txt").string() + ": not in the baseline\n" +
+                           "cases/b.txt: in the baseline only\n"
+                           "1 of 3 cases differ; 1 case is in the baseline only.\n");
 }
 
 TEST(BatchFaults, NoCaseFoundIsInputThatCannotServe) {
@@ -182,6 +181,15 @@ TEST(BatchFaults, TheCommandLineSaysWhatItTakesAndWhatItDid) {
     std::vector<std::string> quiet = cases;
     quiet.push_back("--quiet");
     EXPECT_EQ(run_program(quiet, dir.path()).err, "");
+    // A results file of before is replaced whole, and nothing else is left.
+    write_file(dir / "out.csv", "before\n");
+    std::vector<std::string> to_file = quiet;
+    to_file.insert(to_file.end(), {"-o", (dir / "out.csv").string()});
+    EXPECT_EQ(run_program(to_file, dir.path()).status, 0);
+    EXPECT_EQ(file_bytes(dir / "out.csv"), run.out);
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        EXPECT_FALSE(entry.path().filename().string().ends_with(".partial")) << entry.path();
+    }
     // A comparison adds the cases that differ.
     write_file(dir / "base.csv", run.out);
     std::vector<std::string> compared = cases;

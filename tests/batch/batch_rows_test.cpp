@@ -341,7 +341,7 @@ TEST(BatchComparison, MatchesCasesByNameAndCountsThoseOfOneRunOnly) {
 TEST(BatchComparison, CasesMeetByTheirPathWithinTheInputHoweverItWasSpelled) {
     auto row = [](const std::string& name, const std::string& relative) {
         ResultRow r = sample_row(name);
-        r[Column::RELATIVE] = relative;
+        r[Column::RELATIVE_PATH] = relative;
         return r;
     };
     // A baseline made from "cases/", this run from "./cases" and from the
