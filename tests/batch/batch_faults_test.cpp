@@ -37,6 +37,15 @@ void write_power_case(const fs::path& file, const std::string& power, std::int32
     write_case(file, c);
 }
 
+// The cases of a table, by file name and power, in `dir`/cases; beside them
+// the directory where the test library notes the processes it starts.
+void write_power_cases(const fs::path& dir,
+                       const std::vector<std::pair<std::string, std::string>>& cases) {
+    fs::create_directories(dir / "cases");
+    fs::create_directories(dir / "pids");
+    for (const auto& [name, power] : cases) write_power_case(dir / "cases" / name, power);
+}
+
 std::string cd(const fs::path& dir) {
 #if defined(_WIN32)
     return "cd /d " + quoted(dir.string()) + " && ";
@@ -266,12 +275,10 @@ std::size_t files_in(const fs::path& dir) {
 
 TEST(BatchFaults, WhatALibraryStartsEndsWithItsCase) {
     ScratchDir dir("process_tree");
-    fs::create_directories(dir / "cases");
-    fs::create_directories(dir / "pids");
-    write_power_case(dir / "cases" / "1_in_its_group.txt", "0777.0");
-    write_power_case(dir / "cases" / "2_own_session.txt", "0778.0");
-    write_power_case(dir / "cases" / "3_own_session_then_hung.txt", "0779.0");
-    write_power_case(dir / "cases" / "4_plain.txt", "0010.0");
+    write_power_cases(dir.path(), {{"1_in_its_group.txt", "0777.0"},
+                                   {"2_own_session.txt", "0778.0"},
+                                   {"3_own_session_then_hung.txt", "0779.0"},
+                                   {"4_plain.txt", "0010.0"}});
     ProgramRun run = run_program(
         {(dir / "cases").string(), "--library", HANG_LIBRARY, "--timeout", "1", "-j", "4"},
         dir.path(), "BATCH_TEST_PIDS=" + quoted((dir / "pids").string()) + " ");
@@ -317,14 +324,12 @@ pid_t start_batch(const std::vector<std::string>& arguments, const ScratchDir& d
 TEST(BatchFaults, AStopBySignalWritesEveryRowAndLeavesNothingBehind) {
     for (int signal_number : {SIGHUP, SIGINT, SIGTERM}) {
         ScratchDir dir("signal_" + std::to_string(signal_number));
-        fs::create_directories(dir / "cases");
         fs::create_directories(dir / "tmp");
-        fs::create_directories(dir / "pids");
-        write_power_case(dir / "cases" / "a_ok.txt", "0010.0");
-        write_power_case(dir / "cases" / "b_hangs.txt", "0779.0");
-        write_power_case(dir / "cases" / "c_hangs.txt", "0779.0");
-        write_power_case(dir / "cases" / "d_waits.txt", "0020.0");
-        write_power_case(dir / "cases" / "e_waits.txt", "0030.0");
+        write_power_cases(dir.path(), {{"a_ok.txt", "0010.0"},
+                                       {"b_hangs.txt", "0779.0"},
+                                       {"c_hangs.txt", "0779.0"},
+                                       {"d_waits.txt", "0020.0"},
+                                       {"e_waits.txt", "0030.0"}});
         write_file(dir / "out.csv", "the results of before\n");
         const pid_t batch = start_batch({(dir / "cases").string(), "--library", HANG_LIBRARY, "-j",
                                          "2", "-o", (dir / "out.csv").string()},
