@@ -205,6 +205,16 @@ TEST(Forms, EveryControlStandsAsItsTableSays) {
         EXPECT_EQ(client.right, twips_to_pixels(layout.width, 96));
         EXPECT_EQ(client.bottom, twips_to_pixels(layout.height, 96));
         EXPECT_FALSE(form.visible()) << "built hidden";
+        EXPECT_TRUE(form.fits().empty()) << "nothing measured before the form shows";
+        // Shown: centred in the free area, its captions fitted.
+        form.show_placed();
+        EXPECT_TRUE(form.visible());
+        ASSERT_EQ(form.fits().size(), layout.controls.size());
+        RECT work{}, outer{};
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+        GetWindowRect(hwnd, &outer);
+        EXPECT_LE(std::abs((outer.left - work.left) - (work.right - outer.right)), 1);
+        EXPECT_LE(std::abs((outer.top - work.top) - (work.bottom - outer.bottom)), 1);
 
         for (std::size_t i = 0; i < layout.controls.size(); ++i) {
             const Control& c = layout.controls[i];
@@ -236,7 +246,9 @@ TEST(Forms, EveryControlStandsAsItsTableSays) {
                     break;
                 case ControlKind::Button:
                     EXPECT_EQ(class_of(w), L"button");
-                    EXPECT_EQ(style & BS_TYPEMASK, BS_PUSHBUTTON);
+                    // The focused one wears the default frame.
+                    EXPECT_EQ(style & BS_TYPEMASK,
+                              GetFocus() == w ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
                     break;
             }
             EXPECT_EQ(window_text(w), wide_from_text(c.caption));
@@ -298,15 +310,7 @@ TEST(Forms, EveryControlStandsAsItsTableSays) {
             }
         }
 
-        // Shown: centred in the free area, the first control focused, and
-        // Tab going round the table's order.
-        form.show_placed();
-        EXPECT_TRUE(form.visible());
-        RECT work{}, outer{};
-        SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-        GetWindowRect(hwnd, &outer);
-        EXPECT_LE(std::abs((outer.left - work.left) - (work.right - outer.right)), 1);
-        EXPECT_LE(std::abs((outer.top - work.top) - (work.bottom - outer.bottom)), 1);
+        // The first control focused, and Tab going round the table's order.
         EXPECT_EQ(GetFocus(), layout.first_focus.empty() ? hwnd : form.control(layout.first_focus));
         if (!layout.tab_order.empty()) {
             HWND at = form.control(layout.tab_order.front());

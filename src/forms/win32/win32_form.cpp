@@ -104,7 +104,8 @@ Win32Form::Win32Form(GdiFonts& fonts, const FormLayout& layout, FormEvents& even
         if (c.look == Look::VersionValue && !grey_) grey_ = CreateSolidBrush(kLightGrey);
     }
     create_controls();
-    fit_all();
+    // The captions are fitted when the form first shows: a form that the
+    // start-up creates hidden costs no measuring until the user reaches it.
 }
 
 Win32Form::~Win32Form() {
@@ -197,13 +198,18 @@ const GdiCaptionToolkit& Win32Form::toolkit_of(std::size_t index) const {
 }
 
 void Win32Form::fit_all() {
+    fitted_ = true;
     const double dpi = fonts_.dpi();
-    fits_ = fit_form(layout_, {}, toolkit_, dpi, kFormPointSize);
+    std::vector<std::string> texts;
+    for (std::size_t i = 0; i < layout_.controls.size(); ++i) {
+        const bool box = layout_.controls[i].kind == ControlKind::TextBox;
+        texts.push_back(box ? std::string() : text_from_wide(window_text(controls_[i])));
+    }
+    fits_ = fit_form(layout_, texts, toolkit_, dpi, kFormPointSize);
     for (std::size_t i = 0; i < layout_.controls.size(); ++i) {
         // Wait's line is measured in the family it is drawn in.
         if (layout_.controls[i].look == Look::Alarm) {
-            fits_[i] = fit_control(layout_, i, layout_.controls[i].caption, alarm_toolkit_, dpi,
-                                   kFormPointSize);
+            fits_[i] = fit_control(layout_, i, texts[i], alarm_toolkit_, dpi, kFormPointSize);
         }
         apply_fit(i, fits_[i]);
     }
@@ -255,6 +261,7 @@ POINT Win32Form::placement(const RECT& work, int width, int height) {
 }
 
 void Win32Form::show_placed() {
+    if (!fitted_) fit_all();
     if (!placed_) {
         RECT work{};
         if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0)) {
@@ -306,9 +313,13 @@ void Win32Form::set_value_text(std::string_view name, std::string_view text) {
             if (Box* b = box(name)) b->set_text(text);
         } else {
             SetWindowTextW(controls_[i], wide_from_text(text).c_str());
-            fits_[i] = fit_control(layout_, i, text, toolkit_of(i), fonts_.dpi(), kFormPointSize);
-            apply_fit(i, fits_[i]);
-            InvalidateRect(controls_[i], nullptr, TRUE);
+            // Before the form first shows, its fitting takes the new text.
+            if (fitted_) {
+                fits_[i] =
+                    fit_control(layout_, i, text, toolkit_of(i), fonts_.dpi(), kFormPointSize);
+                apply_fit(i, fits_[i]);
+                InvalidateRect(controls_[i], nullptr, TRUE);
+            }
         }
         return;
     }

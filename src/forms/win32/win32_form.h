@@ -62,7 +62,8 @@ class Win32Form : public FormWindow {
     // The control of a table row, by name or by its index in the table.
     HWND control(std::string_view name) const;
     HWND control_at(std::size_t index) const { return controls_[index]; }
-    // The font each control was given, in the order of the table.
+    // The font each control was given, in the order of the table; empty
+    // until the form first shows.
     const std::vector<CaptionFit>& fits() const { return fits_; }
 
     // The form that `window` is or lies in; null for any other window.
@@ -104,6 +105,7 @@ class Win32Form : public FormWindow {
     HWND focus_ = nullptr;  // the control to give the keyboard back to
     HBRUSH grey_ = nullptr;
     bool placed_ = false;
+    bool fitted_ = false;
 };
 
 }  // namespace fsf::forms
