@@ -36,17 +36,18 @@ import traceback
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "e2e"))
 # The journeys' inputs and the bytes that the Linux program writes for them.
+import e2e_test  # noqa: E402
 from e2e_test import (  # noqa: E402
     CONTINUE_TWIPS, DEFAULT_RECORD, IN_1, IN_2, IN_3, IN_4, LAT_D_RANGE, MESSAGE_TITLE,
-    NO_CONFIG, OPTION12_TWIPS, RESULTS, TABS_IN_2, TABS_IN_3, TABS_IN_4, WAIT, last_input,
-    left_behind, line_record, pixels)
+    NO_CONFIG, RESULTS, TABS_IN_2, TABS_IN_3, TABS_IN_4, WAIT, last_input, left_behind, pixels)
 from x_session import Timeout, XSession  # noqa: E402
 
 PROGRAM = "fieldstrength.exe"
 LIBRARY = "ZIVIZ_O6.dll"
 WINE = "/usr/lib/wine/wine"
 WINESERVER = "/usr/lib/wine/wineserver"
-IN_1_CLIENT_TWIPS = (10665, 8190)
+# The client areas of the forms that the journeys click into.
+CLIENT_TWIPS = {IN_1: (10665, 8190)}
 OPTION10_TWIPS = (2115 + 300, 4005 + 247)  # mode -1
 PATH_DAT = "TOPO=C:\\TOPO\r\nBORDER=C:\\BORDER\r\nMORPHO=C:\\MORPHO\r\n"
 
@@ -91,6 +92,8 @@ class WineSession(XSession):
                         WINEDEBUG="-all,trace+msgbox")
         self.trace_path = os.path.join(artifacts, "wine-trace.txt")
         self.trace_read = 0
+        # What the user does with a window before asking it to close.
+        self.before_close = None
 
     def start(self, program, cwd):
         with open(self.trace_path, "ab") as trace:
@@ -106,15 +109,20 @@ class WineSession(XSession):
             pass
         super().close()
 
-    def client_click(self, wid, client_twips, twips):
-        """Clicks at `twips` from the top left of the client area of the form
-        `wid` whose client area is `client_twips` large: wine draws the
-        form's frame inside its X window, the border alike on three sides."""
+    def click(self, wid, x, y):
+        """Clicks at (x, y) pixels from the top left of the client area of
+        the form `wid`: wine draws the form's frame inside its X window, the
+        border alike on three sides and the caption above."""
         _, _, width, height = self.geometry(wid)
-        client_width, client_height = pixels(client_twips)
+        title = self.xdotool("getwindowname", str(wid)).rstrip("\n")
+        client_width, client_height = pixels(CLIENT_TWIPS[title])
         border = (width - client_width) // 2
-        x, y = pixels(twips)
-        self.click(wid, border + x, height - client_height - border + y)
+        super().click(wid, border + x, height - client_height - border + y)
+
+    def request_close(self, wid):
+        if self.before_close:
+            self.before_close(wid)
+        super().request_close(wid)
 
     def message_text(self, title):
         """Waits for the message box and returns the text that the system
@@ -169,12 +177,12 @@ class Journey:
         # Started from elsewhere: the program finds its files beside itself.
         self.x.start(os.path.join(self.dir, PROGRAM), cwd=tempfile.gettempdir())
 
-    def dismiss_message(self, expected):
+    def dismiss_message(self, expected, key="Return"):
         text = self.x.message_text(MESSAGE_TITLE)
         self.messages.append(text)
         assert text == expected, f"message {text!r}, expected {expected!r}"
         self.x.screenshot("message")
-        self.x.key("Return")  # its one button, OK
+        self.x.key(key)  # its one button, OK
 
     def start_past_configuration_message(self):
         self.start()
@@ -241,40 +249,19 @@ def journey_point_to_point_by_keyboard(j):
 
 
 def journey_line_run_with_mouse(j):
-    in_1 = j.start_past_configuration_message()
-    j.x.client_click(in_1, IN_1_CLIENT_TWIPS, OPTION12_TWIPS)
-    j.x.client_click(in_1, IN_1_CLIENT_TWIPS, CONTINUE_TWIPS)
-    j.x.wait_for(IN_2)
-    j.x.type("7")
-    j.x.key("Tab")
-    j.x.type("w")
-    j.x.tab(3)
-    j.x.type("123")
-    # '123' is cut back to '12': the range message for the length, then for
-    # the value; then the keyboard is back in the form.
-    j.dismiss_message(LAT_D_RANGE)
-    j.dismiss_message(LAT_D_RANGE)
-    j.x.wait_for(IN_2)
-    j.x.screenshot("transmitter-typed")
-    j.x.tab(TABS_IN_2 - 4)
-    j.x.key("space")
-    j.x.wait_for(IN_3)
-    j.x.type("25")
-    j.x.key("Tab")
-    j.x.type("d")
-    j.x.key("Tab")
-    j.x.type("abc")
-    j.x.screenshot("line-data")
-    j.x.tab(TABS_IN_3 - 2)
-    j.x.key("space")
-    results = j.x.wait_for(RESULTS)
-    j.x.screenshot("results")
-    assert j.file("Last_input.txt") == last_input(line_record(), cmode=-3, b_dist=25)
-    j.x.key("Tab")  # the calculated Tx co-ordinates follow Exit
-    shown = j.x.copy_focused_box()
-    assert shown == j.linux_results()["TX_CALC"], shown
-    j.x.request_close(results)  # closing the result form ends the program
-    j.wait_end()
+    """The Linux program's line journey step for step, and the result box
+    that the user reads before closing the result form."""
+    shown = []
+
+    def read_result(wid):
+        j.x.key("Tab")  # the calculated Tx co-ordinates follow Exit
+        shown.append(j.x.copy_focused_box())
+
+    j.x.before_close = read_result
+    e2e_test.journey_line_run_with_mouse(j)
+    assert j.x.program.returncode == 0, f"exit status {j.x.program.returncode}"
+    expected = [j.linux_results()["TX_CALC"]]
+    assert shown == expected, f"result {shown}, the Linux build's {expected}"
     assert j.messages == [NO_CONFIG, LAT_D_RANGE, LAT_D_RANGE]
 
 
@@ -328,8 +315,8 @@ def take_pictures(args, run):
     def line(j):
         # Mode -1 towards the stand-in's sample line, 12 km beyond it.
         in_1 = j.x.wait_for(IN_1)
-        j.x.client_click(in_1, IN_1_CLIENT_TWIPS, OPTION10_TWIPS)
-        j.x.client_click(in_1, IN_1_CLIENT_TWIPS, CONTINUE_TWIPS)
+        j.x.click(in_1, *pixels(OPTION10_TWIPS))
+        j.x.click(in_1, *pixels(CONTINUE_TWIPS))
         j.x.wait_for(IN_2)
         j.x.tab(TABS_IN_2)
         j.x.key("space")
