@@ -473,7 +473,8 @@ TEST(BatchProgram, OptionsThatCannotServeEndWithStatusTwo) {
         {{a, "--tolerance", "0.1"}, "--tolerance"},
         // NaN passes every comparison with a bound: a NaN tolerance would
         // hide every change, a NaN time limit fail every case.
-        {{a, "--compare", a, "--tolerance", "nan"}, "--tolerance: \"nan\" is not a number from 0"},
+        {{a, "--compare", a, "--tolerance", "nan"},
+         "--tolerance: \"nan\" is not a number of 0 or more"},
         {{a, "--timeout", "nan"},
          "--timeout: \"nan\" is not a number of seconds from 0.001 to 604800"},
         {{a, "--timeout", "inf"}, "--timeout"},

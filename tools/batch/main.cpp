@@ -64,7 +64,8 @@ int worker(int argc, char** argv) {
     return fsf::batch::worker_main(request, fsf::batch::own_executable().parent_path());
 }
 
-// A number as the user types it, within a range written the same way; NaN
+// A number as the user types it, within a range written the same way (an
+// infinite `high` is no upper limit); NaN
 // and infinities are no numbers here (a NaN tolerance would hide every
 // change, a NaN time limit fail every case).
 CLI::Validator number_from_to(double low, double high, bool whole, std::string what) {
@@ -73,7 +74,8 @@ CLI::Validator number_from_to(double low, double high, bool whole, std::string w
         auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
         return ec == std::errc{} ? std::string(buffer, end) : std::to_string(v);
     };
-    const std::string range = "from " + typed(low) + " to " + typed(high);
+    const std::string range = std::isinf(high) ? "of " + typed(low) + " or more"
+                                               : "from " + typed(low) + " to " + typed(high);
     return CLI::Validator(
         [=](std::string& text) -> std::string {
             double value = 0;
@@ -183,7 +185,7 @@ int main(int argc, char** argv) {
     compare_option->type_name("FILE");
     app.add_option("--tolerance", options.tolerance,
                    "How far a number may move before it counts as different (default: 0)")
-        ->check(number_from_to(0, 1e300, false, "a number"))
+        ->check(number_from_to(0, HUGE_VAL, false, "a number"))
         ->type_name("NUMBER")
         ->needs(compare_option);
     auto* quiet_flag =
