@@ -1,5 +1,6 @@
 #include "batch_program.h"
 
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -189,8 +190,19 @@ bool lies_within(const fs::path& inner, const fs::path& outer) {
 std::string output_over_inputs(const fs::path& output, const std::vector<std::string>& arguments,
                                const std::vector<BatchInput>& cases) {
     const fs::path target = full_path(output);
+    // Only a case of the same name (the same but for case, where the file
+    // system ignores it), or a link, can be the same file: the others need
+    // no closer look.
+    auto folded = [](const fs::path& p) {
+        std::string name = path_text(p.filename());
+        for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        return name;
+    };
+    const std::string name = folded(target);
     for (const BatchInput& c : cases) {
-        if (c.problem.empty() && full_path(c.file) == target) {
+        std::error_code ec;
+        if (c.problem.empty() && (folded(c.file) == name || fs::is_symlink(c.file, ec)) &&
+            full_path(c.file) == target) {
             return "the results file " + path_text(output) + " is the input " + c.name;
         }
     }
