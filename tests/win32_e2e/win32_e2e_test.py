@@ -219,17 +219,26 @@ class Journey:
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
+def through_point_forms(j, seen):
+    """Mode 0 by the keyboard from the mode form to Start calculation: on
+    In_1 Continue has the first focus, on In_2 and In_4 the Tab key leads to
+    Continue and Start calculation. `seen(title)` waits for each form."""
+    for title, tabs in ((IN_1, 0), (IN_2, TABS_IN_2), (IN_4, TABS_IN_4)):
+        seen(title)
+        j.x.tab(tabs)
+        j.x.key("space" if tabs else "Return")
+
+
+def shown_with_picture(j):
+    def seen(title):
+        j.x.wait_for(title)
+        j.x.screenshot(title.split()[0].lower())
+    return seen
+
+
 def journey_point_to_point_by_keyboard(j):
     j.start_past_configuration_message()
-    j.x.key("Return")  # Continue has the first focus; mode 0 is chosen
-    j.x.wait_for(IN_2)
-    j.x.screenshot("transmitter")
-    j.x.tab(TABS_IN_2)
-    j.x.key("space")  # Continue
-    j.x.wait_for(IN_4)
-    j.x.screenshot("receiver")
-    j.x.tab(TABS_IN_4)
-    j.x.key("space")  # Start calculation
+    through_point_forms(j, shown_with_picture(j))
     j.x.wait_for(RESULTS)
     j.x.screenshot("results")
     assert IN_3 not in j.x.titles() and WAIT not in j.x.titles(), j.x.titles()
@@ -265,9 +274,27 @@ def journey_line_run_with_mouse(j):
     assert j.messages == [NO_CONFIG, LAT_D_RANGE, LAT_D_RANGE]
 
 
+def journey_library_no_dll(j):
+    """A user's ZIVIZ_O6.dll that is no Windows library at all: the run
+    names the file and the system's reason over Wait, and the program ends."""
+    with open(os.path.join(j.dir, LIBRARY), "wb") as f:
+        f.write(b"not a library\r\n")
+    j.start_past_configuration_message()
+    through_point_forms(j, j.x.wait_for)
+    text = j.x.message_text(MESSAGE_TITLE)
+    prefix = "The calculation library ZIVIZ_O6.dll could not be loaded: "
+    assert text.startswith(prefix) and len(text) > len(prefix), text
+    assert j.x.titles() == sorted([WAIT, MESSAGE_TITLE]), j.x.titles()
+    j.x.screenshot("message")
+    j.x.key("Return")
+    j.wait_end()
+    assert j.file("Last_input.txt") == last_input(DEFAULT_RECORD)
+
+
 JOURNEYS = {
     "point-to-point-by-keyboard": journey_point_to_point_by_keyboard,
     "line-run-with-mouse": journey_line_run_with_mouse,
+    "library-no-dll": journey_library_no_dll,
 }
 
 
@@ -301,15 +328,10 @@ def take_pictures(args, run):
             for pid, command in left_behind(run):
                 print(f"left running by {name}: {pid} {command}")
 
+    forms = {IN_1: "In_1", IN_2: "In_2", IN_4: "In_4"}
+
     def point(j):
-        picture(j, IN_1, "In_1")
-        j.x.key("Return")
-        picture(j, IN_2, "In_2")
-        j.x.tab(TABS_IN_2)
-        j.x.key("space")
-        picture(j, IN_4, "In_4")
-        j.x.tab(TABS_IN_4)
-        j.x.key("space")
+        through_point_forms(j, lambda title: picture(j, title, forms[title]))
         picture(j, RESULTS, "Output_P")
 
     def line(j):
@@ -332,14 +354,7 @@ def take_pictures(args, run):
         picture(j, RESULTS, "Output_L")
 
     def waiting(j):
-        j.x.wait_for(IN_1)
-        j.x.key("Return")
-        j.x.wait_for(IN_2)
-        j.x.tab(TABS_IN_2)
-        j.x.key("space")
-        j.x.wait_for(IN_4)
-        j.x.tab(TABS_IN_4)
-        j.x.key("space")
+        through_point_forms(j, j.x.wait_for)
         picture(j, WAIT, "Wait")
 
     os.makedirs(args.pictures, exist_ok=True)
