@@ -24,14 +24,16 @@ echo "== Windows: fieldstrength.exe is a 32-bit GUI program importing system DLL
 exe="$bin/fieldstrength.exe"
 [ -f "$exe" ] || { echo "$exe is missing"; exit 1; }
 dump="$(i686-w64-mingw32-objdump -p "$exe")"
-grep -q "file format pei-i386" <<<"$dump" || { echo "$exe is not a 32-bit Windows program"; exit 1; }
+grep -q "file format pei-i386" <<<"$dump" ||
+  { echo "$exe is not a 32-bit Windows program"; exit 1; }
 grep -Eq "^Subsystem[[:space:]]+00000002[[:space:]]+\(Windows GUI\)" <<<"$dump" ||
   { echo "$exe is not a GUI program:"; grep "^Subsystem" <<<"$dump"; exit 1; }
 imports="$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$dump")"
 [ -n "$imports" ] || { echo "$exe imports nothing?"; exit 1; }
 # What every Windows has; the compiler's own run-time (libstdc++, libgcc,
 # libwinpthread) must be linked in, not beside the program.
-system='^(kernel32|user32|gdi32|comctl32|comdlg32|advapi32|shell32|shlwapi|ole32|oleaut32|uxtheme|msvcrt|ntdll|version|imm32|winmm|ws2_32)\.dll$'
+system='^(kernel32|user32|gdi32|comctl32|comdlg32|advapi32|shell32|shlwapi|ole32|oleaut32'
+system+='|uxtheme|msvcrt|ntdll|version|imm32|winmm|ws2_32)\.dll$'
 while read -r dll; do
   grep -Eqi "$system" <<<"$dll" || { echo "$exe imports $dll, which is no system DLL"; exit 1; }
 done <<<"$imports"

@@ -418,7 +418,8 @@ def main():
             print(f"PASS {name} ({took:.0f} s)")
         else:
             failed += 1
-            print(f"FAIL {name} ({took:.0f} s; screenshots in {os.path.join(args.artifacts, name)})")
+            shots = os.path.join(args.artifacts, name)
+            print(f"FAIL {name} ({took:.0f} s; screenshots in {shots})")
     print(f"{passed} passed, {failed} failed")
     return 1 if failed else 0
 
