@@ -118,11 +118,18 @@ TEST(BatchWorker, FailuresAreAnswersOrExitStatuses) {
     ASSERT_TRUE(answer);
     EXPECT_NE(answer->failure.find("scalars"), std::string::npos) << answer->failure;
 
-    // A scratch path that is no path argument.
-    Ended no_path = run_worker(
-        {kWorkerFlag, "--scalars", sound.scalars, "--fields", sound.fields, "--scratch", "zz"});
-    EXPECT_EQ(no_path.end.value, kCannotRun);
-    EXPECT_FALSE(answer_from_text(no_path.output));
+    // A scratch path that is no path argument, an unknown option, an option
+    // without its value.
+    const std::vector<std::vector<std::string>> refused = {
+        {kWorkerFlag, "--scalars", sound.scalars, "--fields", sound.fields, "--scratch", "zz"},
+        {kWorkerFlag, "--scalars", sound.scalars, "--fields", sound.fields, "--other", "x"},
+        {kWorkerFlag, "--scalars", sound.scalars, "--fields", sound.fields, "--scratch"},
+    };
+    for (const std::vector<std::string>& arguments : refused) {
+        Ended ended = run_worker(arguments);
+        EXPECT_EQ(ended.end.value, kCannotRun) << arguments.back();
+        EXPECT_FALSE(answer_from_text(ended.output)) << arguments.back();
+    }
 }
 
 }  // namespace

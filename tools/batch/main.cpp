@@ -35,6 +35,10 @@ extern "C" void on_stop_signal(int signal_number) {
 int worker(int argc, char** argv) {
     fsf::batch::WorkerRequest request;
     std::string scratch, library;
+    if ((argc - 2) % 2 != 0) {
+        std::cerr << "the worker's option " << argv[argc - 1] << " has no value\n";
+        return fsf::batch::kCannotRun;
+    }
     for (int i = 2; i + 1 < argc; i += 2) {
         const std::string_view option = argv[i];
         std::string* target = option == "--scalars"   ? &request.case_arguments.scalars
