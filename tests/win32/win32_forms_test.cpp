@@ -188,9 +188,11 @@ bool in_tab_order(const FormLayout& f, const std::string& name) {
            std::find(f.tab_order.begin(), f.tab_order.end(), name) != f.tab_order.end();
 }
 
-TEST(Forms, EveryControlStandsAsItsTableSays) {
-    Win32FrontEnd front_end;
-    ASSERT_EQ(front_end.dpi(), 96.0) << "the test's screen has 96 logical dots per inch";
+// Every form at `dpi`: its controls' kinds, texts, pixel rectangles, looks,
+// fonts and Tab order against the table.
+void check_every_form(double dpi) {
+    Win32FrontEnd front_end(dpi);
+    ASSERT_EQ(front_end.dpi(), dpi);
     NoEvents events;
     HDC dc = CreateCompatibleDC(nullptr);
     for (FormId id : kAllForms) {
@@ -202,8 +204,8 @@ TEST(Forms, EveryControlStandsAsItsTableSays) {
         EXPECT_EQ(window_text(hwnd), wide_from_text(layout.caption));
         RECT client{};
         GetClientRect(hwnd, &client);
-        EXPECT_EQ(client.right, twips_to_pixels(layout.width, 96));
-        EXPECT_EQ(client.bottom, twips_to_pixels(layout.height, 96));
+        EXPECT_EQ(client.right, twips_to_pixels(layout.width, dpi));
+        EXPECT_EQ(client.bottom, twips_to_pixels(layout.height, dpi));
         EXPECT_FALSE(form.visible()) << "built hidden";
         EXPECT_TRUE(form.fits().empty()) << "nothing measured before the form shows";
         // Shown: centred in the free area, its captions fitted.
@@ -252,7 +254,7 @@ TEST(Forms, EveryControlStandsAsItsTableSays) {
                     break;
             }
             EXPECT_EQ(window_text(w), wide_from_text(c.caption));
-            const PixelRect want = pixel_rect(c, 96);
+            const PixelRect want = pixel_rect(c, dpi);
             const RECT got = rect_in_form(w);
             EXPECT_EQ(got.left, want.left);
             EXPECT_EQ(got.top, want.top);
@@ -265,9 +267,9 @@ TEST(Forms, EveryControlStandsAsItsTableSays) {
             ASSERT_NE(font, nullptr);
             if (c.kind != ControlKind::TextBox && !c.caption.empty()) {
                 EXPECT_TRUE(form.fits()[i].fits);
-                PixelRect room = text_room(layout, i, 96);
+                PixelRect room = text_room(layout, i, dpi);
                 if (c.kind != ControlKind::Label) {
-                    GdiFonts fonts(96);
+                    GdiFonts fonts(dpi);
                     const PixelRect area = GdiCaptionToolkit(fonts, kDialogFamily)
                                                .caption_area(c.kind, want.width, want.height);
                     room.width = std::min(room.width, area.width);
@@ -326,6 +328,20 @@ TEST(Forms, EveryControlStandsAsItsTableSays) {
     DeleteDC(dc);
     EXPECT_TRUE(events.clicks.empty());
     EXPECT_EQ(events.closes, 0);
+}
+
+TEST(Forms, EveryControlStandsAsItsTableSays) {
+    ASSERT_EQ(Win32FrontEnd().dpi(), 96.0) << "the test's screen has 96 logical dots per inch";
+    check_every_form(96);
+}
+
+// As a denser screen shows them: the rectangles scale and every caption
+// still shows whole.
+TEST(Forms, AtOtherDensitiesToo) {
+    for (double dpi : {120.0, 144.0}) {
+        SCOPED_TRACE(dpi);
+        check_every_form(dpi);
+    }
 }
 
 TEST(Forms, AFormLargerThanTheFreeAreaOpensAtItsTopLeftCorner) {

@@ -31,7 +31,8 @@ void WindowsMessages::show(std::string_view text) {
     }
 }
 
-Win32FrontEnd::Win32FrontEnd() : fonts_(std::make_unique<GdiFonts>(screen_dpi())) {
+Win32FrontEnd::Win32FrontEnd(double dpi)
+    : fonts_(std::make_unique<GdiFonts>(dpi > 0 ? dpi : screen_dpi())) {
     static const wchar_t* const timer_class = [] {
         WNDCLASSEXW wc{};
         wc.cbSize = sizeof wc;

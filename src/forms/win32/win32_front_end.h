@@ -33,7 +33,9 @@ class WindowsMessages : public Messages {
 
 class Win32FrontEnd : public FrontEnd {
   public:
-    Win32FrontEnd();
+    // The forms at the screen's logical dots per inch, or at `dpi` where it
+    // is given (to see them as a screen of that density shows them).
+    explicit Win32FrontEnd(double dpi = 0);
     ~Win32FrontEnd() override;
     Win32FrontEnd(const Win32FrontEnd&) = delete;
     Win32FrontEnd& operator=(const Win32FrontEnd&) = delete;
