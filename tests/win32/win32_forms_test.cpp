@@ -293,10 +293,15 @@ void check_every_form(double dpi) {
             switch (c.look) {
                 case Look::Value:
                 case Look::ValueRight:
+                    EXPECT_EQ(GetTextColor(dc), RGB(0, 0, 255));
+                    break;
                 case Look::ResultBox:
                 case Look::ResultBoxRight:
                 case Look::ResultBoxScrollBar:
                     EXPECT_EQ(GetTextColor(dc), RGB(0, 0, 255));
+                    EXPECT_EQ(GetBkColor(dc),
+                              GetSysColor(c.look == Look::ResultBoxScrollBar ? COLOR_SCROLLBAR
+                                                                             : COLOR_MENU));
                     break;
                 case Look::VersionValue:
                     EXPECT_EQ(GetTextColor(dc), RGB(0, 0, 255));

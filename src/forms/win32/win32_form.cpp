@@ -414,33 +414,14 @@ LRESULT Win32Form::colour(HDC dc, HWND child, bool edit) {
     const int at = index_of(child);
     if (at < 0) return -1;
     const Look look = layout_.controls[static_cast<std::size_t>(at)].look;
-    COLORREF text = GetSysColor(COLOR_WINDOWTEXT);
+    if (look == Look::Plain) return -1;
+    // Values in blue, Wait's line in red; the result boxes in the menu
+    // bar's or the scroll bar's colour, the version on light grey.
+    const COLORREF text = look == Look::Alarm ? kAlarmRed : kValueBlue;
     int background = edit ? COLOR_WINDOW : COLOR_BTNFACE;
-    HBRUSH brush = nullptr;
-    switch (look) {
-        case Look::Plain:
-            return -1;
-        case Look::Value:
-        case Look::ValueRight:
-            text = kValueBlue;
-            break;
-        case Look::VersionValue:
-            text = kValueBlue;
-            brush = grey_;
-            break;
-        case Look::ResultBox:
-        case Look::ResultBoxRight:
-            text = kValueBlue;
-            background = COLOR_MENU;
-            break;
-        case Look::ResultBoxScrollBar:
-            text = kValueBlue;
-            background = COLOR_SCROLLBAR;
-            break;
-        case Look::Alarm:
-            text = kAlarmRed;
-            break;
-    }
+    if (look == Look::ResultBox || look == Look::ResultBoxRight) background = COLOR_MENU;
+    if (look == Look::ResultBoxScrollBar) background = COLOR_SCROLLBAR;
+    HBRUSH brush = look == Look::VersionValue ? grey_ : nullptr;
     SetTextColor(dc, text);
     SetBkColor(dc, brush ? kLightGrey : GetSysColor(background));
     return reinterpret_cast<LRESULT>(brush ? brush : GetSysColorBrush(background));
