@@ -617,7 +617,7 @@ TEST(Library, TheFileBesideTheProgramIsCalledAndWhatFailsIsNamed) {
         std::function<void(const fs::path&)> put;
         const char* failure;  // empty: the stand-in's results
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"the stand-in",
          [](const fs::path& d) { fs::copy_file(STAND_IN_LIBRARY, d / "ZIVIZ_O6.dll"); }, ""},
         {"no library", [](const fs::path&) {},
@@ -629,6 +629,12 @@ TEST(Library, TheFileBesideTheProgramIsCalledAndWhatFailsIsNamed) {
          [](const fs::path& d) { fs::copy_file(NO_ENTRY_LIBRARY, d / "ZIVIZ_O6.dll"); },
          "The calculation library ZIVIZ_O6.dll has no entry ZIVIZ_O6: "},
     };
+#ifdef SIXTY_FOUR_BIT_LIBRARY
+    cases.push_back(
+        {"a 64-bit library",
+         [](const fs::path& d) { fs::copy_file(SIXTY_FOUR_BIT_LIBRARY, d / "ZIVIZ_O6.dll"); },
+         "The calculation library ZIVIZ_O6.dll could not be loaded: "});
+#endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const fs::path dir = fresh_dir(L"fsf_win32_beside");
