@@ -67,8 +67,10 @@ SharedLibrary& SharedLibrary::operator=(SharedLibrary&& other) noexcept {
 
 namespace {
 
-// The system's own sentence for an error code, in the program's 8-bit set.
-std::string system_reason(DWORD code) {
+// The system's own sentence for an error code, in the program's 8-bit set,
+// with `file` in the place that some sentences keep for the file's name
+// ("%1 is not a valid Win32 application.").
+std::string system_reason(DWORD code, const std::string& file) {
     wchar_t* text = nullptr;
     DWORD n = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -79,6 +81,10 @@ std::string system_reason(DWORD code) {
         if (ch == L'\r' || ch == L'\n') ch = L' ';
     }
     std::string out = text_from_wide(sentence);
+    for (std::size_t at = out.find("%1"); at != std::string::npos;
+         at = out.find("%1", at + file.size())) {
+        out.replace(at, 2, file);
+    }
     while (!out.empty() && out.back() == ' ') out.pop_back();
     if (out.empty()) out = "system error " + std::to_string(code);
     return out;
@@ -111,7 +117,7 @@ std::optional<std::string> SharedLibrary::load() {
         }
         if (!handle_) {
             return "The calculation library " + name +
-                   " could not be loaded: " + system_reason(GetLastError());
+                   " could not be loaded: " + system_reason(GetLastError(), name);
         }
     }
     // The undecorated name, under which 32-bit libraries export their
@@ -119,7 +125,7 @@ std::optional<std::string> SharedLibrary::load() {
     FARPROC proc = GetProcAddress(static_cast<HMODULE>(handle_), ZIVIZ_O6_ENTRY_NAME);
     if (!proc) {
         return "The calculation library " + name + " has no entry " + ZIVIZ_O6_ENTRY_NAME + ": " +
-               system_reason(GetLastError());
+               system_reason(GetLastError(), name);
     }
     entry_ = reinterpret_cast<ZIVIZ_O6_Entry>(reinterpret_cast<void*>(proc));
     return std::nullopt;

@@ -649,6 +649,9 @@ TEST(Library, TheFileBesideTheProgramIsCalledAndWhatFailsIsNamed) {
             const std::string lead = c.failure;
             EXPECT_EQ(said.substr(0, lead.size()), lead) << said;
             EXPECT_GT(said.size(), lead.size()) << "the system's reason follows";
+            // The system's sentence with the file's name in its place, no
+            // placeholder left ("%1 is not a valid Win32 application.").
+            EXPECT_EQ(said.find("%1"), std::string::npos) << said;
             EXPECT_EQ(run.form(FormId::Output_P), nullptr);
         } else {
             ASSERT_TRUE(pump_until([&] { return run.visible(FormId::Output_P); }));
