@@ -26,8 +26,9 @@ GdiFonts::~GdiFonts() {
 }
 
 int GdiFonts::ink_right(const std::wstring& text, UINT format, int width, int height) {
-    // Room beyond the rectangle for ink that runs past it.
-    const int want_width = width + 4 * std::max(height, 8) + 16;
+    // Room beyond the rectangle for ink that runs past it: a few per cent
+    // of a line is what has been seen.
+    const int want_width = width + width / 4 + 64;
     const int want_height = std::max(height, 1);
     if (want_width > canvas_width_ || want_height > canvas_height_) {
         BITMAPINFO info{};
