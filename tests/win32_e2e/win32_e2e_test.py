@@ -90,6 +90,9 @@ class WineSession(XSession):
         super().__init__(artifacts, run)
         self.env.update(WINEPREFIX=prefix, WINEARCH="win32", WINEDLLOVERRIDES="mscoree,mshtml=",
                         WINEDEBUG="-all,trace+msgbox")
+        # A wine server of the prefix still there from before would serve
+        # this journey's program with its own display, or none.
+        self.end_wine()
         self.trace_path = os.path.join(artifacts, "wine-trace.txt")
         self.trace_read = 0
         # What the user does with a window before asking it to close.
@@ -101,12 +104,15 @@ class WineSession(XSession):
                 [WINE, program], cwd=cwd, env=self.env, stdout=subprocess.DEVNULL,
                 stderr=trace, start_new_session=True)
 
-    def close(self):
+    def end_wine(self):
         try:
             subprocess.run([WINESERVER, "-k"], env=self.env, stderr=subprocess.DEVNULL,
                            timeout=30)
         except subprocess.TimeoutExpired:
             pass
+
+    def close(self):
+        self.end_wine()
         super().close()
 
     def click(self, wid, x, y):
