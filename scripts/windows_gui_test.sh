@@ -83,8 +83,9 @@ echo "== Windows: the zip's batch program calculates a case"
 work="$(mktemp -d /tmp/fsf-win-zip.XXXXXX)"
 trap 'WINEPREFIX="$prefix" "$wineserver" -k 2>/dev/null || true; rm -rf "$work"' EXIT
 cp "$here/tests/windows/batch_cases/01_p0_defaults.txt" "$work/case.txt"
-(cd "$work" && WINEPREFIX="$prefix" DISPLAY="" "$wine" "$unpacked/fieldstrength/fieldstrength-batch.exe" \
-  --data-dir . -j1 -o out.csv case.txt 2>/dev/null) ||
+(cd "$work" && WINEPREFIX="$prefix" DISPLAY="" \
+  "$wine" "$unpacked/fieldstrength/fieldstrength-batch.exe" --data-dir . -j1 -o out.csv case.txt \
+  2>/dev/null) ||
   { echo "The zip's batch program failed"; exit 1; }
 grep -q '^case.txt,ok,' "$work/out.csv" ||
   { echo "The zip's batch program gave:"; cat "$work/out.csv"; exit 1; }
