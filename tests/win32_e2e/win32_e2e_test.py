@@ -148,6 +148,15 @@ class WineSession(XSession):
             time.sleep(0.05)
         raise Timeout("no text of the message box in wine's trace")
 
+    def owner(self, title):
+        """The title of the window that owns the window `title` (the form a
+        message box interrupts), as wine tells the X server; None for none."""
+        window = self.x.create_resource_object("window", self.wait_for(title))
+        owner = window.get_wm_transient_for()
+        if owner is None:
+            return None
+        return self.xdotool("getwindowname", str(owner.id)).rstrip("\n")
+
     def copy_focused_box(self):
         """The text of the focused result box, selected whole and copied as a
         user would (Ctrl+A, Ctrl+C), read back from the X clipboard."""
@@ -178,6 +187,7 @@ class Journey:
                      os.path.join(self.dir, LIBRARY))
         self.x = WineSession(os.path.join(args.artifacts, name), run, args.wine_prefix)
         self.messages = []
+        self.owners = []  # of each message box
 
     def start(self):
         # Started from elsewhere: the program finds its files beside itself.
@@ -186,6 +196,7 @@ class Journey:
     def dismiss_message(self, expected, key="Return"):
         text = self.x.message_text(MESSAGE_TITLE)
         self.messages.append(text)
+        self.owners.append(self.x.owner(MESSAGE_TITLE))
         assert text == expected, f"message {text!r}, expected {expected!r}"
         self.x.screenshot("message")
         self.x.key(key)  # its one button, OK
@@ -261,6 +272,7 @@ def journey_point_to_point_by_keyboard(j):
     j.x.key("Tab", "Return")  # back to Exit, pressed
     j.wait_end()
     assert j.messages == [NO_CONFIG]
+    assert j.owners == [None]  # shown before any form
 
 
 def journey_line_run_with_mouse(j):
@@ -278,6 +290,7 @@ def journey_line_run_with_mouse(j):
     expected = [j.linux_results()["TX_CALC"]]
     assert shown == expected, f"result {shown}, the Linux build's {expected}"
     assert j.messages == [NO_CONFIG, LAT_D_RANGE, LAT_D_RANGE]
+    assert j.owners == [None, IN_2, IN_2], j.owners
 
 
 def journey_library_no_dll(j):
@@ -291,6 +304,7 @@ def journey_library_no_dll(j):
     prefix = "The calculation library ZIVIZ_O6.dll could not be loaded: "
     assert text.startswith(prefix) and len(text) > len(prefix), text
     assert j.x.titles() == sorted([WAIT, MESSAGE_TITLE]), j.x.titles()
+    assert j.x.owner(MESSAGE_TITLE) == WAIT
     j.x.screenshot("message")
     j.x.key("Return")
     j.wait_end()
