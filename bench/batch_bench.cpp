@@ -146,12 +146,12 @@ double launcher_rate(const Cases& cases, unsigned workers) {
 }
 
 // The batch program as a user starts it, the CSV into a file.
-double batch_rate(const Cases& cases, unsigned workers) {
+double batch_rate(const Cases& cases, unsigned workers, unsigned cases_per_worker = 1) {
     const std::string command =
         std::string("'") + BATCH_PROGRAM + "' '" + (cases.dir / "cases").string() +
         "' --library '" + STAND_IN_LIBRARY + "' --path-file '" + (cases.dir / "PATH.DAT").string() +
-        "' --quiet -j " + std::to_string(workers) + " -o '" + (cases.dir / "out.csv").string() +
-        "'";
+        "' --quiet -j " + std::to_string(workers) + " --cases-per-worker " +
+        std::to_string(cases_per_worker) + " -o '" + (cases.dir / "out.csv").string() + "'";
     const auto started = Clock::now();
     int status = std::system(command.c_str());
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
@@ -221,7 +221,13 @@ int main(int argc, char** argv) {
                     b / first_batch);
         std::fflush(stdout);
     }
-    std::printf("\ngoal: batch / launcher at least %.2f at %u workers: %s\n", goal, workers.back(),
+    // Not for libraries that keep state between calls; shown for those that
+    // are known not to.
+    std::vector<double> several;
+    for (int r = 0; r < runs; ++r) several.push_back(batch_rate(cases, workers.back(), 8));
+    std::printf("\nwith --cases-per-worker 8 at %u workers: %.0f cases/s\n", workers.back(),
+                median(several));
+    std::printf("goal: batch / launcher at least %.2f at %u workers: %s\n", goal, workers.back(),
                 last_ratio >= goal ? "met" : "MISSED");
     std::error_code ec;
     fs::remove_all(cases.dir, ec);

@@ -300,6 +300,7 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
     settings.program = program;
     settings.library = library;
     settings.jobs = workers_within_open_file_limit(std::max(1u, options.jobs));
+    settings.cases_per_worker = std::max(1u, options.cases_per_worker);
     settings.timeout = std::chrono::milliseconds(
         static_cast<long long>(std::llround(options.timeout_seconds * 1000.0)));
     settings.scratch_root = scratch.path();

@@ -30,6 +30,8 @@ struct BatchOptions {
     std::optional<std::filesystem::path> data_dir;   // else the program's directory
     std::optional<std::filesystem::path> path_file;  // a file in the PATH.DAT format
     unsigned jobs = 1;
+    // More than 1 only for libraries known to keep no state between calls.
+    unsigned cases_per_worker = 1;
     double timeout_seconds = 60;
     std::optional<std::filesystem::path> output;   // else the standard output
     std::optional<std::filesystem::path> compare;  // a results file of an earlier run

@@ -19,35 +19,73 @@ namespace fsf::batch {
 
 namespace {
 
+// The cases a worker runs, with their places among all cases.
+struct SlotCase {
+    std::size_t index;
+    BatchCase case_;
+};
+
 struct Slot {
     std::filesystem::path scratch_dir;
     std::unique_ptr<WorkerProcess> worker;
-    std::size_t index = 0;
-    std::string name;
+    std::vector<SlotCase> cases;
+    std::size_t answered = 0;  // complete answers seen so far
 };
 
-ResultRow row_of_worker(const std::string& name, const WorkerProcess& worker,
-                        std::chrono::milliseconds timeout) {
-    const WorkerEnd& end = worker.end();
+// Why a worker gave no answer for the case it was at.
+std::string reason_of_end(const WorkerEnd& end, std::chrono::milliseconds timeout) {
     switch (end.kind) {
         case WorkerEnd::Kind::not_started:
-            return failed_row(name, end.failure);
+            return end.failure;
         case WorkerEnd::Kind::timed_out:
-            return failed_row(name, timeout_reason(timeout));
+            return timeout_reason(timeout);
         case WorkerEnd::Kind::signalled:
-            return failed_row(name, "the worker ended by " + signal_text(end.value));
+            return "the worker ended by " + signal_text(end.value);
         case WorkerEnd::Kind::running:
-            return stopped_row(name, kStoppedReason);
+            return std::string(kStoppedReason);
         case WorkerEnd::Kind::exited:
             break;
     }
-    std::optional<WorkerAnswer> answer = answer_from_text(worker.output());
-    if (answer && answer->results && end.value == 0) {
-        return row_for_results(name, *answer->results);
+    return "the worker ended with exit status " + std::to_string(end.value) + " without results";
+}
+
+ResultRow row_of_answer(const std::string& name, const WorkerAnswer& answer) {
+    return answer.results ? row_for_results(name, *answer.results)
+                          : failed_row(name, answer.failure);
+}
+
+// The rows of an ended worker's cases: a row for each case it answered and
+// for the case it ended at; the cases after that did not run and are handed
+// back in `not_run`. The last case of a worker that answered them all takes
+// the worker's end as well: a crash on the way out, or an exit status that
+// says something went wrong, fails it.
+std::vector<std::pair<std::size_t, ResultRow>> rows_of_worker(std::vector<SlotCase>& cases,
+                                                              const WorkerProcess& worker,
+                                                              std::chrono::milliseconds timeout,
+                                                              std::vector<SlotCase>& not_run) {
+    const WorkerEnd& end = worker.end();
+    const std::vector<WorkerAnswer> answers = answers_from_text(worker.output());
+    const bool clean = end.kind == WorkerEnd::Kind::exited && end.value == 0;
+    std::vector<std::pair<std::size_t, ResultRow>> rows;
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const std::string& name = cases[k].case_.name;
+        if (k + 1 < cases.size() && k < answers.size()) {
+            rows.emplace_back(cases[k].index, row_of_answer(name, answers[k]));
+        } else if (k + 1 == cases.size() && k < answers.size()) {
+            const bool plain_failure = end.kind == WorkerEnd::Kind::exited && !answers[k].results;
+            rows.emplace_back(cases[k].index, clean || plain_failure
+                                                  ? row_of_answer(name, answers[k])
+                                                  : failed_row(name, reason_of_end(end, timeout)));
+        } else if (k == answers.size()) {
+            const std::string reason = reason_of_end(end, timeout);
+            rows.emplace_back(cases[k].index, end.kind == WorkerEnd::Kind::running
+                                                  ? stopped_row(name, reason)
+                                                  : failed_row(name, reason));
+        } else {
+            not_run.push_back(std::move(cases[k]));
+        }
     }
-    if (answer && !answer->results) return failed_row(name, answer->failure);
-    return failed_row(name, "the worker ended with exit status " + std::to_string(end.value) +
-                                " without results");
+    return rows;
 }
 
 // The cases read and recalled on a thread of their own, in their order and
@@ -175,29 +213,45 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
 
     CasePreparer preparer(count, callbacks.prepare, stopping);
     std::size_t next_to_start = 0;
-    auto take_next = [&]() -> std::pair<std::size_t, BatchCase> {
+    // Cases of a worker that ended before it reached them, to be run again.
+    std::deque<SlotCase> again;
+    auto take_next = [&]() -> SlotCase {
+        if (!again.empty()) {
+            SlotCase c = std::move(again.front());
+            again.pop_front();
+            return c;
+        }
         const std::size_t i = next_to_start++;
         BatchCase bc = preparer.take(i);
         if (callbacks.taken) callbacks.taken(bc);
         return {i, std::move(bc)};
     };
-    auto cases_left = [&] { return next_to_start < count; };
-    // A free slot takes the next case; an unreadable input needs no worker:
+    auto cases_left = [&] { return !again.empty() || next_to_start < count; };
+    const std::size_t per_worker = std::max(1u, settings.cases_per_worker);
+    // A free slot takes its next cases; an unreadable input needs no worker:
     // its row is done at once, and the slot takes the case after it.
     auto fill = [&](Slot& s) {
-        while (!s.worker && cases_left() && !stopping()) {
-            auto [i, bc] = take_next();
-            if (auto* problem = std::get_if<std::string>(&bc.input)) {
-                finish(i, failed_row(bc.name, *problem));
+        if (s.worker) return;
+        s.cases.clear();
+        s.answered = 0;
+        while (s.cases.size() < per_worker && cases_left() && !stopping()) {
+            SlotCase c = take_next();
+            if (auto* problem = std::get_if<std::string>(&c.case_.input)) {
+                finish(c.index, failed_row(c.case_.name, *problem));
                 continue;
             }
-            WorkerRequest request{case_arguments(std::get<CalculationCase>(bc.input)),
-                                  s.scratch_dir, settings.library};
-            s.worker = std::make_unique<WorkerProcess>(settings.program, worker_arguments(request),
-                                                       Clock::now() + settings.timeout);
-            s.index = i;
-            s.name = std::move(bc.name);
+            s.cases.push_back(std::move(c));
         }
+        if (s.cases.empty()) return;
+        WorkerRequest request{
+            case_arguments(std::get<CalculationCase>(s.cases.front().case_.input)), s.scratch_dir,
+            settings.library};
+        for (std::size_t k = 1; k < s.cases.size(); ++k) {
+            request.more_cases.push_back(
+                case_arguments(std::get<CalculationCase>(s.cases[k].case_.input)));
+        }
+        s.worker = std::make_unique<WorkerProcess>(settings.program, worker_arguments(request),
+                                                   Clock::now() + settings.timeout);
     };
 
     while (next_to_emit < count) {
@@ -205,12 +259,19 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
             for (Slot& s : slots) {
                 if (!s.worker) continue;
                 s.worker->kill_now();
-                finish(s.index, stopped_row(s.name, kStoppedReason));
+                // What the worker answered stands; the rest did not run.
+                const std::vector<WorkerAnswer> answers = answers_from_text(s.worker->output());
+                for (std::size_t k = 0; k < s.cases.size(); ++k) {
+                    const std::string& name = s.cases[k].case_.name;
+                    finish(s.cases[k].index, k < answers.size()
+                                                 ? row_of_answer(name, answers[k])
+                                                 : stopped_row(name, kStoppedReason));
+                }
                 s.worker.reset();
             }
             while (cases_left()) {
-                auto [i, bc] = take_next();
-                finish(i, stopped_row(bc.name, kStoppedReason));
+                SlotCase c = take_next();
+                finish(c.index, stopped_row(c.case_.name, kStoppedReason));
             }
             break;
         }
@@ -227,8 +288,7 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
         // The ended workers are set aside, so that their slots take their next
         // cases before the rows of the ended ones are made and written.
         struct Ended {
-            std::size_t index;
-            std::string name;
+            std::vector<SlotCase> cases;
             std::unique_ptr<WorkerProcess> worker;
         };
         std::vector<Ended> ended;
@@ -238,15 +298,34 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
                 continue;
             }
             s.worker->poll(now);
-            if (s.worker->running()) continue;
+            if (s.worker->running()) {
+                // Each case has the time limit: a worker of several cases
+                // gets it anew with every answer.
+                if (s.cases.size() > 1) {
+                    const std::size_t answered = answers_from_text(s.worker->output()).size();
+                    if (answered > s.answered) {
+                        s.answered = answered;
+                        s.worker->set_deadline(now + settings.timeout);
+                    }
+                }
+                continue;
+            }
             const WorkerEnd& end = s.worker->end();
             strays = strays || end.kind != WorkerEnd::Kind::exited || end.value != 0;
-            ended.push_back({s.index, std::move(s.name), std::move(s.worker)});
+            ended.push_back({std::move(s.cases), std::move(s.worker)});
+            s.cases.clear();
         }
         if (strays) end_strays();
         if (ended.empty()) continue;
         for (Slot& s : slots) fill(s);
-        for (Ended& e : ended) finish(e.index, row_of_worker(e.name, *e.worker, settings.timeout));
+        for (Ended& e : ended) {
+            std::vector<SlotCase> not_run;
+            for (auto& [index, row] :
+                 rows_of_worker(e.cases, *e.worker, settings.timeout, not_run)) {
+                finish(index, std::move(row));
+            }
+            for (SlotCase& c : not_run) again.push_back(std::move(c));
+        }
     }
     for (Slot& s : slots) s.worker.reset();
     end_strays();

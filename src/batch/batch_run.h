@@ -21,6 +21,9 @@ struct BatchSettings {
     std::filesystem::path program;                 // started with the worker flag
     std::optional<std::filesystem::path> library;  // else the one beside the program
     unsigned jobs = 1;
+    // Cases one worker process runs, the library loaded once: more than one
+    // only for libraries known to keep no state between calls.
+    unsigned cases_per_worker = 1;
     std::chrono::milliseconds timeout{60000};
     // Each worker slot gets a directory of its own below it, for the
     // Last_input.txt its runs write.

@@ -10,11 +10,10 @@ namespace fsf::batch {
 
 namespace {
 
-int answer(std::FILE* out, const std::string& text, int status) {
-    if (!out) return 4;
-    bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    ok = std::fclose(out) == 0 && ok;
-    return ok ? status : 4;
+// One answer, out at once: the batch has it even if a later case crashes.
+bool write_answer(std::FILE* out, const std::string& text) {
+    return out && std::fwrite(text.data(), 1, text.size(), out) == text.size() &&
+           std::fflush(out) == 0;
 }
 
 }  // namespace
@@ -42,6 +41,9 @@ std::vector<std::string> worker_arguments(const WorkerRequest& request) {
         out.push_back("--library");
         out.push_back(path_argument(*request.library));
     }
+    for (const CaseArguments& c : request.more_cases) {
+        out.insert(out.end(), {"--scalars", c.scalars, "--fields", c.fields});
+    }
     return out;
 }
 
@@ -50,10 +52,6 @@ int worker_main(const WorkerRequest& request, const std::filesystem::path& progr
     // already pointing at the standard error.
     std::FILE* out = take_answer_output();
     prepare_worker_process();
-    auto c = case_from_arguments(request.case_arguments);
-    if (auto* failure = std::get_if<std::string>(&c)) {
-        return answer(out, failure_text(*failure), 2);
-    }
     // Exactly the file named: a bare name would go to the system's search
     // and could load another build than the one under test.
     std::error_code ec;
@@ -64,12 +62,27 @@ int worker_main(const WorkerRequest& request, const std::filesystem::path& progr
     }
     SharedLibrary library =
         request.library ? SharedLibrary::at_path(file) : SharedLibrary::beside_program(program_dir);
-    CalculationResults results;
-    std::optional<std::string> failure =
-        calculation_run(std::get<CalculationCase>(c), request.scratch_dir, library, results);
-    end_descendants();
-    if (failure) return answer(out, failure_text(*failure), 3);
-    return answer(out, results_text(results), 0);
+    std::vector<const CaseArguments*> cases = {&request.case_arguments};
+    for (const CaseArguments& c : request.more_cases) cases.push_back(&c);
+    int status = 0;
+    bool written = true;
+    for (const CaseArguments* arguments : cases) {
+        auto c = case_from_arguments(*arguments);
+        if (auto* failure = std::get_if<std::string>(&c)) {
+            written = write_answer(out, failure_text(*failure)) && written;
+            status = 2;
+            continue;
+        }
+        CalculationResults results;
+        std::optional<std::string> failure =
+            calculation_run(std::get<CalculationCase>(c), request.scratch_dir, library, results);
+        end_descendants();
+        written =
+            write_answer(out, failure ? failure_text(*failure) : results_text(results)) && written;
+        status = failure ? 3 : 0;
+    }
+    written = out && std::fclose(out) == 0 && written;
+    return written ? status : 4;
 }
 
 }  // namespace fsf::batch

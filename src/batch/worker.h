@@ -19,6 +19,9 @@ struct WorkerRequest {
     CaseArguments case_arguments;
     std::filesystem::path scratch_dir;             // where this worker's Last_input.txt goes
     std::optional<std::filesystem::path> library;  // else the one beside the program
+    // Cases run after the first in the same process, with the library loaded
+    // once: only for libraries known to keep no state between calls.
+    std::vector<CaseArguments> more_cases = {};
 };
 
 // The worker's command line after the program, kWorkerFlag first. Paths
@@ -31,10 +34,11 @@ std::string path_argument(const std::filesystem::path& path);
 std::optional<std::filesystem::path> path_from_argument(std::string_view argument);
 
 // Runs the case through calculation_run and writes the answer to the
-// standard output it was started with. Whatever the library itself writes
-// to the standard output goes to the standard error, so it cannot spoil the
-// answer. Returns the exit status: 0 with results, 2 for arguments that are
-// not a case, 3 when the run failed.
+// standard output it was started with (each case's in turn, as it ends).
+// Whatever the library itself writes to the standard output goes to the
+// standard error, so it cannot spoil the answer. Returns the exit status of
+// the last case: 0 with results, 2 for arguments that are not a case, 3 when
+// the run failed.
 int worker_main(const WorkerRequest& request, const std::filesystem::path& program_dir);
 
 }  // namespace fsf::batch

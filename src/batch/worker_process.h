@@ -105,6 +105,7 @@ class WorkerProcess {
     // Everything the worker wrote on its standard output.
     const std::string& output() const { return output_; }
     Clock::time_point deadline() const { return deadline_; }
+    void set_deadline(Clock::time_point deadline) { deadline_ = deadline; }
 
     // Sleeps until one of `workers` has written or ended, or the earliest
     // deadline among them, or `until`, whichever comes first. Returns the

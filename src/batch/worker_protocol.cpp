@@ -194,4 +194,20 @@ std::optional<WorkerAnswer> answer_from_text(std::string_view text) {
     return answer;
 }
 
+std::vector<WorkerAnswer> answers_from_text(std::string_view text) {
+    std::vector<WorkerAnswer> out;
+    constexpr std::string_view end_line = "\nend\n";
+    static_assert(end_line.substr(1, 3) == kEnd);
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t at = text.find(end_line, from);
+        if (at == std::string_view::npos) return out;
+        const std::size_t to = at + end_line.size();
+        std::optional<WorkerAnswer> answer = answer_from_text(text.substr(from, to - from));
+        if (!answer) return out;
+        out.push_back(std::move(*answer));
+        from = to;
+    }
+}
+
 }  // namespace fsf::batch

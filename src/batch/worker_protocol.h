@@ -37,6 +37,11 @@ struct WorkerAnswer {
 // Nothing when the text is not a complete answer (a worker that ended while
 // writing it, or wrote something else).
 std::optional<WorkerAnswer> answer_from_text(std::string_view text);
+// The complete answers at the start of a worker's output, in their order,
+// for a worker that ran several cases; what follows the last complete one
+// (an answer cut short by a crash) is left out. An answer that is complete
+// but no answer ends the list.
+std::vector<WorkerAnswer> answers_from_text(std::string_view text);
 
 std::string hex_encoded(std::string_view bytes);
 std::optional<std::string> hex_decoded(std::string_view hex);

@@ -249,26 +249,44 @@ TEST(BatchProgram, CrashAndHangFailOnlyTheirCase) {
         {"crash", CRASH_LIBRARY, crash_reason()},
         {"hang", HANG_LIBRARY, timeout_reason(std::chrono::seconds(1))},
     };
-    for (const Misbehaviour& m : table) {
+    // One case per worker; and several, the chosen case last of its worker
+    // (4 per worker) or first, with cases after it (3 per worker), which
+    // then run in a worker of their own.
+    const std::vector<std::vector<std::string>> workers = {
+        {"--jobs", "3"},
+        {"--jobs", "1", "--cases-per-worker", "4"},
+        {"--jobs", "2", "--cases-per-worker", "3"},
+    };
+    for (std::size_t run_index = 0; run_index < table.size() * workers.size(); ++run_index) {
+        const Misbehaviour& m = table[run_index / workers.size()];
+        const std::vector<std::string>& worker_options = workers[run_index % workers.size()];
         ScratchDir dir("misbehaviour_" + m.what);
         write_samples(dir / "cases", kMisbehaviourSamples);
         // Without PATH.DAT and DRIVE.DAT the path fields keep their defaults.
         fs::create_directories(dir / "no_data_files");
         fs::create_directories(dir / "windowed");
         auto started = std::chrono::steady_clock::now();
-        ProgramRun run = run_program(
-            {(dir / "cases").string(), "--library", m.library, "--timeout", "1", "--jobs", "3",
-             "--data-dir", (dir / "no_data_files").string(), "-o", (dir / "out.csv").string()},
-            dir.path());
+        std::vector<std::string> arguments = {(dir / "cases").string(),
+                                              "--library",
+                                              m.library,
+                                              "--timeout",
+                                              "1",
+                                              "--data-dir",
+                                              (dir / "no_data_files").string(),
+                                              "-o",
+                                              (dir / "out.csv").string()};
+        arguments.insert(arguments.end(), worker_options.begin(), worker_options.end());
+        const std::string what = m.what + " " + worker_options.back();
+        ProgramRun run = run_program(arguments, dir.path());
         double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        EXPECT_EQ(run.status, 1) << m.what << "\n" << run.err;
+        EXPECT_EQ(run.status, 1) << what << "\n" << run.err;
         // The hung case ends at its limit of 1 s, not at the default 60 s.
-        EXPECT_LT(seconds, 10.0) << m.what;
-        EXPECT_EQ(run.out, "") << m.what;
+        EXPECT_LT(seconds, 10.0) << what;
+        EXPECT_EQ(run.out, "") << what;
 
         auto rows = csv_records(file_bytes(dir / "out.csv"));
-        ASSERT_EQ(rows.size(), kMisbehaviourSamples.size()) << m.what;
+        ASSERT_EQ(rows.size(), kMisbehaviourSamples.size()) << what;
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const Sample& s = kMisbehaviourSamples[i];
             const fs::path file = dir / "cases" / s.file;
@@ -279,11 +297,11 @@ TEST(BatchProgram, CrashAndHangFailOnlyTheirCase) {
                 failed["relative"] = s.file;
                 failed["status"] = "failed";
                 failed["reason"] = m.reason;
-                EXPECT_EQ(rows[i], failed) << m.what;
+                EXPECT_EQ(rows[i], failed) << what;
                 continue;
             }
             EXPECT_EQ(rows[i], windowed_row(file, m.library, dir / "windowed"))
-                << m.what << ", row " << i;
+                << what << ", row " << i;
         }
     }
 }
@@ -479,6 +497,8 @@ TEST(BatchProgram, OptionsThatCannotServeEndWithStatusTwo) {
          "--timeout: \"nan\" is not a number of seconds from 0.001 to 604800"},
         {{a, "--timeout", "inf"}, "--timeout"},
         {{a, "--jobs", "1.5"}, "--jobs"},
+        {{a, "--cases-per-worker", "33"},
+         "--cases-per-worker: \"33\" is not a whole number from 1 to 32"},
         {{a, "--compare", (dir / "cut.csv").string()}, "line 2 is cut short"},
         {{a, "--compare", (dir / "cut.csv").string(), "-o", "-"}, "-o"},
         {{a, "--data-dir", (dir / "nowhere").string()}, "--data-dir"},

@@ -126,6 +126,21 @@ TEST(BatchProtocol, AnAnswerCutShortIsNoAnswer) {
     EXPECT_FALSE(answer_from_text(unknown));
 }
 
+TEST(BatchProtocol, TheAnswersOfAWorkerOfSeveralCasesStopAtTheFirstCutOne) {
+    const std::string results = results_text(sample_results());
+    const std::string failure = failure_text("no library");
+    const std::string both = results + failure;
+    for (std::size_t n = 0; n <= results.size(); ++n) {
+        // The second answer is complete only at its very end.
+        const std::vector<WorkerAnswer> answers = answers_from_text(both + results.substr(0, n));
+        ASSERT_EQ(answers.size(), n == results.size() ? 3u : 2u) << n;
+        EXPECT_TRUE(answers[0].results);
+        EXPECT_EQ(answers[1].failure, "no library");
+    }
+    EXPECT_TRUE(answers_from_text("").empty());
+    EXPECT_TRUE(answers_from_text("chatter\nend\n" + results).empty());
+}
+
 TEST(BatchProtocol, TheWorkerCommandLine) {
     WorkerRequest request{{"1,0,0,0.1", "abcd"}, "/tmp/scratch", std::nullopt};
     EXPECT_EQ(worker_arguments(request),
@@ -135,6 +150,12 @@ TEST(BatchProtocol, TheWorkerCommandLine) {
     auto with_library = worker_arguments(request);
     EXPECT_EQ(std::vector<std::string>(with_library.end() - 2, with_library.end()),
               (std::vector<std::string>{"--library", hex_encoded("/lib/x.so")}));
+    // Further cases follow, each a --scalars and a --fields.
+    request.more_cases = {{"2,0,0,0.1", "ef"}, {"3,0,0,0.1", "01"}};
+    auto several = worker_arguments(request);
+    EXPECT_EQ(std::vector<std::string>(several.end() - 8, several.end()),
+              (std::vector<std::string>{"--scalars", "2,0,0,0.1", "--fields", "ef", "--scalars",
+                                        "3,0,0,0.1", "--fields", "01"}));
     for (const char* no_path : {"", "2", "zz", "2f7"}) {
         EXPECT_EQ(path_from_argument(no_path), std::nullopt) << no_path;
     }

@@ -35,22 +35,31 @@ extern "C" void on_stop_signal(int signal_number) {
 int worker(int argc, char** argv) {
     fsf::batch::WorkerRequest request;
     std::string scratch, library;
+    // Each case is a --scalars and a --fields, in this order.
+    std::vector<fsf::batch::CaseArguments> cases;
     if ((argc - 2) % 2 != 0) {
         std::cerr << "the worker's option " << argv[argc - 1] << " has no value\n";
         return fsf::batch::kCannotRun;
     }
     for (int i = 2; i + 1 < argc; i += 2) {
         const std::string_view option = argv[i];
-        std::string* target = option == "--scalars"   ? &request.case_arguments.scalars
-                              : option == "--fields"  ? &request.case_arguments.fields
-                              : option == "--scratch" ? &scratch
-                              : option == "--library" ? &library
-                                                      : nullptr;
+        if (option == "--scalars") {
+            cases.push_back({argv[i + 1], {}});
+            continue;
+        }
+        std::string* target = option == "--fields" && !cases.empty() ? &cases.back().fields
+                              : option == "--scratch"                ? &scratch
+                              : option == "--library"                ? &library
+                                                                     : nullptr;
         if (!target) {
-            std::cerr << "the worker takes no option " << option << "\n";
+            std::cerr << "the worker takes no option " << option << " here\n";
             return fsf::batch::kCannotRun;
         }
         *target = argv[i + 1];
+    }
+    if (!cases.empty()) {
+        request.case_arguments = cases.front();
+        request.more_cases.assign(cases.begin() + 1, cases.end());
     }
     std::optional<std::filesystem::path> scratch_dir = fsf::batch::path_from_argument(scratch);
     if (!scratch_dir) {
@@ -172,6 +181,14 @@ int main(int argc, char** argv) {
                    "Cases run at once (default: the cores this process may use, here " +
                        std::to_string(options.jobs) + ")")
         ->check(number_from_to(1, 1024, true, "a whole number"))
+        ->type_name("N");
+    // A worker's command line holds its cases: 32 of them stay within the
+    // length that Windows allows a command line.
+    app.add_option("--cases-per-worker", options.cases_per_worker,
+                   "Cases one worker process runs, the library loaded once (default: 1). Only "
+                   "for a library known to keep no state between calls: otherwise a case's "
+                   "results may depend on the cases before it")
+        ->check(number_from_to(1, 32, true, "a whole number"))
         ->type_name("N");
     // A week at most: a deadline beyond the clock's range would be no limit.
     app.add_option("--timeout", options.timeout_seconds,
