@@ -93,7 +93,9 @@ class WineSession(XSession):
         # A wine server of the prefix still there from before would serve
         # this journey's program with its own display, or none.
         self.end_wine()
+        # The trace of this session only: the artifacts outlive a run.
         self.trace_path = os.path.join(artifacts, "wine-trace.txt")
+        open(self.trace_path, "wb").close()
         self.trace_read = 0
         # What the user does with a window before asking it to close.
         self.before_close = None
