@@ -304,7 +304,9 @@ def journey_library_no_dll(j):
     through_point_forms(j, j.x.wait_for)
     text = j.x.message_text(MESSAGE_TITLE)
     prefix = "The calculation library ZIVIZ_O6.dll could not be loaded: "
-    assert text.startswith(prefix) and len(text) > len(prefix), text
+    # The system's own sentence, with no place for the file's name left
+    # unfilled.
+    assert text.startswith(prefix) and len(text) > len(prefix) and "%1" not in text, text
     assert j.x.titles() == sorted([WAIT, MESSAGE_TITLE]), j.x.titles()
     assert j.x.owner(MESSAGE_TITLE) == WAIT
     j.x.screenshot("message")
