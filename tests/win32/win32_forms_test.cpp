@@ -317,6 +317,32 @@ void check_every_form(double dpi) {
             }
         }
 
+        // Where rows overlap, no label's first line lies under a control
+        // stacked above it (a label's text stands at the top of its
+        // rectangle); a value label is tried with a value in it.
+        for (std::size_t i = 0; i < layout.controls.size(); ++i) {
+            const Control& c = layout.controls[i];
+            if (c.kind != ControlKind::Label) continue;
+            SCOPED_TRACE(c.name.empty() ? c.caption : c.name);
+            HWND w = form.control_at(i);
+            const RECT r = rect_in_form(w);
+            const HFONT font = reinterpret_cast<HFONT>(SendMessageW(w, WM_GETFONT, 0, 0));
+            const std::wstring text = c.caption.empty() ? L"-88.88" : wide_from_text(c.caption);
+            const Ink ink = ink_of(w, font, text, r.right - r.left, form.fits()[i].wrap);
+            const int ink_width = std::min<int>(ink.right, r.right - r.left);
+            RECT band{r.left, r.top, r.left + ink_width,
+                      r.top + std::min<int>(ink.bottom, r.bottom - r.top)};
+            if (c.look == Look::ValueRight)
+                band = {r.right - ink_width, band.top, r.right, band.bottom};
+            for (HWND above = GetWindow(w, GW_HWNDPREV); above;
+                 above = GetWindow(above, GW_HWNDPREV)) {
+                const RECT o = rect_in_form(above);
+                RECT both{};
+                EXPECT_FALSE(IntersectRect(&both, &band, &o))
+                    << "under the control at " << o.left << "," << o.top;
+            }
+        }
+
         // The first control focused, and Tab going round the table's order.
         EXPECT_EQ(GetFocus(), layout.first_focus.empty() ? hwnd : form.control(layout.first_focus));
         if (!layout.tab_order.empty()) {

@@ -121,7 +121,9 @@ void Win32Form::create_controls() {
     const std::size_t count = layout_.controls.size();
     controls_.assign(count, nullptr);
     // The windows' order is the Tab order: the controls of the table's Tab
-    // order first, in that order, then every other one in the table's.
+    // order first, in that order, then every other one, the table's last
+    // first. Where rows overlap, a later row stacks above an earlier one, so
+    // that a label's text, at the top of its rectangle, stays in sight.
     std::vector<std::size_t> order;
     for (const std::string& name : layout_.tab_order) {
         for (std::size_t i = 0; i < count; ++i) {
@@ -131,7 +133,7 @@ void Win32Form::create_controls() {
             }
         }
     }
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = count; i-- > 0;) {
         if (std::find(order.begin(), order.end(), i) == order.end()) order.push_back(i);
     }
 
