@@ -397,6 +397,13 @@ TEST(Keyboard, TabArrowsAndEnterAsAUserPressesThem) {
     EXPECT_EQ(GetFocus(), run.control(FormId::In_1, "Last_Inp"));
     EXPECT_EQ(type_of(run.control(FormId::In_1, "Last_Inp")), BS_DEFPUSHBUTTON);
     EXPECT_EQ(type_of(go_on), BS_PUSHBUTTON);
+    // Round the whole order, the option buttons one by one.
+    const std::vector<std::string>& order = form_layout(FormId::In_1).tab_order;
+    for (std::size_t k = 2; k <= order.size() + 1; ++k) {
+        key(GetFocus(), VK_TAB);
+        EXPECT_EQ(GetFocus(), run.control(FormId::In_1, order[k % order.size()].c_str()))
+            << "Tab " << k;
+    }
 
     // The arrows move the selection among the option buttons in their order
     // on the screen, round at either end, and set the mode.
@@ -425,6 +432,16 @@ TEST(Keyboard, TabArrowsAndEnterAsAUserPressesThem) {
     EXPECT_FALSE(run.visible(FormId::In_1));
     HWND first_box = run.control(FormId::In_2, "LONG_D");
     EXPECT_EQ(GetFocus(), first_box);
+    // A box reached by Tab has its text selected.
+    HWND letter = run.control(FormId::In_2, "E_W");
+    SendMessageW(letter, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"E"));
+    key(first_box, VK_TAB);
+    EXPECT_EQ(GetFocus(), letter);
+    DWORD from = 9, to = 9;
+    SendMessageW(letter, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+    EXPECT_EQ(from, 0u);
+    EXPECT_EQ(to, 1u);
+    SetFocus(first_box);
     key(first_box, VK_RETURN);
     EXPECT_TRUE(run.visible(FormId::In_2));
     // Shift+Tab: backwards from the first box, round to the last control of

@@ -354,6 +354,28 @@ bool Win32Form::move_among_options(HWND focus, bool forward) {
     return true;
 }
 
+bool Win32Form::move_in_tab_order(HWND focus, bool forward) {
+    std::vector<HWND> order;
+    for (const std::string& name : layout_.tab_order) {
+        if (HWND w = control(name)) order.push_back(w);
+    }
+    const auto n = static_cast<int>(order.size());
+    if (n == 0) return false;
+    const auto here = std::find(order.begin(), order.end(), focus);
+    const int at =
+        here == order.end() ? (forward ? -1 : 0) : static_cast<int>(here - order.begin());
+    for (int step = 1; step <= n; ++step) {
+        HWND w = order[static_cast<std::size_t>(((at + (forward ? step : -step)) % n + n) % n)];
+        if (!IsWindowVisible(w) || !IsWindowEnabled(w)) continue;
+        SetFocus(w);
+        // A box reached by Tab has its text selected, as in any dialog.
+        if (layout_.controls[static_cast<std::size_t>(index_of(w))].kind == ControlKind::TextBox)
+            SendMessageW(w, EM_SETSEL, 0, -1);
+        return true;
+    }
+    return false;
+}
+
 bool Win32Form::pre_translate(MSG& msg) {
     if (msg.message == WM_KEYDOWN) {
         HWND focus = GetFocus();
@@ -361,6 +383,14 @@ bool Win32Form::pre_translate(MSG& msg) {
         const ControlKind kind =
             at >= 0 ? layout_.controls[static_cast<std::size_t>(at)].kind : ControlKind::Label;
         switch (msg.wParam) {
+            case VK_TAB:
+                // The table's Tab order, option buttons one by one, whatever
+                // the system's dialog keyboard would make of a group.
+                if (GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0 &&
+                    move_in_tab_order(focus, GetKeyState(VK_SHIFT) >= 0)) {
+                    return true;
+                }
+                break;
             case VK_RETURN:
                 // Enter presses the push button that has the focus; in a
                 // box it presses nothing.

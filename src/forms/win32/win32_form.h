@@ -92,6 +92,7 @@ class Win32Form : public FormWindow {
     void command(int index, int code, HWND from);
     LRESULT colour(HDC dc, HWND child, bool edit);
     bool move_among_options(HWND focus, bool forward);
+    bool move_in_tab_order(HWND focus, bool forward);
 
     GdiFonts& fonts_;
     const FormLayout& layout_;
