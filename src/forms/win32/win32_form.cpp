@@ -498,16 +498,6 @@ LRESULT Win32Form::handle(UINT msg, WPARAM wp, LPARAM lp) {
                 return 0;
             }
             break;
-        case DM_GETDEFID: {
-            // The dialog keyboard asks which button is the default one: the
-            // push button that has the focus, if any.
-            HWND focus = GetFocus();
-            const int at = index_of(focus);
-            if (at >= 0 &&
-                layout_.controls[static_cast<std::size_t>(at)].kind == ControlKind::Button)
-                return MAKELRESULT(GetDlgCtrlID(focus), DC_HASDEFID);
-            return 0;
-        }
         case WM_CLOSE:
             // A data form or a result form: the user ends the program. Wait
             // stays, and the run follows.
