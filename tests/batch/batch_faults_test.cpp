@@ -37,15 +37,6 @@ void write_power_case(const fs::path& file, const std::string& power, std::int32
     write_case(file, c);
 }
 
-// The cases of a table, by file name and power, in `dir`/cases; beside them
-// the directory where the test library notes the processes it starts.
-void write_power_cases(const fs::path& dir,
-                       const std::vector<std::pair<std::string, std::string>>& cases) {
-    fs::create_directories(dir / "cases");
-    fs::create_directories(dir / "pids");
-    for (const auto& [name, power] : cases) write_power_case(dir / "cases" / name, power);
-}
-
 std::string cd(const fs::path& dir) {
 #if defined(_WIN32)
     return "cd /d " + quoted(dir.string()) + " && ";
@@ -238,6 +229,15 @@ TEST(BatchFaults, WorkersBeyondTheOpenFileLimitFailNoGoodCase) {
     auto rows = csv_records(file_bytes(dir / "out.csv"));
     ASSERT_EQ(rows.size(), 80u);
     for (Row& r : rows) EXPECT_EQ(r["status"], "ok") << r["case"] << ": " << r["reason"];
+}
+
+// The cases of a table, by file name and power, in `dir`/cases; beside them
+// the directory where the test library notes the processes it starts.
+void write_power_cases(const fs::path& dir,
+                       const std::vector<std::pair<std::string, std::string>>& cases) {
+    fs::create_directories(dir / "cases");
+    fs::create_directories(dir / "pids");
+    for (const auto& [name, power] : cases) write_power_case(dir / "cases" / name, power);
 }
 
 // The processes that the test library started and that still run.
