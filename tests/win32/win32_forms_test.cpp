@@ -463,6 +463,35 @@ TEST(Keyboard, TabArrowsAndEnterAsAUserPressesThem) {
     EXPECT_EQ(run.ends, 0);
 }
 
+// In_4, which the start-up creates hidden for the box it writes, makes its
+// windows only when it first shows: its box keeps the text and runs its
+// check meanwhile, and the control shows the text when it is made.
+TEST(Forms, TheReceiverFormMakesItsWindowsWhenItFirstShows) {
+    ProgramRun run;
+    Win32Form* in_4 = run.form(FormId::In_4);
+    ASSERT_NE(in_4, nullptr);
+    EXPECT_FALSE(in_4->realized());
+    Box* d_yn = in_4->box("D_YN");
+    ASSERT_NE(d_yn, nullptr);
+    EXPECT_EQ(d_yn->text(), "Y");
+    d_yn->set_text("N");
+    EXPECT_EQ(run.calculation_case().D_YN, 1);
+    EXPECT_FALSE(in_4->realized());
+    const std::size_t messages = run.messages.texts.size();
+
+    run.click(FormId::In_1, "PB_CONTINUE");
+    run.click(FormId::In_2, "PB_Continue");
+    ASSERT_TRUE(run.visible(FormId::In_4));
+    EXPECT_TRUE(in_4->realized());
+    EXPECT_EQ(run.text(FormId::In_4, "D_YN"), "N");
+    // The control's first text is no change: no check ran on it.
+    EXPECT_EQ(run.messages.texts.size(), messages);
+    // From here on the box is its edit control.
+    d_yn->set_text("Y");
+    EXPECT_EQ(run.text(FormId::In_4, "D_YN"), "Y");
+    EXPECT_EQ(run.calculation_case().D_YN, 0);
+}
+
 TEST(Journey, PointModeThroughIn_4AndWaitToOutput_P) {
     ProgramRun run;
     ASSERT_EQ(run.messages.texts.size(), 1u);

@@ -42,12 +42,24 @@ std::wstring window_text(HWND w) {
 
 }  // namespace
 
-std::string EditBox::text() const { return text_from_wide(window_text(edit_)); }
+std::string EditBox::text() const { return edit_ ? text_from_wide(window_text(edit_)) : kept_; }
 
 void EditBox::set_text(std::string_view text) {
     if (text == this->text()) return;
+    if (!edit_) {
+        kept_ = std::string(text);
+        changed();
+        return;
+    }
     // The control reports the change at once, inside this call.
     SetWindowTextW(edit_, wide_from_text(text).c_str());
+}
+
+void EditBox::attach(HWND edit) {
+    edit_ = edit;
+    seen_ = kept_;
+    if (!kept_.empty()) SetWindowTextW(edit_, wide_from_text(kept_).c_str());
+    kept_.clear();
 }
 
 void EditBox::changed() {
@@ -80,6 +92,14 @@ Win32Form::Win32Form(GdiFonts& fonts, const FormLayout& layout, FormEvents& even
       events_(events),
       toolkit_(fonts, kDialogFamily),
       alarm_toolkit_(fonts, kAlarmFamily) {
+    for (const Control& c : layout_.controls) {
+        if (c.look == Look::VersionValue && !grey_) grey_ = CreateSolidBrush(kLightGrey);
+        if (c.kind == ControlKind::TextBox) boxes_.push_back(std::make_unique<EditBox>(c.name));
+    }
+}
+
+void Win32Form::realize() {
+    if (hwnd_) return;
     const double dpi = fonts_.dpi();
     const int width = twips_to_pixels(layout_.width, dpi);
     const int height = twips_to_pixels(layout_.height, dpi);
@@ -99,9 +119,6 @@ Win32Form::Win32Form(GdiFonts& fonts, const FormLayout& layout, FormEvents& even
         SetWindowPos(hwnd_, nullptr, 0, 0, outer.right - outer.left + width - client.right,
                      outer.bottom - outer.top + height - client.bottom,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
-    for (const Control& c : layout_.controls) {
-        if (c.look == Look::VersionValue && !grey_) grey_ = CreateSolidBrush(kLightGrey);
     }
     create_controls();
     // The captions are fitted when the form first shows: a form that the
@@ -190,7 +207,9 @@ void Win32Form::create_controls() {
         controls_[i] = w;
         if (c.kind == ControlKind::TextBox) {
             SendMessageW(w, EM_SETLIMITTEXT, kEditLimit, 0);
-            boxes_.push_back(std::make_unique<EditBox>(w, c.name));
+            for (const auto& b : boxes_) {
+                if (b->name() == c.name) b->attach(w);
+            }
         }
     }
 }
@@ -231,6 +250,7 @@ void Win32Form::apply_fit(std::size_t index, const CaptionFit& fit) {
 
 HWND Win32Form::control(std::string_view name) const {
     if (name.empty()) return nullptr;
+    const_cast<Win32Form*>(this)->realize();
     for (std::size_t i = 0; i < layout_.controls.size(); ++i) {
         if (layout_.controls[i].name == name) return controls_[i];
     }
@@ -238,7 +258,7 @@ HWND Win32Form::control(std::string_view name) const {
 }
 
 int Win32Form::index_of(HWND child) const {
-    if (!child || GetParent(child) != hwnd_) return -1;
+    if (!child || !hwnd_ || GetParent(child) != hwnd_) return -1;
     const int i = GetDlgCtrlID(child) - kFirstId;
     return i >= 0 && i < static_cast<int>(controls_.size()) &&
                    controls_[static_cast<std::size_t>(i)] == child
@@ -263,6 +283,7 @@ POINT Win32Form::placement(const RECT& work, int width, int height) {
 }
 
 void Win32Form::show_placed() {
+    realize();
     if (!fitted_) fit_all();
     if (!placed_) {
         RECT work{};
@@ -283,9 +304,11 @@ void Win32Form::show_placed() {
     focus_ = first;
 }
 
-void Win32Form::hide() { ShowWindow(hwnd_, SW_HIDE); }
+void Win32Form::hide() {
+    if (hwnd_) ShowWindow(hwnd_, SW_HIDE);
+}
 
-bool Win32Form::visible() const { return IsWindowVisible(hwnd_) != FALSE; }
+bool Win32Form::visible() const { return hwnd_ && IsWindowVisible(hwnd_) != FALSE; }
 
 void Win32Form::paint_now() {
     if (!visible()) return;
@@ -314,6 +337,7 @@ void Win32Form::set_value_text(std::string_view name, std::string_view text) {
         if (c.kind == ControlKind::TextBox) {
             if (Box* b = box(name)) b->set_text(text);
         } else {
+            realize();
             SetWindowTextW(controls_[i], wide_from_text(text).c_str());
             // Before the form first shows, its fitting takes the new text.
             if (fitted_) {
@@ -328,6 +352,7 @@ void Win32Form::set_value_text(std::string_view name, std::string_view text) {
 }
 
 void Win32Form::select_option(int mode) {
+    realize();
     for (std::size_t i = 0; i < layout_.controls.size(); ++i) {
         const Control& c = layout_.controls[i];
         if (c.kind != ControlKind::Option) continue;

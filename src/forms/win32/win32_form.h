@@ -21,22 +21,29 @@ namespace fsf::forms {
 // An edit control seen as a Box. Every change of its text, typed or written,
 // runs the check at once, nested where the check writes the box again; the
 // same text written again runs nothing.
+//
+// Until its form's windows are made the box keeps its text itself, and a
+// change runs the check just the same.
 class EditBox : public Box {
   public:
-    EditBox(HWND edit, std::string name) : edit_(edit), name_(std::move(name)) {}
+    explicit EditBox(std::string name) : name_(std::move(name)) {}
     std::string text() const override;
     void set_text(std::string_view text) override;
 
     void set_check(BoxCheck check) { check_ = std::move(check); }
     // The control reported a change of its text (EN_CHANGE).
     void changed();
+    // The box's edit control, made now: it takes the text kept so far,
+    // which is no change.
+    void attach(HWND edit);
     HWND hwnd() const { return edit_; }
     const std::string& name() const { return name_; }
 
   private:
-    HWND edit_;
+    HWND edit_ = nullptr;
     std::string name_;
     BoxCheck check_;
+    std::string kept_;  // the text while there is no control
     // The text the check last saw: a change to the same text is none.
     std::string seen_;
 };
@@ -57,11 +64,20 @@ class Win32Form : public FormWindow {
     void set_value_text(std::string_view name, std::string_view text) override;
     void select_option(int mode) override;
 
-    HWND hwnd() const { return hwnd_; }
+    // The form's window, made with its controls at the first need.
+    HWND hwnd() const {
+        const_cast<Win32Form*>(this)->realize();
+        return hwnd_;
+    }
     const FormLayout& layout() const { return layout_; }
+    // Whether the form's window and controls have been made.
+    bool realized() const { return hwnd_ != nullptr; }
     // The control of a table row, by name or by its index in the table.
     HWND control(std::string_view name) const;
-    HWND control_at(std::size_t index) const { return controls_[index]; }
+    HWND control_at(std::size_t index) const {
+        const_cast<Win32Form*>(this)->realize();
+        return controls_[index];
+    }
     // The font each control was given, in the order of the table; empty
     // until the form first shows.
     const std::vector<CaptionFit>& fits() const { return fits_; }
@@ -83,6 +99,10 @@ class Win32Form : public FormWindow {
   private:
     static LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
     LRESULT handle(UINT msg, WPARAM wp, LPARAM lp);
+    // Makes the form's window and its controls, once. A form that the
+    // start-up creates hidden (In_4, for the box it writes) makes its windows
+    // only when it first shows: the mode form appears sooner.
+    void realize();
     void create_controls();
     void fit_all();
     void apply_fit(std::size_t index, const CaptionFit& fit);
