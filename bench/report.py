@@ -58,6 +58,9 @@ def main():
     rows.append(("compose INTSTR", duration(r["BM_ComposeIntstr"]), "part of the run", None))
     rows.append(("write Last_input.txt", duration(r["BM_WriteLastInput"]), "part of the run",
                  None))
+    if "BM_WriteLastInputFirstTime" in r:
+        rows.append(("write Last_input.txt where none stands yet",
+                     duration(r["BM_WriteLastInputFirstTime"]), "part of the run", None))
     rows.append(("run: compose, write, call the loaded stand-in", duration(r["BM_WholeRun"]),
                  "< 1 ms", r["BM_WholeRun"] < RUN_LIMIT_NS))
 
