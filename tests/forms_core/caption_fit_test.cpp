@@ -99,12 +99,18 @@ TEST(CaptionFit, KeepingTheSizeNarrowsTheGlyphsFirst) {
     EXPECT_TRUE(f.fits);
 }
 
-FormLayout two_rows() {
+// An empty form of 400 x 100 pixels at 96 dpi.
+FormLayout empty_form(FormId id) {
     FormLayout f;
-    f.id = FormId::Output_P;
+    f.id = id;
     f.name = "test";
     f.width = 15 * 400;
     f.height = 15 * 100;
+    return f;
+}
+
+FormLayout two_rows() {
+    FormLayout f = empty_form(FormId::Output_P);
     // A long line whose rectangle the row above overlaps by one pixel (15
     // twips at 96 dpi), a value beside the caption of the row above.
     f.controls.push_back({ControlKind::Label, "", "Error value:", 0, 0, 15 * 100, 15 * 21});
@@ -129,11 +135,7 @@ TEST(CaptionFit, AControlOverlappingByAPixelOrTwoIsNoNeighbour) {
 }
 
 TEST(CaptionFit, OneSizePerFormOptionsShareTheSmallest) {
-    FormLayout f;
-    f.id = FormId::In_1;
-    f.name = "test";
-    f.width = 15 * 400;
-    f.height = 15 * 100;
+    FormLayout f = empty_form(FormId::In_1);
     f.controls.push_back({ControlKind::Option, "A", "Short", 0, 0, 15 * 100, 15 * 12});
     f.controls.push_back(
         {ControlKind::Option, "B", "A longer option text", 0, 15 * 15, 15 * 100, 15 * 12});
