@@ -11,6 +11,17 @@ namespace {
 constexpr double kStep = 0.5;
 constexpr int kTouch = 2;                // pixels
 constexpr double kLoneWordShrink = 1.0;  // points
+constexpr std::size_t kShortCaptionWords = 4;
+
+std::size_t word_count(std::string_view text) {
+    std::size_t words = 0;
+    bool in_word = false;
+    for (char ch : text) {
+        if (ch != ' ' && !in_word) ++words;
+        in_word = ch != ' ';
+    }
+    return words;
+}
 
 // Whether `text`, broken at blanks into lines of at most `width` pixels as
 // the toolkits break it (greedily, each line as full as it can be), leaves
@@ -88,9 +99,11 @@ CaptionFit fit_caption(const TextMeasure& measure, std::string_view text, int wi
                 return {base_point_size, stretch, false, true};
         }
     }
-    // A wrap that leaves one word alone on its last line reads worse than
-    // the caption a little smaller on one line: it is put off while a size
-    // at most kLoneWordShrink smaller holds the whole on one line.
+    // A short caption broken to leave one word alone on its last line reads
+    // worse than the caption a little smaller on one line: such a wrap is put
+    // off while a size at most kLoneWordShrink smaller holds the whole on one
+    // line. A longer caption wraps as its row allows.
+    const bool short_caption = word_count(text) <= kShortCaptionWords;
     std::optional<CaptionFit> lone_word_wrap;
     for (double s = base_point_size; s >= kSmallestPointSize - 1e-9; s -= kStep) {
         if (lone_word_wrap && s < lone_word_wrap->point_size - kLoneWordShrink - 1e-9) break;
@@ -98,7 +111,7 @@ CaptionFit fit_caption(const TextMeasure& measure, std::string_view text, int wi
         if (!lone_word_wrap && may_wrap &&
             caption_fits(measure, text, width, height, s, 100, true)) {
             const CaptionFit wrapped{s, 100, true, true};
-            if (!ends_with_lone_word(measure, text, s, width)) return wrapped;
+            if (!short_caption || !ends_with_lone_word(measure, text, s, width)) return wrapped;
             lone_word_wrap = wrapped;
         }
     }

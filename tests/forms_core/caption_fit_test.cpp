@@ -88,6 +88,12 @@ TEST(CaptionFit, ASmallerLineInPlaceOfALoneWordOnTheLastLine) {
     const CaptionFit g = fit_caption(kMeasure, "Type (E or I):", 55, 24, 8.0, true);
     EXPECT_EQ(g.point_size, 8.0);
     EXPECT_TRUE(g.wrap);
+    // A longer caption wraps as its row allows, a last word alone or not:
+    // "Rx height above sea level (if known):" ends with "known):" alone in 180.
+    const CaptionFit h =
+        fit_caption(kMeasure, "Rx height above sea level (if known):", 180, 24, 8.0, true);
+    EXPECT_EQ(h.point_size, 8.0);
+    EXPECT_TRUE(h.wrap);
 }
 
 TEST(CaptionFit, KeepingTheSizeNarrowsTheGlyphsFirst) {
