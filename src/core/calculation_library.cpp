@@ -139,8 +139,6 @@ SharedLibrary::~SharedLibrary() {
 
 namespace {
 
-constexpr const char* kNotARegularFile = "it is not a regular file";
-
 // What stands at `file`: nothing, an ordinary file, or something else. A pipe
 // of the library's name would hold the load until a writer came; a device
 // or directory is no library either.

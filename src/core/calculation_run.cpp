@@ -3,14 +3,13 @@
 #include <vector>
 
 #include "last_input_file.h"
+#include "platform_text.h"
 
 namespace fsf {
 
 std::string record_from_buffer(const char* buffer, std::size_t length) {
     std::string record(buffer, length);
-    for (char& ch : record) {
-        if (ch == '\0') ch = ' ';
-    }
+    blanks_for_zero_bytes(record);
     return record;
 }
 

@@ -44,8 +44,6 @@ std::string last_input_contents(const CalculationCase& c, std::string_view intst
 
 namespace {
 
-constexpr const char* kNotARegularFile = "it is not a regular file";
-
 // The file that a symbolic link in the file's place leads to, so that the
 // new contents replace the link's target and the link stays. A chain of
 // links is followed to its end; a loop ends at the system's own limit and

@@ -16,6 +16,19 @@
 
 namespace fsf {
 
+// A text from outside (the library's record, the three files) as a text of
+// the program: a zero byte, which would cut a fixed-width text, becomes a
+// blank.
+inline void blanks_for_zero_bytes(std::string& text) {
+    for (char& ch : text) {
+        if (ch == '\0') ch = ' ';
+    }
+}
+
+// The reason given where something other than an ordinary file (a pipe, a
+// device) stands in the place of a file that the program writes or loads.
+inline constexpr const char* kNotARegularFile = "it is not a regular file";
+
 // A path as the program's 8-bit text, for a message that names a file. On
 // Windows a character outside code page 1252 becomes '?'; elsewhere the
 // bytes stand as they are.

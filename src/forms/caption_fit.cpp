@@ -13,12 +13,13 @@ constexpr int kTouch = 2;                // pixels
 constexpr double kLoneWordShrink = 1.0;  // points
 constexpr std::size_t kShortCaptionWords = 4;
 
-std::size_t word_count(std::string_view text) {
-    std::size_t words = 0;
-    bool in_word = false;
-    for (char ch : text) {
-        if (ch != ' ' && !in_word) ++words;
-        in_word = ch != ' ';
+// The words of a caption, as the blanks part them.
+std::vector<std::string_view> words_of(std::string_view text) {
+    std::vector<std::string_view> words;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        if (end > at) words.push_back(text.substr(at, end - at));
+        at = end + 1;
     }
     return words;
 }
@@ -28,16 +29,10 @@ std::size_t word_count(std::string_view text) {
 // a single word on its last line.
 bool ends_with_lone_word(const TextMeasure& measure, std::string_view text, double point_size,
                          int width) {
-    std::vector<std::string_view> words;
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t end = std::min(text.find(' ', at), text.size());
-        if (end > at) words.push_back(text.substr(at, end - at));
-        at = end + 1;
-    }
     std::size_t lines = 0;
     std::size_t words_on_line = 0;
     std::string line;
-    for (std::string_view word : words) {
+    for (std::string_view word : words_of(text)) {
         std::string longer = line.empty() ? std::string(word) : line + " " + std::string(word);
         if (!line.empty() && measure.extent(longer, point_size, 100, 0).width > width) {
             ++lines;
@@ -103,7 +98,7 @@ CaptionFit fit_caption(const TextMeasure& measure, std::string_view text, int wi
     // worse than the caption a little smaller on one line: such a wrap is put
     // off while a size at most kLoneWordShrink smaller holds the whole on one
     // line. A longer caption wraps as its row allows.
-    const bool short_caption = word_count(text) <= kShortCaptionWords;
+    const bool short_caption = words_of(text).size() <= kShortCaptionWords;
     std::optional<CaptionFit> lone_word_wrap;
     for (double s = base_point_size; s >= kSmallestPointSize - 1e-9; s -= kStep) {
         if (lone_word_wrap && s < lone_word_wrap->point_size - kLoneWordShrink - 1e-9) break;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "file_exists.h"
+#include "platform_text.h"
 #include "startup.h"
 
 namespace fsf {
@@ -68,9 +69,7 @@ class PathEntry : public ItemSink {
     // byte becomes a blank there, as one from the library does.
     std::string value() const {
         std::string out = value_;
-        for (char& ch : out) {
-            if (ch == '\0') ch = ' ';
-        }
+        blanks_for_zero_bytes(out);
         return out;
     }
 

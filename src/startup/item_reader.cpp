@@ -5,10 +5,10 @@
 #include <cstring>
 #include <utility>
 
+#include "platform_text.h"
+
 #if defined(_WIN32)
 #include <cstdio>
-
-#include "platform_text.h"
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -329,9 +329,7 @@ std::optional<KeptItem> ItemReader::next_kept(std::size_t width) {
     std::optional<ItemShape> shape = next_into(first);
     if (!shape) return std::nullopt;
     KeptItem item{std::move(first.text), *shape, first.longer};
-    for (char& ch : item.text) {
-        if (ch == '\0') ch = ' ';
-    }
+    blanks_for_zero_bytes(item.text);
     return item;
 }
 
