@@ -1,0 +1,68 @@
+// A file written whole or not at all: the new contents go to a temporary
+// beside the file and take its place only when every byte is out, so that a
+// write cut short (a full disk, a stop, a crash) leaves the earlier file as
+// it was. The one writer of Last_input.txt and of the batch's results.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace fsf::platform {
+
+// How the place of the file is taken.
+//  - an ordinary file, or no file yet: replaced through a temporary beside it
+//    (the replaced file keeps its permissions);
+//  - a symbolic link: followed to its end, and its target replaced, the link
+//    staying;
+//  - a character device or a FIFO: written into as a stream, never replaced
+//    (only for a writer opened with `Streams::allowed`);
+//  - a directory, or anything else: refused at open, before a byte is
+//    written.
+enum class Streams { refused, allowed };
+
+class FileReplacement {
+  public:
+    // The reason of a failure is the system's own text ("Permission
+    // denied", "Is a directory", "it is not a regular file").
+    static std::variant<FileReplacement, std::string> open(const std::filesystem::path& target,
+                                                           Streams streams = Streams::refused);
+    FileReplacement(FileReplacement&&) noexcept;
+    FileReplacement& operator=(FileReplacement&&) noexcept;
+    // A replacement neither committed nor kept is removed: the target stays.
+    ~FileReplacement();
+
+    // True when the bytes go straight into a device or FIFO.
+    bool streaming() const;
+    // The file whose place is taken (a link's end, not the link).
+    const std::filesystem::path& target() const;
+
+    // Nothing on success, else the reason; after a failure every later call
+    // fails with the first reason.
+    std::optional<std::string> write(std::string_view bytes);
+    // Flushed to the disk and put in the target's place.
+    std::optional<std::string> commit();
+    // The target left as it was; what was written stays as `name` (a free
+    // name beside the target that the caller chose), which must not exist.
+    // For a stream there is nothing to keep: nothing is done.
+    std::optional<std::string> keep_as(const std::filesystem::path& name);
+
+    struct State;
+
+  private:
+    explicit FileReplacement(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
+
+// The whole contents at once, for a small file such as Last_input.txt. Where
+// no temporary may be made beside the file or put in its place for want of
+// permission (a directory that takes no new file, a sticky directory) but the
+// file itself may be written, the file is written in place instead (emptied,
+// then written), as a program that writes its files directly would.
+std::optional<std::string> replace_file(const std::filesystem::path& target,
+                                        std::string_view contents);
+
+}  // namespace fsf::platform
