@@ -67,6 +67,7 @@ InputList list_inputs(const std::vector<std::string>& arguments, std::istream* l
             out.cases.push_back({argument, path, {}, path_text(path.filename())});
             return;
         }
+        out.directories.push_back(path);
         std::vector<fs::path> files;
         fs::directory_iterator it(path, ec), end;
         for (; !ec && it != end; it.increment(ec)) {

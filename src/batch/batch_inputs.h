@@ -27,6 +27,9 @@ struct BatchInput {
 struct InputList {
     std::vector<BatchInput> cases;
     std::vector<std::string> empty_directories;  // arguments that held no case
+    // Every argument that is a directory, those of the list included: a
+    // results file written into one would be a case of the next run.
+    std::vector<std::filesystem::path> directories;
 };
 
 // The arguments in their order; a directory stands for its ordinary files in

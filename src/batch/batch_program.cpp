@@ -186,9 +186,9 @@ bool lies_within(const fs::path& inner, const fs::path& outer) {
 
 // Why the results file cannot be written where it is named: over one of the
 // inputs, or among the cases of an input directory (where the next run would
-// take it for a case). Empty when it can.
-std::string output_over_inputs(const fs::path& output, const std::vector<std::string>& arguments,
-                               const std::vector<BatchInput>& cases) {
+// take it for a case), the inputs of the list on the standard input as much
+// as those of the command line. Empty when it can.
+std::string output_over_inputs(const fs::path& output, const InputList& listed) {
     const fs::path target = full_path(output);
     // Only a case of the same name (the same but for case, where the file
     // system ignores it), or a link, can be the same file: the others need
@@ -199,20 +199,17 @@ std::string output_over_inputs(const fs::path& output, const std::vector<std::st
         return name;
     };
     const std::string name = folded(target);
-    for (const BatchInput& c : cases) {
+    for (const BatchInput& c : listed.cases) {
         std::error_code ec;
         if (c.problem.empty() && (folded(c.file) == name || fs::is_symlink(c.file, ec)) &&
             full_path(c.file) == target) {
             return "the results file " + path_text(output) + " is the input " + c.name;
         }
     }
-    for (const std::string& argument : arguments) {
-        const fs::path input = path_from_text(argument);
-        std::error_code ec;
-        if (argument != "-" && fs::is_directory(input, ec) &&
-            lies_within(target, full_path(input))) {
+    for (const fs::path& input : listed.directories) {
+        if (lies_within(target, full_path(input))) {
             return "the results file " + path_text(output) + " lies in the input directory " +
-                   argument;
+                   path_text(input);
         }
     }
     return {};
@@ -275,8 +272,7 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
     for (const std::string& dir : listed.empty_directories) log.show("no case was found in " + dir);
     std::optional<ResultsFile> file;
     if (options.output) {
-        if (std::string problem = output_over_inputs(*options.output, options.inputs, inputs);
-            !problem.empty()) {
+        if (std::string problem = output_over_inputs(*options.output, listed); !problem.empty()) {
             log.show(problem);
             return kCannotRun;
         }
