@@ -114,11 +114,13 @@ CalculationCase base_case(const DataDirectories& source, Messages& messages) {
         [named](const fs::path& p) {
             return p.filename() == kPathFileName && Interface_to_ZIVIZ_O6_DLL::File_Exists(named);
         },
+        // Read piece by piece, as the step reads PATH.DAT: however large
+        // the file, no more of it is held than its items need.
         [named](const fs::path& p) {
-            if (p.filename() == kPathFileName) return read_file_bytes(named);
+            if (p.filename() == kPathFileName) return FileSource::open(named);
             FileBytes none;
             none.problem = FileBytes::Problem::Missing;
-            return none;
+            return FileSource(std::move(none));
         },
     };
     data_directory_step(c, fs::path(), messages, files);
@@ -126,9 +128,12 @@ CalculationCase base_case(const DataDirectories& source, Messages& messages) {
 }
 
 std::variant<CalculationCase, std::string> read_case(const fs::path& file,
-                                                     const CalculationCase& base) {
-    FileBytes content = read_file_bytes(file);
-    switch (content.problem) {
+                                                     const CalculationCase& base,
+                                                     const std::function<bool()>& stopping) {
+    // As the windowed program reads its Last_input.txt: a piece at a time,
+    // no further than the stored record.
+    FileSource source = FileSource::open(file);
+    switch (source.problem()) {
         case FileBytes::Problem::None:
             break;
         case FileBytes::Problem::Missing:
@@ -136,14 +141,17 @@ std::variant<CalculationCase, std::string> read_case(const fs::path& file,
         case FileBytes::Problem::NotAFile:
             return std::string("it is not a file");
         case FileBytes::Problem::Unreadable:
-            return "it cannot be read: " + content.reason;
+            return "it cannot be read: " + source.reason();
     }
-    ReadInput read = read_stored_input(content.bytes);
+    ItemReader reader(source);
+    if (stopping) reader.stop_when(stopping);
+    ReadInput read = read_stored_input(reader);
+    if (reader.read_failure()) return "it cannot be read: " + *reader.read_failure();
     if (!read.input) return "it cannot be used: " + read.problem;
 
-    // The recall from the bytes in memory: the file would say nothing more,
-    // and writing a copy for every case would cost the batch more than the
-    // rest of its work on the case.
+    // The recall from the stored input in memory: the file would say nothing
+    // more, and writing a copy for every case would cost the batch more than
+    // the rest of its work on the case.
     CalculationCase c = base;
     QuietMessages quiet;
     MemoryForms forms(c, quiet);

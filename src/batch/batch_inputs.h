@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <istream>
 #include <optional>
 #include <string>
@@ -53,8 +54,13 @@ CalculationCase base_case(const DataDirectories& source, Messages& messages);
 // `base` and the file as its Last_input.txt is recalled: the recall itself
 // runs, with every box check, on boxes in memory (their messages are not
 // shown: the recall sets each field back to the stored text after its check).
-// Otherwise the reason in plain words.
-std::variant<CalculationCase, std::string> read_case(const std::filesystem::path& file,
-                                                     const CalculationCase& base);
+// Otherwise the reason in plain words. The file is read piece by piece and
+// only up to the end of the stored record, so that neither memory nor time
+// depends on what a huge file holds beyond it; `stopping`, when given, is
+// asked between the pieces, and once it says yes the reading ends with the
+// reason ItemReader::kReadingStopped.
+std::variant<CalculationCase, std::string> read_case(
+    const std::filesystem::path& file, const CalculationCase& base,
+    const std::function<bool()>& stopping = nullptr);
 
 }  // namespace fsf::batch

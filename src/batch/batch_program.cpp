@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <new>
 #include <random>
 #include <system_error>
 
@@ -159,6 +160,8 @@ class ResultsFile {
     std::ofstream file_;
 };
 
+constexpr std::string_view kNoMemoryForCase = "there was not memory enough to read it";
+
 std::string file_problem(const FileBytes& content) {
     switch (content.problem) {
         case FileBytes::Problem::None:
@@ -305,15 +308,25 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
     std::vector<ResultRow> current;
     std::size_t failed = 0, stopped = 0, emitted = 0;
     BatchCallbacks callbacks;
+    auto stopping = [stop] { return stop && stop->load() != 0; };
+    // Cases whose reading the stop cut short: stopped rows, not failed ones,
+    // since nothing is wrong with them.
+    std::vector<std::atomic<bool>> cut_by_stop(inputs.size());
     callbacks.prepare = [&](std::size_t i) {
         const BatchInput& input = inputs[i];
         BatchCase bc{input.name, std::string()};
-        if (stop && stop->load()) return bc;  // its row is a stopped one anyway
-        if (!input.problem.empty()) {
-            bc.input = input.problem;
-        } else {
-            bc.input = read_case(input.file, base);
+        if (stopping()) return bc;  // its row is a stopped one anyway
+        try {
+            if (!input.problem.empty()) {
+                bc.input = input.problem;
+            } else {
+                bc.input = read_case(input.file, base, stopping);
+            }
+        } catch (const std::bad_alloc&) {
+            // One case that the memory does not suffice for fails alone.
+            bc.input = std::string(kNoMemoryForCase);
         }
+        if (std::holds_alternative<std::string>(bc.input) && stopping()) cut_by_stop[i] = true;
         return bc;
     };
     callbacks.taken = [&](const BatchCase& bc) {
@@ -324,6 +337,9 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
     callbacks.row = [&](const ResultRow& ran) {
         // Rows come in the order of the cases.
         ResultRow row = ran;
+        if (cut_by_stop[emitted] && row.failed()) {
+            row = stopped_row(row[Column::CASE], kStoppedReason);
+        }
         row[Column::RELATIVE_PATH] = inputs[emitted++].relative;
         for (std::string& value : row.values) value = output_text(value);
         if (row.failed()) ++failed;

@@ -193,6 +193,11 @@ FileBytes read_file_bytes(const std::filesystem::path& file) {
 bool ItemReader::fill() {
     while (pos_ >= window_.size()) {
         if (!source_ || source_done_) return false;
+        if (stopping_ && stopping_()) {
+            read_failure_ = std::string(kReadingStopped);
+            source_done_ = true;
+            return false;
+        }
         std::optional<std::string_view> piece = source_->next_piece();
         if (!piece) {
             read_failure_ = source_->reason();

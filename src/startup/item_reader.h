@@ -16,9 +16,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace fsf {
@@ -125,6 +127,12 @@ class ItemReader {
     // Set when the file could not be read on; the items then end there.
     const std::optional<std::string>& read_failure() const { return read_failure_; }
 
+    // Asked before each further piece of the file is read: once it says
+    // yes, the reading ends there, as a read failure of kReadingStopped. A
+    // program that is being stopped need not wait for the end of a huge file.
+    void stop_when(std::function<bool()> stopping) { stopping_ = std::move(stopping); }
+    static constexpr std::string_view kReadingStopped = "the reading was stopped";
+
   private:
     // True when a byte stands at pos_, reading the next piece if need be.
     bool fill();
@@ -147,6 +155,7 @@ class ItemReader {
     bool item_follows_ = false;
     bool broken_ = false;
     std::optional<std::string> read_failure_;
+    std::function<bool()> stopping_;
 };
 
 // The first `count` items of the text; empty when the text ends before them.

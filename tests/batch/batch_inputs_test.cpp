@@ -215,5 +215,40 @@ TEST(BatchInputs, AFileThatCannotServeGivesItsReason) {
     }
 }
 
+TEST(BatchInputs, TheReadingOfACaseEndsWhenTheBatchStops) {
+    ScratchDir dir("reading_stops");
+    // Blanks over many pieces of the reading, then a sound input.
+    CalculationCase written;
+    written.CMODE = 4;
+    write_file(dir / "case.txt",
+               std::string(4 << 20, ' ') + last_input_contents(written, written.compose_intstr()));
+    const CalculationCase base;
+    struct Case {
+        std::string what;
+        int stop_at;  // the question that is answered yes; 0: none is
+        std::string reason;
+    };
+    const std::vector<Case> table = {
+        {"never stopped", 0, ""},
+        {"stopped before the first piece", 1, "it cannot be read: the reading was stopped"},
+        {"stopped amid the blanks", 3, "it cannot be read: the reading was stopped"},
+    };
+    for (const Case& t : table) {
+        int asked = 0;
+        auto read = read_case(dir / "case.txt", base, [&] { return ++asked == t.stop_at; });
+        if (t.reason.empty()) {
+            ASSERT_TRUE(std::holds_alternative<CalculationCase>(read))
+                << t.what << ": " << std::get<std::string>(read);
+            EXPECT_EQ(std::get<CalculationCase>(read).CMODE, 4) << t.what;
+            EXPECT_GT(asked, 3) << t.what;
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<std::string>(read)) << t.what;
+        EXPECT_EQ(std::get<std::string>(read), t.reason) << t.what;
+        // Nothing more is read once the answer was yes.
+        EXPECT_EQ(asked, t.stop_at) << t.what;
+    }
+}
+
 }  // namespace
 }  // namespace fsf::batch
