@@ -374,6 +374,11 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
         std::vector<Difference> differences = compare_runs(baseline, current, options.tolerance);
         out << comparison_report(differences, current.size());
         out.flush();
+        // A report that did not reach its reader is no verdict on the build.
+        if (!out) {
+            log.show("the report of the comparison could not be written to the standard output");
+            return kCannotRun;
+        }
         summary += ", " + std::to_string(differing_cases(differences)) + " differing";
         status = differences.empty() ? kAllRan : kSomethingDiffers;
     }

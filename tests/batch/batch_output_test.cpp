@@ -58,5 +58,42 @@ TEST(BatchOutput, AnOutputAmongTheInputsOfTheListIsRefused) {
     }
 }
 
+#if !defined(_WIN32)
+
+TEST(BatchOutput, AReportThatCannotBeWrittenEndsWithStatusTwo) {
+    ScratchDir dir("report_full");
+    write_case(dir / "a.txt", {});
+    const std::vector<std::string> run_case = {(dir / "a.txt").string(), "--library",
+                                               STAND_IN_LIBRARY, "--data-dir", dir.string()};
+    ProgramRun first = run_program(run_case, dir.path());
+    ASSERT_EQ(first.status, 0) << first.err;
+    write_file(dir / "base.csv", first.out);
+    struct Case {
+        std::string what;
+        std::vector<std::string> more;
+        std::string message;
+    };
+    const std::vector<Case> table = {
+        {"the report of a comparison",
+         {"--compare", (dir / "base.csv").string()},
+         "the report of the comparison could not be written to the standard output"},
+        {"the results", {}, "the results could not be written"},
+    };
+    for (const Case& c : table) {
+        // The standard output on a device that is always full.
+        std::string command = quoted(BATCH_PROGRAM);
+        for (const std::string& a : run_case) command += " " + quoted(a);
+        for (const std::string& a : c.more) command += " " + quoted(a);
+        command += " >/dev/full 2>" + quoted((dir / "stderr").string());
+        const int raw = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(raw)) << c.what;
+        EXPECT_EQ(WEXITSTATUS(raw), kCannotRun) << c.what;
+        const std::string err = file_bytes(dir / "stderr");
+        EXPECT_NE(err.find("fieldstrength-batch: " + c.message), std::string::npos) << err;
+    }
+}
+
+#endif
+
 }  // namespace
 }  // namespace fsf::batch
