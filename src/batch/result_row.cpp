@@ -157,4 +157,71 @@ std::variant<std::vector<ResultRow>, std::string> rows_from_csv(std::string_view
     return rows;
 }
 
+std::variant<std::vector<ResultRow>, std::string> rows_to_resume(std::string_view text) {
+    CsvRecords read = read_csv_records(text);
+    auto& r = read.records;
+    // The record that a quote left open is not among them; one without its
+    // line end can only be the last.
+    if (!r.empty() && !r.back().ended) r.pop_back();
+    std::erase_if(r, [](const CsvRecord& f) {
+        return f.fields.empty() || (f.fields.size() == 1 && f.fields[0].empty());
+    });
+    if (r.empty()) return std::string("the file is empty");
+    const std::vector<std::string> header = header_fields();
+    if (r[0].fields != header) {
+        return std::string("the first line is not the line of column names that it writes");
+    }
+    auto line_text = [](std::size_t line) { return "line " + std::to_string(line); };
+    std::vector<ResultRow> rows;
+    for (std::size_t k = 1; k < r.size(); ++k) {
+        const CsvRecord& record = r[k];
+        if (record.fields.size() != kColumnCount) {
+            return line_text(record.line) + " holds " + std::to_string(record.fields.size()) +
+                   " fields where the first line names " + std::to_string(kColumnCount);
+        }
+        ResultRow row;
+        std::copy(record.fields.begin(), record.fields.end(), row.values.begin());
+        if (!row.ran() && !row.failed() && !row.stopped()) {
+            return line_text(record.line) + " has the status \"" + row[Column::STATUS] +
+                   "\", which is none of \"ok\", \"failed\" and \"stopped\"";
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::variant<std::vector<std::optional<ResultRow>>, std::string> finished_rows_at_cases(
+    const std::vector<ResultRow>& rows, const std::vector<std::string>& cases) {
+    std::map<std::string, std::vector<std::size_t>> places;
+    for (std::size_t i = 0; i < cases.size(); ++i) places[cases[i]].push_back(i);
+    std::map<std::string, std::size_t> taken;
+    std::vector<std::optional<ResultRow>> out(cases.size());
+    std::vector<std::string> strangers;
+    for (const ResultRow& row : rows) {
+        const std::string& name = row[Column::CASE];
+        const std::size_t n = taken[name]++;
+        auto it = places.find(name);
+        if (it == places.end() || n >= it->second.size()) {
+            if (std::find(strangers.begin(), strangers.end(), name) == strangers.end()) {
+                strangers.push_back(name);
+            }
+            continue;
+        }
+        if (!row.stopped()) out[it->second[n]] = row;
+    }
+    if (strangers.empty()) return out;
+    // A few names say enough; a file of another run would list them all.
+    constexpr std::size_t kNamed = 5;
+    std::string text;
+    for (std::size_t i = 0; i < strangers.size() && i < kNamed; ++i) {
+        text += (i ? ", " : "") + strangers[i];
+    }
+    if (strangers.size() > kNamed) {
+        text += " and " + std::to_string(strangers.size() - kNamed) + " more";
+    }
+    return (strangers.size() == 1 ? "it names a case that is not among the inputs: "
+                                  : "it names cases that are not among the inputs: ") +
+           text;
+}
+
 }  // namespace fsf::batch

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -93,5 +94,21 @@ std::vector<std::string> row_fields(const ResultRow& row);
 // no line end after the last row), naming its line: a baseline that a killed
 // run or a full disk left behind would report changes that are none.
 std::variant<std::vector<ResultRow>, std::string> rows_from_csv(std::string_view text);
+
+// Rows of a results file from which a run is taken up again (--resume): its
+// first line is the header that this program writes, and every row's status
+// is ok, failed or stopped. A last row that has no line end, or ends inside a
+// quoted field, is left out, its case to run again: so a run killed outright
+// cuts its file. A failure text, naming the line, when the text is no such
+// file.
+std::variant<std::vector<ResultRow>, std::string> rows_to_resume(std::string_view text);
+
+// The finished rows (ok or failed) of a run taken up again, each at the place
+// of its case among `cases` (the names of this run's cases, in their order):
+// the n-th row of a name belongs to the n-th case of that name. A place
+// without a finished row is empty: its case runs. A failure text naming the
+// rows' cases that are not among `cases`.
+std::variant<std::vector<std::optional<ResultRow>>, std::string> finished_rows_at_cases(
+    const std::vector<ResultRow>& rows, const std::vector<std::string>& cases);
 
 }  // namespace fsf::batch

@@ -201,6 +201,115 @@ TEST(BatchRows, ABaselineCutShortIsRefusedNamingItsLine) {
     }
 }
 
+TEST(BatchRows, AStoppedRunIsReadBackToBeResumed) {
+    const std::vector<ResultRow> rows = {row_for_results("a.txt", results_with(3, {2, 20})),
+                                         failed_row("b, with comma.txt", "it hung"),
+                                         stopped_row("c.txt", "the batch was stopped")};
+    std::string whole = csv_line(header_fields());
+    for (const ResultRow& r : rows) whole += csv_line(row_fields(r));
+    const std::string two_rows = whole.substr(0, whole.rfind("c.txt"));
+    std::string older_header = csv_line(header_fields());
+    older_header.erase(older_header.rfind(",relative"));
+    struct Case {
+        std::string what;
+        std::string text;
+        std::vector<ResultRow> rows;  // when it can be resumed
+        std::string problem;          // otherwise
+    };
+    const std::vector<Case> table = {
+        {"as a stopped run writes it", whole, rows, ""},
+        {"with line ends of CR LF", whole.substr(0, whole.size() - 1) + "\r\n", rows, ""},
+        // As a run killed outright leaves it: the last row goes, and runs.
+        {"the last row without its line end",
+         whole.substr(0, whole.size() - 3),
+         {rows[0], rows[1]},
+         ""},
+        {"the last row within a quoted field",
+         two_rows + "c.txt,stopped,\"the bat",
+         {rows[0], rows[1]},
+         ""},
+        {"no row yet", csv_line(header_fields()), {}, ""},
+        {"empty", "", {}, "the file is empty"},
+        {"a header of other columns",
+         "case,status\na.txt,ok\n",
+         {},
+         "the first line is not the line of column names that it writes"},
+        {"a header of an older version",
+         older_header + "\n",
+         {},
+         "the first line is not the line of column names that it writes"},
+        {"a short row amid others",
+         csv_line(header_fields()) + "a.txt,ok\n" + whole.substr(whole.find('\n') + 1),
+         {},
+         "line 2 holds 2 fields where the first line names 25"},
+        {"a status of no run",
+         two_rows + csv_line(row_fields(failed_row("d.txt", "x"))).replace(6, 6, "maybe"),
+         {},
+         "line 4 has the status \"maybe\", which is none of \"ok\", \"failed\" and \"stopped\""},
+    };
+    for (const Case& c : table) {
+        auto read = rows_to_resume(c.text);
+        if (!c.problem.empty()) {
+            ASSERT_TRUE(std::holds_alternative<std::string>(read)) << c.what;
+            EXPECT_EQ(std::get<std::string>(read), c.problem) << c.what;
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<std::vector<ResultRow>>(read))
+            << c.what << ": " << std::get<std::string>(read);
+        EXPECT_EQ(std::get<std::vector<ResultRow>>(read), c.rows) << c.what;
+    }
+}
+
+TEST(BatchRows, AResumedRowTakesThePlaceOfItsCase) {
+    const ResultRow a_ok = row_for_results("a.txt", results_with(3, {}));
+    const ResultRow a_stopped = stopped_row("a.txt", "stopped");
+    const ResultRow b_failed = failed_row("b.txt", "it hung");
+    const ResultRow c_stopped = stopped_row("c.txt", "stopped");
+    const std::vector<std::string> cases = {"a.txt", "b.txt", "a.txt", "c.txt", "d.txt"};
+    using Places = std::vector<std::optional<ResultRow>>;
+    struct Case {
+        std::string what;
+        std::vector<ResultRow> rows;
+        Places places;        // when every row has its case
+        std::string problem;  // otherwise
+    };
+    const std::vector<Case> table = {
+        {"in the order of the cases",
+         {a_ok, b_failed, a_stopped, c_stopped},
+         {a_ok, b_failed, std::nullopt, std::nullopt, std::nullopt},
+         ""},
+        // The n-th row of a name is the n-th case of that name.
+        {"in another order",
+         {c_stopped, a_stopped, b_failed, a_ok},
+         {std::nullopt, b_failed, a_ok, std::nullopt, std::nullopt},
+         ""},
+        {"nothing finished", {}, Places(5), ""},
+        {"a case of another run",
+         {a_ok, failed_row("x.txt", "r")},
+         {},
+         "it names a case that is not among the inputs: x.txt"},
+        {"a case more often than among the inputs",
+         {a_ok, a_ok, a_stopped, failed_row("./b.txt", "r")},
+         {},
+         "it names cases that are not among the inputs: a.txt, ./b.txt"},
+    };
+    for (const Case& c : table) {
+        auto placed = finished_rows_at_cases(c.rows, cases);
+        if (!c.problem.empty()) {
+            ASSERT_TRUE(std::holds_alternative<std::string>(placed)) << c.what;
+            EXPECT_EQ(std::get<std::string>(placed), c.problem) << c.what;
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<Places>(placed))
+            << c.what << ": " << std::get<std::string>(placed);
+        EXPECT_EQ(std::get<Places>(placed), c.places) << c.what;
+    }
+    std::vector<ResultRow> many;
+    for (int i = 0; i < 8; ++i) many.push_back(failed_row("x" + std::to_string(i), "r"));
+    EXPECT_EQ(std::get<std::string>(finished_rows_at_cases(many, cases)),
+              "it names cases that are not among the inputs: x0, x1, x2, x3, x4 and 3 more");
+}
+
 ResultRow sample_row(const std::string& name) {
     ResultRow r = row_for_results(name, results_with(3, {2, 20}));
     r[Column::ERR_VALUE] = "0";
