@@ -15,6 +15,7 @@
 #include "item_reader.h"
 #include "output_text.h"
 #include "platform_text.h"
+#include "replace_file.h"
 #include "text_operations.h"
 #include "worker_process.h"
 
@@ -114,50 +115,73 @@ class ScratchRoot {
     fs::path path_;
 };
 
-// The results file, written under a name of its own beside the target and
-// put in the target's place only when complete: a batch that is killed or
-// meets a full disk leaves the earlier file, never a cut one that would look
-// complete.
+// The results file, written through the platform's writer: a regular file
+// (a link's target) takes the target's place only when complete, so that a
+// batch that is stopped, killed or meets a full disk leaves the earlier file
+// as it was, never a cut one that would look complete; a device or FIFO is
+// written into as the rows come; a directory is refused when it is opened,
+// before any case runs.
 class ResultsFile {
   public:
-    explicit ResultsFile(const fs::path& target) : target_(target) {
-        std::random_device random;
-        for (int attempt = 0; attempt < 100 && !file_.is_open(); ++attempt) {
+    static std::variant<ResultsFile, std::string> open(const fs::path& target) {
+        auto opened = platform::FileReplacement::open(target, platform::Streams::allowed);
+        if (auto* problem = std::get_if<std::string>(&opened)) return std::move(*problem);
+        return ResultsFile(std::move(std::get<platform::FileReplacement>(opened)));
+    }
+
+    void add(std::string_view text) {
+        pending_ += text;
+        // A reader at a FIFO sees each row as its case ends; a file gets
+        // its bytes in large writes.
+        if (file_.streaming() || pending_.size() >= kLargeWrite) write_pending();
+    }
+    // Nothing when every byte so far went out, else the first reason.
+    std::optional<std::string> flush() {
+        write_pending();
+        return failure_;
+    }
+    // In the target's place.
+    std::optional<std::string> complete() {
+        if (auto problem = flush()) return problem;
+        return file_.commit();
+    }
+    // The target left as it was, the rows so far kept beside it, under the
+    // name returned: NAME.partial, or where that is taken NAME.2.partial,
+    // NAME.3.partial and so on. Nothing for a stream, which has them already.
+    std::variant<std::optional<fs::path>, std::string> keep_beside() {
+        if (auto problem = flush()) return *problem;
+        if (file_.streaming()) return std::optional<fs::path>();
+        const fs::path& target = file_.target();
+        std::string last_reason;
+        for (int n = 1; n <= kKeptNames; ++n) {
             std::string name = path_text(target.filename());
-            name.insert(name.begin(), '.');
-            name += '.';
-            name += std::to_string(random());
-            name += ".partial";
-            fs::path p = target.parent_path() / path_from_text(name);
+            name += n == 1 ? ".partial" : "." + std::to_string(n) + ".partial";
+            const fs::path kept = target.parent_path() / path_from_text(name);
             std::error_code ec;
-            if (fs::exists(p, ec) || ec) continue;
-            file_.open(p, std::ios::binary | std::ios::trunc);
-            if (file_.is_open()) partial_ = p;
+            if (fs::symlink_status(kept, ec).type() != fs::file_type::not_found) continue;
+            std::optional<std::string> problem = file_.keep_as(kept);
+            if (!problem) return std::optional<fs::path>(kept);
+            last_reason = *problem;
+            // Taken meanwhile by someone else: the next name.
+            if (fs::symlink_status(kept, ec).type() == fs::file_type::not_found) break;
         }
-    }
-    ~ResultsFile() {
-        if (partial_.empty()) return;
-        file_.close();
-        std::error_code ec;
-        fs::remove(partial_, ec);
-    }
-    bool opened() const { return file_.is_open(); }
-    std::ostream& stream() { return file_; }
-    // False when the file could not be completed or put in place.
-    bool complete() {
-        file_.close();
-        if (file_.fail()) return false;
-        std::error_code ec;
-        fs::rename(partial_, target_, ec);
-        if (ec) return false;
-        partial_.clear();
-        return true;
+        return last_reason.empty() ? std::string("no free name was found beside it") : last_reason;
     }
 
   private:
-    fs::path target_;
-    fs::path partial_;
-    std::ofstream file_;
+    static constexpr std::size_t kLargeWrite = 64 * 1024;
+    static constexpr int kKeptNames = 1000;
+
+    explicit ResultsFile(platform::FileReplacement file) : file_(std::move(file)) {}
+    void write_pending() {
+        if (pending_.empty()) return;
+        if (!failure_) failure_ = file_.write(pending_);
+        pending_.clear();
+    }
+
+    platform::FileReplacement file_;
+    std::string pending_;
+    std::optional<std::string> failure_;
 };
 
 constexpr std::string_view kNoMemoryForCase = "there was not memory enough to read it";
@@ -224,6 +248,23 @@ std::string joined(const std::vector<std::string>& texts) {
     return out;
 }
 
+// A stopped run does not take the place of its results file: the rows so
+// far, stopped ones included, are kept beside it, where --resume takes them
+// up again.
+void keep_stopped_results(ResultsFile& file, const fs::path& output, ErrorLog& log) {
+    auto kept = file.keep_beside();
+    if (auto* problem = std::get_if<std::string>(&kept)) {
+        log.show("the results file " + path_text(output) + " was not replaced; the rows so far " +
+                 "could not be kept: " + output_text(*problem));
+        return;
+    }
+    const std::optional<fs::path>& name = std::get<std::optional<fs::path>>(kept);
+    if (!name) return;  // a device or FIFO, which has every row already
+    log.show("the results file " + path_text(output) + " was not replaced; the rows so far, " +
+             "stopped ones included, are in " + path_text(*name) + ": --resume " +
+             path_text(*name) + " runs the cases left");
+}
+
 }  // namespace
 
 int batch_program(const BatchOptions& options, const fs::path& program, std::ostream& out,
@@ -247,6 +288,21 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
             return kCannotRun;
         }
         baseline = std::move(std::get<std::vector<ResultRow>>(rows));
+    }
+    std::vector<ResultRow> resumed;
+    if (options.resume) {
+        const std::string name = "the results file to resume " + path_text(*options.resume);
+        FileBytes content = read_file_bytes(*options.resume);
+        if (!content.ok()) {
+            log.show(name + " cannot be read: " + file_problem(content));
+            return kCannotRun;
+        }
+        auto rows = rows_to_resume(content.bytes);
+        if (auto* problem = std::get_if<std::string>(&rows)) {
+            log.show(name + " is no results file of " + kProgramName + ": " + *problem);
+            return kCannotRun;
+        }
+        resumed = std::move(std::get<std::vector<ResultRow>>(rows));
     }
     std::error_code ec;
     // Made absolute before any worker starts, and loaded by that path only: a
@@ -273,19 +329,48 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
         return kCannotRun;
     }
     for (const std::string& dir : listed.empty_directories) log.show("no case was found in " + dir);
+
+    // The rows that a resumed run keeps, at the places of their cases; the
+    // other cases run.
+    std::vector<std::optional<ResultRow>> kept(inputs.size());
+    if (options.resume) {
+        std::vector<std::string> names;
+        for (const BatchInput& input : inputs) names.push_back(input.name);
+        auto placed = finished_rows_at_cases(resumed, names);
+        if (auto* problem = std::get_if<std::string>(&placed)) {
+            log.show("the results file to resume " + path_text(*options.resume) +
+                     " cannot serve: " + *problem);
+            return kCannotRun;
+        }
+        kept = std::move(std::get<std::vector<std::optional<ResultRow>>>(placed));
+    }
+    std::vector<std::size_t> to_run;  // the places of the cases that run
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        if (!kept[i]) to_run.push_back(i);
+    }
+
     std::optional<ResultsFile> file;
     if (options.output) {
         if (std::string problem = output_over_inputs(*options.output, listed); !problem.empty()) {
             log.show(problem);
             return kCannotRun;
         }
-        file.emplace(*options.output);
-        if (!file->opened()) {
-            log.show("the results file " + path_text(*options.output) + " cannot be written");
+        auto opened = ResultsFile::open(*options.output);
+        if (auto* problem = std::get_if<std::string>(&opened)) {
+            log.show("the results file " + path_text(*options.output) +
+                     " cannot be written: " + output_text(*problem));
             return kCannotRun;
         }
+        file.emplace(std::move(std::get<ResultsFile>(opened)));
     }
-    std::ostream* results = file ? &file->stream() : options.compare ? nullptr : &out;
+    // The results go to the file, else to the standard output unless it
+    // carries the report of a comparison.
+    std::ostream* stream = file || options.compare ? nullptr : &out;
+    auto write_results = [&](std::string_view text) {
+        if (file) file->add(text);
+        // Flushed to a reader that may watch it grow.
+        if (stream) stream->write(text.data(), static_cast<std::streamsize>(text.size())).flush();
+    };
     ScratchRoot scratch;
     if (scratch.path().empty()) {
         log.show("no directory for the workers could be made in the temporary directory");
@@ -304,16 +389,31 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
         static_cast<long long>(std::llround(options.timeout_seconds * 1000.0)));
     settings.scratch_root = scratch.path();
 
-    if (results) *results << csv_line(header_fields());
+    write_results(csv_line(header_fields()));
     std::vector<ResultRow> current;
-    std::size_t failed = 0, stopped = 0, emitted = 0;
-    BatchCallbacks callbacks;
+    std::size_t failed = 0, stopped = 0, kept_count = 0;
+    // Every row goes out in the order of the cases, the kept ones and those
+    // of this run alike, as one run that was never stopped writes them.
+    std::size_t next_place = 0;
+    auto emit = [&](ResultRow row) {
+        if (row.failed()) ++failed;
+        if (row.stopped()) ++stopped;
+        write_results(csv_line(row_fields(row)));
+        if (options.compare) current.push_back(std::move(row));
+        ++next_place;
+    };
+    auto emit_kept_until = [&](std::size_t place) {
+        for (; next_place < place; ++kept_count) emit(std::move(*kept[next_place]));
+    };
+    emit_kept_until(to_run.empty() ? inputs.size() : to_run.front());
+
     auto stopping = [stop] { return stop && stop->load() != 0; };
     // Cases whose reading the stop cut short: stopped rows, not failed ones,
     // since nothing is wrong with them.
-    std::vector<std::atomic<bool>> cut_by_stop(inputs.size());
-    callbacks.prepare = [&](std::size_t i) {
-        const BatchInput& input = inputs[i];
+    std::vector<std::atomic<bool>> cut_by_stop(to_run.size());
+    BatchCallbacks callbacks;
+    callbacks.prepare = [&](std::size_t k) {
+        const BatchInput& input = inputs[to_run[k]];
         BatchCase bc{input.name, std::string()};
         if (stopping()) return bc;  // its row is a stopped one anyway
         try {
@@ -326,48 +426,56 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
             // One case that the memory does not suffice for fails alone.
             bc.input = std::string(kNoMemoryForCase);
         }
-        if (std::holds_alternative<std::string>(bc.input) && stopping()) cut_by_stop[i] = true;
+        if (std::holds_alternative<std::string>(bc.input) && stopping()) cut_by_stop[k] = true;
         return bc;
     };
     callbacks.taken = [&](const BatchCase& bc) {
         if (auto* problem = std::get_if<std::string>(&bc.input)) {
-            if (!stop || !stop->load()) log.show(bc.name + ": " + output_text(*problem));
+            if (!stopping()) log.show(bc.name + ": " + output_text(*problem));
         }
     };
-    callbacks.row = [&](const ResultRow& ran) {
+    std::size_t ran = 0;
+    callbacks.row = [&](const ResultRow& row_of_run) {
         // Rows come in the order of the cases.
-        ResultRow row = ran;
-        if (cut_by_stop[emitted] && row.failed()) {
+        const std::size_t k = ran++;
+        ResultRow row = row_of_run;
+        if (cut_by_stop[k] && row.failed()) {
             row = stopped_row(row[Column::CASE], kStoppedReason);
         }
-        row[Column::RELATIVE_PATH] = inputs[emitted++].relative;
+        row[Column::RELATIVE_PATH] = inputs[to_run[k]].relative;
         for (std::string& value : row.values) value = output_text(value);
-        if (row.failed()) ++failed;
-        if (row.stopped()) ++stopped;
-        if (results) *results << csv_line(row_fields(row));
-        // Flushed only to a reader that may watch it grow; a file is
-        // complete or not there at all.
-        if (results == &out) results->flush();
-        if (options.compare) current.push_back(std::move(row));
+        emit(std::move(row));
+        emit_kept_until(k + 1 < to_run.size() ? to_run[k + 1] : inputs.size());
     };
     callbacks.progress = [&](const Progress& p) { log.progress(p); };
     callbacks.stop = stop;
-    run_batch(inputs.size(), settings, callbacks);
+    if (!to_run.empty()) run_batch(to_run.size(), settings, callbacks);
     const int stop_signal = stop ? stop->load() : 0;
 
-    if (results) results->flush();
-    if (results && !*results) {
-        log.show(options.output
-                     ? "the results could not be written to " + path_text(*options.output)
-                     : std::string("the results could not be written"));
+    if (stream && !stream->flush()) {
+        log.show("the results could not be written to the standard output");
         return kCannotRun;
     }
-    if (file && !file->complete()) {
-        log.show("the results could not be put in place as " + path_text(*options.output));
-        return kCannotRun;
+    if (file) {
+        if (auto problem = file->flush()) {
+            log.show("the results could not be written to " + path_text(*options.output) + ": " +
+                     output_text(*problem));
+            return kCannotRun;
+        }
+        if (!stop_signal) {
+            if (auto problem = file->complete()) {
+                log.show("the results could not be put in place as " + path_text(*options.output) +
+                         ": " + output_text(*problem));
+                return kCannotRun;
+            }
+        }
     }
-    std::string summary =
-        std::to_string(inputs.size() - stopped) + " done, " + std::to_string(failed) + " failed";
+    std::string summary = std::to_string(inputs.size() - stopped) + " done";
+    if (kept_count) {
+        summary +=
+            " (" + std::to_string(kept_count) + " kept from " + path_text(*options.resume) + ")";
+    }
+    summary += ", " + std::to_string(failed) + " failed";
     if (stopped) summary += ", " + std::to_string(stopped) + " stopped";
     int status = failed == 0 ? kAllRan : kSomethingDiffers;
     if (options.compare && !stop_signal) {
@@ -388,6 +496,7 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
                 (seconds < 60 ? picture_formatted(seconds, "#0.0") + " s" : clock_text(seconds)));
     if (stop_signal) {
         log.show("stopped by " + signal_text(stop_signal));
+        if (file) keep_stopped_results(*file, *options.output, log);
         return stopped_status(stop_signal);
     }
     return status;

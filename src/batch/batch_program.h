@@ -35,6 +35,9 @@ struct BatchOptions {
     double timeout_seconds = 60;
     std::optional<std::filesystem::path> output;   // else the standard output
     std::optional<std::filesystem::path> compare;  // a results file of an earlier run
+    // A results file of a stopped run of these inputs: its finished rows
+    // (ok or failed) are kept, the other cases run.
+    std::optional<std::filesystem::path> resume;
     double tolerance = 0;
     ProgressDisplay progress = ProgressDisplay::none;
 };
@@ -51,7 +54,9 @@ constexpr int stopped_status(int signal_number) { return 128 + signal_number; }
 // unless an output file is named; with a baseline `out` gets the report of
 // the comparison instead, and the results go only to the output file, if
 // one is named. Messages go to `err`. `stop`, when it turns non-zero, holds
-// the number of the signal that stops the batch.
+// the number of the signal that stops the batch: a stopped run leaves the
+// output file as it was and keeps its rows beside it (NAME.partial, or
+// NAME.2.partial and so on where that is taken), naming it on `err`.
 int batch_program(const BatchOptions& options, const std::filesystem::path& program,
                   std::ostream& out, std::ostream& err, const std::atomic<int>* stop);
 

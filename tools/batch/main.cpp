@@ -123,12 +123,15 @@ Exit status:
   1    a case failed; with --compare: something differs
   2    options or inputs that cannot serve, no case found, a file that cannot
        be read or written
-  128+N  stopped by signal N (130 for Ctrl-C); the cases left are "stopped" rows
+  128+N  stopped by signal N (130 for Ctrl-C); the cases left are "stopped" rows,
+       and with -o FILE they go to FILE.partial, FILE itself left as it was
 
 Examples:
   fieldstrength-batch cases/ --library old/libZIVIZ_O6.so -o baseline.csv
   fieldstrength-batch cases/ --library new/libZIVIZ_O6.so --compare baseline.csv \
-      --tolerance 0.05 -o new.csv)";
+      --tolerance 0.05 -o new.csv
+  fieldstrength-batch cases/ --library new/libZIVIZ_O6.so --resume new.csv.partial \
+      -o new.csv)";
 
 }  // namespace
 
@@ -156,7 +159,7 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", std::string(fsf::batch::kProgramName) + " " + kVersion);
     fsf::batch::BatchOptions options;
     options.jobs = fsf::batch::usable_cores();
-    std::string library, data_dir, path_file, output, compare;
+    std::string library, data_dir, path_file, output, compare, resume;
     bool quiet = false, progress = false;
 
     app.add_option("inputs", options.inputs,
@@ -198,8 +201,16 @@ int main(int argc, char** argv) {
     auto* output_option =
         app.add_option("-o,--output", output,
                        "Write the CSV into this file instead of the standard output (- for "
-                       "the standard output); it takes the place of the file only when complete")
+                       "the standard output). A file (a link's target) is replaced only when "
+                       "the run is complete: a stopped run leaves it as it was and its rows "
+                       "in FILE.partial; a device or FIFO is written into; a directory is "
+                       "refused")
             ->type_name("FILE");
+    app.add_option("--resume", resume,
+                   "The CSV of a stopped run of these inputs (its FILE.partial): the rows of "
+                   "the cases that ran (ok or failed) are kept, the others run, and the CSV "
+                   "is written whole, as one run that was never stopped writes it")
+        ->type_name("FILE");
     auto* compare_option = app.add_option(
         "--compare", compare,
         "A CSV of an earlier run: report on the standard output what differs from it");
@@ -234,6 +245,7 @@ int main(int argc, char** argv) {
     if (!path_file.empty()) options.path_file = fsf::path_from_text(path_file);
     if (!output.empty() && output != "-") options.output = fsf::path_from_text(output);
     if (!compare.empty()) options.compare = fsf::path_from_text(compare);
+    if (!resume.empty()) options.resume = fsf::path_from_text(resume);
     options.case_list = &std::cin;
 
     // A line redrawn on the terminal of the standard error, unless the CSV
@@ -248,7 +260,7 @@ int main(int argc, char** argv) {
 
     // A stop by Ctrl-C, kill or a closed terminal ends the batch in order:
     // workers killed, the cases left written as stopped rows, the results
-    // file complete.
+    // file left as it was and the rows kept beside it.
     std::signal(SIGINT, on_stop_signal);
     std::signal(SIGTERM, on_stop_signal);
 #if defined(SIGHUP)
