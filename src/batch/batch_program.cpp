@@ -152,20 +152,16 @@ class ResultsFile {
         if (auto problem = flush()) return *problem;
         if (file_.streaming()) return std::optional<fs::path>();
         const fs::path& target = file_.target();
-        std::string last_reason;
         for (int n = 1; n <= kKeptNames; ++n) {
             std::string name = path_text(target.filename());
             name += n == 1 ? ".partial" : "." + std::to_string(n) + ".partial";
             const fs::path kept = target.parent_path() / path_from_text(name);
             std::error_code ec;
             if (fs::symlink_status(kept, ec).type() != fs::file_type::not_found) continue;
-            std::optional<std::string> problem = file_.keep_as(kept);
-            if (!problem) return std::optional<fs::path>(kept);
-            last_reason = *problem;
-            // Taken meanwhile by someone else: the next name.
-            if (fs::symlink_status(kept, ec).type() == fs::file_type::not_found) break;
+            if (std::optional<std::string> problem = file_.keep_as(kept)) return *problem;
+            return std::optional<fs::path>(kept);
         }
-        return last_reason.empty() ? std::string("no free name was found beside it") : last_reason;
+        return std::string("no free name was found beside it");
     }
 
   private:

@@ -348,15 +348,18 @@ TEST(BatchFaults, AStopBySignalWritesEveryRowAndLeavesNothingBehind) {
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 128 + signal_number);
 
-        auto rows = csv_records(file_bytes(dir / "out.csv"));
-        ASSERT_EQ(rows.size(), 5u) << file_bytes(dir / "out.csv");
+        // A stopped run takes the place of no file: the rows so far are kept
+        // beside it.
+        EXPECT_EQ(file_bytes(dir / "out.csv"), "the results of before\n");
+        auto rows = csv_records(file_bytes(dir / "out.csv.partial"));
+        ASSERT_EQ(rows.size(), 5u) << file_bytes(dir / "out.csv.partial");
         EXPECT_EQ(rows[0]["status"], "ok");
         for (std::size_t i = 1; i < rows.size(); ++i) {
             EXPECT_EQ(rows[i]["status"], "stopped") << rows[i]["case"];
             EXPECT_EQ(rows[i]["reason"], "the batch was stopped before this case ended");
         }
         EXPECT_EQ(files_in(dir / "tmp"), 0u) << "the scratch directory was left";
-        EXPECT_EQ(files_in(dir.path()), 6u) << "a temporary results file was left";
+        EXPECT_EQ(files_in(dir.path()), 7u) << "a temporary results file was left";
         EXPECT_EQ(living_after(dir / "pids", 0.5), std::vector<pid_t>{});
         EXPECT_NE(
             file_bytes(dir / "stderr").find("stopped by signal " + std::to_string(signal_number)),
