@@ -4,7 +4,19 @@
 // the list on the standard input, and a report that cannot be written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <sstream>
+#include <thread>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include "batch_program.h"
 #include "batch_test_support.h"
@@ -91,6 +103,153 @@ TEST(BatchOutput, AReportThatCannotBeWrittenEndsWithStatusTwo) {
         const std::string err = file_bytes(dir / "stderr");
         EXPECT_NE(err.find("fieldstrength-batch: " + c.message), std::string::npos) << err;
     }
+}
+
+#endif
+
+// The one message of a run refused before any case ran: a case that cannot
+// be read would have a message of its own, and a run its summary.
+void expect_refused_alone(const ProgramRun& run, const std::string& message) {
+    EXPECT_EQ(run.status, kCannotRun) << run.err;
+    EXPECT_TRUE(run.err.starts_with("fieldstrength-batch: " + message)) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "more than the one message:\n" << run.err;
+}
+
+#if !defined(_WIN32)
+
+// Reads a FIFO until the batch has written its last row: the descriptor is
+// open before the batch starts, so that the batch finds a reader.
+class FifoReader {
+  public:
+    explicit FifoReader(const fs::path& fifo)
+        : fd_(open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)), thread_([this] {
+              char buffer[4096];
+              for (;;) {
+                  pollfd p{fd_, POLLIN, 0};
+                  poll(&p, 1, 50);
+                  const ssize_t n = read(fd_, buffer, sizeof buffer);
+                  if (n > 0) {
+                      std::lock_guard<std::mutex> lock(mutex_);
+                      bytes_.append(buffer, static_cast<std::size_t>(n));
+                      continue;
+                  }
+                  // Nothing more, once the batch has ended.
+                  if (ended_) return;
+              }
+          }) {}
+    ~FifoReader() {
+        ended_ = true;
+        if (thread_.joinable()) thread_.join();
+        if (fd_ >= 0) close(fd_);
+    }
+    bool opened() const { return fd_ >= 0; }
+    // Everything read, once the writer has ended.
+    std::string finish() {
+        ended_ = true;
+        if (thread_.joinable()) thread_.join();
+        std::lock_guard<std::mutex> lock(mutex_);
+        return bytes_;
+    }
+
+  private:
+    int fd_;
+    std::atomic<bool> ended_{false};
+    std::mutex mutex_;
+    std::string bytes_;
+    std::thread thread_;
+};
+
+bool is_character_device(const fs::path& p) {
+    struct stat st {};
+    return stat(p.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+TEST(BatchOutput, WhatTheOutputNamesIsReplacedWrittenIntoOrRefused) {
+    ScratchDir dir("output_kinds");
+    write_case(dir / "a.txt", {});
+    write_case(dir / "b.txt", {});
+    const std::vector<std::string> cases = {(dir / "a.txt").string(),
+                                            (dir / "b.txt").string(),
+                                            "--library",
+                                            STAND_IN_LIBRARY,
+                                            "--data-dir",
+                                            dir.string(),
+                                            "--quiet"};
+    auto with_output = [&](const fs::path& output) {
+        std::vector<std::string> a = cases;
+        a.insert(a.end(), {"-o", output.string()});
+        return a;
+    };
+    const ProgramRun reference = run_program(cases, dir.path());
+    ASSERT_EQ(reference.status, 0) << reference.err;
+    const std::string csv = reference.out;
+    ASSERT_EQ(csv_records(csv).size(), 2u);
+
+    {
+        SCOPED_TRACE("a regular file: replaced");
+        write_file(dir / "out.csv", "before\n");
+        fs::permissions(dir / "out.csv", fs::perms(0640));
+        const ProgramRun run = run_program(with_output(dir / "out.csv"), dir.path());
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(file_bytes(dir / "out.csv"), csv);
+        EXPECT_EQ(fs::status(dir / "out.csv").permissions(), fs::perms(0640));
+    }
+    {
+        SCOPED_TRACE("a link to a file: the file replaced, the link kept");
+        fs::create_directories(dir / "kept");
+        write_file(dir / "kept" / "real.csv", "before\n");
+        fs::create_symlink(dir / "kept" / "real.csv", dir / "link.csv");
+        const ProgramRun run = run_program(with_output(dir / "link.csv"), dir.path());
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(fs::is_symlink(dir / "link.csv"));
+        std::error_code ec;
+        EXPECT_EQ(fs::read_symlink(dir / "link.csv", ec), dir / "kept" / "real.csv");
+        EXPECT_EQ(file_bytes(dir / "kept" / "real.csv"), csv);
+    }
+    {
+        SCOPED_TRACE("/dev/null: written into, still the device");
+        ASSERT_TRUE(is_character_device("/dev/null"));
+        const ProgramRun run = run_program(with_output("/dev/null"), dir.path());
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(is_character_device("/dev/null"));
+        EXPECT_EQ(run.out, "");
+    }
+    {
+        SCOPED_TRACE("a FIFO: its reader gets the CSV");
+        ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+        FifoReader reader(dir / "fifo");
+        ASSERT_TRUE(reader.opened());
+        const ProgramRun run = run_program(with_output(dir / "fifo"), dir.path());
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(reader.finish(), csv);
+        EXPECT_EQ(fs::status(dir / "fifo").type(), fs::file_type::fifo);
+    }
+    {
+        SCOPED_TRACE("a directory: refused before any case runs");
+        fs::create_directories(dir / "results");
+        std::vector<std::string> arguments = with_output(dir / "results");
+        arguments.erase(std::find(arguments.begin(), arguments.end(), "--quiet"));
+        arguments.push_back((dir / "missing.txt").string());
+        const ProgramRun run = run_program(arguments, dir.path());
+        expect_refused_alone(run, "the results file " + (dir / "results").string() +
+                                      " cannot be written: Is a directory");
+        EXPECT_TRUE(fs::is_empty(dir / "results"));
+    }
+}
+
+#endif
+
+#if defined(_WIN32)
+
+TEST(BatchOutput, NulIsWrittenIntoAsADevice) {
+    ScratchDir dir("output_nul");
+    write_case(dir / "a.txt", {});
+    const ProgramRun run = run_program({(dir / "a.txt").string(), "--library", STAND_IN_LIBRARY,
+                                        "--data-dir", dir.string(), "--quiet", "-o", "NUL"},
+                                       dir.path(), "cd /d " + quoted(dir.string()) + " && ");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
 }
 
 #endif

@@ -1,0 +1,307 @@
+// A stopped run never takes the place of its results file: the file of
+// before stays byte for byte, the rows so far go to a file beside it that
+// the message names, and --resume takes them up again, running only the
+// cases without a finished row, into the CSV that one run never stopped
+// writes.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+extern char** environ;
+#endif
+
+#include "batch_program.h"
+#include "batch_test_support.h"
+#include "result_row.h"
+
+namespace fsf::batch {
+namespace {
+
+using namespace test;
+
+// A case whose power field (TX_P) chooses what the test library does.
+void write_power_case(const fs::path& file, const std::string& power) {
+    CalculationCase c;
+    c.CMODE = 3;
+    c.set(Field::TX_P, power);
+    write_case(file, c);
+}
+
+struct InProcess {
+    int status;
+    std::string out;
+    std::string err;
+};
+InProcess batch_in_process(const BatchOptions& options) {
+    std::ostringstream out, err;
+    const int status = batch_program(options, BATCH_PROGRAM, out, err, nullptr);
+    return {status, out.str(), err.str()};
+}
+
+// The lines of a CSV text, the header first.
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line + "\n");
+    return out;
+}
+
+TEST(BatchResume, FinishedRowsAreKeptAndTheOtherCasesRun) {
+    ScratchDir dir("resume_rows");
+    fs::create_directories(dir / "cases");
+    for (const auto& [name, power] : std::vector<std::pair<std::string, std::string>>{
+             {"a.txt", "0010.0"}, {"b.txt", "0020.0"}, {"c.txt", "0030.0"}, {"d.txt", "0040.0"}}) {
+        write_power_case(dir / "cases" / name, power);
+    }
+    write_file(dir / "cases" / "e_broken.txt", "no saved input\r\n");
+    BatchOptions options;
+    options.inputs = {(dir / "cases").string()};
+    options.library = STAND_IN_LIBRARY;
+    options.data_dir = dir.path();
+    options.jobs = 2;
+    const InProcess whole = batch_in_process(options);
+    ASSERT_EQ(whole.status, kSomethingDiffers) << whole.err;
+    const std::vector<std::string> line = lines_of(whole.out);
+    ASSERT_EQ(line.size(), 6u) << whole.out;
+    const std::string header = line[0], a = line[1], b = line[2], c = line[3], d = line[4],
+                      broken = line[5];
+    // A row kept is not calculated again: an edited one stays as edited.
+    ResultRow row_a = std::get<std::vector<ResultRow>>(rows_to_resume(header + a)).at(0);
+    row_a[Column::FS] = "99.99";
+    const std::string edited_a = csv_line(row_fields(row_a));
+    ASSERT_NE(edited_a, a);
+    auto stopped = [&](const std::string& name) {
+        return csv_line(row_fields([&] {
+            ResultRow r = stopped_row((dir / "cases" / name).string(), "stopped before");
+            r[Column::RELATIVE_PATH] = name;
+            return r;
+        }()));
+    };
+    struct Case {
+        std::string what;
+        std::string resumed;  // the file to resume
+        std::string out;      // the CSV written
+    };
+    const std::vector<Case> table = {
+        {"stopped rows and missing ones run", header + a + stopped("b.txt") + d + broken,
+         whole.out},
+        {"in another order, a cut last row",
+         header + broken + c + edited_a + stopped("d.txt") + b.substr(0, b.size() - 5),
+         header + edited_a + b + c + d + broken},
+        {"every row finished", header + a + b + c + d + broken, whole.out},
+        {"no row yet", header, whole.out},
+    };
+    for (const Case& t : table) {
+        write_file(dir / "resume.csv", t.resumed);
+        BatchOptions resume = options;
+        resume.resume = dir / "resume.csv";
+        const InProcess run = batch_in_process(resume);
+        // A failed row kept counts as one run: the status is the whole run's.
+        EXPECT_EQ(run.status, kSomethingDiffers) << t.what << "\n" << run.err;
+        EXPECT_EQ(run.out, t.out) << t.what;
+    }
+    // With the rows in a file, and a comparison over every row.
+    write_file(dir / "resume.csv", header + a + stopped("b.txt"));
+    write_file(dir / "base.csv", whole.out);
+    BatchOptions compared = options;
+    compared.resume = dir / "resume.csv";
+    compared.compare = dir / "base.csv";
+    compared.output = dir / "resume.csv";
+    const InProcess run = batch_in_process(compared);
+    EXPECT_EQ(run.status, kAllRan) << run.err;
+    EXPECT_EQ(run.out, "No differences in 5 cases.\n");
+    EXPECT_EQ(file_bytes(dir / "resume.csv"), whole.out);
+}
+
+TEST(BatchResume, AFileThatCannotBeResumedIsRefusedBeforeAnyCaseRuns) {
+    ScratchDir dir("resume_refused");
+    write_case(dir / "a.txt", {});
+    const std::string a = (dir / "a.txt").string();
+    BatchOptions options;
+    options.inputs = {a, (dir / "missing.txt").string()};
+    options.library = STAND_IN_LIBRARY;
+    options.data_dir = dir.path();
+    const InProcess whole = batch_in_process(options);
+    const std::string header = csv_line(header_fields());
+    const std::string other_row = csv_line(row_fields(failed_row("elsewhere/x.txt", "r")));
+    struct Case {
+        std::string what;
+        std::optional<std::string> bytes;  // none: no such file
+        std::string message;
+    };
+    const std::string not_ours =
+        "is no results file of fieldstrength-batch: the first line is not the line of column "
+        "names that it writes";
+    const std::vector<Case> table = {
+        {"no such file", std::nullopt, "cannot be read: there is no such file"},
+        {"no results file", "just,some,words\n", not_ours},
+        {"a results file of an older version", "case,status\n" + (a + ",ok\n"), not_ours},
+        {"a row of no run",
+         header + csv_line(row_fields(failed_row(a, "r"))).replace(a.size() + 1, 6, "maybe"),
+         "is no results file of fieldstrength-batch: line 2 has the status \"maybe\", which is "
+         "none of \"ok\", \"failed\" and \"stopped\""},
+        {"a run of other inputs", whole.out + other_row,
+         "cannot serve: it names a case that is not among the inputs: elsewhere/x.txt"},
+    };
+    for (const Case& t : table) {
+        fs::remove(dir / "resume.csv");
+        if (t.bytes) write_file(dir / "resume.csv", *t.bytes);
+        BatchOptions resume = options;
+        resume.resume = dir / "resume.csv";
+        resume.output = dir / "out.csv";
+        const InProcess run = batch_in_process(resume);
+        EXPECT_EQ(run.status, kCannotRun) << t.what;
+        // One message, and no case has run: none says that its file is missing.
+        EXPECT_EQ(run.err, "fieldstrength-batch: the results file to resume " +
+                               (dir / "resume.csv").string() + " " + t.message + "\n")
+            << t.what;
+        EXPECT_FALSE(fs::exists(dir / "out.csv")) << t.what;
+    }
+}
+
+#if !defined(_WIN32)
+
+// The batch started in the background with its standard output and error in
+// files of `dir`, the test library's notes of its processes in `dir`/pids.
+pid_t start_batch(const std::vector<std::string>& arguments, const ScratchDir& dir) {
+    const std::string pids = "BATCH_TEST_PIDS=" + (dir / "pids").string();
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e) env.push_back(*e);
+    env.push_back(const_cast<char*>(pids.c_str()));
+    env.push_back(nullptr);
+    std::vector<std::string> copies = arguments;
+    std::string program = BATCH_PROGRAM;
+    std::vector<char*> argv{program.data()};
+    for (std::string& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, (dir / "stdout").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, (dir / "stderr").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    EXPECT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+std::size_t files_in(const fs::path& dir) {
+    std::size_t n = 0;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec)) {
+        ++n;
+    }
+    return n;
+}
+
+TEST(BatchResume, AStopLeavesTheBaselineAndTheResumedRunCompletesIt) {
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE("signal " + std::to_string(signal_number));
+        ScratchDir dir("resume_" + std::to_string(signal_number));
+        fs::create_directories(dir / "cases");
+        fs::create_directories(dir / "pids");
+        // Ten sound cases, an unreadable one among them, and one on which
+        // the test library starts a process and then hangs: one worker
+        // reaches it after the cases before it have their rows.
+        for (int i = 1; i <= 10; ++i) {
+            write_power_case(dir / "cases" / ("c" + std::to_string(10 + i) + ".txt"),
+                             "00" + std::to_string(10 + i) + ".0");
+        }
+        write_file(dir / "cases" / "c13b_broken.txt", "no saved input\r\n");
+        write_power_case(dir / "cases" / "c16b_hangs.txt", "0779.0");
+        const std::vector<std::string> run = {(dir / "cases").string(),
+                                              "--library",
+                                              HANG_LIBRARY,
+                                              "--data-dir",
+                                              dir.string(),
+                                              "-j",
+                                              "1"};
+        auto with = [&](std::vector<std::string> more) {
+            std::vector<std::string> a = run;
+            a.insert(a.end(), more.begin(), more.end());
+            return a;
+        };
+        // A good baseline first, of a run in which the hung case reached its
+        // time limit.
+        ProgramRun first =
+            run_program(with({"--timeout", "1", "-o", (dir / "base.csv").string()}), dir.path());
+        ASSERT_EQ(first.status, 1) << first.err;
+        const std::string baseline = file_bytes(dir / "base.csv");
+        ASSERT_EQ(csv_records(baseline).size(), 12u);
+        fs::remove_all(dir / "pids");
+        fs::create_directories(dir / "pids");
+
+        // The same over it, stopped when it hangs.
+        const pid_t batch = start_batch(with({"-o", (dir / "base.csv").string()}), dir);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (files_in(dir / "pids") < 1 && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_EQ(files_in(dir / "pids"), 1u) << file_bytes(dir / "stderr");
+        kill(batch, signal_number);
+        int status = 0;
+        ASSERT_EQ(waitpid(batch, &status, 0), batch);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 128 + signal_number);
+        EXPECT_EQ(file_bytes(dir / "base.csv"), baseline) << "the baseline was replaced";
+        const fs::path partial = dir / "base.csv.partial";
+        const std::string err = file_bytes(dir / "stderr");
+        EXPECT_NE(err.find("the results file " + (dir / "base.csv").string() +
+                           " was not replaced; the rows so far, stopped ones included, are in " +
+                           partial.string() + ": --resume " + partial.string() +
+                           " runs the cases left\n"),
+                  std::string::npos)
+            << err;
+        auto rows = csv_records(file_bytes(partial));
+        ASSERT_EQ(rows.size(), 12u);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const char* expected = i < 7 ? (i == 3 ? "failed" : "ok") : "stopped";
+            EXPECT_EQ(rows[i]["status"], expected) << rows[i]["case"];
+        }
+        // The next stop keeps its rows under a name of their own.
+        fs::copy_file(partial, dir / "stopped.csv");
+
+        // Taken up again: only the cases without a finished row run, and the
+        // CSV is the one of a run never stopped.
+        ProgramRun resumed = run_program(with({"--timeout", "1", "--resume", partial.string(), "-o",
+                                               (dir / "again.csv").string()}),
+                                         dir.path());
+        EXPECT_EQ(resumed.status, 1) << resumed.err;
+        EXPECT_EQ(file_bytes(dir / "again.csv"), baseline);
+        EXPECT_NE(resumed.err.find("12 done (7 kept from " + partial.string() + "), 2 failed"),
+                  std::string::npos)
+            << resumed.err;
+        if (signal_number != SIGHUP) continue;
+        // Stopped again at once: the partial file of before is not taken.
+        std::atomic<int> stop{SIGINT};
+        BatchOptions options;
+        options.inputs = {(dir / "cases").string()};
+        options.library = HANG_LIBRARY;
+        options.data_dir = dir.path();
+        options.resume = dir / "stopped.csv";
+        options.output = dir / "base.csv";
+        std::ostringstream out, messages;
+        EXPECT_EQ(batch_program(options, BATCH_PROGRAM, out, messages, &stop), 128 + SIGINT);
+        EXPECT_EQ(file_bytes(partial), file_bytes(dir / "stopped.csv"));
+        EXPECT_EQ(file_bytes(dir / "base.csv.2.partial"), file_bytes(dir / "stopped.csv"));
+        EXPECT_NE(messages.str().find("are in " + (dir / "base.csv.2.partial").string()),
+                  std::string::npos)
+            << messages.str();
+    }
+}
+
+#endif
+
+}  // namespace
+}  // namespace fsf::batch
