@@ -122,6 +122,15 @@ TEST(BatchResume, FinishedRowsAreKeptAndTheOtherCasesRun) {
     EXPECT_EQ(file_bytes(dir / "resume.csv"), whole.out);
 }
 
+TEST(BatchResume, TheHelpNamesTheOption) {
+    ScratchDir dir("resume_help");
+    const ProgramRun help = run_program({"--help"}, dir.path());
+    EXPECT_EQ(help.status, 0);
+    for (const char* part : {"--resume FILE", "FILE.partial"}) {
+        EXPECT_NE(help.out.find(part), std::string::npos) << part << "\n" << help.out;
+    }
+}
+
 TEST(BatchResume, AFileThatCannotBeResumedIsRefusedBeforeAnyCaseRuns) {
     ScratchDir dir("resume_refused");
     write_case(dir / "a.txt", {});
