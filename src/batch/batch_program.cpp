@@ -3,10 +3,12 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
-#include <fstream>
 #include <new>
+#include <optional>
 #include <random>
+#include <string_view>
 #include <system_error>
+#include <variant>
 
 #include "batch_inputs.h"
 #include "batch_run.h"
@@ -399,7 +401,10 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
         ++next_place;
     };
     auto emit_kept_until = [&](std::size_t place) {
-        for (; next_place < place; ++kept_count) emit(std::move(*kept[next_place]));
+        while (next_place < place) {
+            ++kept_count;
+            emit(std::move(*kept[next_place]));  // which moves on to the next place
+        }
     };
     emit_kept_until(to_run.empty() ? inputs.size() : to_run.front());
 
