@@ -107,6 +107,8 @@ TEST(BatchOutput, AReportThatCannotBeWrittenEndsWithStatusTwo) {
 
 #endif
 
+#if !defined(_WIN32)
+
 // The one message of a run refused before any case ran: a case that cannot
 // be read would have a message of its own, and a run its summary.
 void expect_refused_alone(const ProgramRun& run, const std::string& message) {
@@ -114,8 +116,6 @@ void expect_refused_alone(const ProgramRun& run, const std::string& message) {
     EXPECT_TRUE(run.err.starts_with("fieldstrength-batch: " + message)) << run.err;
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "more than the one message:\n" << run.err;
 }
-
-#if !defined(_WIN32)
 
 // Reads a FIFO until the batch has written its last row: the descriptor is
 // open before the batch starts, so that the batch finds a reader.
