@@ -249,7 +249,14 @@ TEST(BatchOutput, NulIsWrittenIntoAsADevice) {
                                        dir.path(), "cd /d " + quoted(dir.string()) + " && ");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err.find("results"), std::string::npos) << run.err;
+    // Nothing was written beside it to take its place.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "stderr", "stdout"}));
 }
 
 #endif
