@@ -5,13 +5,13 @@
 
 #include "error_text.h"
 #include "platform_text.h"
+#include "regular_file.h"
 
 #if defined(_WIN32)
 #include <windows.h>
 #else
 #include <dlfcn.h>
 #include <link.h>
-#include <sys/stat.h>
 
 #include <cstddef>
 #include <string_view>
@@ -118,9 +118,14 @@ namespace {
 // or directory is no library either.
 enum class Found { Nothing, File, Other };
 Found what_is_at(const std::filesystem::path& file) {
-    struct stat st {};
-    if (::stat(file.c_str(), &st) != 0) return Found::Nothing;
-    return S_ISREG(st.st_mode) ? Found::File : Found::Other;
+    switch (platform::file_kind(file)) {
+        case platform::FileKind::missing:
+            return Found::Nothing;
+        case platform::FileKind::regular:
+            return Found::File;
+        default:
+            return Found::Other;
+    }
 }
 
 // The directories in which the dynamic loader looks for a library's name,
