@@ -78,11 +78,16 @@ CalculationResults sample_results() {
     return r;
 }
 
+// Whose answer it is, in the tests of the text alone.
+constexpr AnswerOrigin kOrigin{0x0123456789abcdefu, 4242};
+
 TEST(BatchProtocol, ResultsComeBackToTheLastBit) {
     CalculationResults r = sample_results();
-    auto answer = answer_from_text(results_text(r));
+    auto answer = answer_from_text(results_text(r, kOrigin));
     ASSERT_TRUE(answer);
     ASSERT_TRUE(answer->results);
+    EXPECT_EQ(answer->origin.token, kOrigin.token);
+    EXPECT_EQ(answer->origin.process, kOrigin.process);
     const LibraryCells& a = answer->results->cells;
     const LibraryCells& b = r.cells;
     EXPECT_EQ(answer->results->INTSTR, r.INTSTR);
@@ -108,7 +113,8 @@ TEST(BatchProtocol, ResultsComeBackToTheLastBit) {
 }
 
 TEST(BatchProtocol, AFailureIsOneLine) {
-    auto answer = answer_from_text(failure_text("The calculation library x could not\nbe loaded"));
+    auto answer =
+        answer_from_text(failure_text("The calculation library x could not\nbe loaded", kOrigin));
     ASSERT_TRUE(answer);
     EXPECT_FALSE(answer->results);
     EXPECT_EQ(answer->failure, "The calculation library x could not be loaded");
@@ -116,7 +122,7 @@ TEST(BatchProtocol, AFailureIsOneLine) {
 
 TEST(BatchProtocol, AnAnswerCutShortIsNoAnswer) {
     // A worker that dies while writing leaves a prefix of its answer.
-    const std::string whole = results_text(sample_results());
+    const std::string whole = results_text(sample_results(), kOrigin);
     for (std::size_t n = 0; n < whole.size(); ++n) {
         EXPECT_FALSE(answer_from_text(whole.substr(0, n))) << n;
     }
@@ -127,8 +133,8 @@ TEST(BatchProtocol, AnAnswerCutShortIsNoAnswer) {
 }
 
 TEST(BatchProtocol, TheAnswersOfAWorkerOfSeveralCasesStopAtTheFirstCutOne) {
-    const std::string results = results_text(sample_results());
-    const std::string failure = failure_text("no library");
+    const std::string results = results_text(sample_results(), kOrigin);
+    const std::string failure = failure_text("no library", kOrigin);
     const std::string both = results + failure;
     for (std::size_t n = 0; n <= results.size(); ++n) {
         // The second answer is complete only at its very end.
@@ -142,20 +148,22 @@ TEST(BatchProtocol, TheAnswersOfAWorkerOfSeveralCasesStopAtTheFirstCutOne) {
 }
 
 TEST(BatchProtocol, TheWorkerCommandLine) {
-    WorkerRequest request{{"1,0,0,0.1", "abcd"}, "/tmp/scratch", std::nullopt};
+    WorkerRequest request{{"1,0,0,0.1", "abcd", 0xfedcba9876543210u}, "/tmp/scratch", std::nullopt};
     EXPECT_EQ(worker_arguments(request),
               (std::vector<std::string>{"--worker", "--scalars", "1,0,0,0.1", "--fields", "abcd",
-                                        "--scratch", hex_encoded("/tmp/scratch")}));
+                                        "--token", "fedcba9876543210", "--scratch",
+                                        hex_encoded("/tmp/scratch")}));
     request.library = "/lib/x.so";
     auto with_library = worker_arguments(request);
     EXPECT_EQ(std::vector<std::string>(with_library.end() - 2, with_library.end()),
               (std::vector<std::string>{"--library", hex_encoded("/lib/x.so")}));
-    // Further cases follow, each a --scalars and a --fields.
-    request.more_cases = {{"2,0,0,0.1", "ef"}, {"3,0,0,0.1", "01"}};
+    // Further cases follow, each a --scalars, a --fields and a --token.
+    request.more_cases = {{"2,0,0,0.1", "ef", 1}, {"3,0,0,0.1", "01", 2}};
     auto several = worker_arguments(request);
-    EXPECT_EQ(std::vector<std::string>(several.end() - 8, several.end()),
-              (std::vector<std::string>{"--scalars", "2,0,0,0.1", "--fields", "ef", "--scalars",
-                                        "3,0,0,0.1", "--fields", "01"}));
+    EXPECT_EQ(std::vector<std::string>(several.end() - 12, several.end()),
+              (std::vector<std::string>{"--scalars", "2,0,0,0.1", "--fields", "ef", "--token",
+                                        "0000000000000001", "--scalars", "3,0,0,0.1", "--fields",
+                                        "01", "--token", "0000000000000002"}));
     for (const char* no_path : {"", "2", "zz", "2f7"}) {
         EXPECT_EQ(path_from_argument(no_path), std::nullopt) << no_path;
     }
