@@ -3,6 +3,7 @@
 #include <system_error>
 #include <utility>
 
+#include "error_text.h"
 #include "platform_text.h"
 
 #if defined(_WIN32)
@@ -65,33 +66,6 @@ SharedLibrary& SharedLibrary::operator=(SharedLibrary&& other) noexcept {
 
 #if defined(_WIN32)
 
-namespace {
-
-// The system's own sentence for an error code, in the program's 8-bit set,
-// with `file` in the place that some sentences keep for the file's name
-// ("%1 is not a valid Win32 application.").
-std::string system_reason(DWORD code, const std::string& file) {
-    wchar_t* text = nullptr;
-    DWORD n = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring sentence(text ? text : L"", n);
-    if (text) LocalFree(text);
-    for (wchar_t& ch : sentence) {
-        if (ch == L'\r' || ch == L'\n') ch = L' ';
-    }
-    std::string out = text_from_wide(sentence);
-    for (std::size_t at = out.find("%1"); at != std::string::npos;
-         at = out.find("%1", at + file.size())) {
-        out.replace(at, 2, file);
-    }
-    while (!out.empty() && out.back() == ' ') out.pop_back();
-    if (out.empty()) out = "system error " + std::to_string(code);
-    return out;
-}
-
-}  // namespace
-
 SharedLibrary::~SharedLibrary() {
     if (handle_) FreeLibrary(static_cast<HMODULE>(handle_));
 }
@@ -117,7 +91,7 @@ std::optional<std::string> SharedLibrary::load() {
         }
         if (!handle_) {
             return "The calculation library " + name +
-                   " could not be loaded: " + system_reason(GetLastError(), name);
+                   " could not be loaded: " + platform::system_error_text(GetLastError(), name);
         }
     }
     // The undecorated name, under which 32-bit libraries export their
@@ -125,7 +99,7 @@ std::optional<std::string> SharedLibrary::load() {
     FARPROC proc = GetProcAddress(static_cast<HMODULE>(handle_), ZIVIZ_O6_ENTRY_NAME);
     if (!proc) {
         return "The calculation library " + name + " has no entry " + ZIVIZ_O6_ENTRY_NAME + ": " +
-               system_reason(GetLastError(), name);
+               platform::system_error_text(GetLastError(), name);
     }
     entry_ = reinterpret_cast<ZIVIZ_O6_Entry>(reinterpret_cast<void*>(proc));
     return std::nullopt;

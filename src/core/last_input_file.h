@@ -28,7 +28,9 @@ std::string decimal_text(double value);
 // The file is replaced whole or not at all: on a failure the previous file
 // stays as it was. A symbolic link is written through to its target; a
 // directory, pipe or device in the file's place is a failure, as is a
-// read-only file.
+// read-only file. In a program directory that takes no new file (or a
+// sticky one, where another user's file may not be replaced) a file that
+// may be written is written in place, as writing it directly would.
 std::optional<std::string> write_last_input(const std::filesystem::path& file,
                                             std::string_view contents);
 

@@ -18,10 +18,17 @@ namespace fsf::platform {
 //    (the replaced file keeps its permissions);
 //  - a symbolic link: followed to its end, and its target replaced, the link
 //    staying;
-//  - a character device or a FIFO: written into as a stream, never replaced
-//    (only for a writer opened with `Streams::allowed`);
-//  - a directory, or anything else: refused at open, before a byte is
-//    written.
+//  - a character device or a FIFO (on Windows a device such as NUL or CON,
+//    or a pipe, \\.\ names among them): written into as a stream, never
+//    replaced (only for a writer opened with `Streams::allowed`, else refused
+//    as no regular file). The open never waits: a FIFO that no program reads
+//    is refused at once ("no program reads from it"); once open, a write
+//    waits for a slow reader, and one whose reader has gone fails ("Broken
+//    pipe") rather than end the program by the signal that comes with it;
+//  - a directory: refused at open with the system's text for one ("Is a
+//    directory"); anything else (a socket, a block device): refused as no
+//    regular file.
+// The temporary's name is the target's with ".<process>.<n>.tmp" added.
 enum class Streams { refused, allowed };
 
 class FileReplacement {
@@ -57,11 +64,14 @@ class FileReplacement {
     std::unique_ptr<State> state_;
 };
 
-// The whole contents at once, for a small file such as Last_input.txt. Where
-// no temporary may be made beside the file or put in its place for want of
-// permission (a directory that takes no new file, a sticky directory) but the
-// file itself may be written, the file is written in place instead (emptied,
-// then written), as a program that writes its files directly would.
+// The whole contents at once, for a small file such as Last_input.txt, taken
+// as a program that writes its file directly would take them, only never
+// cut short: a device or FIFO is refused as no regular file, and so is a
+// file that may not be written (read-only), although its directory would
+// let it be replaced. Where no temporary may be made beside the file or put
+// in its place for want of permission (a directory that takes no new file,
+// a sticky directory holding another user's file) but the file itself may
+// be written, the file is written in place instead (emptied, then written).
 std::optional<std::string> replace_file(const std::filesystem::path& target,
                                         std::string_view contents);
 

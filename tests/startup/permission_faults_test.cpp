@@ -8,12 +8,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "calculation_library.h"
-#include "file_bytes.h"
 #include "calculation_run.h"
 #include "data_directories.h"
+#include "file_bytes.h"
 #include "last_input_file.h"
 #include "startup_test_support.h"
 
@@ -87,6 +90,59 @@ TEST(PermissionFaults, AnInputFileThatCannotBeWrittenStopsTheRunAndKeepsTheOldOn
         if (row.old_file) {
             EXPECT_EQ(test::file_bytes(file), old);
         }
+    }
+}
+
+TEST(PermissionFaults, AWritableInputFileWhereNoNewFileMayBeMadeIsWrittenInPlace) {
+    // The user may write Last_input.txt but not make a file beside it, or
+    // not put one in its place: the run goes on as it did when the file was
+    // written directly.
+    struct Row {
+        const char* what;
+        fs::perms dir_perms;
+        bool users_own;  // else root's file in root's directory
+    };
+    const Row rows[] = {
+        {"a directory that takes no new file", fs::perms(0555), true},
+        {"a sticky directory holding another user's writable file", fs::perms(01777), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (!row.users_own && geteuid() != 0) {
+            GTEST_SKIP() << "another user's file needs root to be made";
+        }
+        test::ProgramDirectory dir;
+        const fs::path file = dir / kLastInputFileName;
+        dir.write(kLastInputFileName, "0,0,0,0.1\r\n\"earlier input\"\r\n");
+        fs::permissions(file, fs::perms(0666));
+        if (row.users_own && geteuid() == 0) {
+            ASSERT_EQ(chown(file.c_str(), kNobody, kNobody), 0);
+            ASSERT_EQ(chown(dir.path().c_str(), kNobody, kNobody), 0);
+        }
+        fs::permissions(dir.path(), row.dir_perms);
+
+        CalculationCase c;
+        c.CMODE = -3;
+        const std::string expected = last_input_contents(c, c.compose_intstr());
+        const int status = without_root([&] {
+            EntryLibrary library(&counting_entry);
+            CalculationResults results;
+            calls = 0;
+            const auto failure = calculation_run(c, dir.path(), library, results);
+            if (failure) {
+                std::fprintf(stderr, "%s\n", failure->c_str());
+                return 1;
+            }
+            return calls == 1 ? 0 : 2;
+        });
+        EXPECT_EQ(status, 0) << "1: reported as a failure, 2: library not called";
+        fs::permissions(dir.path(), fs::perms(0700));
+        EXPECT_EQ(test::file_bytes(file), expected);
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir.path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        EXPECT_EQ(names, std::vector<std::string>{kLastInputFileName}) << "a temporary was left";
     }
 }
 

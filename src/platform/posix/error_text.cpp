@@ -1,0 +1,15 @@
+#include "error_text.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace fsf::platform {
+
+std::string errno_text(int error) { return std::strerror(error); }
+
+SystemError last_system_error() { return errno; }
+
+// The C library's texts name no file; `file` has no place in them.
+std::string system_error_text(SystemError code, std::string_view) { return errno_text(code); }
+
+}  // namespace fsf::platform

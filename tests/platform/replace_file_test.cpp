@@ -1,0 +1,573 @@
+// The file writer: what stands in the target's place decides how it is
+// taken; a write cut short leaves the earlier file; the replaced file keeps
+// its permissions; a direct write where no temporary may be made.
+#include "replace_file.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "error_text.h"
+#include "platform_test_support.h"
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "child_process.h"
+#endif
+
+namespace fsf::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using test::bytes_of;
+using test::ScratchDirectory;
+using test::write_bytes;
+using namespace std::chrono_literals;
+
+constexpr const char* kOld = "earlier contents\r\n";
+constexpr const char* kNew = "0,0,0,0.1\r\n\"new contents\"\r\n";
+
+// Opens, writes and commits; the first failure, if any.
+std::optional<std::string> replace_through(const fs::path& target, Streams streams,
+                                           std::string_view bytes, bool* streamed = nullptr) {
+    auto opened = FileReplacement::open(target, streams);
+    if (auto* reason = std::get_if<std::string>(&opened)) return *reason;
+    FileReplacement& file = std::get<FileReplacement>(opened);
+    if (streamed) *streamed = file.streaming();
+    if (auto failure = file.write(bytes)) return failure;
+    return file.commit();
+}
+
+#if !defined(_WIN32)
+
+// The inode of a file: a file replaced through a rename has a new one, a
+// file written in place keeps its own.
+ino_t inode_of(const fs::path& file) {
+    struct stat st {};
+    return ::stat(file.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+struct PlaceRow {
+    const char* what;
+    // Makes what stands at the target in `dir`; gives the target's name.
+    std::function<fs::path(const fs::path& dir)> make;
+    Streams streams;
+    std::optional<std::string> failure;  // nothing: the bytes are taken
+    bool streamed;
+    // Where the bytes must be afterwards; empty for none to check.
+    const char* written_to;
+    // The directory's names afterwards: nothing left beside them, a link
+    // still a link.
+    std::vector<std::string> names_after;
+};
+
+TEST(FileReplacement, WhatStandsInTheTargetsPlaceDecidesHowItIsTaken) {
+    auto file_with_old = [](const fs::path& dir) {
+        write_bytes(dir / "file.txt", kOld);
+        return dir / "file.txt";
+    };
+    const std::vector<PlaceRow> rows{
+        {"no file yet",
+         [](const fs::path& dir) { return dir / "file.txt"; },
+         Streams::refused,
+         std::nullopt,
+         false,
+         "file.txt",
+         {"file.txt"}},
+        {"an ordinary file",
+         file_with_old,
+         Streams::refused,
+         std::nullopt,
+         false,
+         "file.txt",
+         {"file.txt"}},
+        {"a link to a file in another directory",
+         [&](const fs::path& dir) {
+             fs::create_directory(dir / "elsewhere");
+             write_bytes(dir / "elsewhere" / "end.txt", kOld);
+             fs::create_symlink(fs::path("elsewhere") / "end.txt", dir / "file.txt");
+             return dir / "file.txt";
+         },
+         Streams::refused,
+         std::nullopt,
+         false,
+         "elsewhere/end.txt",
+         {"elsewhere", "file.txt"}},
+        {"a chain of links, one of them absolute",
+         [&](const fs::path& dir) {
+             write_bytes(dir / "end.txt", kOld);
+             fs::create_symlink(dir / "end.txt", dir / "second");
+             fs::create_symlink("second", dir / "file.txt");
+             return dir / "file.txt";
+         },
+         Streams::refused,
+         std::nullopt,
+         false,
+         "end.txt",
+         {"end.txt", "file.txt", "second"}},
+        {"a link whose end is missing",
+         [](const fs::path& dir) {
+             fs::create_symlink("end.txt", dir / "file.txt");
+             return dir / "file.txt";
+         },
+         Streams::refused,
+         std::nullopt,
+         false,
+         "end.txt",
+         {"end.txt", "file.txt"}},
+        {"a loop of links",
+         [](const fs::path& dir) {
+             fs::create_symlink("b", dir / "file.txt");
+             fs::create_symlink("file.txt", dir / "b");
+             return dir / "file.txt";
+         },
+         Streams::allowed,
+         errno_text(ELOOP),
+         false,
+         "",
+         {"b", "file.txt"}},
+        {"a directory",
+         [](const fs::path& dir) {
+             fs::create_directory(dir / "file.txt");
+             return dir / "file.txt";
+         },
+         Streams::allowed,
+         errno_text(EISDIR),
+         false,
+         "",
+         {"file.txt"}},
+        {"a link to a directory",
+         [](const fs::path& dir) {
+             fs::create_directory(dir / "sub");
+             fs::create_symlink("sub", dir / "file.txt");
+             return dir / "file.txt";
+         },
+         Streams::refused,
+         errno_text(EISDIR),
+         false,
+         "",
+         {"file.txt", "sub"}},
+        {"a FIFO, streams refused",
+         [](const fs::path& dir) {
+             ::mkfifo((dir / "file.txt").c_str(), 0600);
+             return dir / "file.txt";
+         },
+         Streams::refused,
+         kNotARegularFile,
+         false,
+         "",
+         {"file.txt"}},
+        {"a link to a FIFO, streams refused",
+         [](const fs::path& dir) {
+             ::mkfifo((dir / "fifo").c_str(), 0600);
+             fs::create_symlink("fifo", dir / "file.txt");
+             return dir / "file.txt";
+         },
+         Streams::refused,
+         kNotARegularFile,
+         false,
+         "",
+         {"fifo", "file.txt"}},
+        {"a character device, streams refused",
+         [](const fs::path&) { return fs::path("/dev/null"); },
+         Streams::refused,
+         kNotARegularFile,
+         false,
+         "",
+         {}},
+        {"a character device, streams allowed",
+         [](const fs::path&) { return fs::path("/dev/null"); },
+         Streams::allowed,
+         std::nullopt,
+         true,
+         "",
+         {}},
+        {"a socket, streams allowed",
+         [](const fs::path& dir) {
+             const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             const std::string name = (dir / "file.txt").string();
+             name.copy(address.sun_path, sizeof address.sun_path - 1);
+             ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+             ::close(s);
+             return dir / "file.txt";
+         },
+         Streams::allowed,
+         kNotARegularFile,
+         false,
+         "",
+         {"file.txt"}},
+    };
+    for (const PlaceRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        ScratchDirectory dir;
+        const fs::path target = row.make(dir.path());
+        bool streamed = false;
+        EXPECT_EQ(replace_through(target, row.streams, kNew, &streamed), row.failure);
+        EXPECT_EQ(streamed, row.streamed);
+        if (*row.written_to) {
+            EXPECT_EQ(bytes_of(dir / row.written_to), kNew);
+        }
+        EXPECT_EQ(dir.names(), row.names_after);
+        if (row.failure) {
+            // What stood there stands there still.
+            const fs::file_status what = fs::symlink_status(target);
+            EXPECT_FALSE(fs::is_regular_file(what));
+        }
+    }
+}
+
+TEST(FileReplacement, AFifoIsAStreamThatNeverHoldsTheProgram) {
+    ScratchDirectory dir;
+    const fs::path fifo = dir / "results.csv";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+    // No reader: refused at once instead of waiting for one.
+    const auto started = std::chrono::steady_clock::now();
+    const fsf::test::ChildEnd end = fsf::test::in_child(
+        [&] {
+            auto opened = FileReplacement::open(fifo, Streams::allowed);
+            auto* reason = std::get_if<std::string>(&opened);
+            return reason && *reason == "no program reads from it" ? 0 : 1;
+        },
+        2s);
+    EXPECT_TRUE(end.in_time) << "the open waited for a reader";
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+    EXPECT_EQ(end.status, 0) << "1: opened, or another reason";
+
+    // A reader: the bytes reach it as they are written.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    {
+        auto opened = FileReplacement::open(fifo, Streams::allowed);
+        ASSERT_TRUE(std::holds_alternative<FileReplacement>(opened));
+        FileReplacement& stream = std::get<FileReplacement>(opened);
+        EXPECT_TRUE(stream.streaming());
+        ASSERT_EQ(stream.write("first,"), std::nullopt);
+        char buffer[64] = {};
+        EXPECT_EQ(::read(reader, buffer, sizeof buffer), 6);
+        EXPECT_EQ(std::string(buffer), "first,");
+        ASSERT_EQ(stream.write("second"), std::nullopt);
+        EXPECT_EQ(stream.commit(), std::nullopt);
+        EXPECT_EQ(::read(reader, buffer, sizeof buffer), 6);
+        // Written, committed or kept: the FIFO stays.
+        EXPECT_EQ(stream.keep_as(dir / "kept"), "the file is already complete");
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+
+    // The reader gone: a failure, not the end of the program by its signal.
+    auto opened = FileReplacement::open(fifo, Streams::allowed);
+    ::close(reader);
+    ASSERT_TRUE(std::holds_alternative<FileReplacement>(opened));
+    EXPECT_EQ(std::get<FileReplacement>(opened).write("lost"), errno_text(EPIPE));
+    sigset_t pending;
+    sigpending(&pending);
+    EXPECT_FALSE(sigismember(&pending, SIGPIPE)) << "the signal was left pending";
+}
+
+TEST(FileReplacement, AWriteCutShortLeavesTheEarlierFile) {
+    // What the system refuses for real: a file larger than the limit set for
+    // the process, in a child of its own; and a writer given up unfinished.
+    struct Row {
+        const char* what;
+        bool size_limit;
+        bool commit;
+    };
+    const Row rows[] = {
+        {"over the file size limit", true, true},
+        {"given up before its commit", false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ScratchDirectory dir;
+        const fs::path target = dir / "file.txt";
+        write_bytes(target, kOld);
+        const fsf::test::ChildEnd end = fsf::test::in_child(
+            [&] {
+                if (row.size_limit) {
+                    std::signal(SIGXFSZ, SIG_IGN);
+                    const rlimit limit{100, 100};
+                    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 100;
+                }
+                auto opened = FileReplacement::open(target);
+                if (!std::holds_alternative<FileReplacement>(opened)) return 1;
+                FileReplacement& file = std::get<FileReplacement>(opened);
+                const std::optional<std::string> written = file.write(std::string(200, 'x'));
+                if (!row.size_limit) return written ? 2 : 0;  // the writer ends unfinished
+                if (written != errno_text(EFBIG)) return 3;
+                // Every later call repeats the first failure.
+                if (file.write("y") != errno_text(EFBIG)) return 4;
+                if (file.commit() != errno_text(EFBIG)) return 5;
+                return 0;
+            },
+            10s);
+        ASSERT_TRUE(end.in_time);
+        EXPECT_EQ(end.status, 0) << "1: not opened, 2: write failed, 3: another reason, "
+                                    "4, 5: a later call did not repeat it";
+        EXPECT_EQ(bytes_of(target), kOld);
+        EXPECT_EQ(dir.names(), std::vector<std::string>{"file.txt"}) << "a temporary was left";
+    }
+}
+
+TEST(FileReplacement, TheReplacedFileKeepsItsPermissionsANewOneTheFileMasks) {
+    struct Row {
+        const char* what;
+        bool old_file;
+        mode_t mode;  // the old file's
+        mode_t mask;
+        mode_t expected;
+    };
+    const Row rows[] = {
+        {"owner and group may read", true, 0640, 022, 0640},
+        {"everybody may write, whatever the mask", true, 0666, 077, 0666},
+        {"set-group-ID kept", true, 02750, 022, 02750},
+        {"a new file under the mask 022", false, 0, 022, 0644},
+        {"a new file under the mask 077", false, 0, 077, 0600},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ScratchDirectory dir;
+        const fs::path target = dir / "file.txt";
+        if (row.old_file) {
+            write_bytes(target, kOld);
+            ASSERT_EQ(::chmod(target.c_str(), row.mode), 0);
+        }
+        const mode_t before = ::umask(row.mask);
+        const std::optional<std::string> failure = replace_through(target, Streams::refused, kNew);
+        ::umask(before);
+        ASSERT_EQ(failure, std::nullopt);
+        struct stat st {};
+        ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, row.expected);
+        EXPECT_EQ(bytes_of(target), kNew);
+    }
+}
+
+TEST(ReplaceFile, WhereNoTemporaryMayBeMadeTheFileIsWrittenInPlace) {
+    struct Row {
+        const char* what;
+        bool old_file;
+        mode_t file_mode;
+        mode_t dir_mode;
+        bool others_file;  // the file belongs to root, the writer is another user
+        std::optional<std::string> failure;
+        bool in_place;  // the file keeps its inode
+    };
+    const Row rows[] = {
+        {"a writable directory: replaced", true, 0666, 0777, false, std::nullopt, false},
+        {"a directory that takes no new file", true, 0666, 0555, false, std::nullopt, true},
+        {"no new file and no file", false, 0, 0555, false, errno_text(EACCES), false},
+        {"a read-only file in a writable directory", true, 0444, 0777, false, errno_text(EACCES),
+         false},
+        // Last: where it cannot be made, the test ends there.
+        {"a sticky directory, another user's file", true, 0666, 01777, true, std::nullopt, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.others_file && geteuid() != 0) {
+            GTEST_SKIP() << "another user's file needs root to be made";
+        }
+        ScratchDirectory scratch;
+        ASSERT_EQ(::chmod(scratch.path().c_str(), 0755), 0);
+        const fs::path dir = scratch / "program";
+        fs::create_directory(dir);
+        const fs::path target = dir / "Last_input.txt";
+        if (row.old_file) {
+            write_bytes(target, kOld);
+            ASSERT_EQ(::chmod(target.c_str(), row.file_mode), 0);
+            // The writer's own file, but for the row of another user's.
+            if (geteuid() == 0 && !row.others_file) {
+                ASSERT_EQ(::chown(target.c_str(), test::kNobody, test::kNobody), 0);
+            }
+        }
+        if (geteuid() == 0 && !row.others_file) {
+            ASSERT_EQ(::chown(dir.c_str(), test::kNobody, test::kNobody), 0);
+        }
+        ASSERT_EQ(::chmod(dir.c_str(), row.dir_mode), 0);
+        const ino_t before = inode_of(target);
+
+        const int status = test::as_other_user([&] {
+            const std::optional<std::string> failure = replace_file(target, kNew);
+            if (failure != row.failure) {
+                std::fprintf(stderr, "replace_file: %s\n", failure ? failure->c_str() : "done");
+                return 1;
+            }
+            return 0;
+        });
+        EXPECT_EQ(status, 0) << "1: another outcome";
+        EXPECT_EQ(bytes_of(target), row.failure ? (row.old_file ? kOld : "") : kNew);
+        if (row.old_file && !row.failure) {
+            EXPECT_EQ(inode_of(target) == before, row.in_place);
+        }
+        ::chmod(dir.c_str(), 0755);
+        EXPECT_EQ(ScratchDirectory::names_in(dir), row.old_file
+                                                       ? std::vector<std::string>{"Last_input.txt"}
+                                                       : std::vector<std::string>{})
+            << "a temporary was left";
+    }
+}
+
+TEST(ReplaceFile, AFifoOrDeviceIsRefusedAtOnce) {
+    ScratchDirectory dir;
+    ASSERT_EQ(::mkfifo((dir / "Last_input.txt").c_str(), 0600), 0);
+    const fsf::test::ChildEnd end = fsf::test::in_child(
+        [&] { return replace_file(dir / "Last_input.txt", kNew) == kNotARegularFile ? 0 : 1; }, 2s);
+    EXPECT_TRUE(end.in_time) << "the write waited for a reader";
+    EXPECT_EQ(end.status, 0);
+    EXPECT_TRUE(fs::is_fifo(dir / "Last_input.txt"));
+    EXPECT_EQ(replace_file("/dev/null", kNew), kNotARegularFile);
+}
+
+#endif  // POSIX
+
+TEST(FileReplacement, KeptUnderANameOfItsOwnTheTargetStays) {
+    struct Row {
+        const char* what;
+        bool name_taken;
+        std::optional<std::string> failure;
+    };
+    const Row rows[] = {
+        {"a free name", false, std::nullopt},
+        {"a name already taken", true, errno_text(EEXIST)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ScratchDirectory dir;
+        const fs::path target = dir / "results.csv";
+        const fs::path kept = dir / "results.csv.unfinished";
+        write_bytes(target, kOld);
+        if (row.name_taken) write_bytes(kept, "someone else's");
+        {
+            auto opened = FileReplacement::open(target);
+            ASSERT_TRUE(std::holds_alternative<FileReplacement>(opened));
+            FileReplacement& file = std::get<FileReplacement>(opened);
+            EXPECT_FALSE(file.streaming());
+            EXPECT_EQ(file.target(), target);
+            ASSERT_EQ(file.write(kNew), std::nullopt);
+            EXPECT_EQ(file.keep_as(kept), row.failure);
+            // Kept or failed, nothing more can be put in place.
+            EXPECT_NE(file.commit(), std::nullopt);
+        }
+        EXPECT_EQ(bytes_of(target), kOld);
+        EXPECT_EQ(bytes_of(kept), row.name_taken ? "someone else's" : kNew);
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"results.csv", "results.csv.unfinished"}))
+            << "a temporary was left";
+    }
+}
+
+TEST(FileReplacement, ATemporaryBesideTheTargetUntilTheCommit) {
+    ScratchDirectory dir;
+    const fs::path target = dir / "file.txt";
+    write_bytes(target, kOld);
+    auto opened = FileReplacement::open(target);
+    ASSERT_TRUE(std::holds_alternative<FileReplacement>(opened));
+    FileReplacement file = std::move(std::get<FileReplacement>(opened));
+    ASSERT_EQ(file.write("new "), std::nullopt);
+    ASSERT_EQ(file.write("contents"), std::nullopt);
+    // Until then the earlier file is there as it was, and one name more.
+    EXPECT_EQ(bytes_of(target), kOld);
+    EXPECT_EQ(dir.names().size(), 2u);
+    ASSERT_EQ(file.commit(), std::nullopt);
+    EXPECT_EQ(bytes_of(target), "new contents");
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"file.txt"});
+    EXPECT_EQ(file.write("more"), "the file is already complete");
+}
+
+TEST(ReplaceFile, TheWholeContentsOrTheReason) {
+    struct Row {
+        const char* what;
+        // Makes what stands at the target in `dir`; gives the target's name.
+        std::function<fs::path(const fs::path& dir)> make;
+        std::optional<std::string> failure;
+    };
+    const std::vector<Row> rows {
+        {"no file yet", [](const fs::path& d) { return d / "Last_input.txt"; }, std::nullopt},
+            {"an ordinary file",
+             [](const fs::path& d) {
+                 write_bytes(d / "Last_input.txt", kOld);
+                 return d / "Last_input.txt";
+             },
+             std::nullopt},
+            {"a directory",
+             [](const fs::path& d) {
+                 fs::create_directory(d / "Last_input.txt");
+                 return d / "Last_input.txt";
+             },
+             errno_text(EISDIR)},
+            {"a missing directory",
+             [](const fs::path& d) { return d / "missing" / "Last_input.txt"; },
+             errno_text(ENOENT)},
+#if defined(_WIN32)
+            {"the null device", [](const fs::path&) { return fs::path("NUL"); }, kNotARegularFile},
+#else
+            {"the null device", [](const fs::path&) { return fs::path("/dev/null"); },
+             kNotARegularFile},
+#endif
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ScratchDirectory dir;
+        const fs::path target = row.make(dir.path());
+        EXPECT_EQ(replace_file(target, kNew), row.failure);
+        if (!row.failure) {
+            EXPECT_EQ(bytes_of(target), kNew);
+        }
+        EXPECT_LE(dir.names().size(), 1u) << "a temporary was left";
+    }
+}
+
+#if defined(_WIN32)
+
+TEST(FileReplacement, DevicesAreStreamsOnWindowsToo) {
+    struct Row {
+        const char* name;
+        Streams streams;
+        std::optional<std::string> failure;
+        bool streamed;
+    };
+    const Row rows[] = {
+        {"NUL", Streams::refused, kNotARegularFile, false},
+        {"NUL", Streams::allowed, std::nullopt, true},
+        {"\\\\.\\NUL", Streams::allowed, std::nullopt, true},
+        {"\\\\.\\NUL", Streams::refused, kNotARegularFile, false},
+        {"CON", Streams::refused, kNotARegularFile, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        bool streamed = false;
+        EXPECT_EQ(replace_through(row.name, row.streams, kNew, &streamed), row.failure);
+        EXPECT_EQ(streamed, row.streamed);
+    }
+}
+
+TEST(ReplaceFile, AReadOnlyFileIsRefusedAndStays) {
+    ScratchDirectory dir;
+    const fs::path target = dir / L"Last_input\u20AC.txt";
+    write_bytes(target, kOld);
+    fs::permissions(target, fs::perms::owner_write, fs::perm_options::remove);
+    EXPECT_EQ(replace_file(target, kNew), errno_text(EACCES));
+    EXPECT_EQ(bytes_of(target), kOld);
+    fs::permissions(target, fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(replace_file(target, kNew), std::nullopt);
+    EXPECT_EQ(bytes_of(target), kNew);
+}
+
+#endif
+
+}  // namespace
+}  // namespace fsf::platform
