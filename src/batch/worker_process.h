@@ -1,5 +1,5 @@
 // A worker of the batch: the program started again with the worker flag as a
-// child process (platform/process.h), its answer read as it comes, killed
+// child process (platform/subprocess.h), its answer read as it comes, killed
 // with what it started when it outlives the time limit of its case. Every
 // call of the operating system stands in src/platform; this is the batch's
 // own part.
@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "process.h"
+#include "subprocess.h"
+#include "own_path.h"
 #include "standard_streams.h"
 #include "this_process.h"
 

@@ -1,4 +1,4 @@
-// The started process's side of ChildProcess (process.h): its answer
+// The started process's side of ChildProcess (subprocess.h): its answer
 // channel, named on its command line; its end when the parent ends; the end
 // of everything it started; and its own end, at once.
 #pragma once
@@ -9,7 +9,7 @@
 #include <variant>
 
 #include "owned_handle.h"
-#include "process.h"
+#include "subprocess.h"
 
 namespace fsf::platform {
 

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,9 +14,6 @@ namespace fsf::platform {
 // there and converted to Windows-1252, not taken from the narrow `argv` of
 // the process's code page.
 std::vector<std::string> command_line_texts(int argc, char** argv);
-
-// The file of the running program.
-std::filesystem::path own_executable();
 
 // The cores this process may run on (its CPU affinity), at least 1: a
 // machine's total would overstate it inside a container or under taskset.

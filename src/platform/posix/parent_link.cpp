@@ -11,8 +11,8 @@
 
 #include <cerrno>
 #include <charconv>
-#include <cstring>
 
+#include "error_text.h"
 #include "process_tree.h"
 
 namespace fsf::platform {
@@ -62,7 +62,7 @@ std::variant<ParentLink, std::string> ParentLink::take(std::string_view text) {
         return "the channel " + std::to_string(channel) + " is a standard stream";
     }
     const int flags = fcntl(channel, F_GETFD);
-    if (flags < 0) return "the channel " + std::to_string(channel) + ": " + std::strerror(errno);
+    if (flags < 0) return "the channel " + std::to_string(channel) + ": " + errno_text(errno);
     // Not handed on to what a library starts.
     fcntl(channel, F_SETFD, flags | FD_CLOEXEC);
     return ParentLink(OwnedHandle(channel), parent);
@@ -86,7 +86,7 @@ std::optional<std::string> ParentLink::write(std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(channel_.get(), bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return std::string(std::strerror(n < 0 ? errno : EIO));
+        if (n <= 0) return std::string(errno_text(n < 0 ? errno : EIO));
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return std::nullopt;

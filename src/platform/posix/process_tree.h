@@ -1,5 +1,5 @@
 // The children of this process and the end of its whole tree, on POSIX
-// systems; shared by the parent's side (process.cpp) and the started
+// systems; shared by the parent's side (subprocess.cpp) and the started
 // process's side (parent_link.cpp). Everything here may run in a signal
 // handler: no allocation, only open, read, close, kill and waitpid.
 #pragma once

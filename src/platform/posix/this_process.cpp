@@ -39,12 +39,6 @@ std::vector<std::string> command_line_texts(int argc, char** argv) {
     return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
 }
 
-std::filesystem::path own_executable() {
-    std::error_code ec;
-    std::filesystem::path p = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::filesystem::path() : p;
-}
-
 unsigned usable_cores() {
 #if defined(__linux__)
     cpu_set_t set;

@@ -1,4 +1,4 @@
-#include "process.h"
+#include "subprocess.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "error_text.h"
 #include "owned_handle.h"
 #include "process_tree.h"
 
@@ -31,8 +32,6 @@ constexpr std::size_t kAnswerLimit = 1 << 20;
 // The number of the channel in the child: the first after the standard
 // streams, which the child keeps for what it prints.
 constexpr int kChannel = 3;
-
-std::string system_reason(int error) { return std::strerror(error); }
 
 // The end of a child, made something to wait for: the handler of SIGCHLD
 // writes a byte into this pipe, and the wait for children watches its other
@@ -92,7 +91,7 @@ struct ChildProcess::State {
 
     void fail(int error) {
         end.kind = ProcessEnd::Kind::not_started;
-        end.failure = system_reason(error);
+        end.failure = errno_text(error);
         end.for_want_of_descriptors = error == EMFILE || error == ENFILE;
     }
     void drain();
@@ -237,7 +236,7 @@ void ChildProcess::State::drain() {
 void ChildProcess::State::reap(bool block) {
     auto lost = [this] {
         end.kind = ProcessEnd::Kind::not_started;
-        end.failure = "the process was lost: " + system_reason(errno);
+        end.failure = "the process was lost: " + errno_text(errno);
         channel.reset();
         end_descriptor.reset();
     };

@@ -4,7 +4,7 @@
 // on a channel of its own (a pipe) that this object reads; its end noticed
 // without blocking; ended together with everything it started. The started
 // process takes its end of the channel with ParentLink (parent_link.h).
-// posix/process.cpp and win32/process.cpp hold the two sides.
+// posix/subprocess.cpp and win32/subprocess.cpp hold the two sides.
 #pragma once
 
 #include <chrono>
