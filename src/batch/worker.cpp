@@ -78,11 +78,14 @@ void worker_main(const WorkerRequest& request, std::string_view link_text,
     int status = 0;
     bool written = true;
     for (const CaseArguments* arguments : cases) {
-        const AnswerOrigin origin{arguments->token, worker};
+        // The writer's own number, whoever it is.
+        auto origin = [&] {
+            return AnswerOrigin{arguments->token, platform::current_process_id()};
+        };
         std::string answer;
         auto c = case_from_arguments(*arguments);
         if (auto* problem = std::get_if<std::string>(&c)) {
-            answer = failure_text(*problem, origin);
+            answer = failure_text(*problem, origin());
             status = 2;
         } else {
             CalculationResults results;
@@ -90,7 +93,7 @@ void worker_main(const WorkerRequest& request, std::string_view link_text,
                 calculation_run(std::get<CalculationCase>(c), scratch_dir, library, results);
             if (platform::current_process_id() != worker) platform::end_this_process_now(0);
             platform::end_descendants();
-            answer = failure ? failure_text(*failure, origin) : results_text(results, origin);
+            answer = failure ? failure_text(*failure, origin()) : results_text(results, origin());
             status = failure ? 3 : 0;
         }
         // What the library printed comes out before the answer is in: the

@@ -14,8 +14,9 @@
 //
 // The other builds misbehave on every call, as libraries do that are wrong
 // in their whole way rather than in one case:
-//  - BATCH_TEST_FORK: the call forks, and both processes return from it, so
-//    that two processes hold the worker's answer channel;
+//  - BATCH_TEST_FORK: the call forks, and both processes return from it, the
+//    copy first, so that two processes hold the worker's answer channel and
+//    the copy may answer before the worker does;
 //  - BATCH_TEST_THREAD: the first call starts a thread that runs on in the
 //    library after the call, and the library crashes when it is unloaded or
 //    the process exits normally;
@@ -91,6 +92,39 @@ void start_processes(const std::string& power) {
 }  // namespace
 #endif
 
+#if defined(BATCH_TEST_FORK) && !defined(_WIN32)
+namespace {
+
+// In a copy: the pipe on which it says that it has come back into the
+// library, -1 in the original.
+int back_in_the_library = -1;
+
+// The call forks; the copy returns from it at once and calculates the same.
+// The original returns only when the copy has ended, or has come back into
+// the library for a next call (where it stays): by then the copy has done
+// whatever follows a call, answered the batch included.
+void copy_first() {
+    if (back_in_the_library >= 0) {
+        const char byte = 1;
+        [[maybe_unused]] ssize_t n = write(back_in_the_library, &byte, 1);
+        for (;;) pause();
+    }
+    int back[2];
+    if (pipe(back) != 0) return;
+    if (fork() == 0) {
+        close(back[0]);
+        back_in_the_library = back[1];
+        return;
+    }
+    close(back[1]);
+    char byte = 0;
+    [[maybe_unused]] ssize_t n = read(back[0], &byte, 1);
+    close(back[0]);
+}
+
+}  // namespace
+#endif
+
 #if defined(BATCH_TEST_THREAD)
 namespace {
 
@@ -150,8 +184,7 @@ extern "C" ZIVIZ_O6_EXPORT void ZIVIZ_O6_CALL ZIVIZ_O6(ZIVIZ_O6_PARAMETERS) {
     }
 #endif
 #if defined(BATCH_TEST_FORK) && !defined(_WIN32)
-    // The copy returns from the call as well, and calculates the same.
-    [[maybe_unused]] const pid_t copy = fork();
+    copy_first();
 #endif
 #if defined(BATCH_TEST_THREAD)
     if (!broken_at_the_end.armed) {

@@ -147,6 +147,61 @@ TEST(BatchProtocol, TheAnswersOfAWorkerOfSeveralCasesStopAtTheFirstCutOne) {
     EXPECT_TRUE(answers_from_text("chatter\nend\n" + results).empty());
 }
 
+TEST(BatchProtocol, EachCaseTakesOnlyItsOwnAnswerFromTheWorkerItself) {
+    // Three cases asked of worker 100; process 200 is a copy of it that a
+    // library made. Each row: the answers as they came, and what counts for
+    // each case ("ok" for its own results, else the reason it fails).
+    const std::vector<std::uint64_t> tokens = {11, 22, 33};
+    auto answer = [](std::uint64_t token, std::uint64_t process) {
+        CalculationResults r = sample_results();
+        r.cells.FS = static_cast<float>(token);  // whose results they are
+        return results_text(r, {token, process});
+    };
+    const std::string ok = "ok";
+    struct Row {
+        std::string what;
+        std::string output;
+        std::vector<std::string> counts;
+    };
+    const std::vector<Row> table = {
+        {"in order", answer(11, 100) + answer(22, 100) + answer(33, 100), {ok, ok, ok}},
+        {"cut short", answer(11, 100) + answer(22, 100).substr(0, 40), {ok}},
+        {"the copy first",
+         answer(11, 200) + answer(11, 100) + answer(22, 100),
+         {std::string(kAnswerOfAnotherProcess), ok}},
+        {"the copy after",
+         answer(11, 100) + answer(11, 200) + answer(22, 100),
+         {std::string(kAnswerOfAnotherProcess), ok}},
+        {"the copy ahead",
+         answer(11, 100) + answer(22, 200) + answer(22, 100) + answer(33, 100),
+         {ok, std::string(kAnswerOfAnotherProcess), ok}},
+        {"twice",
+         answer(11, 100) + answer(11, 100) + answer(22, 100),
+         {std::string(kAnsweredTwice), ok}},
+        {"twice, much later",
+         answer(11, 100) + answer(22, 100) + answer(33, 100) + answer(11, 100),
+         {std::string(kAnsweredTwice), ok, ok}},
+        {"no case's token",
+         answer(99, 100) + answer(22, 100),
+         {std::string(kAnswerOfAnotherCase), ok}},
+        {"the next case's token", answer(22, 100), {std::string(kAnswerOfAnotherCase)}},
+        {"more than was asked",
+         answer(11, 100) + answer(22, 100) + answer(33, 100) + answer(44, 100),
+         {ok, ok, ok}},
+    };
+    for (const Row& r : table) {
+        const std::vector<WorkerAnswer> answers = case_answers(r.output, tokens, 100);
+        std::vector<std::string> counts;
+        for (std::size_t k = 0; k < answers.size(); ++k) {
+            const WorkerAnswer& a = answers[k];
+            counts.push_back(a.results ? ok : a.failure);
+            // Results stand only for the case whose call returned them.
+            if (a.results) EXPECT_EQ(a.results->cells.FS, static_cast<float>(tokens[k])) << r.what;
+        }
+        EXPECT_EQ(counts, r.counts) << r.what;
+    }
+}
+
 TEST(BatchProtocol, TheWorkerCommandLine) {
     WorkerRequest request{{"1,0,0,0.1", "abcd", 0xfedcba9876543210u}, "/tmp/scratch", std::nullopt};
     EXPECT_EQ(worker_arguments(request),
