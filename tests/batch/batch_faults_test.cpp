@@ -201,6 +201,53 @@ TEST(BatchFaults, TheCommandLineSaysWhatItTakesAndWhatItDid) {
         run_program(compared, dir.path()).err.starts_with("2 done, 0 failed, 0 differing, in "));
 }
 
+// The cases of a table, by file name and power, in `dir`/cases; beside them
+// the directory where the test library notes the processes it starts.
+void write_power_cases(const fs::path& dir,
+                       const std::vector<std::pair<std::string, std::string>>& cases) {
+    fs::create_directories(dir / "cases");
+    fs::create_directories(dir / "pids");
+    for (const auto& [name, power] : cases) write_power_case(dir / "cases" / name, power);
+}
+
+// Cases that each library calculates alike (a power that chooses no
+// misbehaviour), each with results of its own.
+void write_plain_cases(const fs::path& dir, int count) {
+    std::vector<std::pair<std::string, std::string>> cases;
+    for (int i = 0; i < count; ++i) {
+        cases.emplace_back("case_" + std::to_string(10 + i) + ".txt",
+                           "00" + std::to_string(10 + i) + ".0");
+    }
+    write_power_cases(dir, cases);
+}
+
+// The results of the cases in `dir`/cases as a library that behaves gives
+// them, one case per worker: the CSV that every run below must give.
+std::string plain_results(const ScratchDir& dir) {
+    ProgramRun run = run_program({"cases", "--library", CRASH_LIBRARY, "-o", "expected.csv"},
+                                 dir.path(), cd(dir.path()));
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string csv = file_bytes(dir / "expected.csv");
+    for (Row& r : csv_records(csv)) EXPECT_EQ(r["status"], "ok") << r["case"] << r["reason"];
+    return csv;
+}
+
+TEST(BatchFaults, ALibraryThreadThatRunsOnOrAnEndThatCrashesFailsNoAnsweredCase) {
+    // The library's thread runs on after each call, and the library crashes
+    // when it is unloaded or the process exits in order: a worker that has
+    // its answers out ends before either can happen.
+    ScratchDir dir("thread_library");
+    write_plain_cases(dir.path(), 4);
+    const std::string expected = plain_results(dir);
+    for (const char* per_worker : {"1", "4"}) {
+        ProgramRun run = run_program({"cases", "--library", THREAD_LIBRARY, "-o", "out.csv", "-j",
+                                      "2", "--cases-per-worker", per_worker},
+                                     dir.path(), cd(dir.path()));
+        EXPECT_EQ(run.status, 0) << per_worker << "\n" << run.err;
+        EXPECT_EQ(file_bytes(dir / "out.csv"), expected) << per_worker;
+    }
+}
+
 #if !defined(_WIN32)
 
 TEST(BatchFaults, ADashReadsTheListOfCasesFromTheStandardInput) {
@@ -232,15 +279,6 @@ TEST(BatchFaults, WorkersBeyondTheOpenFileLimitFailNoGoodCase) {
     auto rows = csv_records(file_bytes(dir / "out.csv"));
     ASSERT_EQ(rows.size(), 80u);
     for (Row& r : rows) EXPECT_EQ(r["status"], "ok") << r["case"] << ": " << r["reason"];
-}
-
-// The cases of a table, by file name and power, in `dir`/cases; beside them
-// the directory where the test library notes the processes it starts.
-void write_power_cases(const fs::path& dir,
-                       const std::vector<std::pair<std::string, std::string>>& cases) {
-    fs::create_directories(dir / "cases");
-    fs::create_directories(dir / "pids");
-    for (const auto& [name, power] : cases) write_power_case(dir / "cases" / name, power);
 }
 
 // The processes that the test library started and that still run.
@@ -299,28 +337,6 @@ TEST(BatchFaults, WhatALibraryStartsEndsWithItsCase) {
 // library's notes of its processes in `dir`.
 pid_t start_batch(const std::vector<std::string>& arguments, const ScratchDir& dir);
 
-// Cases that each library calculates alike (a power that chooses no
-// misbehaviour), each with results of its own.
-void write_plain_cases(const fs::path& dir, int count) {
-    std::vector<std::pair<std::string, std::string>> cases;
-    for (int i = 0; i < count; ++i) {
-        cases.emplace_back("case_" + std::to_string(10 + i) + ".txt",
-                           "00" + std::to_string(10 + i) + ".0");
-    }
-    write_power_cases(dir, cases);
-}
-
-// The results of the cases in `dir`/cases as a library that behaves gives
-// them, one case per worker: the CSV that every run below must give.
-std::string plain_results(const ScratchDir& dir) {
-    ProgramRun run = run_program({"cases", "--library", CRASH_LIBRARY, "-o", "expected.csv"},
-                                 dir.path(), cd(dir.path()));
-    EXPECT_EQ(run.status, 0) << run.err;
-    const std::string csv = file_bytes(dir / "expected.csv");
-    for (Row& r : csv_records(csv)) EXPECT_EQ(r["status"], "ok") << r["case"] << r["reason"];
-    return csv;
-}
-
 TEST(BatchFaults, ACopyOfTheWorkerThatALibraryMadeAnswersForNoCase) {
     // The library forks in every call and both processes return from it:
     // two processes hold the answer channel. Each row holds its own case's
@@ -336,22 +352,6 @@ TEST(BatchFaults, ACopyOfTheWorkerThatALibraryMadeAnswersForNoCase) {
         ProgramRun run = run_program(arguments, dir.path(), cd(dir.path()));
         EXPECT_EQ(run.status, 0) << workers[1] << "\n" << run.err;
         EXPECT_EQ(file_bytes(dir / "out.csv"), expected) << workers[1];
-    }
-}
-
-TEST(BatchFaults, ALibraryThreadThatRunsOnOrAnEndThatCrashesFailsNoAnsweredCase) {
-    // The library's thread runs on after each call, and the library crashes
-    // when it is unloaded or the process exits in order: a worker that has
-    // its answers out ends before either can happen.
-    ScratchDir dir("thread_library");
-    write_plain_cases(dir.path(), 4);
-    const std::string expected = plain_results(dir);
-    for (const char* per_worker : {"1", "4"}) {
-        ProgramRun run = run_program({"cases", "--library", THREAD_LIBRARY, "-o", "out.csv", "-j",
-                                      "2", "--cases-per-worker", per_worker},
-                                     dir.path(), cd(dir.path()));
-        EXPECT_EQ(run.status, 0) << per_worker << "\n" << run.err;
-        EXPECT_EQ(file_bytes(dir / "out.csv"), expected) << per_worker;
     }
 }
 
