@@ -196,7 +196,9 @@ TEST(BatchProtocol, EachCaseTakesOnlyItsOwnAnswerFromTheWorkerItself) {
             const WorkerAnswer& a = answers[k];
             counts.push_back(a.results ? ok : a.failure);
             // Results stand only for the case whose call returned them.
-            if (a.results) EXPECT_EQ(a.results->cells.FS, static_cast<float>(tokens[k])) << r.what;
+            if (a.results) {
+                EXPECT_EQ(a.results->cells.FS, static_cast<float>(tokens[k])) << r.what;
+            }
         }
         EXPECT_EQ(counts, r.counts) << r.what;
     }
