@@ -462,6 +462,16 @@ std::size_t children_of(pid_t pid) {
     return n;
 }
 
+std::size_t threads_of(pid_t pid) {
+    std::size_t n = 0;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec);
+         !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        ++n;
+    }
+    return n;
+}
+
 TEST(BatchFaults, CasesWaitForDescriptorsRatherThanFailForWantOfThem) {
     // Six workers run; then the batch's limit of open files is lowered so
     // far that only about half of them can have their descriptors when they
@@ -476,8 +486,11 @@ TEST(BatchFaults, CasesWaitForDescriptorsRatherThanFailForWantOfThem) {
     const pid_t batch = start_batch({(dir / "cases").string(), "--library", CRASH_LIBRARY, "-j",
                                      "6", "-o", (dir / "out.csv").string()},
                                     dir);
+    // The cases are all read by then (the thread that reads them has ended):
+    // the limit is for the workers alone.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (children_of(batch) < 6 && std::chrono::steady_clock::now() < until) {
+    while ((children_of(batch) < 6 || threads_of(batch) > 1) &&
+           std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     std::size_t open = 0;
