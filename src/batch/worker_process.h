@@ -1,8 +1,8 @@
 // A worker of the batch: the program started again with the worker flag as a
 // child process (platform/subprocess.h), its answer read as it comes, killed
 // with what it started when it outlives the time limit of its case. Every
-// call of the operating system stands in src/platform; this is the batch's
-// own part.
+// call of the operating system stands in src/platform; what stays here is
+// the batch's own: the time limit, the reasons, how many workers fit.
 #pragma once
 
 #include <chrono>

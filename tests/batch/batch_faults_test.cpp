@@ -506,6 +506,18 @@ TEST(BatchFaults, CasesWaitForDescriptorsRatherThanFailForWantOfThem) {
     auto rows = csv_records(file_bytes(dir / "out.csv"));
     ASSERT_EQ(rows.size(), slow.size()) << file_bytes(dir / "stderr");
     for (Row& r : rows) EXPECT_EQ(r["status"], "ok") << r["case"] << ": " << r["reason"];
+
+    // With no descriptors for even one worker, and none running that could
+    // give any back, the case fails with the reason, and the batch ends.
+    ProgramRun none =
+        run_program({(dir / "cases" / "slow_10.txt").string(), "--library", CRASH_LIBRARY},
+                    dir.path(), "prlimit --nofile=5 ");
+    EXPECT_EQ(none.status, 1) << none.err;
+    rows = csv_records(none.out);
+    ASSERT_EQ(rows.size(), 1u) << none.err;
+    EXPECT_EQ(rows[0]["status"], "failed");
+    EXPECT_TRUE(rows[0]["reason"].ends_with(" could not be started: Too many open files"))
+        << rows[0]["reason"];
 }
 
 pid_t start_batch(const std::vector<std::string>& arguments, const ScratchDir& dir) {
