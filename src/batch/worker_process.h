@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "subprocess.h"
 #include "own_path.h"
 #include "standard_streams.h"
+#include "subprocess.h"
 #include "this_process.h"
 
 namespace fsf::batch {

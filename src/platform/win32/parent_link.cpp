@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
-#include <charconv>
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <initializer_list>
 
