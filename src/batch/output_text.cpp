@@ -1,5 +1,7 @@
 #include "output_text.h"
 
+#include "text_encoding.h"
+
 namespace fsf::batch {
 
 bool is_utf8(std::string_view text) {
@@ -40,10 +42,8 @@ bool is_utf8(std::string_view text) {
 }
 
 std::string output_text(std::string_view text) {
-#if defined(_WIN32)
-    return std::string(text);
-#else
-    if (is_utf8(text)) return std::string(text);
+    // Where the system reads the program's own 8-bit set, nothing is to do.
+    if (!platform::outside_texts_are_utf8() || is_utf8(text)) return std::string(text);
     std::string out;
     out.reserve(text.size() + 8);
     for (char ch : text) {
@@ -56,7 +56,6 @@ std::string output_text(std::string_view text) {
         }
     }
     return out;
-#endif
 }
 
 }  // namespace fsf::batch

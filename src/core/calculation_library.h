@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "shared_library.h"
 #include "ziviz_o6.h"
 
 namespace fsf {
@@ -33,7 +34,7 @@ struct LibraryCells {
 void call_entry(ZIVIZ_O6_Entry entry, LibraryCells& cells, char* buffer, std::int32_t length);
 
 class CalculationLibrary {
-public:
+  public:
     virtual ~CalculationLibrary() = default;
     // Calls the entry once. Returns a failure text, naming the file or the
     // entry, when the library cannot be loaded or has no entry.
@@ -49,7 +50,7 @@ std::string library_file_name();
 // the platform's ordinary search (never the current directory); constructed
 // with a file path, it loads exactly that file.
 class SharedLibrary : public CalculationLibrary {
-public:
+  public:
     static SharedLibrary beside_program(const std::filesystem::path& program_dir);
     static SharedLibrary at_path(const std::filesystem::path& file);
     SharedLibrary(SharedLibrary&&) noexcept;
@@ -65,17 +66,17 @@ public:
     // more than one call of a test library.
     ZIVIZ_O6_Entry entry() const { return entry_; }
 
-private:
+  private:
     SharedLibrary(std::filesystem::path file, bool search_beside_first);
     std::filesystem::path file_;
     bool search_beside_first_ = false;
-    void* handle_ = nullptr;
+    platform::LoadedLibrary library_;
     ZIVIZ_O6_Entry entry_ = nullptr;
 };
 
 // An entry in this process, for tests and tools that link a library in.
 class EntryLibrary : public CalculationLibrary {
-public:
+  public:
     explicit EntryLibrary(ZIVIZ_O6_Entry entry) : entry_(entry) {}
     std::optional<std::string> call(LibraryCells& cells, char* buffer,
                                     std::int32_t length) override {
@@ -83,7 +84,7 @@ public:
         return std::nullopt;
     }
 
-private:
+  private:
     ZIVIZ_O6_Entry entry_;
 };
 

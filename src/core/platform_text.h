@@ -3,7 +3,6 @@
 // platform's (text_encoding.h), named here in the program's own namespace.
 #pragma once
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -34,12 +33,5 @@ using platform::path_text;
 // back, '?' for what the set lacks.
 using platform::text_from_wide;
 using platform::wide_from_text;
-
-#if defined(_WIN32)
-// Opens a file by its UTF-16 name in the C library's `mode`. On failure null,
-// with `error` the errno value: EISDIR where a directory stands in the
-// file's place (Windows itself says "access denied" there).
-std::FILE* open_by_wide_name(const std::filesystem::path& file, const wchar_t* mode, int& error);
-#endif
 
 }  // namespace fsf

@@ -31,4 +31,14 @@ SystemError last_system_error();
 // is given; "system error N" when the system has no text for the code.
 std::string system_error_text(SystemError code, std::string_view file = {});
 
+// The errno value that a code of a failed file operation stands for (the
+// code itself on POSIX); 0 where there is none.
+int errno_value(SystemError code);
+
+// The words for a failed file operation, alike on every system: the C
+// library's text for the errno value that `code` stands for ("Permission
+// denied", "No such file or directory"); on Windows the system's sentence
+// for a code that has none.
+std::string file_error_text(SystemError code);
+
 }  // namespace fsf::platform

@@ -15,10 +15,6 @@
 
 namespace fsf::platform {
 
-// Which 8-bit set the program's texts are in on this system.
-enum class TextSet { latin1, code_page_1252 };
-TextSet program_text_set();
-
 // Whether the system itself reads texts (a terminal, a file name, a file
 // that another program reads) as UTF-8: true on POSIX systems, where the
 // program's Latin-1 is converted on the way out; false on Windows, whose

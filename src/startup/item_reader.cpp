@@ -1,19 +1,12 @@
 #include "item_reader.h"
 
 #include <array>
-#include <cerrno>
 #include <cstring>
 #include <utility>
+#include <variant>
 
 #include "platform_text.h"
-
-#if defined(_WIN32)
-#include <cstdio>
-#else
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
+#include "regular_file.h"
 
 namespace fsf {
 
@@ -22,11 +15,6 @@ namespace {
 // Large enough that a big file costs few reads, small enough to be no
 // weight beside the program.
 constexpr std::size_t kPieceSize = 128 * 1024;
-
-FileBytes::Problem problem_for(int error) {
-    using enum FileBytes::Problem;
-    return error == ENOENT || error == ENOTDIR ? Missing : error == EISDIR ? NotAFile : Unreadable;
-}
 
 // Keeps everything: the whole item.
 class WholeText : public ItemSink {
@@ -64,79 +52,25 @@ class FirstCharacters : public ItemSink {
 FileSource::FileSource(FileBytes whole)
     : problem_(whole.problem), reason_(std::move(whole.reason)), whole_(std::move(whole.bytes)) {}
 
-FileSource::FileSource(FileSource&& other) noexcept
-    : problem_(other.problem_),
-      reason_(std::move(other.reason_)),
-      whole_(std::move(other.whole_)),
-      whole_given_(other.whole_given_),
-      buffer_(std::move(other.buffer_)) {
-#if defined(_WIN32)
-    file_ = std::exchange(other.file_, nullptr);
-#else
-    fd_ = std::exchange(other.fd_, -1);
-#endif
-}
-
-FileSource& FileSource::operator=(FileSource&& other) noexcept {
-    if (this == &other) return *this;
-    close();
-    problem_ = other.problem_;
-    reason_ = std::move(other.reason_);
-    whole_ = std::move(other.whole_);
-    whole_given_ = other.whole_given_;
-    buffer_ = std::move(other.buffer_);
-#if defined(_WIN32)
-    file_ = std::exchange(other.file_, nullptr);
-#else
-    fd_ = std::exchange(other.fd_, -1);
-#endif
-    return *this;
-}
-
-FileSource::~FileSource() { close(); }
-
-void FileSource::close() {
-#if defined(_WIN32)
-    if (file_) std::fclose(static_cast<std::FILE*>(file_));
-    file_ = nullptr;
-#else
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-#endif
-}
+FileSource::FileSource(FileSource&& other) noexcept = default;
+FileSource& FileSource::operator=(FileSource&& other) noexcept = default;
+FileSource::~FileSource() = default;
 
 FileSource FileSource::open(const std::filesystem::path& file) {
     FileSource source;
-    auto fail = [&](int error) {
-        source.problem_ = problem_for(error);
-        source.reason_ = std::strerror(error);
-        return std::move(source);
-    };
-#if defined(_WIN32)
-    // Opened by its UTF-16 name; the bytes are the program's 8-bit texts,
-    // Windows-1252 here (platform_text.h), taken as they are.
-    int open_error = 0;
-    std::FILE* f = open_by_wide_name(file, L"rb", open_error);
-    if (!f) return fail(open_error);
-    source.file_ = f;
-#else
-    // Not blocking on open, so that a pipe of that name cannot hold the
-    // program; only an ordinary file is read.
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return fail(errno);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return fail(error);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        source.problem_ = FileBytes::Problem::NotAFile;
+    // The bytes are the program's 8-bit texts, taken as they are; only an
+    // ordinary file is read, and a FIFO of that name cannot hold the program.
+    auto opened = platform::open_for_reading(file);
+    if (auto* refused = std::get_if<platform::NotOpened>(&opened)) {
+        using Why = platform::NotOpened::Why;
+        using enum FileBytes::Problem;
+        source.problem_ = refused->why == Why::missing      ? Missing
+                          : refused->why == Why::not_a_file ? NotAFile
+                                                            : Unreadable;
+        source.reason_ = std::move(refused->reason);
         return source;
     }
-    source.fd_ = fd;
-#endif
+    source.file_ = std::move(std::get<platform::OwnedHandle>(opened));
     source.whole_given_ = true;  // nothing in memory: the pieces come from the file
     source.buffer_.resize(kPieceSize);
     return source;
@@ -148,25 +82,13 @@ std::optional<std::string_view> FileSource::next_piece() {
         whole_given_ = true;
         return std::string_view(whole_);
     }
-#if defined(_WIN32)
     if (!file_) return std::string_view();
-    auto* f = static_cast<std::FILE*>(file_);
-    const std::size_t n = std::fread(buffer_.data(), 1, buffer_.size(), f);
-    if (n == 0 && std::ferror(f)) {
-        reason_ = std::strerror(errno);
+    auto n = platform::read_some(file_, buffer_.data(), buffer_.size());
+    if (auto* failure = std::get_if<std::string>(&n)) {
+        reason_ = std::move(*failure);
         return std::nullopt;
     }
-    return std::string_view(buffer_.data(), n);
-#else
-    if (fd_ < 0) return std::string_view();
-    for (;;) {
-        const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
-        if (n >= 0) return std::string_view(buffer_.data(), static_cast<std::size_t>(n));
-        if (errno == EINTR) continue;
-        reason_ = std::strerror(errno);
-        return std::nullopt;
-    }
-#endif
+    return std::string_view(buffer_.data(), std::get<std::size_t>(n));
 }
 
 FileBytes read_file_bytes(const std::filesystem::path& file) {

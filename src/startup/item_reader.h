@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "owned_handle.h"
+
 namespace fsf {
 
 // How an item ended. A CR as the very last byte of the text is a line end
@@ -65,18 +67,13 @@ class FileSource {
 
   private:
     FileSource() = default;
-    void close();
 
     FileBytes::Problem problem_ = FileBytes::Problem::None;
     std::string reason_;
     std::string whole_;
     bool whole_given_ = false;
     std::vector<char> buffer_;
-#if defined(_WIN32)
-    void* file_ = nullptr;  // std::FILE*
-#else
-    int fd_ = -1;
-#endif
+    platform::OwnedHandle file_;
 };
 
 // The whole content of an ordinary file, for files that are wanted whole.

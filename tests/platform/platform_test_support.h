@@ -1,5 +1,5 @@
 // What the platform tests share: a fresh directory of their own, its files'
-// bytes and names, and a part of a test run as a user other than root.
+// bytes and names, and a step of a test run as a user other than root.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -280,6 +280,28 @@ TEST(FileReplacement, AFifoIsAStreamThatNeverHoldsTheProgram) {
     EXPECT_FALSE(sigismember(&pending, SIGPIPE)) << "the signal was left pending";
 }
 
+TEST(FileReplacement, APipeByALinkThatNamesNoFileIsAStreamToo) {
+    // As /dev/stdout leads to a pipe that no directory holds: the pipe is
+    // known by what the open would reach, not by the link's text.
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const fs::path name = "/proc/self/fd/" + std::to_string(ends[1]);
+    {
+        auto opened = FileReplacement::open(name, Streams::allowed);
+        ASSERT_TRUE(std::holds_alternative<FileReplacement>(opened))
+            << std::get<std::string>(opened);
+        FileReplacement& stream = std::get<FileReplacement>(opened);
+        EXPECT_TRUE(stream.streaming());
+        ASSERT_EQ(stream.write("through the link"), std::nullopt);
+        EXPECT_EQ(stream.commit(), std::nullopt);
+    }
+    ::close(ends[1]);
+    char buffer[64] = {};
+    EXPECT_EQ(::read(ends[0], buffer, sizeof buffer - 1), 16);
+    EXPECT_EQ(std::string(buffer), "through the link");
+    ::close(ends[0]);
+}
+
 TEST(FileReplacement, AWriteCutShortLeavesTheEarlierFile) {
     // What the system refuses for real: a file larger than the limit set for
     // the process, in a child of its own; and a writer given up unfinished.

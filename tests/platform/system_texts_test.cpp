@@ -82,7 +82,11 @@ struct CodeRow {
 
 TEST(TextEncoding, EveryByteHasItsCharacterAndComesBack) {
     // The two sets agree from 0xA0 on; below it Windows has its own.
-    const bool windows = program_text_set() == TextSet::code_page_1252;
+#if defined(_WIN32)
+    const bool windows = true;
+#else
+    const bool windows = false;
+#endif
     const CodeRow rows[] = {
         {'A', L'A'},
         {0xB5, L'\u00B5'},  // the micro sign
@@ -106,10 +110,10 @@ TEST(TextEncoding, EveryByteHasItsCharacterAndComesBack) {
 TEST(TextEncoding, WhatTheSetLacksIsAQuestionMarkNeverALookAlike) {
     // U+0141 has the look-alike "L" in a best fit; U+4E2D none at all.
     EXPECT_EQ(text_from_wide(L"x\u4E2D\u0141y"), "x??y");
-    if (program_text_set() == TextSet::latin1) {
-        // Latin-1 has no euro sign.
-        EXPECT_EQ(text_from_wide(L"\u20AC"), "?");
-    }
+#if !defined(_WIN32)
+    // Latin-1 has no euro sign.
+    EXPECT_EQ(text_from_wide(L"\u20AC"), "?");
+#endif
 }
 
 TEST(TextEncoding, PathsAsTheProgramsTexts) {

@@ -13,32 +13,18 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform_text.h"
+#include "text_encoding.h"
 
 namespace fsf::forms {
 
 // The program's texts are 8-bit: Latin-1 here, code page 1252 on Windows,
-// where the record and the files use that set (see platform_text.h).
+// where the record and the files use that set. The platform converts them
+// to the system's wide texts and back, '?' for what the set lacks.
 QString from_latin1(std::string_view text) {
-#if defined(_WIN32)
-    return QString::fromStdWString(wide_from_text(text));
-#else
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-#endif
+    return QString::fromStdWString(platform::wide_from_text(text));
 }
 
-std::string to_latin1(const QString& text) {
-#if defined(_WIN32)
-    return text_from_wide(text.toStdWString());
-#else
-    std::string out;
-    out.reserve(static_cast<std::size_t>(text.size()));
-    for (char32_t code : text.toUcs4()) {
-        out.push_back(code <= 0xFF ? static_cast<char>(static_cast<unsigned char>(code)) : '?');
-    }
-    return out;
-#endif
-}
+std::string to_latin1(const QString& text) { return platform::text_from_wide(text.toStdWString()); }
 
 LineEditBox::LineEditBox(QLineEdit* edit, BoxCheck check) : edit_(edit), check_(std::move(check)) {
     // textChanged comes synchronously for typing and for setText, and not

@@ -12,4 +12,8 @@ SystemError last_system_error() { return errno; }
 // The C library's texts name no file; `file` has no place in them.
 std::string system_error_text(SystemError code, std::string_view) { return errno_text(code); }
 
+int errno_value(SystemError code) { return code; }
+
+std::string file_error_text(SystemError code) { return errno_text(code); }
+
 }  // namespace fsf::platform

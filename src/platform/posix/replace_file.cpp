@@ -20,7 +20,7 @@ namespace {
 // As many links as the system itself follows before it gives up.
 constexpr int kLinkLimit = 40;
 
-// A failure and where it came: `error` is the errno value, 0 where the
+// A failure and where it came from: `error` is the errno value, 0 where the
 // reason is the program's own.
 struct Failure {
     std::string reason;

@@ -2,8 +2,6 @@
 
 namespace fsf::platform {
 
-TextSet program_text_set() { return TextSet::latin1; }
-
 bool outside_texts_are_utf8() { return true; }
 
 // Latin-1 is the first 256 code points of Unicode: a byte is its character.

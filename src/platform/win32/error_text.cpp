@@ -36,4 +36,38 @@ std::string system_error_text(SystemError code, std::string_view file) {
     return out;
 }
 
+// As the C library of Windows takes them for its errno.
+int errno_value(SystemError code) {
+    switch (code) {
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+            return EACCES;
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_DRIVE:
+        case ERROR_BAD_NETPATH:
+        case ERROR_BAD_NET_NAME:
+        case ERROR_BAD_PATHNAME:
+        case ERROR_FILENAME_EXCED_RANGE:
+            return ENOENT;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return ENOSPC;
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS:
+            return EEXIST;
+        case ERROR_BROKEN_PIPE:
+        case ERROR_NO_DATA:
+            return EPIPE;
+        default:
+            return 0;
+    }
+}
+
+std::string file_error_text(SystemError code) {
+    const int error = errno_value(code);
+    return error != 0 ? errno_text(error) : system_error_text(code);
+}
+
 }  // namespace fsf::platform

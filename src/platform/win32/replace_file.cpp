@@ -7,6 +7,7 @@
 
 #include "error_text.h"
 #include "owned_handle.h"
+#include "regular_file.h"
 
 namespace fsf::platform {
 
@@ -21,35 +22,7 @@ struct Failure {
     DWORD error = 0;
 };
 
-// The C library's word for a code, so that a failure reads as it does on
-// the other systems ("Permission denied"); 0 where there is none.
-int errno_for(DWORD code) {
-    switch (code) {
-        case ERROR_ACCESS_DENIED:
-        case ERROR_SHARING_VIOLATION:
-        case ERROR_LOCK_VIOLATION:
-            return EACCES;
-        case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND:
-            return ENOENT;
-        case ERROR_DISK_FULL:
-        case ERROR_HANDLE_DISK_FULL:
-            return ENOSPC;
-        case ERROR_FILE_EXISTS:
-        case ERROR_ALREADY_EXISTS:
-            return EEXIST;
-        case ERROR_BROKEN_PIPE:
-        case ERROR_NO_DATA:
-            return EPIPE;
-        default:
-            return 0;
-    }
-}
-
-Failure failure_of(DWORD code) {
-    const int error = errno_for(code);
-    return {error != 0 ? errno_text(error) : system_error_text(code), code};
-}
+Failure failure_of(DWORD code) { return {file_error_text(code), code}; }
 
 Failure failure_errno(int error) { return {errno_text(error), 0}; }
 
@@ -69,24 +42,6 @@ struct Place {
     bool exists = false;
     DWORD attributes = 0;
 };
-
-bool starts_with_device_space(const std::wstring& name) {
-    return name.rfind(L"\\\\.\\", 0) == 0 || name.rfind(L"//./", 0) == 0;
-}
-
-// A name in the system's space of devices: \\.\ before it, or a name that
-// the system takes for a device wherever it stands (NUL, CON, COM1), which
-// its full form shows.
-bool names_a_device(const fs::path& file) {
-    if (starts_with_device_space(file.native())) return true;
-    DWORD n = GetFullPathNameW(file.c_str(), 0, nullptr, nullptr);
-    if (n == 0) return false;
-    std::wstring full(n, L'\0');
-    n = GetFullPathNameW(file.c_str(), n, full.data(), nullptr);
-    if (n == 0 || n >= full.size()) return false;
-    full.resize(n);
-    return starts_with_device_space(full);
-}
 
 // The name at which a symbolic link ends, so that the file there is replaced
 // and the link stays; the name itself where it is no link.
@@ -112,7 +67,8 @@ std::variant<Place, Failure> find_place(const fs::path& file, Streams streams) {
         if (streams == Streams::refused) return Failure{kNotARegularFile, 0};
         return Place{file, true, false, 0};
     };
-    if (names_a_device(file)) return device();
+    // A device's name first: opening a pipe to look at it would take it.
+    if (file_kind(file) == FileKind::other) return device();
     // Opened for its attributes only: a directory too, and through a link.
     OwnedHandle probe(CreateFileW(file.c_str(), FILE_READ_ATTRIBUTES,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,

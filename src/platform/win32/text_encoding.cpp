@@ -8,8 +8,6 @@ namespace {
 constexpr UINT kCodePage = 1252;
 }
 
-TextSet program_text_set() { return TextSet::code_page_1252; }
-
 bool outside_texts_are_utf8() { return false; }
 
 std::string text_from_wide(std::wstring_view text) {

@@ -1,0 +1,68 @@
+#include "shared_library.h"
+
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstddef>
+#include <utility>
+
+namespace fsf::platform {
+
+std::string library_file_name(std::string_view stem) { return "lib" + std::string(stem) + ".so"; }
+
+LoadedLibrary::LoadedLibrary(LoadedLibrary&& other) noexcept
+    : handle_(std::exchange(other.handle_, nullptr)), name_(std::move(other.name_)) {}
+
+LoadedLibrary& LoadedLibrary::operator=(LoadedLibrary&& other) noexcept {
+    std::swap(handle_, other.handle_);
+    std::swap(name_, other.name_);
+    return *this;
+}
+
+LoadedLibrary::~LoadedLibrary() {
+    if (handle_) dlclose(handle_);
+}
+
+std::variant<LoadedLibrary, std::string> LoadedLibrary::load(const std::filesystem::path& file) {
+    void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* e = dlerror();
+        return std::string(e ? e : "unknown reason");
+    }
+    return LoadedLibrary(handle, file.filename().string());
+}
+
+std::variant<void*, std::string> LoadedLibrary::entry(const char* name) const {
+    if (!handle_) return std::string("no library is loaded");
+    dlerror();
+    void* symbol = dlsym(handle_, name);
+    if (!symbol) {
+        const char* e = dlerror();
+        return std::string(e ? e : "the symbol is missing");
+    }
+    return symbol;
+}
+
+std::vector<std::filesystem::path> library_search_directories() {
+    std::vector<std::filesystem::path> out;
+#if defined(__GLIBC__)
+    void* self = dlopen(nullptr, RTLD_NOW);
+    if (!self) return out;
+    Dl_serinfo size{};
+    if (dlinfo(self, RTLD_DI_SERINFOSIZE, &size) == 0 && size.dls_size >= sizeof(Dl_serinfo)) {
+        std::vector<std::max_align_t> storage(size.dls_size / sizeof(std::max_align_t) + 1);
+        auto* info = reinterpret_cast<Dl_serinfo*>(storage.data());
+        info->dls_size = size.dls_size;
+        info->dls_cnt = size.dls_cnt;
+        if (dlinfo(self, RTLD_DI_SERINFO, info) == 0) {
+            for (unsigned i = 0; i < info->dls_cnt; ++i) {
+                out.emplace_back(info->dls_serpath[i].dls_name);
+            }
+        }
+    }
+    dlclose(self);
+#endif
+    return out;
+}
+
+}  // namespace fsf::platform

@@ -1,0 +1,95 @@
+#include "regular_file.h"
+
+#include <windows.h>
+
+#include <cerrno>
+#include <string>
+
+#include "error_text.h"
+
+namespace fsf::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool starts_with_device_space(const std::wstring& name) {
+    return name.rfind(L"\\\\.\\", 0) == 0 || name.rfind(L"//./", 0) == 0;
+}
+
+// A name in the system's space of devices: \\.\ before it, or a name that
+// the system takes for a device wherever it stands (NUL, CON, COM1), which
+// its full form shows. Known without opening it: opening a pipe would take
+// one of its ends.
+bool names_a_device(const fs::path& file) {
+    if (starts_with_device_space(file.native())) return true;
+    DWORD n = GetFullPathNameW(file.c_str(), 0, nullptr, nullptr);
+    if (n == 0) return false;
+    std::wstring full(n, L'\0');
+    n = GetFullPathNameW(file.c_str(), n, full.data(), nullptr);
+    if (n == 0 || n >= full.size()) return false;
+    full.resize(n);
+    return starts_with_device_space(full);
+}
+
+bool is_missing(DWORD code) { return errno_value(code) == ENOENT; }
+
+}  // namespace
+
+FileKind file_kind(const fs::path& file) {
+    if (names_a_device(file)) return FileKind::other;
+    // Opened for its attributes only: a directory too, and through a link.
+    OwnedHandle probe(CreateFileW(file.c_str(), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (probe) {
+        if (GetFileType(probe.get()) != FILE_TYPE_DISK) return FileKind::other;
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (GetFileInformationByHandle(probe.get(), &info)) {
+            return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? FileKind::directory
+                                                                      : FileKind::regular;
+        }
+    }
+    // A file held open without sharing refuses even that look; its
+    // directory still tells what it is.
+    const DWORD attributes = GetFileAttributesW(file.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return FileKind::missing;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? FileKind::directory : FileKind::regular;
+}
+
+std::variant<OwnedHandle, NotOpened> open_for_reading(const fs::path& file) {
+    using Why = NotOpened::Why;
+    if (names_a_device(file)) return NotOpened{Why::not_a_file, kNotARegularFile};
+    // Shared as the C library shares a file it opens, so that a file that
+    // another program writes may still be read.
+    OwnedHandle handle(CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle) {
+        const DWORD error = GetLastError();
+        if (is_missing(error)) return NotOpened{Why::missing, file_error_text(error)};
+        // Windows says "access denied" for a directory.
+        const DWORD attributes = GetFileAttributesW(file.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            return NotOpened{Why::not_a_file, errno_text(EISDIR)};
+        }
+        return NotOpened{Why::unreadable, file_error_text(error)};
+    }
+    if (GetFileType(handle.get()) != FILE_TYPE_DISK) {
+        return NotOpened{Why::not_a_file, kNotARegularFile};
+    }
+    return handle;
+}
+
+std::variant<std::size_t, std::string> read_some(const OwnedHandle& file, char* into,
+                                                 std::size_t size) {
+    const DWORD wanted = size > 0x100000 ? DWORD{0x100000} : static_cast<DWORD>(size);
+    DWORD n = 0;
+    if (!ReadFile(file.get(), into, wanted, &n, nullptr)) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) return std::size_t{0};
+        return file_error_text(error);
+    }
+    return static_cast<std::size_t>(n);
+}
+
+}  // namespace fsf::platform

@@ -1,0 +1,67 @@
+#include "shared_library.h"
+
+#include <windows.h>
+
+#include <system_error>
+#include <utility>
+
+#include "error_text.h"
+#include "text_encoding.h"
+
+namespace fsf::platform {
+
+std::string library_file_name(std::string_view stem) { return std::string(stem) + ".dll"; }
+
+LoadedLibrary::LoadedLibrary(LoadedLibrary&& other) noexcept
+    : handle_(std::exchange(other.handle_, nullptr)), name_(std::move(other.name_)) {}
+
+LoadedLibrary& LoadedLibrary::operator=(LoadedLibrary&& other) noexcept {
+    std::swap(handle_, other.handle_);
+    std::swap(name_, other.name_);
+    return *this;
+}
+
+LoadedLibrary::~LoadedLibrary() {
+    if (handle_) FreeLibrary(static_cast<HMODULE>(handle_));
+}
+
+std::variant<LoadedLibrary, std::string> LoadedLibrary::load(const std::filesystem::path& file) {
+    const std::string name = path_text(file.filename());
+    HMODULE handle = nullptr;
+    if (file.has_parent_path()) {
+        // Only the library's own directory and the system directory serve
+        // what it needs in turn, never the current directory nor PATH, so
+        // that a library planted beside a user's document cannot be picked
+        // up.
+        std::error_code ec;
+        const std::filesystem::path full = std::filesystem::absolute(file, ec);
+        handle = LoadLibraryExW((ec ? file : full).c_str(), nullptr,
+                                LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+    } else {
+        handle = LoadLibraryExW(file.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    }
+    if (!handle) return system_error_text(GetLastError(), name);
+    return LoadedLibrary(handle, name);
+}
+
+std::variant<void*, std::string> LoadedLibrary::entry(const char* name) const {
+    if (!handle_) return std::string("no library is loaded");
+    FARPROC proc = GetProcAddress(static_cast<HMODULE>(handle_), name);
+    if (!proc) return system_error_text(GetLastError(), name_);
+    return reinterpret_cast<void*>(proc);
+}
+
+std::vector<std::filesystem::path> library_search_directories() {
+    std::wstring dir(MAX_PATH, L'\0');
+    for (;;) {
+        const UINT n = GetSystemDirectoryW(dir.data(), static_cast<UINT>(dir.size()));
+        if (n == 0) return {};
+        if (n < dir.size()) {
+            dir.resize(n);
+            return {std::filesystem::path(dir)};
+        }
+        dir.resize(n);
+    }
+}
+
+}  // namespace fsf::platform
