@@ -472,6 +472,24 @@ std::size_t threads_of(pid_t pid) {
     return n;
 }
 
+// Once `workers` workers of the batch run, lowers its limit of open files to
+// `fewer` less than it has open. The cases are all read by then (the thread
+// that reads them has ended): the limit is for the workers alone.
+void lower_open_file_limit(pid_t batch, std::size_t workers, std::size_t fewer) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((children_of(batch) < workers || threads_of(batch) > 1) &&
+           std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    std::size_t open = 0;
+    for ([[maybe_unused]] const auto& fd :
+         fs::directory_iterator("/proc/" + std::to_string(batch) + "/fd")) {
+        ++open;
+    }
+    const rlimit few{open - fewer, open - fewer};
+    ASSERT_EQ(prlimit(batch, RLIMIT_NOFILE, &few, nullptr), 0) << std::strerror(errno);
+}
+
 TEST(BatchFaults, CasesWaitForDescriptorsRatherThanFailForWantOfThem) {
     // Six workers run; then the batch's limit of open files is lowered so
     // far that only about half of them can have their descriptors when they
@@ -486,20 +504,7 @@ TEST(BatchFaults, CasesWaitForDescriptorsRatherThanFailForWantOfThem) {
     const pid_t batch = start_batch({(dir / "cases").string(), "--library", CRASH_LIBRARY, "-j",
                                      "6", "-o", (dir / "out.csv").string()},
                                     dir);
-    // The cases are all read by then (the thread that reads them has ended):
-    // the limit is for the workers alone.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while ((children_of(batch) < 6 || threads_of(batch) > 1) &&
-           std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    std::size_t open = 0;
-    for ([[maybe_unused]] const auto& fd :
-         fs::directory_iterator("/proc/" + std::to_string(batch) + "/fd")) {
-        ++open;
-    }
-    const rlimit few{open - 6, open - 6};
-    ASSERT_EQ(prlimit(batch, RLIMIT_NOFILE, &few, nullptr), 0) << std::strerror(errno);
+    lower_open_file_limit(batch, 6, 6);
     int status = 0;
     ASSERT_EQ(waitpid(batch, &status, 0), batch);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << file_bytes(dir / "stderr");
@@ -508,10 +513,11 @@ TEST(BatchFaults, CasesWaitForDescriptorsRatherThanFailForWantOfThem) {
     for (Row& r : rows) EXPECT_EQ(r["status"], "ok") << r["case"] << ": " << r["reason"];
 
     // With no descriptors for even one worker, and none running that could
-    // give any back, the case fails with the reason, and the batch ends.
+    // give any back, the case fails with the reason, and the batch ends. (Six:
+    // the standard streams, the case read, and little more.)
     ProgramRun none =
         run_program({(dir / "cases" / "slow_10.txt").string(), "--library", CRASH_LIBRARY},
-                    dir.path(), "prlimit --nofile=5 ");
+                    dir.path(), "prlimit --nofile=6 ");
     EXPECT_EQ(none.status, 1) << none.err;
     rows = csv_records(none.out);
     ASSERT_EQ(rows.size(), 1u) << none.err;
