@@ -110,10 +110,15 @@ double launcher_rate(const Cases& cases, unsigned workers) {
         *(at + 1) = fsf::batch::path_argument(cases.dir / "scratch" / std::to_string(slot));
         int fds[2];
         if (pipe(fds) != 0) std::exit(2);
+        // The answer on descriptor 3, named after the link option as the batch
+        // names it; what the library prints goes to the standard error.
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+        posix_spawn_file_actions_adddup2(&actions, 2, 1);
+        line.push_back(fsf::batch::kLinkOption);
+        line.push_back("3," + std::to_string(getpid()));
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (std::string& a : line) argv.push_back(a.data());
         argv.push_back(nullptr);

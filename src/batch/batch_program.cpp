@@ -18,6 +18,7 @@
 #include "output_text.h"
 #include "platform_text.h"
 #include "replace_file.h"
+#include "temporary_directory.h"
 #include "text_operations.h"
 #include "worker_process.h"
 
@@ -95,26 +96,21 @@ class ErrorLog : public Messages {
     std::chrono::steady_clock::time_point last_shown_;
 };
 
-// A directory of its own for this batch's workers, removed at the end.
+// A directory of its own for this batch's workers, removed at the end;
+// always absolute and never in the current directory, which a library may
+// change in its call.
 class ScratchRoot {
   public:
-    ScratchRoot() {
-        std::random_device random;
-        std::error_code ec;
-        const fs::path base = fs::temp_directory_path(ec);
-        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
-            fs::path p = base / (std::string(kProgramName) + "-" + std::to_string(random()));
-            if (fs::create_directory(p, ec) && !ec) path_ = p;
-        }
+    ScratchRoot() : directory_(platform::TemporaryDirectory::make(kProgramName)) {}
+    // Empty when none could be made.
+    const fs::path& path() const {
+        static const fs::path none;
+        auto* made = std::get_if<platform::TemporaryDirectory>(&directory_);
+        return made ? made->path() : none;
     }
-    ~ScratchRoot() {
-        std::error_code ec;
-        if (!path_.empty()) fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
 
   private:
-    fs::path path_;
+    std::variant<platform::TemporaryDirectory, std::string> directory_;
 };
 
 // The results file, written through the platform's writer: a regular file

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -29,8 +30,15 @@ struct Slot {
     std::filesystem::path scratch_dir;
     std::unique_ptr<WorkerProcess> worker;
     std::vector<SlotCase> cases;
-    std::size_t answered = 0;  // complete answers seen so far
+    std::vector<std::uint64_t> tokens;  // of the cases, asked of this worker
+    std::size_t answered = 0;           // cases answered so far
 };
+
+// The answer that counts for each case a worker is done with.
+std::vector<WorkerAnswer> answers_of(const WorkerProcess& worker,
+                                     const std::vector<std::uint64_t>& tokens) {
+    return case_answers(worker.output(), tokens, worker.process_id());
+}
 
 // Why a worker gave no answer for the case it was at.
 std::string reason_of_end(const WorkerEnd& end, std::chrono::milliseconds timeout) {
@@ -59,12 +67,12 @@ ResultRow row_of_answer(const std::string& name, const WorkerAnswer& answer) {
 // back in `not_run`. The last case of a worker that answered them all takes
 // the worker's end as well: a crash on the way out, or an exit status that
 // says something went wrong, fails it.
-std::vector<std::pair<std::size_t, ResultRow>> rows_of_worker(std::vector<SlotCase>& cases,
-                                                              const WorkerProcess& worker,
-                                                              std::chrono::milliseconds timeout,
-                                                              std::vector<SlotCase>& not_run) {
+std::vector<std::pair<std::size_t, ResultRow>> rows_of_worker(
+    std::vector<SlotCase>& cases, const std::vector<std::uint64_t>& tokens,
+    const WorkerProcess& worker, std::chrono::milliseconds timeout,
+    std::vector<SlotCase>& not_run) {
     const WorkerEnd& end = worker.end();
-    const std::vector<WorkerAnswer> answers = answers_from_text(worker.output());
+    const std::vector<WorkerAnswer> answers = answers_of(worker, tokens);
     const bool clean = end.kind == WorkerEnd::Kind::exited && end.value == 0;
     std::vector<std::pair<std::size_t, ResultRow>> rows;
     for (std::size_t k = 0; k < cases.size(); ++k) {
@@ -228,11 +236,25 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
     };
     auto cases_left = [&] { return !again.empty() || next_to_start < count; };
     const std::size_t per_worker = std::max(1u, settings.cases_per_worker);
+    // A fresh token for every case asked of a worker: its answer must repeat
+    // it. Random, so that no answer of another case or run can match by
+    // chance.
+    std::mt19937_64 tokens{std::random_device{}() ^
+                           static_cast<std::uint64_t>(started.time_since_epoch().count())};
+    auto running_workers = [&] {
+        return std::any_of(slots.begin(), slots.end(),
+                           [](const Slot& s) { return s.worker != nullptr; });
+    };
+    // Set when a worker could not start for want of descriptors while others
+    // ran: no slot tries again before one of those has ended and given its
+    // descriptors back.
+    bool short_of_descriptors = false;
     // A free slot takes its next cases; an unreadable input needs no worker:
     // its row is done at once, and the slot takes the case after it.
     auto fill = [&](Slot& s) {
-        if (s.worker) return;
+        if (s.worker || short_of_descriptors) return;
         s.cases.clear();
+        s.tokens.clear();
         s.answered = 0;
         while (s.cases.size() < per_worker && cases_left() && !stopping()) {
             SlotCase c = take_next();
@@ -243,15 +265,32 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
             s.cases.push_back(std::move(c));
         }
         if (s.cases.empty()) return;
-        WorkerRequest request{
-            case_arguments(std::get<CalculationCase>(s.cases.front().case_.input)), s.scratch_dir,
-            settings.library};
+        auto arguments = [&](const SlotCase& c) {
+            CaseArguments a = case_arguments(std::get<CalculationCase>(c.case_.input));
+            a.token = tokens();
+            s.tokens.push_back(a.token);
+            return a;
+        };
+        WorkerRequest request{arguments(s.cases.front()), s.scratch_dir, settings.library};
         for (std::size_t k = 1; k < s.cases.size(); ++k) {
-            request.more_cases.push_back(
-                case_arguments(std::get<CalculationCase>(s.cases[k].case_.input)));
+            request.more_cases.push_back(arguments(s.cases[k]));
         }
-        s.worker = std::make_unique<WorkerProcess>(settings.program, worker_arguments(request),
-                                                   Clock::now() + settings.timeout);
+        const bool others_run = running_workers();
+        auto worker = std::make_unique<WorkerProcess>(settings.program, worker_arguments(request),
+                                                      Clock::now() + settings.timeout);
+        // No descriptor for it now, but one comes back when a running worker
+        // ends: its cases wait for that, first in the queue, in their order.
+        // With no worker running none will come back, and the case fails.
+        if (worker->end().for_want_of_descriptors && others_run) {
+            for (auto c = s.cases.rbegin(); c != s.cases.rend(); ++c) {
+                again.push_front(std::move(*c));
+            }
+            s.cases.clear();
+            s.tokens.clear();
+            short_of_descriptors = true;
+            return;
+        }
+        s.worker = std::move(worker);
     };
 
     while (next_to_emit < count) {
@@ -260,7 +299,7 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
                 if (!s.worker) continue;
                 s.worker->kill_now();
                 // What the worker answered stands; the rest did not run.
-                const std::vector<WorkerAnswer> answers = answers_from_text(s.worker->output());
+                const std::vector<WorkerAnswer> answers = answers_of(*s.worker, s.tokens);
                 for (std::size_t k = 0; k < s.cases.size(); ++k) {
                     const std::string& name = s.cases[k].case_.name;
                     finish(s.cases[k].index, k < answers.size()
@@ -289,6 +328,7 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
         // cases before the rows of the ended ones are made and written.
         struct Ended {
             std::vector<SlotCase> cases;
+            std::vector<std::uint64_t> tokens;
             std::unique_ptr<WorkerProcess> worker;
         };
         std::vector<Ended> ended;
@@ -302,7 +342,7 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
                 // Each case has the time limit: a worker of several cases
                 // gets it anew with every answer.
                 if (s.cases.size() > 1) {
-                    const std::size_t answered = answers_from_text(s.worker->output()).size();
+                    const std::size_t answered = answers_of(*s.worker, s.tokens).size();
                     if (answered > s.answered) {
                         s.answered = answered;
                         s.worker->set_deadline(now + settings.timeout);
@@ -312,16 +352,18 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
             }
             const WorkerEnd& end = s.worker->end();
             strays = strays || end.kind != WorkerEnd::Kind::exited || end.value != 0;
-            ended.push_back({std::move(s.cases), std::move(s.worker)});
+            ended.push_back({std::move(s.cases), std::move(s.tokens), std::move(s.worker)});
             s.cases.clear();
+            s.tokens.clear();
         }
         if (strays) end_strays();
         if (ended.empty()) continue;
+        short_of_descriptors = false;
         for (Slot& s : slots) fill(s);
         for (Ended& e : ended) {
             std::vector<SlotCase> not_run;
             for (auto& [index, row] :
-                 rows_of_worker(e.cases, *e.worker, settings.timeout, not_run)) {
+                 rows_of_worker(e.cases, e.tokens, *e.worker, settings.timeout, not_run)) {
                 finish(index, std::move(row));
             }
             for (SlotCase& c : not_run) again.push_back(std::move(c));

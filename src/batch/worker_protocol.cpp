@@ -11,7 +11,9 @@ namespace fsf::batch {
 
 namespace {
 
-constexpr std::string_view kMagic = "fieldstrength-batch worker 1";
+// The version after the name changes with every change of what an answer
+// holds, so that a worker of another build is refused rather than misread.
+constexpr std::string_view kMagic = "fieldstrength-batch worker 2";
 constexpr std::string_view kEnd = "end";
 
 using CellPointer =
@@ -126,8 +128,32 @@ std::variant<CalculationCase, std::string> case_from_arguments(const CaseArgumen
     return c;
 }
 
-std::string results_text(const CalculationResults& results) {
-    std::string out = std::string(kMagic) + "\n";
+std::string token_text(std::uint64_t token) {
+    std::string bytes(8, '\0');
+    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<char>(token >> (56 - 8 * i));
+    return hex_encoded(bytes);
+}
+
+std::optional<std::uint64_t> token_from_text(std::string_view text) {
+    std::optional<std::string> bytes = hex_decoded(text);
+    if (!bytes || bytes->size() != 8) return std::nullopt;
+    std::uint64_t token = 0;
+    for (char ch : *bytes) token = token << 8 | static_cast<unsigned char>(ch);
+    return token;
+}
+
+namespace {
+
+// The first lines of every answer: the magic, the token, the process.
+std::string answer_head(const AnswerOrigin& origin) {
+    return std::string(kMagic) + "\ntoken " + token_text(origin.token) + "\nprocess " +
+           std::to_string(origin.process) + "\n";
+}
+
+}  // namespace
+
+std::string results_text(const CalculationResults& results, const AnswerOrigin& origin) {
+    std::string out = answer_head(origin);
     for (const Cell& cell : kCells) {
         out += std::string(cell.name) + " ";
         std::visit([&](auto pointer) { out += number_text(results.cells.*pointer); }, cell.pointer);
@@ -138,25 +164,33 @@ std::string results_text(const CalculationResults& results) {
     return out;
 }
 
-std::string failure_text(std::string_view failure) {
+std::string failure_text(std::string_view failure, const AnswerOrigin& origin) {
     // One line: a line end in the text would end the answer early.
     std::string line(failure);
     for (char& ch : line) {
         if (ch == '\n' || ch == '\r') ch = ' ';
     }
-    return std::string(kMagic) + "\nfailure " + line + "\n" + std::string(kEnd) + "\n";
+    return answer_head(origin) + "failure " + line + "\n" + std::string(kEnd) + "\n";
 }
 
 std::optional<WorkerAnswer> answer_from_text(std::string_view text) {
     auto lines = split(text, '\n');
     // The answer ends with "end" and a line feed, so the last part is empty.
-    if (lines.size() < 3 || lines[0] != kMagic || !lines.back().empty() ||
+    if (lines.size() < 5 || lines[0] != kMagic || !lines.back().empty() ||
         lines[lines.size() - 2] != kEnd) {
         return std::nullopt;
     }
     lines.pop_back();
     lines.pop_back();
     WorkerAnswer answer;
+    std::optional<std::uint64_t> token;
+    if (lines[1].starts_with("token ")) token = token_from_text(lines[1].substr(6));
+    if (!token || !lines[2].starts_with("process ") ||
+        !parse_number(lines[2].substr(8), answer.origin.process)) {
+        return std::nullopt;
+    }
+    answer.origin.token = *token;
+    lines.erase(lines.begin() + 1, lines.begin() + 3);
     if (lines.size() == 2 && lines[1].starts_with("failure ")) {
         answer.failure = std::string(lines[1].substr(8));
         return answer;
@@ -208,6 +242,44 @@ std::vector<WorkerAnswer> answers_from_text(std::string_view text) {
         out.push_back(std::move(*answer));
         from = to;
     }
+}
+
+std::vector<WorkerAnswer> case_answers(std::string_view output,
+                                       const std::vector<std::uint64_t>& tokens,
+                                       std::uint64_t worker) {
+    std::vector<WorkerAnswer> out;
+    auto refused = [](std::string_view reason, std::uint64_t token, std::uint64_t process) {
+        WorkerAnswer a;
+        a.failure = std::string(reason);
+        a.origin = {token, process};
+        return a;
+    };
+    for (const WorkerAnswer& answer : answers_from_text(output)) {
+        const bool own = answer.origin.process == worker;
+        // A case answered already: a second answer, the worker's or one from
+        // another process, fails it (the first reason found stays).
+        const auto done = tokens.begin() + static_cast<std::ptrdiff_t>(out.size());
+        const auto earlier = std::find(tokens.begin(), done, answer.origin.token);
+        if (earlier != done) {
+            WorkerAnswer& a = out[static_cast<std::size_t>(earlier - tokens.begin())];
+            if (a.failure != kAnswerOfAnotherProcess && a.failure != kAnsweredTwice) {
+                a = refused(own ? kAnsweredTwice : kAnswerOfAnotherProcess, a.origin.token,
+                            answer.origin.process);
+            }
+            continue;
+        }
+        // Beyond what was asked: it cannot be any case's answer.
+        if (out.size() == tokens.size()) continue;
+        const std::uint64_t expected = tokens[out.size()];
+        if (!own) {
+            out.push_back(refused(kAnswerOfAnotherProcess, expected, answer.origin.process));
+        } else if (answer.origin.token != expected) {
+            out.push_back(refused(kAnswerOfAnotherCase, expected, answer.origin.process));
+        } else {
+            out.push_back(answer);
+        }
+    }
+    return out;
 }
 
 }  // namespace fsf::batch

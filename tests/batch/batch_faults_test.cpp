@@ -7,11 +7,14 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
+#include <fstream>
 #include <thread>
 
 #if !defined(_WIN32)
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 extern char** environ;
@@ -198,6 +201,53 @@ TEST(BatchFaults, TheCommandLineSaysWhatItTakesAndWhatItDid) {
         run_program(compared, dir.path()).err.starts_with("2 done, 0 failed, 0 differing, in "));
 }
 
+// The cases of a table, by file name and power, in `dir`/cases; beside them
+// the directory where the test library notes the processes it starts.
+void write_power_cases(const fs::path& dir,
+                       const std::vector<std::pair<std::string, std::string>>& cases) {
+    fs::create_directories(dir / "cases");
+    fs::create_directories(dir / "pids");
+    for (const auto& [name, power] : cases) write_power_case(dir / "cases" / name, power);
+}
+
+// Cases that each library calculates alike (a power that chooses no
+// misbehaviour), each with results of its own.
+void write_plain_cases(const fs::path& dir, int count) {
+    std::vector<std::pair<std::string, std::string>> cases;
+    for (int i = 0; i < count; ++i) {
+        cases.emplace_back("case_" + std::to_string(10 + i) + ".txt",
+                           "00" + std::to_string(10 + i) + ".0");
+    }
+    write_power_cases(dir, cases);
+}
+
+// The results of the cases in `dir`/cases as a library that behaves gives
+// them, one case per worker: the CSV that every run below must give.
+std::string plain_results(const ScratchDir& dir) {
+    ProgramRun run = run_program({"cases", "--library", CRASH_LIBRARY, "-o", "expected.csv"},
+                                 dir.path(), cd(dir.path()));
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string csv = file_bytes(dir / "expected.csv");
+    for (Row& r : csv_records(csv)) EXPECT_EQ(r["status"], "ok") << r["case"] << r["reason"];
+    return csv;
+}
+
+TEST(BatchFaults, ALibraryThreadThatRunsOnOrAnEndThatCrashesFailsNoAnsweredCase) {
+    // The library's thread runs on after each call, and the library crashes
+    // when it is unloaded or the process exits in order: a worker that has
+    // its answers out ends before either can happen.
+    ScratchDir dir("thread_library");
+    write_plain_cases(dir.path(), 4);
+    const std::string expected = plain_results(dir);
+    for (const char* per_worker : {"1", "4"}) {
+        ProgramRun run = run_program({"cases", "--library", THREAD_LIBRARY, "-o", "out.csv", "-j",
+                                      "2", "--cases-per-worker", per_worker},
+                                     dir.path(), cd(dir.path()));
+        EXPECT_EQ(run.status, 0) << per_worker << "\n" << run.err;
+        EXPECT_EQ(file_bytes(dir / "out.csv"), expected) << per_worker;
+    }
+}
+
 #if !defined(_WIN32)
 
 TEST(BatchFaults, ADashReadsTheListOfCasesFromTheStandardInput) {
@@ -229,15 +279,6 @@ TEST(BatchFaults, WorkersBeyondTheOpenFileLimitFailNoGoodCase) {
     auto rows = csv_records(file_bytes(dir / "out.csv"));
     ASSERT_EQ(rows.size(), 80u);
     for (Row& r : rows) EXPECT_EQ(r["status"], "ok") << r["case"] << ": " << r["reason"];
-}
-
-// The cases of a table, by file name and power, in `dir`/cases; beside them
-// the directory where the test library notes the processes it starts.
-void write_power_cases(const fs::path& dir,
-                       const std::vector<std::pair<std::string, std::string>>& cases) {
-    fs::create_directories(dir / "cases");
-    fs::create_directories(dir / "pids");
-    for (const auto& [name, power] : cases) write_power_case(dir / "cases" / name, power);
 }
 
 // The processes that the test library started and that still run.
@@ -294,6 +335,197 @@ TEST(BatchFaults, WhatALibraryStartsEndsWithItsCase) {
 
 // The batch started in the background, its temporary directory and the test
 // library's notes of its processes in `dir`.
+pid_t start_batch(const std::vector<std::string>& arguments, const ScratchDir& dir);
+
+TEST(BatchFaults, ACopyOfTheWorkerThatALibraryMadeAnswersForNoCase) {
+    // The library forks in every call and both processes return from it:
+    // two processes hold the answer channel. Each row holds its own case's
+    // results, with several cases per worker and with one.
+    ScratchDir dir("forking_library");
+    write_plain_cases(dir.path(), 10);
+    const std::string expected = plain_results(dir);
+    for (const std::vector<std::string>& workers :
+         {std::vector<std::string>{"--cases-per-worker", "10", "-j", "1"},
+          std::vector<std::string>{"-j", "1"}, std::vector<std::string>{"-j", "3"}}) {
+        std::vector<std::string> arguments = {"cases", "--library", FORK_LIBRARY, "-o", "out.csv"};
+        arguments.insert(arguments.end(), workers.begin(), workers.end());
+        ProgramRun run = run_program(arguments, dir.path(), cd(dir.path()));
+        EXPECT_EQ(run.status, 0) << workers[1] << "\n" << run.err;
+        EXPECT_EQ(file_bytes(dir / "out.csv"), expected) << workers[1];
+    }
+}
+
+TEST(BatchFaults, ClosedStandardStreamsSpoilNoResults) {
+    // Started with a standard stream closed, the batch and its workers open
+    // it on the null device: the first file opened (the results) does not
+    // take its place, and a message (the data-directory step's, with no
+    // PATH.DAT or DRIVE.DAT) or what the library prints lands nowhere else.
+    ScratchDir dir("closed_streams");
+    write_plain_cases(dir.path(), 3);
+    fs::create_directories(dir / "no_data_files");
+    const std::string arguments = " cases --library " + quoted(CRASH_LIBRARY) +
+                                  " --data-dir no_data_files --cases-per-worker 2 -o out.csv";
+    ASSERT_EQ(run_program({"cases", "--library", CRASH_LIBRARY, "--data-dir", "no_data_files", "-o",
+                           "expected.csv"},
+                          dir.path(), cd(dir.path()))
+                  .status,
+              0);
+    const std::string expected = file_bytes(dir / "expected.csv");
+    ASSERT_TRUE(expected.starts_with("case,status,")) << expected;
+    const std::vector<std::string> closings = {"<&- >stdout 2>stderr", "<stdin >&- 2>stderr",
+                                               "<stdin >stdout 2>&-", "<&- >&- 2>&-"};
+    write_file(dir / "stdin", "");
+    for (const std::string& closing : closings) {
+        fs::remove(dir / "out.csv");
+        const std::string command =
+            cd(dir.path()) + quoted(BATCH_PROGRAM) + arguments + " " + closing;
+        const int raw = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(raw)) << closing;
+        EXPECT_EQ(WEXITSTATUS(raw), 0) << closing << "\n" << file_bytes(dir / "stderr");
+        EXPECT_EQ(file_bytes(dir / "out.csv"), expected) << closing;
+    }
+}
+
+// Whether the process runs still; a zombie has ended, only its parent has
+// not yet looked (whoever adopted it).
+bool runs(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string number, name, state;
+    if (!(stat >> number >> name >> state)) return false;
+    return state != "Z";
+}
+
+TEST(BatchFaults, AKilledBatchTakesItsWorkersAndWhatTheyStartedWithIt) {
+    // Two hung workers, each with a process in its group and one in a
+    // session of its own: a batch killed outright leaves none of them.
+    ScratchDir dir("killed_batch");
+    fs::create_directories(dir / "tmp");
+    write_power_cases(dir.path(), {{"a_hangs.txt", "0780.0"}, {"b_hangs.txt", "0780.0"}});
+    const pid_t batch = start_batch(
+        {(dir / "cases").string(), "--library", HANG_LIBRARY, "-j", "2", "--timeout", "60"}, dir);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    // Two workers and two processes of each.
+    while (files_in(dir / "pids") < 6 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(files_in(dir / "pids"), 6u) << file_bytes(dir / "stderr");
+    kill(batch, SIGKILL);
+    ASSERT_EQ(waitpid(batch, nullptr, 0), batch);
+    std::vector<pid_t> tree;
+    for (const auto& entry : fs::directory_iterator(dir / "pids")) {
+        tree.push_back(std::stoi(entry.path().filename().string()));
+    }
+    const auto gone_by = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    std::vector<pid_t> left = tree;
+    while (!left.empty() && std::chrono::steady_clock::now() < gone_by) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::erase_if(left, [](pid_t p) { return !runs(p); });
+    }
+    for (pid_t p : left) kill(p, SIGKILL);  // not to outlive the test either
+    EXPECT_EQ(left, std::vector<pid_t>{});
+}
+
+TEST(BatchFaults, TheScratchDirectoryIsAbsoluteWhateverTMPDIRSays) {
+    // The library goes to the root directory in each call: a scratch
+    // directory named relative to where the batch started would be lost to
+    // the cases after the first in each worker. Only an absolute TMPDIR of
+    // an existing directory is taken, else /tmp.
+    ScratchDir dir("scratch_place");
+    write_plain_cases(dir.path(), 3);
+    fs::create_directories(dir / "relative");
+    const std::string expected = plain_results(dir);
+    for (const std::string& environment :
+         {std::string("TMPDIR=relative/"), std::string("TMPDIR="),
+          std::string("TMPDIR=") + quoted((dir / "missing").string()),
+          std::string("unset TMPDIR; TMP=relative TEMP=relative TEMPDIR=relative")}) {
+        const std::string before =
+            cd(dir.path()) +
+            (environment.starts_with("unset") ? environment + " " : "export " + environment + "; ");
+        ProgramRun run = run_program(
+            {"cases", "--library", CHDIR_LIBRARY, "-o", "out.csv", "--cases-per-worker", "3"},
+            dir.path(), before);
+        EXPECT_EQ(run.status, 0) << environment << "\n" << run.err;
+        EXPECT_EQ(file_bytes(dir / "out.csv"), expected) << environment;
+        EXPECT_EQ(files_in(dir / "relative"), 0u) << environment;
+        EXPECT_FALSE(fs::exists(dir / "missing")) << environment;
+    }
+}
+
+// The children of a process, from every thread's list.
+std::size_t children_of(pid_t pid) {
+    std::size_t n = 0;
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        std::ifstream list(task.path() / "children");
+        for (pid_t child; list >> child;) ++n;
+    }
+    return n;
+}
+
+std::size_t threads_of(pid_t pid) {
+    std::size_t n = 0;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec);
+         !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        ++n;
+    }
+    return n;
+}
+
+// Once `workers` workers of the batch run, lowers its limit of open files to
+// `fewer` less than it has open. The cases are all read by then (the thread
+// that reads them has ended): the limit is for the workers alone.
+void lower_open_file_limit(pid_t batch, std::size_t workers, std::size_t fewer) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((children_of(batch) < workers || threads_of(batch) > 1) &&
+           std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    std::size_t open = 0;
+    for ([[maybe_unused]] const auto& fd :
+         fs::directory_iterator("/proc/" + std::to_string(batch) + "/fd")) {
+        ++open;
+    }
+    const rlimit few{open - fewer, open - fewer};
+    ASSERT_EQ(prlimit(batch, RLIMIT_NOFILE, &few, nullptr), 0) << std::strerror(errno);
+}
+
+TEST(BatchFaults, CasesWaitForDescriptorsRatherThanFailForWantOfThem) {
+    // Six workers run; then the batch's limit of open files is lowered so
+    // far that only about half of them can have their descriptors when they
+    // come to be started again. The cases wait for a worker to end instead
+    // of failing.
+    ScratchDir dir("few_descriptors");
+    fs::create_directories(dir / "tmp");
+    std::vector<std::pair<std::string, std::string>> slow;
+    for (int i = 0; i < 24; ++i)
+        slow.emplace_back("slow_" + std::to_string(10 + i) + ".txt", "0555.0");
+    write_power_cases(dir.path(), slow);
+    const pid_t batch = start_batch({(dir / "cases").string(), "--library", CRASH_LIBRARY, "-j",
+                                     "6", "-o", (dir / "out.csv").string()},
+                                    dir);
+    lower_open_file_limit(batch, 6, 6);
+    int status = 0;
+    ASSERT_EQ(waitpid(batch, &status, 0), batch);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << file_bytes(dir / "stderr");
+    auto rows = csv_records(file_bytes(dir / "out.csv"));
+    ASSERT_EQ(rows.size(), slow.size()) << file_bytes(dir / "stderr");
+    for (Row& r : rows) EXPECT_EQ(r["status"], "ok") << r["case"] << ": " << r["reason"];
+
+    // With no descriptors for even one worker, and none running that could
+    // give any back, the case fails with the reason, and the batch ends. (Six:
+    // the standard streams, the case read, and little more.)
+    ProgramRun none =
+        run_program({(dir / "cases" / "slow_10.txt").string(), "--library", CRASH_LIBRARY},
+                    dir.path(), "prlimit --nofile=6 ");
+    EXPECT_EQ(none.status, 1) << none.err;
+    rows = csv_records(none.out);
+    ASSERT_EQ(rows.size(), 1u) << none.err;
+    EXPECT_EQ(rows[0]["status"], "failed");
+    EXPECT_TRUE(rows[0]["reason"].ends_with(" could not be started: Too many open files"))
+        << rows[0]["reason"];
+}
+
 pid_t start_batch(const std::vector<std::string>& arguments, const ScratchDir& dir) {
     const std::string tmp = "TMPDIR=" + (dir / "tmp").string();
     const std::string pids = "BATCH_TEST_PIDS=" + (dir / "pids").string();

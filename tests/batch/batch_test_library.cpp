@@ -8,13 +8,25 @@
 // On POSIX systems a power of "0777.0" starts a process that sleeps, in the
 // worker's group; "0778.0" one that leaves it for a session of its own and
 // whose parent ends at once; "0779.0" such a process, and then the call
-// hangs. Each started process writes its number as a file name into the
-// directory that BATCH_TEST_PIDS names.
+// hangs; "0780.0" both kinds, notes the worker too, and hangs. Each started
+// process writes its number as a file name into the directory that
+// BATCH_TEST_PIDS names.
+//
+// The other builds misbehave on every call, as libraries do that are wrong
+// in their whole way rather than in one case:
+//  - BATCH_TEST_FORK: the call forks, and both processes return from it, the
+//    copy first, so that two processes hold the worker's answer channel and
+//    the copy may answer before the worker does;
+//  - BATCH_TEST_THREAD: the first call starts a thread that runs on in the
+//    library after the call, and the library crashes when it is unloaded or
+//    the process exits normally;
+//  - BATCH_TEST_CHDIR: the call changes the current directory to the root.
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -44,10 +56,9 @@ namespace {
     _exit(0);
 }
 
-// The call goes on once the started process has noted its number.
-void start_processes(const std::string& power) {
-    const bool in_group = power == "0777.0";
-    if (!in_group && power != "0778.0" && power != "0779.0") return;
+// A sleeping process in the worker's group, or in a session of its own
+// (whose parent ends at once). The call goes on once it has noted its number.
+void start_process(bool in_group) {
     int ready[2];
     if (pipe(ready) != 0) return;
     const pid_t child = fork();
@@ -64,6 +75,82 @@ void start_processes(const std::string& power) {
     close(ready[0]);
     if (!in_group) waitpid(child, nullptr, 0);
 }
+
+void start_processes(const std::string& power) {
+    if (power == "0777.0") start_process(true);
+    if (power == "0778.0" || power == "0779.0") start_process(false);
+    if (power == "0780.0") {
+        if (const char* dir = std::getenv("BATCH_TEST_PIDS")) {
+            const std::string file = std::string(dir) + "/" + std::to_string(getpid());
+            if (std::FILE* f = std::fopen(file.c_str(), "w")) std::fclose(f);
+        }
+        start_process(true);
+        start_process(false);
+    }
+}
+
+}  // namespace
+#endif
+
+#if defined(BATCH_TEST_FORK) && !defined(_WIN32)
+namespace {
+
+// In a copy: the pipe on which it says that it has come back into the
+// library, -1 in the original.
+int back_in_the_library = -1;
+
+// The call forks; the copy returns from it at once and calculates the same.
+// The original returns only when the copy has ended, or has come back into
+// the library for a next call (where it stays): by then the copy has done
+// whatever follows a call, answered the batch included.
+void copy_first() {
+    if (back_in_the_library >= 0) {
+        const char byte = 1;
+        [[maybe_unused]] ssize_t n = write(back_in_the_library, &byte, 1);
+        for (;;) pause();
+    }
+    int back[2];
+    if (pipe(back) != 0) return;
+    if (fork() == 0) {
+        close(back[0]);
+        back_in_the_library = back[1];
+        return;
+    }
+    close(back[1]);
+    char byte = 0;
+    [[maybe_unused]] ssize_t n = read(back[0], &byte, 1);
+    close(back[0]);
+}
+
+}  // namespace
+#endif
+
+#if defined(BATCH_TEST_THREAD)
+namespace {
+
+// Runs on in the library after the call has returned.
+void keep_running() {
+    volatile unsigned counter = 0;
+    for (;;) {
+        counter = counter + 1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// A library that is no good at its end: its state, torn down when it is
+// unloaded or the process exits in order, crashes the process.
+struct BrokenAtTheEnd {
+    bool armed = false;
+    ~BrokenAtTheEnd() {
+        if (!armed) return;
+#if defined(_WIN32)
+        RaiseException(EXCEPTION_ACCESS_VIOLATION, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+#else
+        std::signal(SIGSEGV, SIG_DFL);
+        std::raise(SIGSEGV);
+#endif
+    }
+} broken_at_the_end;
 
 }  // namespace
 #endif
@@ -91,6 +178,24 @@ extern "C" ZIVIZ_O6_EXPORT void ZIVIZ_O6_CALL ZIVIZ_O6(ZIVIZ_O6_PARAMETERS) {
 #endif
     }
     if (power == "0555.0") std::this_thread::sleep_for(std::chrono::milliseconds(300));
+#if !defined(_WIN32)
+    if (power == "0780.0") {
+        for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+#endif
+#if defined(BATCH_TEST_FORK) && !defined(_WIN32)
+    copy_first();
+#endif
+#if defined(BATCH_TEST_THREAD)
+    if (!broken_at_the_end.armed) {
+        broken_at_the_end.armed = true;
+        std::thread(keep_running).detach();
+    }
+#endif
+#if defined(BATCH_TEST_CHDIR)
+    std::error_code ec;
+    std::filesystem::current_path(std::filesystem::path("/"), ec);
+#endif
 
     const double p = std::strtod(power.c_str(), nullptr);
     *ERR_VALUE = *CMODE < -8 || *CMODE > 9 ? 1024 : 0;

@@ -1,7 +1,9 @@
 // The platform layer: workers started, read, reaped and killed. The workers
 // here are shell scripts, so these tests are the POSIX side's; the worker of
 // the batch program itself, the same on every platform, is tested in
-// worker_test.cpp.
+// worker_test.cpp. A script answers on its channel, descriptor 3 (the link
+// after its arguments names it); its standard output goes to the standard
+// error.
 #include "worker_process.h"
 
 #include <gtest/gtest.h>
@@ -40,14 +42,16 @@ TEST(BatchWorkerProcess, HowAWorkerEnds) {
         std::string output;
     };
     const std::vector<Row> table = {
-        {"printf 'one\\ntwo'", WorkerEnd::Kind::exited, 0, "one\ntwo"},
-        {"echo partial; exit 3", WorkerEnd::Kind::exited, 3, "partial\n"},
-        {"echo before; kill -SEGV $$", WorkerEnd::Kind::signalled, SIGSEGV, "before\n"},
+        {"printf 'one\\ntwo' >&3", WorkerEnd::Kind::exited, 0, "one\ntwo"},
+        {"echo partial >&3; exit 3", WorkerEnd::Kind::exited, 3, "partial\n"},
+        {"echo before >&3; kill -SEGV $$", WorkerEnd::Kind::signalled, SIGSEGV, "before\n"},
         {"kill -ABRT $$", WorkerEnd::Kind::signalled, SIGABRT, ""},
         // Standard input is the null device: nothing waits for a user.
-        {"cat; echo read", WorkerEnd::Kind::exited, 0, "read\n"},
+        {"cat; echo read >&3", WorkerEnd::Kind::exited, 0, "read\n"},
         // More than a pipe holds, read while the worker writes.
-        {"head -c 300000 /dev/zero", WorkerEnd::Kind::exited, 0, std::string(300000, '\0')},
+        {"head -c 300000 /dev/zero >&3", WorkerEnd::Kind::exited, 0, std::string(300000, '\0')},
+        // What it prints stays out of its answer.
+        {"echo chatter; echo chatter >&2; echo answer >&3", WorkerEnd::Kind::exited, 0, "answer\n"},
     };
     for (const Row& r : table) {
         WorkerProcess w = shell(r.script);
@@ -95,7 +99,8 @@ TEST(BatchWorkerProcess, WorkersAtOnceAreWaitedForTogether) {
     std::vector<std::unique_ptr<WorkerProcess>> workers;
     for (int i = 0; i < 3; ++i) {
         workers.push_back(std::make_unique<WorkerProcess>(
-            "/bin/sh", std::vector<std::string>{"-c", "sleep 0.5; echo " + std::to_string(i)},
+            "/bin/sh",
+            std::vector<std::string>{"-c", "sleep 0.5; echo " + std::to_string(i) + " >&3"},
             Clock::now() + 5s));
     }
     for (;;) {
@@ -114,7 +119,7 @@ TEST(BatchWorkerProcess, WorkersAtOnceAreWaitedForTogether) {
 TEST(BatchWorkerProcess, AnEndIsNoticedAtOnceAfterTheOutputClosed) {
     // Nothing more to read, only the end to wait for: the wait must not
     // sleep to its far limit.
-    WorkerProcess w = shell("exec >&-; sleep 0.2; exit 4");
+    WorkerProcess w = shell("exec 3>&-; sleep 0.2; exit 4");
     auto started = Clock::now();
     while (w.running()) {
         WorkerProcess::wait_for_any({&w}, Clock::now() + 30s);

@@ -78,11 +78,16 @@ CalculationResults sample_results() {
     return r;
 }
 
+// Whose answer it is, in the tests of the text alone.
+constexpr AnswerOrigin kOrigin{0x0123456789abcdefu, 4242};
+
 TEST(BatchProtocol, ResultsComeBackToTheLastBit) {
     CalculationResults r = sample_results();
-    auto answer = answer_from_text(results_text(r));
+    auto answer = answer_from_text(results_text(r, kOrigin));
     ASSERT_TRUE(answer);
     ASSERT_TRUE(answer->results);
+    EXPECT_EQ(answer->origin.token, kOrigin.token);
+    EXPECT_EQ(answer->origin.process, kOrigin.process);
     const LibraryCells& a = answer->results->cells;
     const LibraryCells& b = r.cells;
     EXPECT_EQ(answer->results->INTSTR, r.INTSTR);
@@ -108,7 +113,8 @@ TEST(BatchProtocol, ResultsComeBackToTheLastBit) {
 }
 
 TEST(BatchProtocol, AFailureIsOneLine) {
-    auto answer = answer_from_text(failure_text("The calculation library x could not\nbe loaded"));
+    auto answer =
+        answer_from_text(failure_text("The calculation library x could not\nbe loaded", kOrigin));
     ASSERT_TRUE(answer);
     EXPECT_FALSE(answer->results);
     EXPECT_EQ(answer->failure, "The calculation library x could not be loaded");
@@ -116,7 +122,7 @@ TEST(BatchProtocol, AFailureIsOneLine) {
 
 TEST(BatchProtocol, AnAnswerCutShortIsNoAnswer) {
     // A worker that dies while writing leaves a prefix of its answer.
-    const std::string whole = results_text(sample_results());
+    const std::string whole = results_text(sample_results(), kOrigin);
     for (std::size_t n = 0; n < whole.size(); ++n) {
         EXPECT_FALSE(answer_from_text(whole.substr(0, n))) << n;
     }
@@ -127,8 +133,8 @@ TEST(BatchProtocol, AnAnswerCutShortIsNoAnswer) {
 }
 
 TEST(BatchProtocol, TheAnswersOfAWorkerOfSeveralCasesStopAtTheFirstCutOne) {
-    const std::string results = results_text(sample_results());
-    const std::string failure = failure_text("no library");
+    const std::string results = results_text(sample_results(), kOrigin);
+    const std::string failure = failure_text("no library", kOrigin);
     const std::string both = results + failure;
     for (std::size_t n = 0; n <= results.size(); ++n) {
         // The second answer is complete only at its very end.
@@ -141,21 +147,80 @@ TEST(BatchProtocol, TheAnswersOfAWorkerOfSeveralCasesStopAtTheFirstCutOne) {
     EXPECT_TRUE(answers_from_text("chatter\nend\n" + results).empty());
 }
 
+TEST(BatchProtocol, EachCaseTakesOnlyItsOwnAnswerFromTheWorkerItself) {
+    // Three cases asked of worker 100; process 200 is a copy of it that a
+    // library made. Each row: the answers as they came, and what counts for
+    // each case ("ok" for its own results, else the reason it fails).
+    const std::vector<std::uint64_t> tokens = {11, 22, 33};
+    auto answer = [](std::uint64_t token, std::uint64_t process) {
+        CalculationResults r = sample_results();
+        r.cells.FS = static_cast<float>(token);  // whose results they are
+        return results_text(r, {token, process});
+    };
+    const std::string ok = "ok";
+    struct Row {
+        std::string what;
+        std::string output;
+        std::vector<std::string> counts;
+    };
+    const std::vector<Row> table = {
+        {"in order", answer(11, 100) + answer(22, 100) + answer(33, 100), {ok, ok, ok}},
+        {"cut short", answer(11, 100) + answer(22, 100).substr(0, 40), {ok}},
+        {"the copy first",
+         answer(11, 200) + answer(11, 100) + answer(22, 100),
+         {std::string(kAnswerOfAnotherProcess), ok}},
+        {"the copy after",
+         answer(11, 100) + answer(11, 200) + answer(22, 100),
+         {std::string(kAnswerOfAnotherProcess), ok}},
+        {"the copy ahead",
+         answer(11, 100) + answer(22, 200) + answer(22, 100) + answer(33, 100),
+         {ok, std::string(kAnswerOfAnotherProcess), ok}},
+        {"twice",
+         answer(11, 100) + answer(11, 100) + answer(22, 100),
+         {std::string(kAnsweredTwice), ok}},
+        {"twice, much later",
+         answer(11, 100) + answer(22, 100) + answer(33, 100) + answer(11, 100),
+         {std::string(kAnsweredTwice), ok, ok}},
+        {"no case's token",
+         answer(99, 100) + answer(22, 100),
+         {std::string(kAnswerOfAnotherCase), ok}},
+        {"the next case's token", answer(22, 100), {std::string(kAnswerOfAnotherCase)}},
+        {"more than was asked",
+         answer(11, 100) + answer(22, 100) + answer(33, 100) + answer(44, 100),
+         {ok, ok, ok}},
+    };
+    for (const Row& r : table) {
+        const std::vector<WorkerAnswer> answers = case_answers(r.output, tokens, 100);
+        std::vector<std::string> counts;
+        for (std::size_t k = 0; k < answers.size(); ++k) {
+            const WorkerAnswer& a = answers[k];
+            counts.push_back(a.results ? ok : a.failure);
+            // Results stand only for the case whose call returned them.
+            if (a.results) {
+                EXPECT_EQ(a.results->cells.FS, static_cast<float>(tokens[k])) << r.what;
+            }
+        }
+        EXPECT_EQ(counts, r.counts) << r.what;
+    }
+}
+
 TEST(BatchProtocol, TheWorkerCommandLine) {
-    WorkerRequest request{{"1,0,0,0.1", "abcd"}, "/tmp/scratch", std::nullopt};
+    WorkerRequest request{{"1,0,0,0.1", "abcd", 0xfedcba9876543210u}, "/tmp/scratch", std::nullopt};
     EXPECT_EQ(worker_arguments(request),
               (std::vector<std::string>{"--worker", "--scalars", "1,0,0,0.1", "--fields", "abcd",
-                                        "--scratch", hex_encoded("/tmp/scratch")}));
+                                        "--token", "fedcba9876543210", "--scratch",
+                                        hex_encoded("/tmp/scratch")}));
     request.library = "/lib/x.so";
     auto with_library = worker_arguments(request);
     EXPECT_EQ(std::vector<std::string>(with_library.end() - 2, with_library.end()),
               (std::vector<std::string>{"--library", hex_encoded("/lib/x.so")}));
-    // Further cases follow, each a --scalars and a --fields.
-    request.more_cases = {{"2,0,0,0.1", "ef"}, {"3,0,0,0.1", "01"}};
+    // Further cases follow, each a --scalars, a --fields and a --token.
+    request.more_cases = {{"2,0,0,0.1", "ef", 1}, {"3,0,0,0.1", "01", 2}};
     auto several = worker_arguments(request);
-    EXPECT_EQ(std::vector<std::string>(several.end() - 8, several.end()),
-              (std::vector<std::string>{"--scalars", "2,0,0,0.1", "--fields", "ef", "--scalars",
-                                        "3,0,0,0.1", "--fields", "01"}));
+    EXPECT_EQ(std::vector<std::string>(several.end() - 12, several.end()),
+              (std::vector<std::string>{"--scalars", "2,0,0,0.1", "--fields", "ef", "--token",
+                                        "0000000000000001", "--scalars", "3,0,0,0.1", "--fields",
+                                        "01", "--token", "0000000000000002"}));
     for (const char* no_path : {"", "2", "zz", "2f7"}) {
         EXPECT_EQ(path_from_argument(no_path), std::nullopt) << no_path;
     }

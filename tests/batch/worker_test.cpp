@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstring>
 
 #include "batch_program.h"
@@ -24,8 +25,9 @@ struct Ended {
     std::string output;
 };
 
-Ended run_worker(const std::vector<std::string>& arguments) {
-    WorkerProcess w(BATCH_PROGRAM, arguments, Clock::now() + 20s);
+Ended run_worker(const std::vector<std::string>& arguments,
+                 const fs::path& program = BATCH_PROGRAM) {
+    WorkerProcess w(program, arguments, Clock::now() + 20s);
     while (w.running()) {
         WorkerProcess::wait_for_any({&w}, Clock::now() + 100ms);
         w.poll(Clock::now());
@@ -131,6 +133,46 @@ TEST(BatchWorker, FailuresAreAnswersOrExitStatuses) {
         EXPECT_FALSE(answer_from_text(ended.output)) << arguments.back();
     }
 }
+
+#if !defined(_WIN32)
+
+TEST(BatchWorker, ItsLinkNamesAChannelApartFromTheStandardStreamsAndItsOwnParent) {
+    // The worker started through a shell that names its link itself; the
+    // shell's $PPID is this process, the worker's parent.
+    ScratchDir dir("worker_link");
+    const std::vector<std::string> arguments = worker_arguments(
+        {case_arguments(CalculationCase()), dir.path(), fs::path(STAND_IN_LIBRARY)});
+    auto through_shell = [&](const std::string& link) {
+        std::string script = "exec " + test::quoted(BATCH_PROGRAM);
+        for (const std::string& a : arguments) script += " " + a;
+        return run_worker({"-c", script + " " + kLinkOption + " " + link}, "/bin/sh");
+    };
+    struct Row {
+        std::string link;
+        WorkerEnd::Kind kind;
+        int value;
+        bool answers;
+    };
+    const std::vector<Row> table = {
+        {"3,$PPID", WorkerEnd::Kind::exited, 0, true},
+        // Its standard output goes to the standard error: never the answer's.
+        {"1,$PPID", WorkerEnd::Kind::exited, kCannotRun, false},
+        {"2,$PPID", WorkerEnd::Kind::exited, kCannotRun, false},
+        {"9,$PPID", WorkerEnd::Kind::exited, kCannotRun, false},
+        {"3", WorkerEnd::Kind::exited, kCannotRun, false},
+        // A parent that is not its parent any more: the batch ended before
+        // the worker could watch it, and the worker ends at once.
+        {"3,1", WorkerEnd::Kind::signalled, SIGHUP, false},
+    };
+    for (const Row& r : table) {
+        Ended ended = through_shell(r.link);
+        EXPECT_EQ(ended.end.kind, r.kind) << r.link;
+        EXPECT_EQ(ended.end.value, r.value) << r.link;
+        EXPECT_EQ(answer_from_text(ended.output).has_value(), r.answers) << r.link;
+    }
+}
+
+#endif
 
 }  // namespace
 }  // namespace fsf::batch

@@ -16,6 +16,7 @@
 #include "platform_text.h"
 #include "worker.h"
 #include "worker_process.h"
+#include "worker_protocol.h"
 
 namespace {
 
@@ -34,9 +35,10 @@ extern "C" void on_stop_signal(int signal_number) {
 // keeps the start of every worker short.
 int worker(int argc, char** argv) {
     fsf::batch::WorkerRequest request;
-    std::string scratch, library;
-    // Each case is a --scalars and a --fields, in this order.
+    std::string scratch, library, link;
+    // Each case is a --scalars, a --fields and a --token, in this order.
     std::vector<fsf::batch::CaseArguments> cases;
+    std::vector<std::string> tokens;
     if ((argc - 2) % 2 != 0) {
         std::cerr << "the worker's option " << argv[argc - 1] << " has no value\n";
         return fsf::batch::kCannotRun;
@@ -45,17 +47,28 @@ int worker(int argc, char** argv) {
         const std::string_view option = argv[i];
         if (option == "--scalars") {
             cases.push_back({argv[i + 1], {}});
+            tokens.emplace_back();
             continue;
         }
-        std::string* target = option == "--fields" && !cases.empty() ? &cases.back().fields
-                              : option == "--scratch"                ? &scratch
-                              : option == "--library"                ? &library
-                                                                     : nullptr;
+        std::string* target = option == "--fields" && !cases.empty()   ? &cases.back().fields
+                              : option == "--token" && !tokens.empty() ? &tokens.back()
+                              : option == "--scratch"                  ? &scratch
+                              : option == "--library"                  ? &library
+                              : option == fsf::batch::kLinkOption      ? &link
+                                                                       : nullptr;
         if (!target) {
             std::cerr << "the worker takes no option " << option << " here\n";
             return fsf::batch::kCannotRun;
         }
         *target = argv[i + 1];
+    }
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        std::optional<std::uint64_t> token = fsf::batch::token_from_text(tokens[k]);
+        if (!token) {
+            std::cerr << "--token: no token of 16 hex digits: " << tokens[k] << "\n";
+            return fsf::batch::kCannotRun;
+        }
+        cases[k].token = *token;
     }
     if (!cases.empty()) {
         request.case_arguments = cases.front();
@@ -74,7 +87,7 @@ int worker(int argc, char** argv) {
             return fsf::batch::kCannotRun;
         }
     }
-    return fsf::batch::worker_main(request, fsf::batch::own_executable().parent_path());
+    fsf::batch::worker_main(request, link, fsf::batch::own_executable().parent_path());
 }
 
 // A number as the user types it, within a range written the same way (an
@@ -136,9 +149,12 @@ Examples:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything opens a file, which would otherwise take the number of
+    // a closed standard stream: the batch's and the worker's alike.
+    fsf::platform::open_closed_standard_streams();
     // The arguments as the program's 8-bit texts; on Windows from the UTF-16
     // command line (command_line_texts).
-    std::vector<std::string> texts = fsf::batch::command_line_texts(argc, argv);
+    std::vector<std::string> texts = fsf::platform::command_line_texts(argc, argv);
     texts.insert(texts.begin(), argc > 0 ? argv[0] : fsf::batch::kProgramName);
     std::vector<char*> pointers;
     for (std::string& text : texts) pointers.push_back(text.data());

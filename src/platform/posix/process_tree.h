@@ -1,0 +1,21 @@
+// The children of this process and the end of its whole tree, on POSIX
+// systems; shared by the parent's side (subprocess.cpp) and the started
+// process's side (parent_link.cpp). Everything here may run in a signal
+// handler: no allocation, only open, read, close, kill and waitpid.
+#pragma once
+
+#include <sys/types.h>
+
+namespace fsf::platform::posix {
+
+// Hands each child of this process, from every thread's list (a library may
+// start processes from a thread of its own), to `visit`. False where the
+// system keeps no such list (everywhere but Linux).
+bool for_each_child(void (*visit)(pid_t child, void* context), void* context);
+
+// Kills every child and reaps it, again and again until none is left: each
+// killed child's own children come to this process then, as to the
+// subreaper of their tree. Returns at once when there is no child at all.
+void end_all_descendants();
+
+}  // namespace fsf::platform::posix

@@ -1,0 +1,41 @@
+// A directory of the program's own for temporary files, made below the
+// system's temporary directory and removed with everything in it at the end.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace fsf::platform {
+
+// The system's directory for temporary files, always absolute: TMPDIR when
+// it names an existing directory by an absolute path, else /tmp; on Windows
+// the directory GetTempPathW names, made absolute. A relative or missing
+// TMPDIR never makes it the current directory, which a library may change.
+// The reason when there is none.
+std::variant<std::filesystem::path, std::string> system_temporary_directory();
+
+class TemporaryDirectory {
+  public:
+    // A new directory `prefix`-NUMBER below system_temporary_directory(),
+    // NUMBER random; the reason when none can be made.
+    static std::variant<TemporaryDirectory, std::string> make(std::string_view prefix);
+    TemporaryDirectory(TemporaryDirectory&& other) noexcept : path_(std::move(other.path_)) {
+        other.path_.clear();
+    }
+    TemporaryDirectory& operator=(TemporaryDirectory&& other) noexcept;
+    TemporaryDirectory(const TemporaryDirectory&) = delete;
+    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+    // Removed with everything in it.
+    ~TemporaryDirectory();
+
+    // Absolute.
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    explicit TemporaryDirectory(std::filesystem::path path) : path_(std::move(path)) {}
+    std::filesystem::path path_;
+};
+
+}  // namespace fsf::platform

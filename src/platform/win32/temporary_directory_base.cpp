@@ -1,0 +1,30 @@
+#include <windows.h>
+
+#include <system_error>
+
+#include "temporary_directory.h"
+#include "text_encoding.h"
+
+namespace fsf::platform {
+
+std::variant<std::filesystem::path, std::string> system_temporary_directory() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    // TMP, TEMP, the user's profile or the Windows directory, as the system
+    // chooses; a relative TMP or TEMP is not taken, for the current
+    // directory may change under a worker.
+    wchar_t buffer[MAX_PATH + 1];
+    const DWORD n = GetTempPathW(MAX_PATH + 1, buffer);
+    if (n > 0 && n <= MAX_PATH) {
+        const fs::path p(std::wstring(buffer, n));
+        if (p.is_absolute() && fs::is_directory(p, ec)) return p;
+    }
+    const UINT m = GetWindowsDirectoryW(buffer, MAX_PATH + 1);
+    if (m > 0 && m <= MAX_PATH) {
+        const fs::path p = fs::path(std::wstring(buffer, m)) / L"Temp";
+        if (fs::is_directory(p, ec)) return p;
+    }
+    return std::string("the system names no temporary directory");
+}
+
+}  // namespace fsf::platform

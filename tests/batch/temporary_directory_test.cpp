@@ -1,0 +1,94 @@
+// The batch's temporary directory: always absolute, whatever the environment
+// names, so that a library that changes the current directory cannot take
+// it from the workers; and gone with everything in it at the end.
+#include "temporary_directory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+
+#include "batch_test_support.h"
+
+namespace fsf::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+#if !defined(_WIN32)
+
+// Sets an environment variable, or removes it, for one test; the value of
+// before comes back afterwards.
+class Environment {
+  public:
+    Environment(const char* name, const std::optional<std::string>& value) : name_(name) {
+        if (const char* before = std::getenv(name)) before_ = before;
+        value ? setenv(name, value->c_str(), 1) : unsetenv(name);
+    }
+    ~Environment() { before_ ? setenv(name_, before_->c_str(), 1) : unsetenv(name_); }
+    Environment(const Environment&) = delete;
+    Environment& operator=(const Environment&) = delete;
+
+  private:
+    const char* name_;
+    std::optional<std::string> before_;
+};
+
+TEST(BatchTemporaryDirectory, OnlyAnAbsoluteTMPDIROfADirectoryIsTaken) {
+    batch::test::ScratchDir dir("tmpdir");
+    fs::create_directories(dir / "relative");
+    std::ofstream(dir / "a_file") << "x";
+    // Run from `dir`, where each relative name below names a directory.
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.path());
+    struct Row {
+        std::optional<std::string> tmpdir;
+        std::optional<std::string> tmp;  // which the system's own search would look at
+        fs::path expected;
+    };
+    const std::vector<Row> table = {
+        {dir.string(), std::nullopt, dir.path()},
+        {std::nullopt, std::nullopt, "/tmp"},
+        {"", std::nullopt, "/tmp"},
+        {"relative", std::nullopt, "/tmp"},
+        {"relative/", std::nullopt, "/tmp"},
+        {(dir / "missing").string(), std::nullopt, "/tmp"},
+        {(dir / "a_file").string(), std::nullopt, "/tmp"},
+        {std::nullopt, "relative", "/tmp"},
+        {"", "relative", "/tmp"},
+    };
+    for (const Row& r : table) {
+        const Environment tmpdir("TMPDIR", r.tmpdir);
+        const Environment tmp("TMP", r.tmp);
+        const auto got = system_temporary_directory();
+        ASSERT_TRUE(std::holds_alternative<fs::path>(got)) << r.tmpdir.value_or("(none)");
+        EXPECT_EQ(std::get<fs::path>(got), r.expected) << r.tmpdir.value_or("(none)");
+    }
+    fs::current_path(before);
+}
+
+#endif
+
+TEST(BatchTemporaryDirectory, AMadeDirectoryIsAbsoluteAndGoesWithItsContents) {
+    fs::path made;
+    {
+        auto directory = TemporaryDirectory::make("fsf_temporary_test");
+        ASSERT_TRUE(std::holds_alternative<TemporaryDirectory>(directory))
+            << std::get<std::string>(directory);
+        TemporaryDirectory moved = std::move(std::get<TemporaryDirectory>(directory));
+        made = moved.path();
+        EXPECT_TRUE(made.is_absolute()) << made;
+        EXPECT_TRUE(made.filename().string().starts_with("fsf_temporary_test-")) << made;
+        fs::create_directories(made / "worker-1");
+        std::ofstream(made / "worker-1" / "Last_input.txt") << "x";
+        // Another one is another directory.
+        auto second = TemporaryDirectory::make("fsf_temporary_test");
+        ASSERT_TRUE(std::holds_alternative<TemporaryDirectory>(second));
+        EXPECT_NE(std::get<TemporaryDirectory>(second).path(), made);
+    }
+    EXPECT_FALSE(fs::exists(made)) << made;
+}
+
+}  // namespace
+}  // namespace fsf::platform
