@@ -5,7 +5,6 @@
 #include <cmath>
 #include <new>
 #include <optional>
-#include <random>
 #include <string_view>
 #include <system_error>
 #include <variant>
