@@ -32,14 +32,6 @@ namespace {
 using namespace test;
 using Row = std::map<std::string, std::string>;
 
-// A case whose power field (TX_P) chooses what the test library does.
-void write_power_case(const fs::path& file, const std::string& power, std::int32_t cmode = 3) {
-    CalculationCase c;
-    c.CMODE = cmode;
-    c.set(Field::TX_P, power);
-    write_case(file, c);
-}
-
 std::string cd(const fs::path& dir) {
 #if defined(_WIN32)
     return "cd /d " + quoted(dir.string()) + " && ";

@@ -28,25 +28,6 @@ namespace {
 
 using namespace test;
 
-// A case whose power field (TX_P) chooses what the test library does.
-void write_power_case(const fs::path& file, const std::string& power) {
-    CalculationCase c;
-    c.CMODE = 3;
-    c.set(Field::TX_P, power);
-    write_case(file, c);
-}
-
-struct InProcess {
-    int status;
-    std::string out;
-    std::string err;
-};
-InProcess batch_in_process(const BatchOptions& options) {
-    std::ostringstream out, err;
-    const int status = batch_program(options, BATCH_PROGRAM, out, err, nullptr);
-    return {status, out.str(), err.str()};
-}
-
 // The lines of a CSV text, the header first.
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> out;

@@ -9,16 +9,20 @@
 #include <sys/wait.h>
 #endif
 
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "batch_program.h"
 #include "box.h"
 #include "box_checks.h"
 #include "calculation_case.h"
@@ -73,6 +77,28 @@ inline void write_file(const fs::path& file, const std::string& bytes) {
 // A case file exactly as the calculation run writes Last_input.txt.
 inline void write_case(const fs::path& file, const CalculationCase& c) {
     write_file(file, last_input_contents(c, c.compose_intstr()));
+}
+
+// A case whose power field (TX_P) chooses what the test library does.
+inline void write_power_case(const fs::path& file, const std::string& power,
+                             std::int32_t cmode = 3) {
+    CalculationCase c;
+    c.CMODE = cmode;
+    c.set(Field::TX_P, power);
+    write_case(file, c);
+}
+
+// The batch without its command line, as the program calls it.
+struct InProcess {
+    int status;
+    std::string out;
+    std::string err;
+};
+inline InProcess batch_in_process(const BatchOptions& options,
+                                  const std::atomic<int>* stop = nullptr) {
+    std::ostringstream out, err;
+    const int status = batch_program(options, BATCH_PROGRAM, out, err, stop);
+    return {status, out.str(), err.str()};
 }
 
 // The three data-entry forms as boxes in memory, wired to the real checks as
