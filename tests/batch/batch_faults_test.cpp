@@ -12,12 +12,9 @@
 #include <thread>
 
 #if !defined(_WIN32)
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-extern char** environ;
 #endif
 
 #include "batch_program.h"
@@ -31,14 +28,6 @@ namespace {
 
 using namespace test;
 using Row = std::map<std::string, std::string>;
-
-// A case whose power field (TX_P) chooses what the test library does.
-void write_power_case(const fs::path& file, const std::string& power, std::int32_t cmode = 3) {
-    CalculationCase c;
-    c.CMODE = cmode;
-    c.set(Field::TX_P, power);
-    write_case(file, c);
-}
 
 std::string cd(const fs::path& dir) {
 #if defined(_WIN32)
@@ -304,16 +293,6 @@ std::vector<pid_t> living_after(const fs::path& pid_dir, double seconds) {
     return left;
 }
 
-std::size_t files_in(const fs::path& dir) {
-    std::error_code ec;
-    std::size_t n = 0;
-    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator();
-         it.increment(ec)) {
-        ++n;
-    }
-    return n;
-}
-
 TEST(BatchFaults, WhatALibraryStartsEndsWithItsCase) {
     ScratchDir dir("process_tree");
     write_power_cases(dir.path(), {{"1_in_its_group.txt", "0777.0"},
@@ -335,7 +314,9 @@ TEST(BatchFaults, WhatALibraryStartsEndsWithItsCase) {
 
 // The batch started in the background, its temporary directory and the test
 // library's notes of its processes in `dir`.
-pid_t start_batch(const std::vector<std::string>& arguments, const ScratchDir& dir);
+pid_t start_batch_in(const ScratchDir& dir, const std::vector<std::string>& arguments) {
+    return start_batch(arguments, dir, {"TMPDIR=" + (dir / "tmp").string()});
+}
 
 TEST(BatchFaults, ACopyOfTheWorkerThatALibraryMadeAnswersForNoCase) {
     // The library forks in every call and both processes return from it:
@@ -401,8 +382,8 @@ TEST(BatchFaults, AKilledBatchTakesItsWorkersAndWhatTheyStartedWithIt) {
     ScratchDir dir("killed_batch");
     fs::create_directories(dir / "tmp");
     write_power_cases(dir.path(), {{"a_hangs.txt", "0780.0"}, {"b_hangs.txt", "0780.0"}});
-    const pid_t batch = start_batch(
-        {(dir / "cases").string(), "--library", HANG_LIBRARY, "-j", "2", "--timeout", "60"}, dir);
+    const pid_t batch = start_batch_in(
+        dir, {(dir / "cases").string(), "--library", HANG_LIBRARY, "-j", "2", "--timeout", "60"});
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     // Two workers and two processes of each.
     while (files_in(dir / "pids") < 6 && std::chrono::steady_clock::now() < until) {
@@ -501,9 +482,8 @@ TEST(BatchFaults, CasesWaitForDescriptorsRatherThanFailForWantOfThem) {
     for (int i = 0; i < 24; ++i)
         slow.emplace_back("slow_" + std::to_string(10 + i) + ".txt", "0555.0");
     write_power_cases(dir.path(), slow);
-    const pid_t batch = start_batch({(dir / "cases").string(), "--library", CRASH_LIBRARY, "-j",
-                                     "6", "-o", (dir / "out.csv").string()},
-                                    dir);
+    const pid_t batch = start_batch_in(dir, {(dir / "cases").string(), "--library", CRASH_LIBRARY,
+                                             "-j", "6", "-o", (dir / "out.csv").string()});
     lower_open_file_limit(batch, 6, 6);
     int status = 0;
     ASSERT_EQ(waitpid(batch, &status, 0), batch);
@@ -526,33 +506,6 @@ TEST(BatchFaults, CasesWaitForDescriptorsRatherThanFailForWantOfThem) {
         << rows[0]["reason"];
 }
 
-pid_t start_batch(const std::vector<std::string>& arguments, const ScratchDir& dir) {
-    const std::string tmp = "TMPDIR=" + (dir / "tmp").string();
-    const std::string pids = "BATCH_TEST_PIDS=" + (dir / "pids").string();
-    std::vector<char*> env;
-    for (char** e = environ; *e; ++e) {
-        if (!std::string_view(*e).starts_with("TMPDIR=")) env.push_back(*e);
-    }
-    env.push_back(const_cast<char*>(tmp.c_str()));
-    env.push_back(const_cast<char*>(pids.c_str()));
-    env.push_back(nullptr);
-    std::vector<std::string> copies = arguments;
-    std::string program = BATCH_PROGRAM;
-    std::vector<char*> argv{program.data()};
-    for (std::string& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, (dir / "stdout").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, (dir / "stderr").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    EXPECT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
 TEST(BatchFaults, AStopBySignalWritesEveryRowAndLeavesNothingBehind) {
     for (int signal_number : {SIGHUP, SIGINT, SIGTERM}) {
         ScratchDir dir("signal_" + std::to_string(signal_number));
@@ -563,9 +516,9 @@ TEST(BatchFaults, AStopBySignalWritesEveryRowAndLeavesNothingBehind) {
                                        {"d_waits.txt", "0020.0"},
                                        {"e_waits.txt", "0030.0"}});
         write_file(dir / "out.csv", "the results of before\n");
-        const pid_t batch = start_batch({(dir / "cases").string(), "--library", HANG_LIBRARY, "-j",
-                                         "2", "-o", (dir / "out.csv").string()},
-                                        dir);
+        const pid_t batch =
+            start_batch_in(dir, {(dir / "cases").string(), "--library", HANG_LIBRARY, "-j", "2",
+                                 "-o", (dir / "out.csv").string()});
         // Both workers hang, each with a process of its own started.
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (files_in(dir / "pids") < 2 && std::chrono::steady_clock::now() < until) {

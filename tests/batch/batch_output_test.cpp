@@ -26,17 +26,6 @@ namespace {
 
 using namespace test;
 
-struct InProcess {
-    int status;
-    std::string out;
-    std::string err;
-};
-InProcess batch_in_process(const BatchOptions& options) {
-    std::ostringstream out, err;
-    const int status = batch_program(options, BATCH_PROGRAM, out, err, nullptr);
-    return {status, out.str(), err.str()};
-}
-
 TEST(BatchOutput, AnOutputAmongTheInputsOfTheListIsRefused) {
     ScratchDir dir("output_in_list");
     fs::create_directories(dir / "cases");

@@ -519,18 +519,6 @@ TEST(BatchProgram, OptionsThatCannotServeEndWithStatusTwo) {
     }
 }
 
-// The batch without its command line, as the program calls it.
-struct InProcess {
-    int status;
-    std::string out;
-    std::string err;
-};
-InProcess batch_in_process(const BatchOptions& options, const std::atomic<int>* stop) {
-    std::ostringstream out, err;
-    int status = batch_program(options, BATCH_PROGRAM, out, err, stop);
-    return {status, out.str(), err.str()};
-}
-
 TEST(BatchProgram, ProgressIsALiveLineASummaryOrNothing) {
     ScratchDir dir("progress");
     fs::create_directories(dir / "cases");

@@ -19,6 +19,7 @@
 #include "batch_test_support.h"
 #include "child_process.h"
 #include "previous_input.h"
+#include "sanitizers.h"
 
 namespace fsf::batch {
 namespace {
@@ -46,13 +47,7 @@ void write_blanks(const fs::path& file, std::size_t count) {
     ASSERT_TRUE(out) << file;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kUnderAddressSanitizer = true;
-#elif defined(__has_feature)
-constexpr bool kUnderAddressSanitizer = __has_feature(address_sanitizer);
-#else
-constexpr bool kUnderAddressSanitizer = false;
-#endif
+using fsf::test::kUnderAddressSanitizer;
 
 // The batch program as a child of this test, its output and messages in
 // files of `dir`; started, and the number of the child returned. Its

@@ -8,15 +8,12 @@
 #include <sstream>
 
 #if !defined(_WIN32)
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
 #include <thread>
-extern char** environ;
 #endif
 
 #include "batch_program.h"
@@ -27,25 +24,6 @@ namespace fsf::batch {
 namespace {
 
 using namespace test;
-
-// A case whose power field (TX_P) chooses what the test library does.
-void write_power_case(const fs::path& file, const std::string& power) {
-    CalculationCase c;
-    c.CMODE = 3;
-    c.set(Field::TX_P, power);
-    write_case(file, c);
-}
-
-struct InProcess {
-    int status;
-    std::string out;
-    std::string err;
-};
-InProcess batch_in_process(const BatchOptions& options) {
-    std::ostringstream out, err;
-    const int status = batch_program(options, BATCH_PROGRAM, out, err, nullptr);
-    return {status, out.str(), err.str()};
-}
 
 // The lines of a CSV text, the header first.
 std::vector<std::string> lines_of(const std::string& text) {
@@ -178,41 +156,6 @@ TEST(BatchResume, AFileThatCannotBeResumedIsRefusedBeforeAnyCaseRuns) {
 }
 
 #if !defined(_WIN32)
-
-// The batch started in the background with its standard output and error in
-// files of `dir`, the test library's notes of its processes in `dir`/pids.
-pid_t start_batch(const std::vector<std::string>& arguments, const ScratchDir& dir) {
-    const std::string pids = "BATCH_TEST_PIDS=" + (dir / "pids").string();
-    std::vector<char*> env;
-    for (char** e = environ; *e; ++e) env.push_back(*e);
-    env.push_back(const_cast<char*>(pids.c_str()));
-    env.push_back(nullptr);
-    std::vector<std::string> copies = arguments;
-    std::string program = BATCH_PROGRAM;
-    std::vector<char*> argv{program.data()};
-    for (std::string& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, (dir / "stdout").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, (dir / "stderr").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    EXPECT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-std::size_t files_in(const fs::path& dir) {
-    std::size_t n = 0;
-    std::error_code ec;
-    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator();
-         it.increment(ec)) {
-        ++n;
-    }
-    return n;
-}
 
 TEST(BatchResume, AStopLeavesTheBaselineAndTheResumedRunCompletesIt) {
     for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {

@@ -6,19 +6,27 @@
 #include <gtest/gtest.h>
 
 #if !defined(_WIN32)
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
+extern char** environ;
 #endif
 
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "batch_program.h"
 #include "box.h"
 #include "box_checks.h"
 #include "calculation_case.h"
@@ -73,6 +81,28 @@ inline void write_file(const fs::path& file, const std::string& bytes) {
 // A case file exactly as the calculation run writes Last_input.txt.
 inline void write_case(const fs::path& file, const CalculationCase& c) {
     write_file(file, last_input_contents(c, c.compose_intstr()));
+}
+
+// A case whose power field (TX_P) chooses what the test library does.
+inline void write_power_case(const fs::path& file, const std::string& power,
+                             std::int32_t cmode = 3) {
+    CalculationCase c;
+    c.CMODE = cmode;
+    c.set(Field::TX_P, power);
+    write_case(file, c);
+}
+
+// The batch without its command line, as the program calls it.
+struct InProcess {
+    int status;
+    std::string out;
+    std::string err;
+};
+inline InProcess batch_in_process(const BatchOptions& options,
+                                  const std::atomic<int>* stop = nullptr) {
+    std::ostringstream out, err;
+    const int status = batch_program(options, BATCH_PROGRAM, out, err, stop);
+    return {status, out.str(), err.str()};
 }
 
 // The three data-entry forms as boxes in memory, wired to the real checks as
@@ -182,6 +212,61 @@ inline ProgramRun run_program(const std::vector<std::string>& arguments, const f
 #endif
     return run;
 }
+
+// How many names a directory holds; none where it cannot be read.
+inline std::size_t files_in(const fs::path& dir) {
+    std::size_t n = 0;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec)) {
+        ++n;
+    }
+    return n;
+}
+
+#if !defined(_WIN32)
+// The batch started in the background with its standard output and error in
+// files of `dir`, the test library's notes of its processes in `dir`/pids;
+// each of `environment` ("NAME=value") takes the place of the variable of
+// that name.
+inline pid_t start_batch(const std::vector<std::string>& arguments, const ScratchDir& dir,
+                         const std::vector<std::string>& environment = {}) {
+    const std::string pids = "BATCH_TEST_PIDS=" + (dir / "pids").string();
+    auto replaced = [&](std::string_view variable) {
+        for (const std::string& own : environment) {
+            const std::size_t equals = own.find('=');
+            if (equals != std::string::npos &&
+                variable.starts_with(std::string_view(own).substr(0, equals + 1))) {
+                return true;
+            }
+        }
+        return false;
+    };
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e) {
+        if (!replaced(*e)) env.push_back(*e);
+    }
+    std::vector<std::string> own = environment;
+    for (std::string& variable : own) env.push_back(variable.data());
+    env.push_back(const_cast<char*>(pids.c_str()));
+    env.push_back(nullptr);
+    std::vector<std::string> copies = arguments;
+    std::string program = BATCH_PROGRAM;
+    std::vector<char*> argv{program.data()};
+    for (std::string& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, (dir / "stdout").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, (dir / "stderr").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    EXPECT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+#endif
 
 // The records of a CSV text as maps from the header's names.
 inline std::vector<std::map<std::string, std::string>> csv_records(const std::string& text) {

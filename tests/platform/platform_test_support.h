@@ -12,11 +12,7 @@
 #include <string>
 #include <vector>
 
-#if !defined(_WIN32)
-#include <grp.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
+#include "other_user.h"
 
 namespace fsf::platform::test {
 
@@ -77,28 +73,8 @@ inline std::string bytes_of(const fs::path& file) {
 }
 
 #if !defined(_WIN32)
-
-// The user without rights that a child becomes where the tests run as root.
-constexpr uid_t kNobody = 65534;
-
-// Runs `body` in a child that has given root up (or in this process where
-// it is no root) and gives its exit status; 100 and above tell that the
-// body could not run as intended.
-inline int as_other_user(const std::function<int()>& body) {
-    if (geteuid() != 0) return body();
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid < 0) return 100;
-    if (pid == 0) {
-        if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(101);
-        if (geteuid() == 0) _exit(102);
-        _exit(body());
-    }
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return 103;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 104;
-}
-
+using fsf::test::as_other_user;
+using fsf::test::kNobody;
 #endif
 
 }  // namespace fsf::platform::test

@@ -14,6 +14,7 @@
 #include "child_process.h"
 #include "data_directories.h"
 #include "last_input_file.h"
+#include "sanitizers.h"
 #include "startup_test_support.h"
 
 namespace fsf {
@@ -26,13 +27,7 @@ using test::path63;
 
 #if !defined(_WIN32)
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kUnderAddressSanitizer = true;
-#elif defined(__has_feature)
-constexpr bool kUnderAddressSanitizer = __has_feature(address_sanitizer);
-#else
-constexpr bool kUnderAddressSanitizer = false;
-#endif
+using fsf::test::kUnderAddressSanitizer;
 
 constexpr std::uintmax_t kHuge = 3ull << 30;  // 3 GiB
 constexpr long kMostKib = 64 * 1024;          // 64 MiB

@@ -3,12 +3,9 @@
 // runs in a child process that has given root up.
 #ifndef _WIN32
 
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,6 +15,7 @@
 #include "data_directories.h"
 #include "file_bytes.h"
 #include "last_input_file.h"
+#include "other_user.h"
 #include "startup_test_support.h"
 
 namespace fsf {
@@ -25,25 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The user without rights that the child becomes.
-constexpr uid_t kNobody = 65534;
-
-// Runs `body` without root and gives its exit status; 100 and above tell
-// that the body could not run as intended.
-int without_root(const std::function<int()>& body) {
-    if (geteuid() != 0) return body();
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid < 0) return 100;
-    if (pid == 0) {
-        if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(101);
-        if (geteuid() == 0) _exit(102);
-        _exit(body());
-    }
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return 103;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 104;
-}
+using test::as_other_user;
+using test::kNobody;
 
 int calls = 0;
 #pragma GCC diagnostic push
@@ -73,7 +54,7 @@ TEST(PermissionFaults, AnInputFileThatCannotBeWrittenStopsTheRunAndKeepsTheOldOn
         }
         fs::permissions(dir.path(), row.dir_perms);
 
-        const int status = without_root([&] {
+        const int status = as_other_user([&] {
             CalculationCase c;
             EntryLibrary library(&counting_entry);
             CalculationResults results;
@@ -124,7 +105,7 @@ TEST(PermissionFaults, AWritableInputFileWhereNoNewFileMayBeMadeIsWrittenInPlace
         CalculationCase c;
         c.CMODE = -3;
         const std::string expected = last_input_contents(c, c.compose_intstr());
-        const int status = without_root([&] {
+        const int status = as_other_user([&] {
             EntryLibrary library(&counting_entry);
             CalculationResults results;
             calls = 0;
@@ -165,7 +146,7 @@ TEST(PermissionFaults, AnUnreadablePathDatIsPassedOverAsIfMissing) {
         if (row.drive_dat) dir.write("DRIVE.DAT", "E\r\n");
         fs::permissions(dir.path(), fs::perms(0755));
 
-        const int status = without_root([&] {
+        const int status = as_other_user([&] {
             CalculationCase c;
             RecordingMessages messages;
             data_directory_step(c, dir.path(), messages);

@@ -10,9 +10,9 @@
 #endif
 
 #include <cerrno>
-#include <charconv>
 
 #include "error_text.h"
+#include "parent_link_parts.h"
 #include "process_tree.h"
 
 namespace fsf::platform {
@@ -47,16 +47,9 @@ extern "C" void on_parent_ended(int signal_number) {
 
 std::variant<ParentLink, std::string> ParentLink::take(std::string_view text) {
     // "<channel>,<parent>", as ChildProcess writes it.
-    const std::size_t comma = text.find(',');
-    int channel = -1;
-    ProcessId parent = 0;
-    const char* first = text.data();
-    const char* last = text.data() + text.size();
-    if (comma == std::string_view::npos ||
-        std::from_chars(first, first + comma, channel).ptr != first + comma ||
-        std::from_chars(first + comma + 1, last, parent).ptr != last || parent == 0) {
-        return "no channel and parent: " + std::string(text);
-    }
+    auto link = linking::read_link_text<int>(text);
+    if (auto* reason = std::get_if<std::string>(&link)) return std::move(*reason);
+    const auto [channel, parent] = std::get<linking::LinkText<int>>(link);
     // The standard streams carry what a library prints, never the answer.
     if (channel <= STDERR_FILENO) {
         return "the channel " + std::to_string(channel) + " is a standard stream";

@@ -4,20 +4,10 @@
 #include <link.h>
 
 #include <cstddef>
-#include <utility>
 
 namespace fsf::platform {
 
 std::string library_file_name(std::string_view stem) { return "lib" + std::string(stem) + ".so"; }
-
-LoadedLibrary::LoadedLibrary(LoadedLibrary&& other) noexcept
-    : handle_(std::exchange(other.handle_, nullptr)), name_(std::move(other.name_)) {}
-
-LoadedLibrary& LoadedLibrary::operator=(LoadedLibrary&& other) noexcept {
-    std::swap(handle_, other.handle_);
-    std::swap(name_, other.name_);
-    return *this;
-}
 
 LoadedLibrary::~LoadedLibrary() {
     if (handle_) dlclose(handle_);

@@ -3,27 +3,20 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <initializer_list>
 
 #include "error_text.h"
+#include "parent_link_parts.h"
 
 namespace fsf::platform {
 
 std::variant<ParentLink, std::string> ParentLink::take(std::string_view text) {
     // "<channel>,<parent>", as ChildProcess writes it: the channel is the
     // value of the inherited handle.
-    const std::size_t comma = text.find(',');
-    std::uintptr_t value = 0;
-    ProcessId parent = 0;
-    const char* first = text.data();
-    const char* last = text.data() + text.size();
-    if (comma == std::string_view::npos ||
-        std::from_chars(first, first + comma, value).ptr != first + comma ||
-        std::from_chars(first + comma + 1, last, parent).ptr != last || parent == 0) {
-        return "no channel and parent: " + std::string(text);
-    }
+    auto link = linking::read_link_text<std::uintptr_t>(text);
+    if (auto* reason = std::get_if<std::string>(&link)) return std::move(*reason);
+    const auto [value, parent] = std::get<linking::LinkText<std::uintptr_t>>(link);
     const HANDLE channel = reinterpret_cast<HANDLE>(value);
     // The standard streams carry what a library prints, never the answer.
     for (DWORD stream : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {

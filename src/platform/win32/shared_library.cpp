@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <system_error>
-#include <utility>
 
 #include "error_text.h"
 #include "text_encoding.h"
@@ -11,15 +10,6 @@
 namespace fsf::platform {
 
 std::string library_file_name(std::string_view stem) { return std::string(stem) + ".dll"; }
-
-LoadedLibrary::LoadedLibrary(LoadedLibrary&& other) noexcept
-    : handle_(std::exchange(other.handle_, nullptr)), name_(std::move(other.name_)) {}
-
-LoadedLibrary& LoadedLibrary::operator=(LoadedLibrary&& other) noexcept {
-    std::swap(handle_, other.handle_);
-    std::swap(name_, other.name_);
-    return *this;
-}
 
 LoadedLibrary::~LoadedLibrary() {
     if (handle_) FreeLibrary(static_cast<HMODULE>(handle_));

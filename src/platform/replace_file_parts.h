@@ -1,0 +1,87 @@
+// What a file replacement asks of the system, for replace_file.cpp alone:
+// the order of the steps (a temporary made, written, flushed, put in the
+// target's place; the fallback of writing in place) is the same on every
+// system and stands once there; each system's calls for the steps stand in
+// posix/ and win32/replace_file.cpp.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "error_text.h"
+#include "owned_handle.h"
+#include "replace_file.h"
+
+namespace fsf::platform::replacing {
+
+// A failure and where it came from: `error` is the system's code, 0 where
+// the reason is the program's own.
+struct Failure {
+    std::string reason;
+    SystemError error = 0;
+};
+
+inline Failure failure_of(SystemError code) { return {file_error_text(code), code}; }
+inline Failure last_failure() { return failure_of(last_system_error()); }
+// A reason that the program gives in the C library's words.
+inline Failure errno_failure(int error) { return {errno_text(error), 0}; }
+
+// What takes the bytes, found before any is written.
+struct Place {
+    std::filesystem::path target;  // the file whose place is taken
+    bool stream = false;           // a device or pipe, written into
+    bool exists = false;           // an ordinary file stands there now
+    // What the file there keeps for the one that takes its place: its
+    // permission bits on POSIX, its attributes on Windows.
+    std::uint32_t kept = 0;
+};
+
+// Where the bytes for `file` go, or why they may not.
+std::variant<Place, Failure> find_place(const std::filesystem::path& file, Streams streams);
+
+// A device or pipe opened to be written into, without waiting for a reader.
+std::variant<OwnedHandle, Failure> open_stream(const std::filesystem::path& file);
+
+// A new file at `name`, made only where no file has that name (never through
+// a link); an empty handle where the name is taken.
+std::variant<OwnedHandle, Failure> create_new(const std::filesystem::path& name);
+
+// What the replaced file keeps, given to the temporary just made (POSIX: its
+// permissions) and once it is closed (Windows: its attributes).
+std::optional<Failure> keep_on_open(NativeHandle file, const Place& place);
+void keep_on_close(const std::filesystem::path& temporary, std::uint32_t kept);
+
+// Every byte written; `stream` where the file is a device or pipe.
+std::optional<Failure> write_all(NativeHandle file, std::string_view bytes, bool stream);
+
+// What was written kept by the disk.
+std::optional<Failure> flush(NativeHandle file);
+
+// The temporary in the target's place, replacing the file there.
+std::optional<Failure> move_into_place(const std::filesystem::path& temporary,
+                                       const std::filesystem::path& target);
+
+// The temporary under `name`, which must not exist: a file there stays.
+std::optional<Failure> move_to_free_name(const std::filesystem::path& temporary,
+                                         const std::filesystem::path& name);
+
+void remove_file(const std::filesystem::path& file);
+
+// Why an ordinary file at the place may not be written, as opening it for
+// writing would refuse it (a read-only file).
+std::optional<std::string> refused_for_writing(const Place& place);
+
+// A permission refused: the directory takes no new file, or a file there
+// may not be replaced.
+bool for_want_of_permission(SystemError error);
+
+// The file written where it stands: emptied, then written, as a program
+// that writes its file directly does. Only for an ordinary file.
+std::optional<std::string> write_in_place(const std::filesystem::path& target,
+                                          std::string_view contents);
+
+}  // namespace fsf::platform::replacing
