@@ -7,11 +7,13 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <thread>
 
 #if !defined(_WIN32)
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -471,7 +473,24 @@ void lower_open_file_limit(pid_t batch, std::size_t workers, std::size_t fewer) 
     ASSERT_EQ(prlimit(batch, RLIMIT_NOFILE, &few, nullptr), 0) << std::strerror(errno);
 }
 
+// Descriptors that this test process inherited (a test runner's log, its
+// pipes) are kept from the batches it starts: under a limit of a handful of
+// descriptors each one inherited would take the place of one the batch needs.
+void keep_inherited_descriptors_from_children() {
+    std::error_code ec;
+    std::vector<int> open;
+    for (fs::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec)) {
+        const int fd = std::atoi(it->path().filename().c_str());
+        if (fd > 2) open.push_back(fd);
+    }
+    for (int fd : open) {
+        const int flags = fcntl(fd, F_GETFD);
+        if (flags >= 0) fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+    }
+}
+
 TEST(BatchFaults, CasesWaitForDescriptorsRatherThanFailForWantOfThem) {
+    keep_inherited_descriptors_from_children();
     // Six workers run; then the batch's limit of open files is lowered so
     // far that only about half of them can have their descriptors when they
     // come to be started again. The cases wait for a worker to end instead
