@@ -632,6 +632,69 @@ TEST(Boxes, TheFormsOwnChecksRunNestedInTheirBoxes) {
     EXPECT_EQ(run.messages.texts[1], run.messages.texts[2]);
 }
 
+// Keys as a user presses them in a box of In_2, through its real edit
+// control: "{End}", "{Home}", "{Left}" and "{BackSpace}" are keys, anything
+// else is typed a character at a time. What the box then holds and where its
+// caret stands, as in the Qt program, where a box its check rewrote has the
+// caret at its end.
+struct Keystrokes {
+    const char* box;
+    std::vector<std::wstring> keys;
+    const char* text;
+    DWORD caret;
+    std::size_t warnings;
+};
+
+void press(HWND edit, const std::wstring& keys) {
+    const std::pair<const wchar_t*, WPARAM> named[] = {
+        {L"{End}", VK_END}, {L"{Home}", VK_HOME}, {L"{Left}", VK_LEFT}};
+    for (const auto& [name, vk] : named) {
+        if (keys == name) {
+            SendMessageW(edit, WM_KEYDOWN, vk, 1);
+            SendMessageW(edit, WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001));
+            return;
+        }
+    }
+    if (keys == L"{BackSpace}") {
+        SendMessageW(edit, WM_CHAR, VK_BACK, 1);
+        return;
+    }
+    for (wchar_t ch : keys) SendMessageW(edit, WM_CHAR, ch, 1);
+}
+
+TEST(Boxes, TheCaretStandsAtTheEndOfATextItsCheckRewrote) {
+    const Keystrokes rows[] = {
+        // Two warnings on the way; the "4" goes on after "12" and is cut.
+        {"LAT_D", {L"123", L"4"}, "12", 2, 4},
+        {"E_W", {L"w", L"e"}, "WE", 2, 2},
+        {"S_TEMP", {L"x", L"{BackSpace}"}, "", 0, 2},
+        // A text that no check rewrites: the caret stays where the user put it.
+        {"LONG_D", {L"15", L"{Home}", L"1"}, "115", 1, 0},
+        {"LONG_D", {L"15", L"{Left}", L"2"}, "125", 2, 0},
+    };
+    for (const Keystrokes& row : rows) {
+        ProgramRun run;
+        run.click(FormId::In_1, "PB_CONTINUE");
+        HWND edit = run.control(FormId::In_2, row.box);
+        ASSERT_NE(edit, nullptr) << row.box;
+        SetFocus(edit);
+        SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+        std::wstring keys;
+        for (const std::wstring& k : row.keys) {
+            press(edit, k);
+            keys += k + L" ";
+        }
+        SCOPED_TRACE(std::string(row.box) + ": " + text_from_wide(keys));
+        EXPECT_EQ(run.text(FormId::In_2, row.box), row.text);
+        EXPECT_EQ(run.messages.texts.size(), 1 + row.warnings) << "beyond the start-up's";
+        DWORD start = 0, end = 0;
+        SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                     reinterpret_cast<LPARAM>(&end));
+        EXPECT_EQ(start, row.caret);
+        EXPECT_EQ(end, row.caret);
+    }
+}
+
 // The system's message box, seen from a hook on this thread: its owner, its
 // title and text, then OK pressed.
 struct SeenBox {

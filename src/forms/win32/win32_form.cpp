@@ -51,14 +51,27 @@ void EditBox::set_text(std::string_view text) {
         changed();
         return;
     }
-    // The control reports the change at once, inside this call.
+    // The control reports the change at once, inside this call; a check
+    // that writes the box again has put its own caret, which this one
+    // follows to the end of whatever the box now holds.
     SetWindowTextW(edit_, wide_from_text(text).c_str());
+    caret_to_end();
+}
+
+void EditBox::caret_to_end() {
+    const int end = GetWindowTextLengthW(edit_);
+    SendMessageW(edit_, EM_SETSEL, 0, 0);
+    SendMessageW(edit_, EM_SETSEL, end, end);
+    SendMessageW(edit_, EM_SCROLLCARET, 0, 0);
 }
 
 void EditBox::attach(HWND edit) {
     edit_ = edit;
     seen_ = kept_;
-    if (!kept_.empty()) SetWindowTextW(edit_, wide_from_text(kept_).c_str());
+    if (!kept_.empty()) {
+        SetWindowTextW(edit_, wide_from_text(kept_).c_str());
+        caret_to_end();
+    }
     kept_.clear();
 }
 

@@ -20,7 +20,8 @@ namespace fsf::forms {
 
 // An edit control seen as a Box. Every change of its text, typed or written,
 // runs the check at once, nested where the check writes the box again; the
-// same text written again runs nothing.
+// same text written again runs nothing. A text written by the program leaves
+// the caret at its end, where the user's next key goes on.
 //
 // Until its form's windows are made the box keeps its text itself, and a
 // change runs the check just the same.
@@ -40,6 +41,9 @@ class EditBox : public Box {
     const std::string& name() const { return name_; }
 
   private:
+    // The caret at the end of the text, and every character in sight.
+    void caret_to_end();
+
     HWND edit_ = nullptr;
     std::string name_;
     BoxCheck check_;
