@@ -612,6 +612,40 @@ TEST(Boxes, ACheckThatRewritesItsOwnBoxRunsAgainNestedThroughTheEditControl) {
     EXPECT_EQ(runs.back(), "?@1");
 }
 
+// As in the Qt program: the user's edit is a change even where it leaves the
+// text it found (a selection typed over with what it held), the program's
+// write of the same text is none.
+TEST(Boxes, TheSameTextTypedOverItsSelectionRunsTheCheckWrittenItRunsNothing) {
+    Win32FrontEnd front_end;
+    NoEvents events;
+    auto window = front_end.create_form(form_layout(FormId::In_2), events);
+    auto& form = static_cast<Win32Form&>(*window);
+    std::vector<std::string> runs;
+    form.set_check("E_W", [&](Box& box) { runs.push_back(box.text()); });
+    HWND edit = form.control("E_W");
+    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"X"));
+    ASSERT_EQ(runs, (std::vector<std::string>{"X"}));
+    SendMessageW(edit, EM_SETSEL, 0, -1);
+    SendMessageW(edit, WM_CHAR, L'X', 1);
+    EXPECT_EQ(runs, (std::vector<std::string>{"X", "X"})) << "typed";
+    SendMessageW(edit, EM_SETSEL, 0, -1);
+    SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"X"));
+    EXPECT_EQ(runs.size(), 3u) << "pasted";
+    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"X"));
+    form.box("E_W")->set_text("X");
+    EXPECT_EQ(runs.size(), 3u) << "written";
+    // The same holds through the form's own check: a second warning.
+    ProgramRun run;
+    run.click(FormId::In_1, "PB_CONTINUE");
+    HWND s_temp = run.control(FormId::In_2, "S_TEMP");
+    SendMessageW(s_temp, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"X"));
+    const std::size_t warned = run.messages.texts.size();
+    SendMessageW(s_temp, EM_SETSEL, 0, -1);
+    SendMessageW(s_temp, WM_CHAR, L'X', 1);
+    ASSERT_EQ(run.messages.texts.size(), warned + 1);
+    EXPECT_EQ(run.messages.texts.back(), "Only 'W' or 'C' is permissible");
+}
+
 TEST(Boxes, TheFormsOwnChecksRunNestedInTheirBoxes) {
     ProgramRun run;
     run.click(FormId::In_1, "PB_CONTINUE");

@@ -1,5 +1,7 @@
 #include "win32_form.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 
 #include "platform_text.h"
@@ -67,6 +69,7 @@ void EditBox::caret_to_end() {
 
 void EditBox::attach(HWND edit) {
     edit_ = edit;
+    SetWindowSubclass(edit_, &EditBox::edit_proc, 0, reinterpret_cast<DWORD_PTR>(this));
     seen_ = kept_;
     if (!kept_.empty()) {
         SetWindowTextW(edit_, wide_from_text(kept_).c_str());
@@ -75,9 +78,25 @@ void EditBox::attach(HWND edit) {
     kept_.clear();
 }
 
+EditBox::~EditBox() {
+    if (edit_) RemoveWindowSubclass(edit_, &EditBox::edit_proc, 0);
+}
+
+LRESULT CALLBACK EditBox::edit_proc(HWND edit, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR,
+                                    DWORD_PTR self) {
+    if (msg != WM_SETTEXT) return DefSubclassProc(edit, msg, wp, lp);
+    auto* box = reinterpret_cast<EditBox*>(self);
+    ++box->writing_;
+    const LRESULT result = DefSubclassProc(edit, msg, wp, lp);
+    --box->writing_;
+    return result;
+}
+
 void EditBox::changed() {
     std::string now = text();
-    if (now == seen_) return;
+    // A write of the text the box holds is no change; an edit of the user's
+    // is one, whatever text it leaves.
+    if (writing_ > 0 && now == seen_) return;
     seen_ = std::move(now);
     if (check_) check_(*this);
 }
