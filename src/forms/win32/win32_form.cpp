@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "platform_text.h"
 
@@ -337,7 +338,27 @@ void Win32Form::show_placed() {
 }
 
 void Win32Form::hide() {
-    if (hwnd_) ShowWindow(hwnd_, SW_HIDE);
+    if (!hwnd_) return;
+    // Wait goes when the library's call is done: what the user typed or
+    // clicked meanwhile was meant for no form and goes with it, before the
+    // result form shows and would take it as its own (Enter on its Exit).
+    if (layout_.id == FormId::Wait && visible()) drop_pending_input();
+    ShowWindow(hwnd_, SW_HIDE);
+}
+
+void Win32Form::drop_pending_input() {
+    MSG msg;
+    // First the system takes in what the display has for the program, a
+    // close request on Wait among it, while Wait is still the active window
+    // that such a request would otherwise make active again.
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    const std::pair<UINT, UINT> input[] = {{WM_KEYFIRST, WM_KEYLAST},
+                                           {WM_MOUSEFIRST, WM_MOUSELAST},
+                                           {WM_NCMOUSEMOVE, WM_NCXBUTTONDBLCLK}};
+    for (const auto& [first, last] : input) {
+        while (PeekMessageW(&msg, nullptr, first, last, PM_REMOVE)) {
+        }
+    }
 }
 
 bool Win32Form::visible() const { return hwnd_ && IsWindowVisible(hwnd_) != FALSE; }

@@ -127,6 +127,8 @@ class Win32Form : public FormWindow {
     LRESULT colour(HDC dc, HWND child, bool edit);
     bool move_among_options(HWND focus, bool forward);
     bool move_in_tab_order(HWND focus, bool forward);
+    // Removes the keys and mouse clicks that wait in the queue.
+    static void drop_pending_input();
 
     GdiFonts& fonts_;
     const FormLayout& layout_;
