@@ -729,6 +729,25 @@ TEST(Boxes, TheCaretStandsAtTheEndOfATextItsCheckRewrote) {
     }
 }
 
+// A box one letter wide scrolls while it holds two; with one again, that
+// one is in sight, not scrolled away to leave the box looking empty.
+TEST(Boxes, AOneLetterBoxKeepsTheLetterItHoldsInSight) {
+    ProgramRun run;
+    run.click(FormId::In_1, "PB_CONTINUE");
+    HWND edit = run.control(FormId::In_2, "E_W");
+    SetFocus(edit);
+    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+    for (const wchar_t* keys : {L"w", L"e", L"{End}", L"{BackSpace}"}) press(edit, keys);
+    ASSERT_EQ(run.text(FormId::In_2, "E_W"), "W");
+    // Where the control draws its first character, in its client area.
+    const LRESULT at = SendMessageW(edit, EM_POSFROMCHAR, 0, 0);
+    ASSERT_NE(at, -1);
+    RECT client{};
+    GetClientRect(edit, &client);
+    EXPECT_GE(static_cast<short>(LOWORD(at)), 0);
+    EXPECT_LT(static_cast<short>(LOWORD(at)), client.right);
+}
+
 // The system's message box, seen from a hook on this thread: its owner, its
 // title and text, then OK pressed.
 struct SeenBox {

@@ -68,6 +68,23 @@ void EditBox::caret_to_end() {
     SendMessageW(edit_, EM_SCROLLCARET, 0, 0);
 }
 
+void EditBox::scroll_into_sight() {
+    if (GetWindowTextLengthW(edit_) == 0) return;
+    // The first character's place: left of the client area when the control
+    // has scrolled it away.
+    const LRESULT at = SendMessageW(edit_, EM_POSFROMCHAR, 0, 0);
+    if (at == -1 || static_cast<short>(LOWORD(at)) >= 0) return;
+    DWORD start = 0, end = 0;
+    SendMessageW(edit_, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                 reinterpret_cast<LPARAM>(&end));
+    // Back to the start, then to the caret again: the control scrolls only
+    // as far as the caret needs, which is not at all where everything fits.
+    SendMessageW(edit_, EM_SETSEL, 0, 0);
+    SendMessageW(edit_, EM_SCROLLCARET, 0, 0);
+    SendMessageW(edit_, EM_SETSEL, start, end);
+    SendMessageW(edit_, EM_SCROLLCARET, 0, 0);
+}
+
 void EditBox::attach(HWND edit) {
     edit_ = edit;
     SetWindowSubclass(edit_, &EditBox::edit_proc, 0, reinterpret_cast<DWORD_PTR>(this));
@@ -100,6 +117,7 @@ void EditBox::changed() {
     if (writing_ > 0 && now == seen_) return;
     seen_ = std::move(now);
     if (check_) check_(*this);
+    if (edit_) scroll_into_sight();
 }
 
 const wchar_t* Win32Form::window_class() {

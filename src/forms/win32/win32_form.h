@@ -50,6 +50,9 @@ class EditBox : public Box {
                                       DWORD_PTR self);
     // The caret at the end of the text, and every character in sight.
     void caret_to_end();
+    // Where the whole text fits the box again, none of it stays scrolled
+    // out of sight.
+    void scroll_into_sight();
 
     HWND edit_ = nullptr;
     // How deep the control stands inside a write of its text (WM_SETTEXT),
