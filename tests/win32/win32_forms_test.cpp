@@ -270,7 +270,7 @@ void check_every_form(double dpi) {
                 PixelRect room = text_room(layout, i, dpi);
                 if (c.kind != ControlKind::Label) {
                     GdiFonts fonts(dpi);
-                    const PixelRect area = GdiCaptionToolkit(fonts, kDialogFamily)
+                    const PixelRect area = GdiCaptionToolkit(fonts, form_family())
                                                .caption_area(c.kind, want.width, want.height);
                     room.width = std::min(room.width, area.width);
                     room.height = std::min(room.height, area.height);
@@ -372,6 +372,58 @@ TEST(Forms, AtOtherDensitiesToo) {
     for (double dpi : {120.0, 144.0}) {
         SCOPED_TRACE(dpi);
         check_every_form(dpi);
+    }
+}
+
+// The captions that the Qt program shows at the form's size have it here
+// too, with air between them and their neighbours to the right.
+TEST(Forms, CaptionsAtTheFormsSizeAsInTheQtProgram) {
+    struct Row {
+        FormId form;
+        const char* caption;
+    };
+    const Row rows[] = {
+        {FormId::In_2, "Minutes"},
+        {FormId::In_4, "Minutes"},
+        {FormId::Output_P, "Permissible field strength:"},
+        {FormId::Output_L, "Permissible field strength:"},
+        {FormId::Output_L, "Line point with the highest field strength:"},
+    };
+    Win32FrontEnd front_end(96);
+    NoEvents events;
+    for (const Row& row : rows) {
+        const FormLayout& layout = form_layout(row.form);
+        SCOPED_TRACE(layout.name + ": " + row.caption);
+        auto window = front_end.create_form(layout, events);
+        auto& form = static_cast<Win32Form&>(*window);
+        form.show_placed();
+        int seen = 0;
+        for (std::size_t i = 0; i < layout.controls.size(); ++i) {
+            if (layout.controls[i].caption != row.caption) continue;
+            ++seen;
+            const CaptionFit& fit = form.fits()[i];
+            EXPECT_EQ(fit.point_size, kFormPointSize);
+            EXPECT_EQ(fit.stretch, 100);
+            EXPECT_FALSE(fit.wrap);
+            HWND w = form.control_at(i);
+            const HFONT font = reinterpret_cast<HFONT>(SendMessageW(w, WM_GETFONT, 0, 0));
+            const PixelRect room = text_room(layout, i, 96);
+            const Ink ink = ink_of(w, font, wide_from_text(row.caption), room.width, false);
+            EXPECT_LE(ink.right, room.width - 2) << "touches what follows";
+        }
+        EXPECT_GE(seen, 1);
+    }
+    // Every other caption of a data or result form is at the form's size.
+    for (FormId id : kAllForms) {
+        const FormLayout& layout = form_layout(id);
+        auto window = front_end.create_form(layout, events);
+        auto& form = static_cast<Win32Form&>(*window);
+        form.show_placed();
+        for (std::size_t i = 0; i < layout.controls.size(); ++i) {
+            if (layout.controls[i].look == Look::Alarm) continue;
+            SCOPED_TRACE(layout.name + ": " + layout.controls[i].caption);
+            EXPECT_EQ(form.fits()[i].point_size, kFormPointSize);
+        }
     }
 }
 

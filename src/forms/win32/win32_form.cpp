@@ -141,7 +141,7 @@ Win32Form::Win32Form(GdiFonts& fonts, const FormLayout& layout, FormEvents& even
     : fonts_(fonts),
       layout_(layout),
       events_(events),
-      toolkit_(fonts, kDialogFamily),
+      toolkit_(fonts, form_family()),
       alarm_toolkit_(fonts, kAlarmFamily) {
     for (const Control& c : layout_.controls) {
         if (c.look == Look::VersionValue && !grey_) grey_ = CreateSolidBrush(kLightGrey);
