@@ -270,7 +270,7 @@ void check_every_form(double dpi) {
                 PixelRect room = text_room(layout, i, dpi);
                 if (c.kind != ControlKind::Label) {
                     GdiFonts fonts(dpi);
-                    const PixelRect area = GdiCaptionToolkit(fonts, kDialogFamily)
+                    const PixelRect area = GdiCaptionToolkit(fonts, form_family())
                                                .caption_area(c.kind, want.width, want.height);
                     room.width = std::min(room.width, area.width);
                     room.height = std::min(room.height, area.height);
@@ -372,6 +372,58 @@ TEST(Forms, AtOtherDensitiesToo) {
     for (double dpi : {120.0, 144.0}) {
         SCOPED_TRACE(dpi);
         check_every_form(dpi);
+    }
+}
+
+// The captions that the Qt program shows at the form's size have it here
+// too, with air between them and their neighbours to the right.
+TEST(Forms, CaptionsAtTheFormsSizeAsInTheQtProgram) {
+    struct Row {
+        FormId form;
+        const char* caption;
+    };
+    const Row rows[] = {
+        {FormId::In_2, "Minutes"},
+        {FormId::In_4, "Minutes"},
+        {FormId::Output_P, "Permissible field strength:"},
+        {FormId::Output_L, "Permissible field strength:"},
+        {FormId::Output_L, "Line point with the highest field strength:"},
+    };
+    Win32FrontEnd front_end(96);
+    NoEvents events;
+    for (const Row& row : rows) {
+        const FormLayout& layout = form_layout(row.form);
+        SCOPED_TRACE(layout.name + ": " + row.caption);
+        auto window = front_end.create_form(layout, events);
+        auto& form = static_cast<Win32Form&>(*window);
+        form.show_placed();
+        int seen = 0;
+        for (std::size_t i = 0; i < layout.controls.size(); ++i) {
+            if (layout.controls[i].caption != row.caption) continue;
+            ++seen;
+            const CaptionFit& fit = form.fits()[i];
+            EXPECT_EQ(fit.point_size, kFormPointSize);
+            EXPECT_EQ(fit.stretch, 100);
+            EXPECT_FALSE(fit.wrap);
+            HWND w = form.control_at(i);
+            const HFONT font = reinterpret_cast<HFONT>(SendMessageW(w, WM_GETFONT, 0, 0));
+            const PixelRect room = text_room(layout, i, 96);
+            const Ink ink = ink_of(w, font, wide_from_text(row.caption), room.width, false);
+            EXPECT_LE(ink.right, room.width - 2) << "touches what follows";
+        }
+        EXPECT_GE(seen, 1);
+    }
+    // Every other caption of a data or result form is at the form's size.
+    for (FormId id : kAllForms) {
+        const FormLayout& layout = form_layout(id);
+        auto window = front_end.create_form(layout, events);
+        auto& form = static_cast<Win32Form&>(*window);
+        form.show_placed();
+        for (std::size_t i = 0; i < layout.controls.size(); ++i) {
+            if (layout.controls[i].look == Look::Alarm) continue;
+            SCOPED_TRACE(layout.name + ": " + layout.controls[i].caption);
+            EXPECT_EQ(form.fits()[i].point_size, kFormPointSize);
+        }
     }
 }
 
@@ -612,6 +664,40 @@ TEST(Boxes, ACheckThatRewritesItsOwnBoxRunsAgainNestedThroughTheEditControl) {
     EXPECT_EQ(runs.back(), "?@1");
 }
 
+// As in the Qt program: the user's edit is a change even where it leaves the
+// text it found (a selection typed over with what it held), the program's
+// write of the same text is none.
+TEST(Boxes, TheSameTextTypedOverItsSelectionRunsTheCheckWrittenItRunsNothing) {
+    Win32FrontEnd front_end;
+    NoEvents events;
+    auto window = front_end.create_form(form_layout(FormId::In_2), events);
+    auto& form = static_cast<Win32Form&>(*window);
+    std::vector<std::string> runs;
+    form.set_check("E_W", [&](Box& box) { runs.push_back(box.text()); });
+    HWND edit = form.control("E_W");
+    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"X"));
+    ASSERT_EQ(runs, (std::vector<std::string>{"X"}));
+    SendMessageW(edit, EM_SETSEL, 0, -1);
+    SendMessageW(edit, WM_CHAR, L'X', 1);
+    EXPECT_EQ(runs, (std::vector<std::string>{"X", "X"})) << "typed";
+    SendMessageW(edit, EM_SETSEL, 0, -1);
+    SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"X"));
+    EXPECT_EQ(runs.size(), 3u) << "pasted";
+    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"X"));
+    form.box("E_W")->set_text("X");
+    EXPECT_EQ(runs.size(), 3u) << "written";
+    // The same holds through the form's own check: a second warning.
+    ProgramRun run;
+    run.click(FormId::In_1, "PB_CONTINUE");
+    HWND s_temp = run.control(FormId::In_2, "S_TEMP");
+    SendMessageW(s_temp, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"X"));
+    const std::size_t warned = run.messages.texts.size();
+    SendMessageW(s_temp, EM_SETSEL, 0, -1);
+    SendMessageW(s_temp, WM_CHAR, L'X', 1);
+    ASSERT_EQ(run.messages.texts.size(), warned + 1);
+    EXPECT_EQ(run.messages.texts.back(), "Only 'W' or 'C' is permissible");
+}
+
 TEST(Boxes, TheFormsOwnChecksRunNestedInTheirBoxes) {
     ProgramRun run;
     run.click(FormId::In_1, "PB_CONTINUE");
@@ -630,6 +716,88 @@ TEST(Boxes, TheFormsOwnChecksRunNestedInTheirBoxes) {
     // The first run warns of the cut and of the value it saw.
     ASSERT_EQ(run.messages.texts.size(), 3u);
     EXPECT_EQ(run.messages.texts[1], run.messages.texts[2]);
+}
+
+// Keys as a user presses them in a box of In_2, through its real edit
+// control: "{End}", "{Home}", "{Left}" and "{BackSpace}" are keys, anything
+// else is typed a character at a time. What the box then holds and where its
+// caret stands, as in the Qt program, where a box its check rewrote has the
+// caret at its end.
+struct Keystrokes {
+    const char* box;
+    std::vector<std::wstring> keys;
+    const char* text;
+    DWORD caret;
+    std::size_t warnings;
+};
+
+void press(HWND edit, const std::wstring& keys) {
+    const std::pair<const wchar_t*, WPARAM> named[] = {
+        {L"{End}", VK_END}, {L"{Home}", VK_HOME}, {L"{Left}", VK_LEFT}};
+    for (const auto& [name, vk] : named) {
+        if (keys == name) {
+            SendMessageW(edit, WM_KEYDOWN, vk, 1);
+            SendMessageW(edit, WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001));
+            return;
+        }
+    }
+    if (keys == L"{BackSpace}") {
+        SendMessageW(edit, WM_CHAR, VK_BACK, 1);
+        return;
+    }
+    for (wchar_t ch : keys) SendMessageW(edit, WM_CHAR, ch, 1);
+}
+
+TEST(Boxes, TheCaretStandsAtTheEndOfATextItsCheckRewrote) {
+    const Keystrokes rows[] = {
+        // Two warnings on the way; the "4" goes on after "12" and is cut.
+        {"LAT_D", {L"123", L"4"}, "12", 2, 4},
+        {"E_W", {L"w", L"e"}, "WE", 2, 2},
+        {"S_TEMP", {L"x", L"{BackSpace}"}, "", 0, 2},
+        // A text that no check rewrites: the caret stays where the user put it.
+        {"LONG_D", {L"15", L"{Home}", L"1"}, "115", 1, 0},
+        {"LONG_D", {L"15", L"{Left}", L"2"}, "125", 2, 0},
+    };
+    for (const Keystrokes& row : rows) {
+        ProgramRun run;
+        run.click(FormId::In_1, "PB_CONTINUE");
+        HWND edit = run.control(FormId::In_2, row.box);
+        ASSERT_NE(edit, nullptr) << row.box;
+        SetFocus(edit);
+        SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+        std::wstring keys;
+        for (const std::wstring& k : row.keys) {
+            press(edit, k);
+            keys += k + L" ";
+        }
+        SCOPED_TRACE(std::string(row.box) + ": " + text_from_wide(keys));
+        EXPECT_EQ(run.text(FormId::In_2, row.box), row.text);
+        EXPECT_EQ(run.messages.texts.size(), 1 + row.warnings) << "beyond the start-up's";
+        DWORD start = 0, end = 0;
+        SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                     reinterpret_cast<LPARAM>(&end));
+        EXPECT_EQ(start, row.caret);
+        EXPECT_EQ(end, row.caret);
+    }
+}
+
+// A box one letter wide scrolls while it holds two; with one again, that
+// one is in sight, not scrolled away to leave the box looking empty.
+TEST(Boxes, AOneLetterBoxKeepsTheLetterItHoldsInSight) {
+    ProgramRun run;
+    run.click(FormId::In_1, "PB_CONTINUE");
+    HWND edit = run.control(FormId::In_2, "E_W");
+    SetFocus(edit);
+    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+    for (const wchar_t* keys : {L"w", L"e", L"{End}", L"{BackSpace}"}) press(edit, keys);
+    ASSERT_EQ(run.text(FormId::In_2, "E_W"), "W");
+    // Where the control draws its first character, in its client area.
+    const LRESULT at = SendMessageW(edit, EM_POSFROMCHAR, 0, 0);
+    ASSERT_NE(at, -1);
+    RECT client{};
+    GetClientRect(edit, &client);
+    EXPECT_GE(static_cast<short>(LOWORD(at)), 0);
+    EXPECT_LT(static_cast<short>(LOWORD(at)), client.right);
 }
 
 // The system's message box, seen from a hook on this thread: its owner, its

@@ -315,11 +315,71 @@ def journey_library_no_dll(j):
     assert j.file("Last_input.txt") == last_input(DEFAULT_RECORD)
 
 
+def slow_library(args):
+    """The library that holds the caller for three seconds (slow_library.cpp),
+    built once for the journeys that act while Wait is up."""
+    built = os.path.join(args.artifacts, "slow-library", LIBRARY)
+    if not os.path.exists(built):
+        os.makedirs(os.path.dirname(built), exist_ok=True)
+        subprocess.run(["i686-w64-mingw32-g++-posix", "-std=c++20", "-O2", "-Wall", "-Wextra",
+                        "-shared", "-static", "-I" + os.path.join(here, "..", "..", "include"),
+                        os.path.join(here, "slow_library.cpp"), "-Wl,--add-stdcall-alias",
+                        "-o", built + ".part"], check=True, timeout=120)
+        os.replace(built + ".part", built)
+    return built
+
+
+def results_kept_with_the_keyboard(j):
+    """The result form shown after Wait and still there a while later, whatever
+    the user did while the library worked; then Return, which presses its
+    Exit, ends the program: the form has the keyboard."""
+    j.x.wait_for(RESULTS)
+    time.sleep(2)
+    assert j.x.program_running(), "the program ended as the results came"
+    assert RESULTS in j.x.titles() and WAIT not in j.x.titles(), j.x.titles()
+    j.x.screenshot("results")
+    j.x.key("Return")
+    j.wait_end()
+
+
+def journey_keys_while_waiting(j):
+    """Return and Alt+F4 pressed while the library works are dropped with Wait:
+    neither reaches the result form, which would end the program."""
+    j.start_past_configuration_message()
+    through_point_forms(j, j.x.wait_for)
+    j.x.wait_for(WAIT)
+    j.x.screenshot("wait")
+    j.x.key("Return", "alt+F4", "space")
+    results_kept_with_the_keyboard(j)
+    assert j.file("Last_input.txt") == last_input(DEFAULT_RECORD)
+
+
+def journey_close_wait_while_waiting(j):
+    """A close request on Wait and a click on its close box while the library
+    works: Wait stays until the run is done, the click lands nowhere, and the
+    result form then has the keyboard."""
+    j.start_past_configuration_message()
+    through_point_forms(j, j.x.wait_for)
+    wait = j.x.wait_for(WAIT)
+    j.x.request_close(wait)
+    _, _, width, _ = j.x.geometry(wait)
+    # Wine draws the frame itself: the close box at the right end of the
+    # caption, a few pixels in from the corner.
+    j.x.xdotool("mousemove", "--window", str(wait), str(width - 12), "10")
+    j.x.xdotool("click", "1")
+    assert WAIT in j.x.titles(), j.x.titles()
+    results_kept_with_the_keyboard(j)
+
+
 JOURNEYS = {
     "point-to-point-by-keyboard": journey_point_to_point_by_keyboard,
     "line-run-with-mouse": journey_line_run_with_mouse,
     "library-no-dll": journey_library_no_dll,
+    "keys-while-waiting": journey_keys_while_waiting,
+    "close-wait-while-waiting": journey_close_wait_while_waiting,
 }
+# The journeys that need the library that takes its time.
+SLOW = {"keys-while-waiting", "close-wait-while-waiting"}
 
 
 def configured(j, border_dir=None):
@@ -421,7 +481,7 @@ def main():
         started = time.monotonic()
         j = None
         try:
-            j = Journey(args, name, run)
+            j = Journey(args, name, run, slow_library(args) if name in SLOW else None)
             JOURNEYS[name](j)
             ok = True
         except Exception:

@@ -15,7 +15,36 @@ int scaled(int pixels_at_96, double dpi) {
     return static_cast<int>(std::lround(pixels_at_96 * dpi / 96.0));
 }
 
+int CALLBACK note_family(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
+    *reinterpret_cast<bool*>(found) = true;
+    return 0;
+}
+
+// Whether GDI has the family itself, not a substitute for it.
+bool installed(const wchar_t* family) {
+    HDC screen = GetDC(nullptr);
+    LOGFONTW lf{};
+    lf.lfCharSet = DEFAULT_CHARSET;
+    std::wcsncpy(lf.lfFaceName, family, LF_FACESIZE - 1);
+    bool found = false;
+    EnumFontFamiliesExW(screen, &lf, &note_family, reinterpret_cast<LPARAM>(&found), 0);
+    ReleaseDC(nullptr, screen);
+    return found;
+}
+
 }  // namespace
+
+const std::wstring& form_family() {
+    static const std::wstring family = [] {
+        for (const wchar_t* f :
+             {L"Liberation Sans Narrow", L"Arial Narrow", L"Nimbus Sans Narrow", L"Liberation Sans",
+              L"Arimo", L"Arial", L"Nimbus Sans", L"Helvetica"}) {
+            if (installed(f)) return std::wstring(f);
+        }
+        return std::wstring(kDialogFamily);
+    }();
+    return family;
+}
 
 GdiFonts::GdiFonts(double dpi) : dpi_(dpi), dc_(CreateCompatibleDC(nullptr)) {}
 

@@ -14,9 +14,14 @@
 
 namespace fsf::forms {
 
-// The family of the forms: the system's dialog font, which the tables were
-// drawn for at 8 points.
+// The system's dialog font, the family of the forms where none of narrow
+// metrics is installed.
 inline constexpr const wchar_t* kDialogFamily = L"MS Shell Dlg 2";
+
+// The family of the forms: the tables were drawn for an 8-point dialog font
+// of narrow metrics, so the first installed family of such metrics, in the
+// order the Qt program chooses it, else the system's dialog font. Found once.
+const std::wstring& form_family();
 // Wait's red line, in the family its form names.
 inline constexpr const wchar_t* kAlarmFamily = L"MS Sans Serif";
 

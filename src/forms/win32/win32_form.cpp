@@ -1,6 +1,9 @@
 #include "win32_form.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
+#include <utility>
 
 #include "platform_text.h"
 
@@ -51,22 +54,70 @@ void EditBox::set_text(std::string_view text) {
         changed();
         return;
     }
-    // The control reports the change at once, inside this call.
+    // The control reports the change at once, inside this call; a check
+    // that writes the box again has put its own caret, which this one
+    // follows to the end of whatever the box now holds.
     SetWindowTextW(edit_, wide_from_text(text).c_str());
+    caret_to_end();
+}
+
+void EditBox::caret_to_end() {
+    const int end = GetWindowTextLengthW(edit_);
+    SendMessageW(edit_, EM_SETSEL, 0, 0);
+    SendMessageW(edit_, EM_SETSEL, end, end);
+    SendMessageW(edit_, EM_SCROLLCARET, 0, 0);
+}
+
+void EditBox::scroll_into_sight() {
+    if (GetWindowTextLengthW(edit_) == 0) return;
+    // The first character's place: left of the client area when the control
+    // has scrolled it away.
+    const LRESULT at = SendMessageW(edit_, EM_POSFROMCHAR, 0, 0);
+    if (at == -1 || static_cast<short>(LOWORD(at)) >= 0) return;
+    DWORD start = 0, end = 0;
+    SendMessageW(edit_, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                 reinterpret_cast<LPARAM>(&end));
+    // Back to the start, then to the caret again: the control scrolls only
+    // as far as the caret needs, which is not at all where everything fits.
+    SendMessageW(edit_, EM_SETSEL, 0, 0);
+    SendMessageW(edit_, EM_SCROLLCARET, 0, 0);
+    SendMessageW(edit_, EM_SETSEL, start, end);
+    SendMessageW(edit_, EM_SCROLLCARET, 0, 0);
 }
 
 void EditBox::attach(HWND edit) {
     edit_ = edit;
+    SetWindowSubclass(edit_, &EditBox::edit_proc, 0, reinterpret_cast<DWORD_PTR>(this));
     seen_ = kept_;
-    if (!kept_.empty()) SetWindowTextW(edit_, wide_from_text(kept_).c_str());
+    if (!kept_.empty()) {
+        SetWindowTextW(edit_, wide_from_text(kept_).c_str());
+        caret_to_end();
+    }
     kept_.clear();
+}
+
+EditBox::~EditBox() {
+    if (edit_) RemoveWindowSubclass(edit_, &EditBox::edit_proc, 0);
+}
+
+LRESULT CALLBACK EditBox::edit_proc(HWND edit, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR,
+                                    DWORD_PTR self) {
+    if (msg != WM_SETTEXT) return DefSubclassProc(edit, msg, wp, lp);
+    auto* box = reinterpret_cast<EditBox*>(self);
+    ++box->writing_;
+    const LRESULT result = DefSubclassProc(edit, msg, wp, lp);
+    --box->writing_;
+    return result;
 }
 
 void EditBox::changed() {
     std::string now = text();
-    if (now == seen_) return;
+    // A write of the text the box holds is no change; an edit of the user's
+    // is one, whatever text it leaves.
+    if (writing_ > 0 && now == seen_) return;
     seen_ = std::move(now);
     if (check_) check_(*this);
+    if (edit_) scroll_into_sight();
 }
 
 const wchar_t* Win32Form::window_class() {
@@ -90,7 +141,7 @@ Win32Form::Win32Form(GdiFonts& fonts, const FormLayout& layout, FormEvents& even
     : fonts_(fonts),
       layout_(layout),
       events_(events),
-      toolkit_(fonts, kDialogFamily),
+      toolkit_(fonts, form_family()),
       alarm_toolkit_(fonts, kAlarmFamily) {
     for (const Control& c : layout_.controls) {
         if (c.look == Look::VersionValue && !grey_) grey_ = CreateSolidBrush(kLightGrey);
@@ -305,7 +356,27 @@ void Win32Form::show_placed() {
 }
 
 void Win32Form::hide() {
-    if (hwnd_) ShowWindow(hwnd_, SW_HIDE);
+    if (!hwnd_) return;
+    // Wait goes when the library's call is done: what the user typed or
+    // clicked meanwhile was meant for no form and goes with it, before the
+    // result form shows and would take it as its own (Enter on its Exit).
+    if (layout_.id == FormId::Wait && visible()) drop_pending_input();
+    ShowWindow(hwnd_, SW_HIDE);
+}
+
+void Win32Form::drop_pending_input() {
+    MSG msg;
+    // First the system takes in what the display has for the program, a
+    // close request on Wait among it, while Wait is still the active window
+    // that such a request would otherwise make active again.
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    const std::pair<UINT, UINT> input[] = {{WM_KEYFIRST, WM_KEYLAST},
+                                           {WM_MOUSEFIRST, WM_MOUSELAST},
+                                           {WM_NCMOUSEMOVE, WM_NCXBUTTONDBLCLK}};
+    for (const auto& [first, last] : input) {
+        while (PeekMessageW(&msg, nullptr, first, last, PM_REMOVE)) {
+        }
+    }
 }
 
 bool Win32Form::visible() const { return hwnd_ && IsWindowVisible(hwnd_) != FALSE; }

@@ -20,13 +20,19 @@ namespace fsf::forms {
 
 // An edit control seen as a Box. Every change of its text, typed or written,
 // runs the check at once, nested where the check writes the box again; the
-// same text written again runs nothing.
+// same text written again runs nothing, while the same text typed again (a
+// selection typed over with what it held) is an edit like any other and runs
+// the check. A text written by the program leaves the caret at its end, where
+// the user's next key goes on.
 //
 // Until its form's windows are made the box keeps its text itself, and a
 // change runs the check just the same.
 class EditBox : public Box {
   public:
     explicit EditBox(std::string name) : name_(std::move(name)) {}
+    ~EditBox() override;
+    EditBox(const EditBox&) = delete;
+    EditBox& operator=(const EditBox&) = delete;
     std::string text() const override;
     void set_text(std::string_view text) override;
 
@@ -40,7 +46,18 @@ class EditBox : public Box {
     const std::string& name() const { return name_; }
 
   private:
+    static LRESULT CALLBACK edit_proc(HWND edit, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR,
+                                      DWORD_PTR self);
+    // The caret at the end of the text, and every character in sight.
+    void caret_to_end();
+    // Where the whole text fits the box again, none of it stays scrolled
+    // out of sight.
+    void scroll_into_sight();
+
     HWND edit_ = nullptr;
+    // How deep the control stands inside a write of its text (WM_SETTEXT),
+    // the program's or anyone's, as against the user's edits.
+    int writing_ = 0;
     std::string name_;
     BoxCheck check_;
     std::string kept_;  // the text while there is no control
@@ -113,6 +130,8 @@ class Win32Form : public FormWindow {
     LRESULT colour(HDC dc, HWND child, bool edit);
     bool move_among_options(HWND focus, bool forward);
     bool move_in_tab_order(HWND focus, bool forward);
+    // Removes the keys and mouse clicks that wait in the queue.
+    static void drop_pending_input();
 
     GdiFonts& fonts_;
     const FormLayout& layout_;
