@@ -322,6 +322,29 @@ class WalkTest : public QObject {
         QCOMPARE(chosen().calls, ran ? 1 : 0);
     }
 
+    // Typing over a selected text runs the box's check even where the text
+    // comes out the same, as every edit of the user does; the program
+    // writing the text a box already holds runs nothing. The Windows forms
+    // keep the same rule.
+    void the_same_text_typed_over_its_selection_runs_the_check() {
+        Journey j;
+        j.click(FormId::In_1, "PB_CONTINUE");
+        QLineEdit* s_temp = j.edit(FormId::In_2, "S_TEMP");
+        QVERIFY(s_temp);
+        s_temp->setFocus();
+        QTest::keyClicks(s_temp, "X");
+        const std::size_t warned = j.messages.texts.size();
+        QVERIFY(warned > 0);
+        QCOMPARE(QString::fromStdString(j.messages.texts.back()),
+                 QString("Only 'W' or 'C' is permissible"));
+        QCOMPARE(s_temp->text(), QString("X"));
+        s_temp->selectAll();
+        QTest::keyClicks(s_temp, "X");
+        QCOMPARE(j.messages.texts.size(), warned + 1);
+        s_temp->setText("X");
+        QCOMPARE(j.messages.texts.size(), warned + 1);
+    }
+
     void closing_Wait_changes_nothing() {
         Journey j;
         j.click(FormId::In_1, "PB_CONTINUE");
