@@ -28,6 +28,7 @@
 #include "batch_inputs.h"
 #include "calculation_case.h"
 #include "last_input_file.h"
+#include "this_process.h"
 #include "worker.h"
 #include "worker_process.h"
 
@@ -173,7 +174,7 @@ double median(std::vector<double> v) {
 }
 
 std::vector<unsigned> default_workers() {
-    const unsigned cores = fsf::batch::usable_cores();
+    const unsigned cores = fsf::platform::usable_cores();
     std::vector<unsigned> out;
     for (unsigned w = 1; w < cores; w *= 2) out.push_back(w);
     out.push_back(cores);

@@ -491,7 +491,7 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
     log.summary(summary + ", in " +
                 (seconds < 60 ? picture_formatted(seconds, "#0.0") + " s" : clock_text(seconds)));
     if (stop_signal) {
-        log.show("stopped by " + signal_text(stop_signal));
+        log.show("stopped by " + platform::signal_text(stop_signal));
         if (file) keep_stopped_results(*file, *options.output, log);
         return stopped_status(stop_signal);
     }

@@ -48,7 +48,7 @@ std::string reason_of_end(const WorkerEnd& end, std::chrono::milliseconds timeou
         case WorkerEnd::Kind::timed_out:
             return timeout_reason(timeout);
         case WorkerEnd::Kind::signalled:
-            return "the worker ended by " + signal_text(end.value);
+            return "the worker ended by " + platform::signal_text(end.value);
         case WorkerEnd::Kind::running:
             return std::string(kStoppedReason);
         case WorkerEnd::Kind::exited:

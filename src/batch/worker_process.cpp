@@ -1,8 +1,11 @@
 #include "worker_process.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform_text.h"
+#include "standard_streams.h"
+#include "this_process.h"
 
 namespace fsf::batch {
 

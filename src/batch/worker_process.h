@@ -11,22 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "own_path.h"
-#include "standard_streams.h"
 #include "subprocess.h"
-#include "this_process.h"
 
 namespace fsf::batch {
 
 using Clock = std::chrono::steady_clock;
-
-// What the batch program's command line asks of the platform, under the
-// batch's names.
-using platform::own_executable;
-using platform::signal_text;
-using platform::standard_error_is_terminal;
-using platform::standard_output_is_that_terminal;
-using platform::usable_cores;
 
 // The option after which a worker's command line names its answer channel
 // and the batch (platform::ParentLink).

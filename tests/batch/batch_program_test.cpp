@@ -233,9 +233,10 @@ const std::vector<Sample> kMisbehaviourSamples = {
 // The reason of a worker that the crash library ended.
 std::string crash_reason() {
 #if defined(_WIN32)
-    return "the worker ended by " + signal_text(static_cast<int>(EXCEPTION_ACCESS_VIOLATION));
+    return "the worker ended by " +
+           platform::signal_text(static_cast<int>(EXCEPTION_ACCESS_VIOLATION));
 #else
-    return "the worker ended by " + signal_text(SIGSEGV);
+    return "the worker ended by " + platform::signal_text(SIGSEGV);
 #endif
 }
 

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "batch_test_support.h"
+#include "own_path.h"
 
 namespace fsf::batch {
 namespace {
@@ -146,14 +147,15 @@ TEST(BatchWorkerProcess, ARunningWorkerDoesNotOutliveItsObject) {
 }
 
 TEST(BatchWorkerProcess, SignalTextsNameTheSignal) {
-    EXPECT_EQ(signal_text(SIGSEGV).rfind("signal 11 (", 0), 0u) << signal_text(SIGSEGV);
+    EXPECT_EQ(platform::signal_text(SIGSEGV).rfind("signal 11 (", 0), 0u)
+        << platform::signal_text(SIGSEGV);
 }
 
 #endif
 
 TEST(BatchWorkerProcess, TheRunningProgramKnowsItsFile) {
-    EXPECT_EQ(own_executable().stem(), "batch_tests");
-    EXPECT_TRUE(fs::is_regular_file(own_executable()));
+    EXPECT_EQ(platform::own_executable().stem(), "batch_tests");
+    EXPECT_TRUE(fs::is_regular_file(platform::own_executable()));
 }
 
 }  // namespace

@@ -13,7 +13,10 @@
 #include <vector>
 
 #include "batch_program.h"
+#include "own_path.h"
 #include "platform_text.h"
+#include "standard_streams.h"
+#include "this_process.h"
 #include "worker.h"
 #include "worker_process.h"
 #include "worker_protocol.h"
@@ -87,7 +90,7 @@ int worker(int argc, char** argv) {
             return fsf::batch::kCannotRun;
         }
     }
-    fsf::batch::worker_main(request, link, fsf::batch::own_executable().parent_path());
+    fsf::batch::worker_main(request, link, fsf::platform::own_executable().parent_path());
 }
 
 // A number as the user types it, within a range written the same way (an
@@ -174,7 +177,7 @@ int main(int argc, char** argv) {
     app.footer(kFooter);
     app.set_version_flag("--version", std::string(fsf::batch::kProgramName) + " " + kVersion);
     fsf::batch::BatchOptions options;
-    options.jobs = fsf::batch::usable_cores();
+    options.jobs = fsf::platform::usable_cores();
     std::string library, data_dir, path_file, output, compare, resume;
     bool quiet = false, progress = false;
 
@@ -268,11 +271,12 @@ int main(int argc, char** argv) {
     // goes to that same terminal: the line would be mixed into it. Otherwise
     // one summary line at the end.
     const bool csv_on_terminal =
-        !options.output && !options.compare && fsf::batch::standard_output_is_that_terminal();
-    options.progress = quiet ? fsf::batch::ProgressDisplay::none
-                       : progress || (fsf::batch::standard_error_is_terminal() && !csv_on_terminal)
-                           ? fsf::batch::ProgressDisplay::live
-                           : fsf::batch::ProgressDisplay::summary;
+        !options.output && !options.compare && fsf::platform::standard_output_is_that_terminal();
+    options.progress =
+        quiet ? fsf::batch::ProgressDisplay::none
+        : progress || (fsf::platform::standard_error_is_terminal() && !csv_on_terminal)
+            ? fsf::batch::ProgressDisplay::live
+            : fsf::batch::ProgressDisplay::summary;
 
     // A stop by Ctrl-C, kill or a closed terminal ends the batch in order:
     // workers killed, the cases left written as stopped rows, the results
@@ -284,6 +288,6 @@ int main(int argc, char** argv) {
 #endif
     fsf::batch::prepare_batch_process();
     std::ios::sync_with_stdio(false);
-    return fsf::batch::batch_program(options, fsf::batch::own_executable(), std::cout, std::cerr,
+    return fsf::batch::batch_program(options, fsf::platform::own_executable(), std::cout, std::cerr,
                                      &stop_signal);
 }
