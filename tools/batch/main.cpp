@@ -15,6 +15,7 @@
 #include "batch_program.h"
 #include "own_path.h"
 #include "platform_text.h"
+#include "program_version.h"
 #include "standard_streams.h"
 #include "this_process.h"
 #include "worker.h"
@@ -22,8 +23,6 @@
 #include "worker_protocol.h"
 
 namespace {
-
-constexpr const char* kVersion = "1.1";
 
 // The one value a stopping signal may set: its number. The batch loop looks
 // at it.
@@ -175,7 +174,7 @@ int main(int argc, char** argv) {
         "results as CSV; with --compare, reports what differs from an earlier run."};
     app.name(fsf::batch::kProgramName);
     app.footer(kFooter);
-    app.set_version_flag("--version", std::string(fsf::batch::kProgramName) + " " + kVersion);
+    app.set_version_flag("--version", std::string(fsf::batch::kProgramName) + " " + fsf::kProgramVersion);
     fsf::batch::BatchOptions options;
     options.jobs = fsf::platform::usable_cores();
     std::string library, data_dir, path_file, output, compare, resume;
