@@ -18,7 +18,7 @@ std::optional<std::string> calculation_run(const CalculationCase& c,
                                            CalculationLibrary& library,
                                            CalculationResults& results) {
     results.INTSTR = c.compose_intstr();
-    if (auto failure = write_last_input(program_dir / kLastInputFileName,
+    if (auto failure = write_last_input(last_input_path(program_dir),
                                         last_input_contents(c, results.INTSTR))) {
         return failure;
     }

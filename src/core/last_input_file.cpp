@@ -11,6 +11,8 @@ namespace fsf {
 
 namespace fs = std::filesystem;
 
+fs::path last_input_path(const fs::path& program_dir) { return program_dir / kLastInputFileName; }
+
 std::string decimal_text(double value) {
     char buffer[64];
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);

@@ -17,6 +17,10 @@ class CalculationCase;
 
 inline constexpr const char* kLastInputFileName = "Last_input.txt";
 
+// Where the program keeps its Last_input.txt: the one place that the run
+// writes, the recall reads and the kept cases sit beside.
+std::filesystem::path last_input_path(const std::filesystem::path& program_dir);
+
 // The bytes of the file for these scalars and the composed record.
 std::string last_input_contents(const CalculationCase& c, std::string_view intstr);
 

@@ -215,7 +215,7 @@ ReadInput read_stored_input(ItemReader& reader) {
 
 bool recall_previous_input(CalculationCase& c, const std::filesystem::path& program_dir,
                            FormBoxes& boxes, Messages& messages) {
-    const std::filesystem::path file = program_dir / kLastInputFileName;
+    const std::filesystem::path file = last_input_path(program_dir);
     const std::string name = path_text(file);
 
     // Everything is read and checked first: a file that cannot serve leaves
