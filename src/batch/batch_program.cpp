@@ -11,7 +11,9 @@
 
 #include "batch_inputs.h"
 #include "batch_run.h"
+#include "calculation_library.h"
 #include "comparison.h"
+#include "comparison_files.h"
 #include "csv.h"
 #include "item_reader.h"
 #include "output_text.h"
@@ -356,6 +358,17 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
         }
         file.emplace(std::move(std::get<ResultsFile>(opened)));
     }
+    // The differences file and the report page are refused before any case
+    // runs, as the results file is, and take their places at the end.
+    std::optional<ComparisonFiles> comparison_files;
+    {
+        auto opened = ComparisonFiles::open(options.differences, options.report);
+        if (auto* problem = std::get_if<std::string>(&opened)) {
+            log.show(*problem);
+            return kCannotRun;
+        }
+        comparison_files.emplace(std::move(std::get<ComparisonFiles>(opened)));
+    }
     // The results go to the file, else to the standard output unless it
     // carries the report of a comparison.
     std::ostream* stream = file || options.compare ? nullptr : &out;
@@ -392,7 +405,7 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
         if (row.failed()) ++failed;
         if (row.stopped()) ++stopped;
         write_results(csv_line(row_fields(row)));
-        if (options.compare) current.push_back(std::move(row));
+        if (options.compare || options.report) current.push_back(std::move(row));
         ++next_place;
     };
     auto emit_kept_until = [&](std::size_t place) {
@@ -474,9 +487,14 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
     summary += ", " + std::to_string(failed) + " failed";
     if (stopped) summary += ", " + std::to_string(stopped) + " stopped";
     int status = failed == 0 ? kAllRan : kSomethingDiffers;
+    std::vector<Difference> differences;
     if (options.compare && !stop_signal) {
-        std::vector<Difference> differences = compare_runs(baseline, current, options.tolerance);
-        out << comparison_report(differences, current.size());
+        differences = compare_runs(baseline, current, options.tolerance);
+        if (comparison_files->differences_on_standard_output()) {
+            out << differences_csv(differences);
+        } else {
+            out << comparison_report(differences, current.size());
+        }
         out.flush();
         // A report that did not reach its reader is no verdict on the build.
         if (!out) {
@@ -485,6 +503,23 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
         }
         summary += ", " + std::to_string(differing_cases(differences)) + " differing";
         status = differences.empty() ? kAllRan : kSomethingDiffers;
+    }
+    if (!stop_signal) {
+        ReportSubject subject;
+        subject.current = std::move(current);
+        if (options.compare) {
+            subject.baseline = std::move(baseline);
+            subject.baseline_file = path_text(*options.compare);
+        }
+        subject.differences = std::move(differences);
+        subject.tolerances = options.tolerance;
+        subject.library = library
+                              ? path_text(*library)
+                              : library_file_name() + " beside " + path_text(program.filename());
+        if (auto problem = comparison_files->complete(subject)) {
+            log.show(*problem);
+            return kCannotRun;
+        }
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tolerances.h"
+
 namespace fsf::batch {
 
 inline constexpr const char* kProgramName = "fieldstrength-batch";
@@ -38,7 +40,13 @@ struct BatchOptions {
     // A results file of a stopped run of these inputs: its finished rows
     // (ok or failed) are kept, the other cases run.
     std::optional<std::filesystem::path> resume;
-    double tolerance = 0;
+    // How far each number column may move before it counts as different.
+    Tolerances tolerance;
+    // With a baseline: the differences as CSV, one row each; "-" puts them
+    // on the standard output in place of the sentences.
+    std::optional<std::filesystem::path> differences;
+    // A page of HTML with the report: of the comparison, or of this run alone.
+    std::optional<std::filesystem::path> report;
     ProgressDisplay progress = ProgressDisplay::none;
 };
 

@@ -68,21 +68,46 @@ bool numbers_differ(double x, double y, double tolerance) {
     return std::fabs(y - x) > tolerance + 1e-9;
 }
 
-void compare_rows(const ResultRow& was, const ResultRow& is, double tolerance,
-                  std::vector<std::string>& out) {
+// Fills in a difference of a case of both runs, or of one.
+class Found {
+  public:
+    Found(std::vector<Difference>& out, const Difference& of_case) : out_(out), case_(of_case) {}
+    void add(DifferenceKind kind, std::string what, std::string column, std::string old_value,
+             std::string new_value, std::optional<double> moved_by = std::nullopt) {
+        Difference d = case_;
+        d.kind = kind;
+        d.what = std::move(what);
+        d.column = std::move(column);
+        d.old_value = std::move(old_value);
+        d.new_value = std::move(new_value);
+        d.moved_by = moved_by;
+        out_.push_back(std::move(d));
+    }
+
+  private:
+    std::vector<Difference>& out_;
+    const Difference& case_;
+};
+
+std::string state(const ResultRow& r) {
+    if (r.ran()) return std::string(kStatusOk);
+    if (r.failed()) return "failed: " + r[Column::REASON];
+    return r[Column::STATUS];
+}
+
+void compare_rows(const ResultRow& was, const ResultRow& is, const Tolerances& tolerances,
+                  Found& found) {
     if (was[Column::STATUS] != is[Column::STATUS] || was[Column::REASON] != is[Column::REASON]) {
-        auto state = [](const ResultRow& r) {
-            if (r.ran()) return std::string(kStatusOk);
-            if (r.failed()) return "failed: " + r[Column::REASON];
-            return r[Column::STATUS];
-        };
-        out.push_back("was " + state(was) + "; now " + state(is));
+        found.add(DifferenceKind::status_changed, "was " + state(was) + "; now " + state(is),
+                  "status", state(was), state(is));
         return;
     }
     if (!was.ran()) return;  // both failed alike: nothing else to compare
     if (was[Column::ERR_VALUE] != is[Column::ERR_VALUE]) {
-        out.push_back("error value " + error_text(was[Column::ERR_VALUE]) + " -> " +
-                      error_text(is[Column::ERR_VALUE]));
+        found.add(DifferenceKind::error_changed,
+                  "error value " + error_text(was[Column::ERR_VALUE]) + " -> " +
+                      error_text(is[Column::ERR_VALUE]),
+                  "ERR_VALUE", was[Column::ERR_VALUE], is[Column::ERR_VALUE]);
     }
     for (const ColumnDefinition& d : column_definitions()) {
         switch (d.column) {
@@ -100,37 +125,87 @@ void compare_rows(const ResultRow& was, const ResultRow& is, double tolerance,
         }
         const std::string& a = was[d.column];
         const std::string& b = is[d.column];
+        const std::string name(d.name);
         if (d.number) {
             auto x = number(a), y = number(b);
             if (x && y) {
-                if (numbers_differ(*x, *y, tolerance)) {
-                    std::string line = std::string(d.name) + " " + a + " -> " + b;
+                if (numbers_differ(*x, *y, tolerances.of(name))) {
+                    std::string line = name + " " + a + " -> " + b;
+                    DifferenceKind kind = std::isnan(*y)       ? DifferenceKind::became_nan
+                                          : std::isinf(*y)     ? DifferenceKind::became_infinite
+                                          : !std::isfinite(*x) ? DifferenceKind::became_finite
+                                                               : DifferenceKind::number_moved;
+                    std::optional<double> moved;
                     if (std::isfinite(*x) && std::isfinite(*y)) {
+                        moved = *y - *x;
                         line +=
                             " (moved by " + picture_formatted(std::fabs(*y - *x), "###0.000") + ")";
                     }
-                    out.push_back(std::move(line));
+                    found.add(kind, std::move(line), name, a, b, moved);
                 }
                 continue;
             }
         }
-        if (a != b) out.push_back(std::string(d.name) + " " + shown(a) + " -> " + shown(b));
+        if (a != b) {
+            found.add(DifferenceKind::value_changed, name + " " + shown(a) + " -> " + shown(b),
+                      name, a, b);
+        }
     }
     std::set<std::int32_t> before = codes_of(was[Column::INFO_CODES]);
     std::set<std::int32_t> after = codes_of(is[Column::INFO_CODES]);
     for (std::int32_t code : after) {
         if (!before.count(code)) {
-            out.push_back("flag " + std::to_string(code) + " appeared" + info_text(code));
+            found.add(DifferenceKind::flag_appeared,
+                      "flag " + std::to_string(code) + " appeared" + info_text(code), "INFO_CODES",
+                      "", std::to_string(code));
         }
     }
     for (std::int32_t code : before) {
         if (!after.count(code)) {
-            out.push_back("flag " + std::to_string(code) + " went" + info_text(code));
+            found.add(DifferenceKind::flag_went,
+                      "flag " + std::to_string(code) + " went" + info_text(code), "INFO_CODES",
+                      std::to_string(code), "");
         }
     }
 }
 
+// A baseline of this program names every case's relative path; one of
+// before leaves that column empty.
+bool by_relative_path(const std::vector<ResultRow>& baseline) {
+    return !baseline.empty() &&
+           std::all_of(baseline.begin(), baseline.end(),
+                       [](const ResultRow& r) { return !r[Column::RELATIVE_PATH].empty(); });
+}
+
 }  // namespace
+
+std::string_view kind_text(DifferenceKind kind) {
+    switch (kind) {
+        case DifferenceKind::number_moved:
+            return "number moved";
+        case DifferenceKind::became_nan:
+            return "became NaN";
+        case DifferenceKind::became_infinite:
+            return "became infinite";
+        case DifferenceKind::became_finite:
+            return "became finite";
+        case DifferenceKind::value_changed:
+            return "value changed";
+        case DifferenceKind::status_changed:
+            return "status changed";
+        case DifferenceKind::error_changed:
+            return "error changed";
+        case DifferenceKind::flag_appeared:
+            return "flag appeared";
+        case DifferenceKind::flag_went:
+            return "flag went";
+        case DifferenceKind::only_in_one_run:
+            return "only in one run";
+    }
+    return {};
+}
+
+std::optional<double> column_number(const std::string& text) { return number(text); }
 
 std::string match_name(const ResultRow& row, bool by_relative_path) {
     if (by_relative_path) return row[Column::RELATIVE_PATH];
@@ -140,37 +215,56 @@ std::string match_name(const ResultRow& row, bool by_relative_path) {
     return plain;
 }
 
-std::vector<Difference> compare_runs(const std::vector<ResultRow>& baseline,
-                                     const std::vector<ResultRow>& current, double tolerance) {
-    // A baseline of this program names every case's relative path; one of
-    // before leaves that column empty.
-    const bool by_relative =
-        !baseline.empty() && std::all_of(baseline.begin(), baseline.end(), [](const ResultRow& r) {
-            return !r[Column::RELATIVE_PATH].empty();
-        });
-    std::map<std::string, std::vector<const ResultRow*>> earlier;
-    for (const ResultRow& r : baseline) earlier[match_name(r, by_relative)].push_back(&r);
+std::vector<RowPair> pair_rows(const std::vector<ResultRow>& baseline,
+                               const std::vector<ResultRow>& current) {
+    const bool by_relative = by_relative_path(baseline);
+    std::map<std::string, std::vector<std::size_t>> earlier;
+    for (std::size_t i = 0; i < baseline.size(); ++i) {
+        earlier[match_name(baseline[i], by_relative)].push_back(i);
+    }
     std::map<std::string, std::size_t> used;
-
-    std::vector<Difference> out;
+    std::vector<RowPair> out;
     for (std::size_t i = 0; i < current.size(); ++i) {
-        const ResultRow& is = current[i];
-        const std::string key = match_name(is, by_relative);
+        const std::string key = match_name(current[i], by_relative);
         std::size_t n = used[key]++;
         auto it = earlier.find(key);
         if (it == earlier.end() || n >= it->second.size()) {
-            out.push_back({is[Column::CASE], "not in the baseline", i});
-            continue;
+            out.push_back({std::nullopt, i});
+        } else {
+            out.push_back({it->second[n], i});
         }
-        std::vector<std::string> what;
-        compare_rows(*it->second[n], is, tolerance, what);
-        for (std::string& w : what) out.push_back({is[Column::CASE], std::move(w), i});
     }
     std::map<std::string, std::size_t> seen;
-    for (const ResultRow& was : baseline) {
-        const std::string key = match_name(was, by_relative);
-        if (seen[key]++ >= used[key]) {
-            out.push_back({was[Column::CASE], "in the baseline only", std::nullopt});
+    for (std::size_t i = 0; i < baseline.size(); ++i) {
+        const std::string key = match_name(baseline[i], by_relative);
+        if (seen[key]++ >= used[key]) out.push_back({i, std::nullopt});
+    }
+    return out;
+}
+
+std::vector<Difference> compare_runs(const std::vector<ResultRow>& baseline,
+                                     const std::vector<ResultRow>& current,
+                                     const Tolerances& tolerances) {
+    std::vector<Difference> out;
+    for (const RowPair& pair : pair_rows(baseline, current)) {
+        const ResultRow& named = pair.current ? current[*pair.current] : baseline[*pair.baseline];
+        Difference of_case;
+        of_case.case_name = named[Column::CASE];
+        of_case.run_index = pair.current;
+        of_case.baseline_index = pair.baseline;
+        of_case.relative = named[Column::RELATIVE_PATH];
+        of_case.mode = named[Column::CMODE];
+        if (of_case.mode.empty() && pair.current && pair.baseline) {
+            of_case.mode = baseline[*pair.baseline][Column::CMODE];
+        }
+        Found found(out, of_case);
+        if (!pair.baseline) {
+            found.add(DifferenceKind::only_in_one_run, "not in the baseline", "", "", state(named));
+        } else if (!pair.current) {
+            found.add(DifferenceKind::only_in_one_run, "in the baseline only", "", state(named),
+                      "");
+        } else {
+            compare_rows(baseline[*pair.baseline], current[*pair.current], tolerances, found);
         }
     }
     return out;

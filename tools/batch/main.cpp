@@ -18,6 +18,7 @@
 #include "program_version.h"
 #include "standard_streams.h"
 #include "this_process.h"
+#include "tolerances.h"
 #include "worker.h"
 #include "worker_process.h"
 #include "worker_protocol.h"
@@ -129,6 +130,12 @@ CLI::Validator existing_directory() {
         "");
 }
 
+std::string column_names(const std::vector<std::string>& names) {
+    std::string out;
+    for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
+    return out;
+}
+
 constexpr const char* kFooter =
     R"(The CSV has one row per case after a header line; its columns and the
 comparison are described in docs/batch.md.
@@ -145,6 +152,8 @@ Examples:
   fieldstrength-batch cases/ --library old/libZIVIZ_O6.so -o baseline.csv
   fieldstrength-batch cases/ --library new/libZIVIZ_O6.so --compare baseline.csv \
       --tolerance 0.05 -o new.csv
+  fieldstrength-batch cases/ --library new/libZIVIZ_O6.so --compare baseline.csv \
+      --tolerance 0.01,PRT=0.1 --differences moves.csv --report report.html
   fieldstrength-batch cases/ --library new/libZIVIZ_O6.so --resume new.csv.partial \
       -o new.csv)";
 
@@ -174,7 +183,8 @@ int main(int argc, char** argv) {
         "results as CSV; with --compare, reports what differs from an earlier run."};
     app.name(fsf::batch::kProgramName);
     app.footer(kFooter);
-    app.set_version_flag("--version", std::string(fsf::batch::kProgramName) + " " + fsf::kProgramVersion);
+    app.set_version_flag("--version",
+                         std::string(fsf::batch::kProgramName) + " " + fsf::kProgramVersion);
     fsf::batch::BatchOptions options;
     options.jobs = fsf::platform::usable_cores();
     std::string library, data_dir, path_file, output, compare, resume;
@@ -233,11 +243,28 @@ int main(int argc, char** argv) {
         "--compare", compare,
         "A CSV of an earlier run: report on the standard output what differs from it");
     compare_option->type_name("FILE");
-    app.add_option("--tolerance", options.tolerance,
-                   "How far a number may move before it counts as different (default: 0)")
-        ->check(number_from_to(0, HUGE_VAL, false, "a number"))
-        ->type_name("NUMBER")
+    std::vector<std::string> tolerances;
+    app.add_option("--tolerance", tolerances,
+                   "How far a number may move before it counts as different (default: 0): a "
+                   "number for every column, or COLUMN=NUMBER for one (FS=0.05,PRT=0.1), "
+                   "repeated or separated by commas; a bare number then serves the columns "
+                   "not named. Columns: " +
+                       column_names(fsf::batch::number_column_names()))
+        ->type_name("[COLUMN=]NUMBER")
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->needs(compare_option);
+    std::string differences, report;
+    app.add_option("--differences", differences,
+                   "Write the differences as CSV into this file, one row each (case, relative "
+                   "path, mode, column, old, new, moved by, kind); - puts them on the standard "
+                   "output in place of the sentences")
+        ->type_name("FILE")
+        ->needs(compare_option);
+    app.add_option("--report", report,
+                   "Write a report page (HTML, self-contained, with plots) into this file: of "
+                   "the comparison with --compare, else of this run alone")
+        ->type_name("FILE.html");
     auto* quiet_flag =
         app.add_flag("-q,--quiet", quiet, "No progress line and no summary on the standard error");
     app.add_flag("--progress", progress,
@@ -245,6 +272,11 @@ int main(int argc, char** argv) {
         ->excludes(quiet_flag);
     try {
         app.parse(argc, argv);
+        auto parsed = fsf::batch::tolerances_from_texts(tolerances);
+        if (auto* problem = std::get_if<std::string>(&parsed)) {
+            throw CLI::ValidationError("--tolerance", *problem);
+        }
+        options.tolerance = std::get<fsf::batch::Tolerances>(parsed);
         if (output == "-" && !compare.empty()) {
             throw CLI::ValidationError(output_option->get_name(),
                                        "the standard output carries the comparison's report");
@@ -264,6 +296,8 @@ int main(int argc, char** argv) {
     if (!output.empty() && output != "-") options.output = fsf::path_from_text(output);
     if (!compare.empty()) options.compare = fsf::path_from_text(compare);
     if (!resume.empty()) options.resume = fsf::path_from_text(resume);
+    if (!differences.empty()) options.differences = fsf::path_from_text(differences);
+    if (!report.empty()) options.report = fsf::path_from_text(report);
     options.case_list = &std::cin;
 
     // A line redrawn on the terminal of the standard error, unless the CSV

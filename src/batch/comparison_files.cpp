@@ -1,0 +1,83 @@
+#include "comparison_files.h"
+
+#include <ctime>
+
+#include "output_text.h"
+#include "platform_text.h"
+
+namespace fsf::batch {
+
+namespace {
+
+std::variant<platform::FileReplacement, std::string> opened(const std::filesystem::path& name,
+                                                            const std::string& what) {
+    auto file = platform::FileReplacement::open(name, platform::Streams::allowed);
+    if (auto* problem = std::get_if<std::string>(&file)) {
+        return "the " + what + " " + path_text(name) +
+               " cannot be written: " + output_text(*problem);
+    }
+    return std::move(std::get<platform::FileReplacement>(file));
+}
+
+std::optional<std::string> written(platform::FileReplacement& file,
+                                   const std::filesystem::path& name, const std::string& what,
+                                   std::string_view text) {
+    std::optional<std::string> problem = file.write(text);
+    if (!problem && !file.streaming()) problem = file.commit();
+    if (!problem) return std::nullopt;
+    return "the " + what + " could not be written to " + path_text(name) + ": " +
+           output_text(*problem);
+}
+
+constexpr const char* kDifferencesFile = "differences file";
+constexpr const char* kReportFile = "report";
+
+}  // namespace
+
+std::string utc_time_text(std::time_t when) {
+    std::tm parts{};
+    if (const std::tm* utc = std::gmtime(&when)) parts = *utc;
+    char buffer[64];
+    const std::size_t n = std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S UTC", &parts);
+    return std::string(buffer, n);
+}
+
+std::variant<ComparisonFiles, std::string> ComparisonFiles::open(
+    const std::optional<std::filesystem::path>& differences,
+    const std::optional<std::filesystem::path>& report) {
+    ComparisonFiles files;
+    if (differences && differences->native() == std::filesystem::path("-").native()) {
+        files.differences_on_out_ = true;
+    } else if (differences) {
+        auto file = opened(*differences, kDifferencesFile);
+        if (auto* problem = std::get_if<std::string>(&file)) return std::move(*problem);
+        files.differences_.emplace(
+            Target{*differences, std::move(std::get<platform::FileReplacement>(file))});
+    }
+    if (report) {
+        auto file = opened(*report, kReportFile);
+        if (auto* problem = std::get_if<std::string>(&file)) return std::move(*problem);
+        files.report_.emplace(
+            Target{*report, std::move(std::get<platform::FileReplacement>(file))});
+    }
+    return files;
+}
+
+std::optional<std::string> ComparisonFiles::complete(ReportSubject& subject) {
+    if (differences_) {
+        if (auto problem = written(differences_->file, differences_->name, kDifferencesFile,
+                                   differences_csv(subject.differences))) {
+            return problem;
+        }
+    }
+    if (report_) {
+        subject.when = utc_time_text(std::time(nullptr));
+        if (auto problem =
+                written(report_->file, report_->name, kReportFile, report_page(subject))) {
+            return problem;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace fsf::batch

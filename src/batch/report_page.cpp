@@ -1,0 +1,740 @@
+#include "report_page.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <set>
+
+#include "output_text.h"
+
+namespace fsf::batch {
+
+namespace {
+
+// A number for the page: fixed decimals, a point whatever the locale.
+std::string fixed(double value, int decimals) {
+    if (!std::isfinite(value)) return "0";
+    if (std::fabs(value) < 0.5 * std::pow(10.0, -decimals)) value = 0;
+    char buffer[64];
+    auto [end, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    return ec == std::errc{} ? std::string(buffer, end) : std::string("0");
+}
+
+std::string plural(std::size_t n, std::string_view one, std::string_view many) {
+    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+// Up to `shown` names, then how many more: a tooltip stays readable.
+std::string names_of(const std::vector<std::string>& names, std::size_t shown = 8) {
+    std::string out;
+    for (std::size_t i = 0; i < names.size() && i < shown; ++i) {
+        out += (i ? ", " : "") + names[i];
+    }
+    if (names.size() > shown) out += " and " + std::to_string(names.size() - shown) + " more";
+    return out;
+}
+
+std::string title(std::string_view text) { return "<title>" + html_escaped(text) + "</title>"; }
+
+// Round steps (1, 2 or 5 times a power of ten) covering the range.
+std::vector<double> ticks(double low, double high, int wanted = 5) {
+    if (!(high > low)) return {low};
+    const double raw = (high - low) / wanted;
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    double step = power;
+    for (double m : {1.0, 2.0, 5.0, 10.0}) {
+        step = m * power;
+        if (step >= raw) break;
+    }
+    std::vector<double> out;
+    for (double t = std::ceil(low / step) * step; t <= high + step * 1e-9; t += step) {
+        out.push_back(std::fabs(t) < step * 1e-9 ? 0 : t);
+    }
+    return out;
+}
+
+int decimals_for(double span) {
+    if (span >= 50) return 0;
+    if (span >= 5) return 1;
+    if (span >= 0.5) return 2;
+    return 3;
+}
+
+// A linear map of a range of values onto a range of pixels.
+struct Scale {
+    double low, high, from, to;
+    double operator()(double v) const {
+        if (!(high > low)) return (from + to) / 2;
+        return from + (v - low) / (high - low) * (to - from);
+    }
+};
+
+// The range of the values, widened a little so that no mark sits on the
+// frame, and to a unit around a single value.
+std::pair<double, double> padded_range(double low, double high) {
+    if (!(high > low)) return {low - 1, high + 1};
+    const double pad = (high - low) * 0.05;
+    return {low - pad, high + pad};
+}
+
+struct Rgb {
+    double r, g, b;
+};
+std::string colour_text(Rgb c) {
+    auto hex = [](double v) {
+        const int n = std::clamp(static_cast<int>(std::lround(v)), 0, 255);
+        const char* digits = "0123456789abcdef";
+        return std::string{digits[n / 16], digits[n % 16]};
+    };
+    return "#" + hex(c.r) + hex(c.g) + hex(c.b);
+}
+Rgb mix(Rgb a, Rgb b, double t) {
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
+// Moves: blue down, red up, nearly white for none.
+std::string move_colour(double move, double largest) {
+    const Rgb down{33, 102, 172}, none{247, 247, 247}, up{178, 24, 43};
+    const double t = largest > 0 ? std::clamp(move / largest, -1.0, 1.0) : 0;
+    return colour_text(t < 0 ? mix(none, down, -t) : mix(none, up, t));
+}
+// Values of one run: dark violet low, yellow high.
+std::string value_colour(double value, double low, double high) {
+    const Rgb a{68, 1, 84}, b{33, 145, 140}, c{253, 231, 37};
+    const double t = high > low ? std::clamp((value - low) / (high - low), 0.0, 1.0) : 0.5;
+    return colour_text(t < 0.5 ? mix(a, b, t * 2) : mix(b, c, t * 2 - 1));
+}
+
+constexpr double kPi = 3.14159265358979323846;
+
+constexpr int kWidth = 440, kHeight = 340;
+constexpr int kLeft = 56, kRight = 14, kTop = 14, kBottom = 44;
+
+std::string svg_open(const std::string& id, const std::string& label, int width = kWidth,
+                     int height = kHeight) {
+    return "<svg id=\"" + id +
+           "\" class=\"plot\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " +
+           std::to_string(width) + " " + std::to_string(height) + "\" width=\"" +
+           std::to_string(width) + "\" height=\"" + std::to_string(height) +
+           "\" role=\"img\" aria-label=\"" + html_escaped(label) + "\">";
+}
+
+// The frame, the ticks and their labels, and the names of the axes.
+std::string axes(const Scale& x, const Scale& y, const std::string& x_name,
+                 const std::string& y_name, bool y_ticks = true) {
+    std::string s = "<g class=\"axes\">";
+    s += "<rect x=\"" + fixed(x.from, 1) + "\" y=\"" + fixed(y.to, 1) + "\" width=\"" +
+         fixed(x.to - x.from, 1) + "\" height=\"" + fixed(y.from - y.to, 1) +
+         "\" fill=\"none\" stroke=\"#888\"/>";
+    const int xd = decimals_for(x.high - x.low), yd = decimals_for(y.high - y.low);
+    for (double t : ticks(x.low, x.high)) {
+        const std::string px = fixed(x(t), 1);
+        s += "<line x1=\"" + px + "\" x2=\"" + px + "\" y1=\"" + fixed(y.from, 1) + "\" y2=\"" +
+             fixed(y.from + 4, 1) + "\" stroke=\"#888\"/>";
+        s += "<text x=\"" + px + "\" y=\"" + fixed(y.from + 16, 1) + "\" text-anchor=\"middle\">" +
+             fixed(t, xd) + "</text>";
+    }
+    if (y_ticks) {
+        for (double t : ticks(y.low, y.high)) {
+            const std::string py = fixed(y(t), 1);
+            s += "<line x1=\"" + fixed(x.from - 4, 1) + "\" x2=\"" + fixed(x.from, 1) + "\" y1=\"" +
+                 py + "\" y2=\"" + py + "\" stroke=\"#888\"/>";
+            s += "<text x=\"" + fixed(x.from - 6, 1) + "\" y=\"" + fixed(y(t) + 4, 1) +
+                 "\" text-anchor=\"end\">" + fixed(t, yd) + "</text>";
+        }
+    }
+    s += "<text x=\"" + fixed((x.from + x.to) / 2, 1) + "\" y=\"" + fixed(y.from + 34, 1) +
+         "\" text-anchor=\"middle\" class=\"axis-name\">" + html_escaped(x_name) + "</text>";
+    s += "<text transform=\"translate(14 " + fixed((y.from + y.to) / 2, 1) +
+         ") rotate(-90)\" text-anchor=\"middle\" class=\"axis-name\">" + html_escaped(y_name) +
+         "</text>";
+    return s + "</g>";
+}
+
+struct Sample {
+    double value;
+    std::string case_name;
+};
+
+// Bars of the values' distribution; each bar names its cases.
+std::string histogram(const std::string& id, const std::string& what,
+                      const std::vector<Sample>& samples, const std::string& x_name,
+                      std::optional<double> tolerance) {
+    double low = samples.front().value, high = low;
+    for (const Sample& s : samples) {
+        low = std::min(low, s.value);
+        high = std::max(high, s.value);
+    }
+    const std::size_t bins =
+        high > low ? std::clamp<std::size_t>(
+                         static_cast<std::size_t>(std::ceil(std::sqrt(samples.size()))), 5, 30)
+                   : 1;
+    const double width = high > low ? (high - low) / static_cast<double>(bins) : 1;
+    std::vector<std::vector<std::string>> in(bins);
+    for (const Sample& s : samples) {
+        std::size_t b = high > low ? static_cast<std::size_t>((s.value - low) / width) : 0;
+        in[std::min(b, bins - 1)].push_back(s.case_name);
+    }
+    std::size_t tallest = 0;
+    for (const auto& names : in) tallest = std::max(tallest, names.size());
+    const double x_low = high > low ? low : low - 0.5, x_high = high > low ? high : low + 0.5;
+    Scale x{x_low, x_high, kLeft, kWidth - kRight};
+    Scale y{0, static_cast<double>(tallest), kHeight - kBottom, kTop};
+    std::string s = svg_open(id, what);
+    s += axes(x, y, x_name, "cases");
+    if (tolerance && *tolerance > 0) {
+        for (double t : {-*tolerance, *tolerance}) {
+            if (t < x_low || t > x_high) continue;
+            s += "<line class=\"tolerance\" x1=\"" + fixed(x(t), 1) + "\" x2=\"" + fixed(x(t), 1) +
+                 "\" y1=\"" + fixed(y.from, 1) + "\" y2=\"" + fixed(y.to, 1) +
+                 "\" stroke=\"#c00\" stroke-dasharray=\"4 3\"/>";
+        }
+    }
+    const int d = decimals_for(x_high - x_low) + 1;
+    for (std::size_t b = 0; b < bins; ++b) {
+        if (in[b].empty()) continue;
+        const double from = high > low ? low + width * static_cast<double>(b) : x_low;
+        const double to = high > low ? from + width : x_high;
+        const double top = y(static_cast<double>(in[b].size()));
+        s += "<rect class=\"bar\" data-count=\"" + std::to_string(in[b].size()) + "\" x=\"" +
+             fixed(x(from) + 0.5, 1) + "\" y=\"" + fixed(top, 1) + "\" width=\"" +
+             fixed(std::max(1.0, x(to) - x(from) - 1), 1) + "\" height=\"" +
+             fixed(y.from - top, 1) + "\" fill=\"#4a7ab0\">";
+        s += title(x_name + " " + fixed(from, d) + " to " + fixed(to, d) + ": " +
+                   plural(in[b].size(), "case", "cases") + ": " + names_of(in[b]));
+        s += "</rect>";
+    }
+    return s + "</svg>";
+}
+
+struct PairSample {
+    double old_value, new_value;
+    std::string case_name;
+    bool beyond;
+};
+
+// Old against new: on the diagonal a number that did not move; the marks of
+// the moves beyond the tolerance in red.
+std::string scatter(const std::string& id, const std::string& column,
+                    const std::vector<PairSample>& samples) {
+    double low = samples.front().old_value, high = low;
+    for (const PairSample& p : samples) {
+        low = std::min({low, p.old_value, p.new_value});
+        high = std::max({high, p.old_value, p.new_value});
+    }
+    auto [a, b] = padded_range(low, high);
+    Scale x{a, b, kLeft, kWidth - kRight};
+    Scale y{a, b, kHeight - kBottom, kTop};
+    std::string s = svg_open(id, column + ": old against new");
+    s += axes(x, y, column + " of the baseline", column + " of this run");
+    s += "<line class=\"diagonal\" x1=\"" + fixed(x(a), 1) + "\" y1=\"" + fixed(y(a), 1) +
+         "\" x2=\"" + fixed(x(b), 1) + "\" y2=\"" + fixed(y(b), 1) + "\" stroke=\"#999\"/>";
+    // The marks within the tolerance first, so that those beyond lie on top.
+    for (bool beyond : {false, true}) {
+        for (const PairSample& p : samples) {
+            if (p.beyond != beyond) continue;
+            s += "<circle class=\"mark" + std::string(beyond ? " beyond" : "") + "\" cx=\"" +
+                 fixed(x(p.old_value), 1) + "\" cy=\"" + fixed(y(p.new_value), 1) + "\" r=\"" +
+                 (beyond ? "3.5" : "2.5") + "\" fill=\"" + (beyond ? "#d62728" : "#4a7ab0") +
+                 "\" fill-opacity=\"" + (beyond ? "0.9" : "0.5") + "\">";
+            s += title(p.case_name + ": " + column + " " + fixed(p.old_value, 2) + " -> " +
+                       fixed(p.new_value, 2) +
+                       (beyond ? " (beyond the tolerance)" : " (within the tolerance)"));
+            s += "</circle>";
+        }
+    }
+    return s + "</svg>";
+}
+
+// One case on the map: where its receiver or its line point lies.
+struct Place {
+    Position at;
+    std::string case_name;
+    bool line;  // a line point rather than a receiver
+    std::optional<double> value;
+    std::string tooltip;
+};
+
+// The cases by their co-ordinates, longitude scaled by the cosine of the
+// middle latitude so that distances look alike either way, the transmitters
+// as triangles.
+std::string case_map(const std::vector<Place>& places,
+                     const std::map<std::pair<double, double>, std::vector<std::string>>& senders,
+                     const std::string& legend, bool moves) {
+    constexpr int width = 760, height = 520, margin = 46;
+    double west = 180, east = -180, south = 90, north = -90;
+    auto widen = [&](Position p) {
+        west = std::min(west, p.longitude);
+        east = std::max(east, p.longitude);
+        south = std::min(south, p.latitude);
+        north = std::max(north, p.latitude);
+    };
+    for (const Place& p : places) widen(p.at);
+    for (const auto& [at, names] : senders) widen({at.first, at.second});
+    std::tie(west, east) = padded_range(west, east);
+    std::tie(south, north) = padded_range(south, north);
+    const double stretch = std::cos((south + north) / 2 * kPi / 180);
+    // Degrees of latitude per pixel alike on both axes.
+    const double span_x = (east - west) * stretch, span_y = north - south;
+    const double plot_w = width - 2 * margin, plot_h = height - 2 * margin - 30;
+    const double per_pixel = std::max(span_x / plot_w, span_y / plot_h);
+    const double used_w = span_x / per_pixel, used_h = span_y / per_pixel;
+    const double x0 = margin + (plot_w - used_w) / 2, y0 = margin + (plot_h - used_h) / 2;
+    Scale x{west, east, x0, x0 + used_w};
+    Scale y{south, north, y0 + used_h, y0};
+
+    double low = 0, high = 0, largest = 0;
+    bool any = false;
+    for (const Place& p : places) {
+        if (!p.value) continue;
+        low = any ? std::min(low, *p.value) : *p.value;
+        high = any ? std::max(high, *p.value) : *p.value;
+        largest = std::max(largest, std::fabs(*p.value));
+        any = true;
+    }
+    auto colour = [&](const Place& p) {
+        if (!p.value) return std::string("#bbbbbb");
+        return moves ? move_colour(*p.value, largest) : value_colour(*p.value, low, high);
+    };
+
+    std::string s = svg_open("map", "Map of the cases", width, height);
+    s += axes(x, y, "longitude (degrees east)", "latitude (degrees north)");
+    for (const Place& p : places) {
+        const double px = x(p.at.longitude), py = y(p.at.latitude);
+        if (p.line) {
+            s += "<rect class=\"mark line-point\" x=\"" + fixed(px - 3, 1) + "\" y=\"" +
+                 fixed(py - 3, 1) + "\" width=\"6\" height=\"6\"";
+        } else {
+            s += "<circle class=\"mark receiver\" cx=\"" + fixed(px, 1) + "\" cy=\"" +
+                 fixed(py, 1) + "\" r=\"3.5\"";
+        }
+        s += " fill=\"" + colour(p) + "\" stroke=\"#555\" stroke-width=\"0.5\">" +
+             title(p.tooltip) + (p.line ? "</rect>" : "</circle>");
+    }
+    for (const auto& [at, names] : senders) {
+        const double px = x(at.first), py = y(at.second);
+        s += "<path class=\"transmitter\" d=\"M" + fixed(px, 1) + " " + fixed(py - 7, 1) + " L" +
+             fixed(px + 6, 1) + " " + fixed(py + 4, 1) + " L" + fixed(px - 6, 1) + " " +
+             fixed(py + 4, 1) + " Z\" fill=\"#222\">" +
+             title("transmitter at " + fixed(at.first, 4) + " E, " + fixed(at.second, 4) +
+                   " N, for " + plural(names.size(), "case", "cases") + ": " + names_of(names)) +
+             "</path>";
+    }
+    // The colour key below the plot.
+    const double key_y = height - 30, key_x = margin, key_w = 260;
+    s += "<g class=\"key\"><defs><linearGradient id=\"key-gradient\">";
+    for (int i = 0; i <= 10; ++i) {
+        const double t = i / 10.0;
+        const std::string c =
+            moves ? move_colour((t * 2 - 1) * largest, largest) : value_colour(t, 0, 1);
+        s += "<stop offset=\"" + fixed(t, 1) + "\" stop-color=\"" + c + "\"/>";
+    }
+    s += "</linearGradient></defs>";
+    s += "<rect x=\"" + fixed(key_x, 1) + "\" y=\"" + fixed(key_y, 1) + "\" width=\"" +
+         fixed(key_w, 1) + "\" height=\"10\" fill=\"url(#key-gradient)\" stroke=\"#888\"/>";
+    const std::string key_low = moves ? fixed(-largest, 2) : fixed(low, 2);
+    const std::string key_high = moves ? "+" + fixed(largest, 2) : fixed(high, 2);
+    s += "<text x=\"" + fixed(key_x, 1) + "\" y=\"" + fixed(key_y + 24, 1) + "\">" + key_low +
+         "</text>";
+    s += "<text x=\"" + fixed(key_x + key_w, 1) + "\" y=\"" + fixed(key_y + 24, 1) +
+         "\" text-anchor=\"end\">" + key_high + "</text>";
+    s += "<text x=\"" + fixed(key_x + key_w + 12, 1) + "\" y=\"" + fixed(key_y + 9, 1) + "\">" +
+         legend +
+         "; circle: receiver, square: line point, triangle: transmitter, grey: no value</text>";
+    return s + "</g></svg>";
+}
+
+bool is_number_kind(DifferenceKind kind) {
+    return kind == DifferenceKind::number_moved || kind == DifferenceKind::became_nan ||
+           kind == DifferenceKind::became_infinite || kind == DifferenceKind::became_finite;
+}
+
+// The field-strength column of a row: FS from Output_P, FS_LINE from Output_L.
+Column field_strength_column(const ResultRow& row) {
+    return row[Column::FS].empty() && !row[Column::FS_LINE].empty() ? Column::FS_LINE : Column::FS;
+}
+
+std::optional<double> finite(const std::string& text) {
+    std::optional<double> v = column_number(text);
+    if (v && !std::isfinite(*v)) return std::nullopt;
+    return v;
+}
+
+std::string row_of(std::initializer_list<std::string> cells, const char* tag = "td") {
+    std::string s = "<tr>";
+    for (const std::string& c : cells) {
+        s += std::string("<") + tag + ">" + c + "</" + tag + ">";
+    }
+    return s + "</tr>";
+}
+
+std::string versions_of(const std::vector<ResultRow>& rows) {
+    std::map<std::string, std::size_t> seen;
+    for (const ResultRow& r : rows) {
+        if (r.ran() && !r[Column::VERSION_NO].empty()) ++seen[r[Column::VERSION_NO]];
+    }
+    if (seen.empty()) return "none (no case ran)";
+    std::string out;
+    for (const auto& [v, n] : seen) {
+        out +=
+            (out.empty() ? "" : ", ") + html_escaped(v) + " (" + plural(n, "case", "cases") + ")";
+    }
+    return out;
+}
+
+std::string run_counts(const std::vector<ResultRow>& rows) {
+    std::size_t ok = 0, failed = 0, stopped = 0;
+    for (const ResultRow& r : rows) {
+        ok += r.ran();
+        failed += r.failed();
+        stopped += r.stopped();
+    }
+    std::string s = std::to_string(rows.size()) + " (" + std::to_string(ok) + " ran, " +
+                    std::to_string(failed) + " failed";
+    if (stopped) s += ", " + std::to_string(stopped) + " stopped";
+    return s + ")";
+}
+
+constexpr const char* kStyle = R"(<style>
+body { font: 14px/1.4 sans-serif; margin: 1.5em auto; max-width: 1000px; color: #222; }
+h1 { font-size: 1.5em; } h2 { font-size: 1.2em; border-bottom: 1px solid #ccc; }
+table { border-collapse: collapse; margin: 0.5em 0 1em; }
+td, th { border: 1px solid #ccc; padding: 2px 6px; text-align: left; vertical-align: top; }
+td.n { text-align: right; font-variant-numeric: tabular-nums; }
+.summary th { background: #f3f3f3; }
+.plots { display: flex; flex-wrap: wrap; gap: 12px; }
+svg.plot { max-width: 100%; height: auto; font: 11px sans-serif; background: #fff; }
+svg.plot .axis-name { font-size: 12px; }
+section { break-inside: avoid; page-break-inside: avoid; }
+@media print { body { margin: 0; max-width: none; } a { color: inherit; } }
+</style>)";
+
+}  // namespace
+
+std::string html_escaped(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char ch : text) {
+        switch (ch) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += ch;
+        }
+    }
+    return out;
+}
+
+std::optional<Position> position_of(std::string_view text) {
+    std::string t;
+    for (char ch : text) {
+        if (ch != ' ') t += ch;
+    }
+    // DDDHMMSS then DDHMMSS.
+    if (t.size() != 15) return std::nullopt;
+    auto digits = [&](std::size_t at, std::size_t n) -> std::optional<int> {
+        int v = 0;
+        auto [end, ec] = std::from_chars(t.data() + at, t.data() + at + n, v);
+        if (ec != std::errc{} || end != t.data() + at + n) return std::nullopt;
+        return v;
+    };
+    auto lon_d = digits(0, 3), lon_m = digits(4, 2), lon_s = digits(6, 2);
+    auto lat_d = digits(8, 2), lat_m = digits(11, 2), lat_s = digits(13, 2);
+    const char ew = t[3], ns = t[10];
+    if (!lon_d || !lon_m || !lon_s || !lat_d || !lat_m || !lat_s) return std::nullopt;
+    if ((ew != 'E' && ew != 'W') || (ns != 'N' && ns != 'S')) return std::nullopt;
+    Position p;
+    p.longitude = (*lon_d + *lon_m / 60.0 + *lon_s / 3600.0) * (ew == 'W' ? -1 : 1);
+    p.latitude = (*lat_d + *lat_m / 60.0 + *lat_s / 3600.0) * (ns == 'S' ? -1 : 1);
+    if (std::fabs(p.longitude) > 180 || std::fabs(p.latitude) > 90) return std::nullopt;
+    return p;
+}
+
+std::string report_page(const ReportSubject& subject) {
+    // Every text in the character set the batch writes its files in: a
+    // baseline's texts come as they were read.
+    auto written = [](std::vector<ResultRow> rows) {
+        for (ResultRow& r : rows) {
+            for (std::string& v : r.values) v = output_text(v);
+        }
+        return rows;
+    };
+    const std::vector<ResultRow> current = written(subject.current);
+    const bool compared = subject.baseline.has_value();
+    const std::vector<ResultRow> baseline =
+        written(subject.baseline.value_or(std::vector<ResultRow>{}));
+    std::vector<Difference> differences = subject.differences;
+    for (Difference& d : differences) {
+        for (std::string* t : {&d.case_name, &d.relative, &d.mode, &d.old_value, &d.new_value}) {
+            *t = output_text(*t);
+        }
+    }
+    const bool utf8 = output_text("\xB5") != "\xB5";
+
+    std::string page = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"" +
+                       std::string(utf8 ? "utf-8" : "windows-1252") + "\">";
+    page += "<title>" +
+            std::string(compared ? "Comparison of two library builds" : "Results of a batch") +
+            "</title>" + kStyle + "</head><body>";
+    page += std::string("<h1>") +
+            (compared ? "Comparison of two library builds" : "Results of a batch run") + "</h1>";
+
+    // Summary.
+    std::size_t failed_in_one = 0, this_only = 0, baseline_only = 0;
+    std::map<DifferenceKind, std::size_t> by_kind;
+    for (const Difference& d : differences) {
+        ++by_kind[d.kind];
+        if (d.kind == DifferenceKind::only_in_one_run) ++(d.run_index ? this_only : baseline_only);
+        if (d.kind == DifferenceKind::status_changed && d.run_index && d.baseline_index &&
+            current[*d.run_index].ran() != baseline[*d.baseline_index].ran()) {
+            ++failed_in_one;
+        }
+    }
+    page += "<section><h2>Summary</h2><table class=\"summary\">";
+    page += row_of({"<th>Cases of this run</th>", "<td>" + run_counts(current) + "</td>"}, "");
+    page += row_of(
+        {"<th>Library of this run</th>",
+         "<td>" + html_escaped(subject.library) + "; VERSION_NO " + versions_of(current) + "</td>"},
+        "");
+    if (compared) {
+        page += row_of({"<th>Baseline</th>", "<td>" + html_escaped(subject.baseline_file) + ": " +
+                                                 run_counts(baseline) + "; VERSION_NO " +
+                                                 versions_of(baseline) + "</td>"},
+                       "");
+        page += row_of(
+            {"<th>Differing cases</th>", "<td>" + std::to_string(differing_cases(differences)) +
+                                             " of " + std::to_string(current.size()) + "</td>"},
+            "");
+        page += row_of(
+            {"<th>Failed in one run only</th>", "<td>" + std::to_string(failed_in_one) + "</td>"},
+            "");
+        page += row_of({"<th>In one run only</th>",
+                        "<td>" + std::to_string(this_only) + " in this run only, " +
+                            std::to_string(baseline_only) + " in the baseline only</td>"},
+                       "");
+        std::string kinds;
+        for (const auto& [kind, n] : by_kind) {
+            kinds += (kinds.empty() ? "" : ", ") + std::string(kind_text(kind)) + " " +
+                     std::to_string(n);
+        }
+        page += row_of({"<th>Differences</th>", "<td>" + std::to_string(differences.size()) +
+                                                    (kinds.empty() ? "" : ": " + kinds) + "</td>"},
+                       "");
+        page += row_of(
+            {"<th>Tolerances</th>", "<td>" + html_escaped(subject.tolerances.text()) + "</td>"},
+            "");
+    }
+    page += row_of({"<th>Made</th>", "<td>" + html_escaped(subject.when) + "</td>"}, "");
+    page += "</table></section>";
+
+    const std::vector<RowPair> pairs =
+        compared ? pair_rows(baseline, current) : std::vector<RowPair>{};
+
+    // Per number column.
+    std::set<std::pair<std::size_t, std::string>> beyond;  // (place in this run, column)
+    std::set<std::string> differing_columns;
+    for (const Difference& d : differences) {
+        if (!is_number_kind(d.kind)) continue;
+        differing_columns.insert(d.column);
+        if (d.run_index) beyond.insert({*d.run_index, d.column});
+    }
+    for (const ColumnDefinition& def : column_definitions()) {
+        if (!def.number) continue;
+        const std::string column(def.name);
+        if (compared) {
+            if (!differing_columns.count(column)) continue;
+            std::vector<PairSample> points;
+            std::vector<Sample> moves;
+            for (const RowPair& p : pairs) {
+                if (!p.baseline || !p.current) continue;
+                const ResultRow& was = baseline[*p.baseline];
+                const ResultRow& is = current[*p.current];
+                if (!was.ran() || !is.ran()) continue;
+                auto x = finite(was[def.column]), y = finite(is[def.column]);
+                if (!x || !y) continue;
+                points.push_back(
+                    {*x, *y, is[Column::CASE], beyond.count({*p.current, column}) > 0});
+                moves.push_back({*y - *x, is[Column::CASE]});
+            }
+            std::size_t marked = 0;
+            for (const PairSample& p : points) marked += p.beyond;
+            page += "<section><h2>" + html_escaped(column) + "</h2><p>" +
+                    plural(points.size(), "case", "cases") + " with a number in both runs, " +
+                    std::to_string(marked) + " of them beyond the tolerance of " +
+                    fixed(subject.tolerances.of(column), 3) + " (red)";
+            const std::size_t others =
+                std::count_if(differences.begin(), differences.end(), [&](const Difference& d) {
+                    return d.column == column && d.kind != DifferenceKind::number_moved &&
+                           is_number_kind(d.kind);
+                });
+            if (others)
+                page += "; " + plural(others, "case", "cases") +
+                        " became or ceased to be NaN or infinite (listed below)";
+            page += ".</p><div class=\"plots\">";
+            if (!points.empty()) {
+                page += scatter("scatter-" + column, column, points);
+                page += histogram("moves-" + column, column + ": moves", moves,
+                                  column + " moved by (new - old)", subject.tolerances.of(column));
+            }
+            page += "</div></section>";
+        } else {
+            std::vector<Sample> values;
+            for (const ResultRow& r : current) {
+                if (!r.ran()) continue;
+                if (auto v = finite(r[def.column])) values.push_back({*v, r[Column::CASE]});
+            }
+            if (values.empty()) continue;
+            page += "<section><h2>" + html_escaped(column) + "</h2><p>" +
+                    plural(values.size(), "case", "cases") + " with a number.</p>";
+            page += "<div class=\"plots\">" +
+                    histogram("values-" + column, column + ": distribution", values, column,
+                              std::nullopt) +
+                    "</div></section>";
+        }
+    }
+
+    // The map.
+    std::vector<Place> places;
+    std::map<std::pair<double, double>, std::vector<std::string>> senders;
+    std::vector<std::optional<std::size_t>> baseline_of(current.size());
+    for (const RowPair& p : pairs) {
+        if (p.current) baseline_of[*p.current] = p.baseline;
+    }
+    for (std::size_t i = 0; i < current.size(); ++i) {
+        const ResultRow& r = current[i];
+        if (!r.ran()) continue;
+        const bool line = !r[Column::LINE_POINT].empty() && r[Column::RX_CALC].empty();
+        std::optional<Position> at = position_of(line ? r[Column::LINE_POINT] : r[Column::RX_CALC]);
+        if (!at) continue;
+        if (auto tx = position_of(r[Column::TX_CALC])) {
+            senders[{tx->longitude, tx->latitude}].push_back(r[Column::CASE]);
+        }
+        Place place{*at, r[Column::CASE], line, std::nullopt, {}};
+        const Column fs = field_strength_column(r);
+        const std::string fs_name(column_definitions()[static_cast<std::size_t>(fs)].name);
+        std::string tooltip =
+            r[Column::CASE] + " (mode " + r[Column::CMODE] + "): " + fs_name + " " + r[fs];
+        if (compared) {
+            const ResultRow* was = baseline_of[i] ? &baseline[*baseline_of[i]] : nullptr;
+            if (was && was->ran()) {
+                auto x = finite((*was)[fs]), y = finite(r[fs]);
+                if (x && y) place.value = *y - *x;
+                tooltip += ", was " + (*was)[fs];
+                if (place.value) tooltip += ", moved by " + fixed(*place.value, 2);
+            } else {
+                tooltip += was ? ", no results in the baseline" : ", not in the baseline";
+            }
+        } else {
+            place.value = finite(r[fs]);
+        }
+        place.tooltip = std::move(tooltip);
+        places.push_back(std::move(place));
+    }
+    page += "<section><h2>Map of the cases</h2>";
+    if (places.empty()) {
+        page += "<p>No case that ran has co-ordinates.</p>";
+    } else {
+        page += "<p>" + plural(places.size(), "case", "cases") + " at " +
+                (compared ? "their receiver or line point, coloured by the move of the field "
+                            "strength (FS, or FS_LINE for a line case)"
+                          : "their receiver or line point, coloured by the field strength (FS, "
+                            "or FS_LINE for a line case)") +
+                "; " + plural(senders.size(), "transmitter", "transmitters") + ".</p>";
+        page += case_map(places, senders,
+                         compared ? "field strength moved by (dB)" : "field strength (dB&#181;V/m)",
+                         compared);
+    }
+    page += "</section>";
+
+    if (compared) {
+        std::vector<const Difference*> moved;
+        for (const Difference& d : differences) {
+            if (d.kind == DifferenceKind::number_moved && d.moved_by) moved.push_back(&d);
+        }
+        std::stable_sort(moved.begin(), moved.end(), [](const Difference* a, const Difference* b) {
+            return std::fabs(*a->moved_by) > std::fabs(*b->moved_by);
+        });
+        constexpr std::size_t kLargest = 25;
+        page += "<section><h2>Largest moves</h2>";
+        if (moved.empty()) {
+            page += "<p>No number moved beyond its tolerance.</p>";
+        } else {
+            page += "<p>The " + std::to_string(std::min(kLargest, moved.size())) + " largest of " +
+                    std::to_string(moved.size()) + ".</p><table class=\"moves\">";
+            page += row_of({"Case file", "Mode", "Column", "Old", "New", "Moved by"}, "th");
+            for (std::size_t i = 0; i < moved.size() && i < kLargest; ++i) {
+                const Difference& d = *moved[i];
+                page += row_of({html_escaped(d.case_name), html_escaped(d.mode),
+                                html_escaped(d.column), html_escaped(d.old_value),
+                                html_escaped(d.new_value), fixed(*d.moved_by, 3)});
+            }
+            page += "</table>";
+        }
+        page += "</section>";
+
+        auto listing = [&](const std::string& heading, auto wanted) {
+            std::string s = "<section><h2>" + heading + "</h2>";
+            std::size_t n = 0;
+            std::string rows;
+            for (const Difference& d : differences) {
+                if (!wanted(d)) continue;
+                ++n;
+                rows +=
+                    row_of({html_escaped(d.case_name), html_escaped(d.mode),
+                            html_escaped(std::string(kind_text(d.kind))), html_escaped(d.column),
+                            html_escaped(d.old_value), html_escaped(d.new_value)});
+            }
+            if (n == 0) return s + "<p>None.</p></section>";
+            return s + "<table class=\"changes\">" +
+                   row_of({"Case file", "Mode", "Kind", "Column", "Old", "New"}, "th") + rows +
+                   "</table></section>";
+        };
+        page += listing("Status or error changed", [](const Difference& d) {
+            return d.kind == DifferenceKind::status_changed ||
+                   d.kind == DifferenceKind::error_changed;
+        });
+        page +=
+            listing("Numbers that became or ceased to be NaN or infinite", [](const Difference& d) {
+                return is_number_kind(d.kind) && d.kind != DifferenceKind::number_moved;
+            });
+        page += listing("Flags and other values that changed", [](const Difference& d) {
+            return d.kind == DifferenceKind::flag_appeared || d.kind == DifferenceKind::flag_went ||
+                   d.kind == DifferenceKind::value_changed;
+        });
+        page += listing("Cases in one run only", [](const Difference& d) {
+            return d.kind == DifferenceKind::only_in_one_run;
+        });
+    } else {
+        page += "<section><h2>Failed cases</h2>";
+        std::string rows;
+        for (const ResultRow& r : current) {
+            if (!r.ran()) {
+                rows += row_of({html_escaped(r[Column::CASE]), html_escaped(r[Column::STATUS]),
+                                html_escaped(r[Column::REASON])});
+            }
+        }
+        page += rows.empty()
+                    ? "<p>None.</p>"
+                    : "<table class=\"changes\">" +
+                          row_of({"Case file", "Status", "Reason"}, "th") + rows + "</table>";
+        page += "</section>";
+    }
+    return page + "</body></html>\n";
+}
+
+}  // namespace fsf::batch

@@ -1,0 +1,44 @@
+// The report of a batch as one page of HTML that opens offline in any
+// browser and prints: a summary, old against new and the moves of every
+// number column that differs, a map of the cases coloured by the move of the
+// field strength, and tables of the largest moves and of the cases whose
+// status or error changed. Without a baseline: the distribution of each
+// result column and the map of the one run. The plots are inline SVG; every
+// mark names its case in a tooltip.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "comparison.h"
+#include "result_row.h"
+#include "tolerances.h"
+
+namespace fsf::batch {
+
+struct ReportSubject {
+    std::vector<ResultRow> current;
+    // With a comparison: the baseline's rows and the differences found.
+    std::optional<std::vector<ResultRow>> baseline;
+    std::vector<Difference> differences;
+    Tolerances tolerances;
+    std::string library;        // this run's library, as the batch loads it
+    std::string baseline_file;  // the results file compared with
+    std::string when;           // when this run was made
+};
+
+std::string report_page(const ReportSubject& subject);
+
+// The text with &, <, >, " and ' written as HTML character references.
+std::string html_escaped(std::string_view text);
+
+// A position "DDDHMMSS DDHMMSS" (blanks anywhere) as east longitude and north
+// latitude in degrees; nothing for a text that is none.
+struct Position {
+    double longitude = 0, latitude = 0;
+    bool operator==(const Position&) const = default;
+};
+std::optional<Position> position_of(std::string_view text);
+
+}  // namespace fsf::batch

@@ -1,0 +1,108 @@
+#include "tolerances.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <optional>
+
+#include "result_row.h"
+
+namespace fsf::batch {
+
+namespace {
+
+std::optional<double> tolerance_number(std::string_view text) {
+    double value = 0;
+    const char* first = text.data();
+    const char* last = first + text.size();
+    auto [end, ec] = std::from_chars(first, last, value);
+    // NaN passes every comparison with a bound: it would hide every change.
+    if (text.empty() || ec != std::errc{} || end != last || !std::isfinite(value) || value < 0) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::string shortest(double value) {
+    char buffer[32];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return ec == std::errc{} ? std::string(buffer, end) : std::string("?");
+}
+
+std::string upper(std::string_view text) {
+    std::string out(text);
+    for (char& ch : out) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return out;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string out;
+    for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
+    return out;
+}
+
+}  // namespace
+
+double Tolerances::of(std::string_view column) const {
+    auto it = by_column.find(column);
+    return it == by_column.end() ? every : it->second;
+}
+
+std::string Tolerances::text() const {
+    if (by_column.empty()) return shortest(every) + " for every column";
+    std::string out;
+    for (const auto& [column, value] : by_column) {
+        out += (out.empty() ? "" : ", ") + column + " " + shortest(value);
+    }
+    return out + ", " + shortest(every) + " for the others";
+}
+
+std::vector<std::string> number_column_names() {
+    std::vector<std::string> names;
+    for (const ColumnDefinition& d : column_definitions()) {
+        if (d.number) names.emplace_back(d.name);
+    }
+    return names;
+}
+
+std::variant<Tolerances, std::string> tolerances_from_texts(const std::vector<std::string>& texts) {
+    const std::vector<std::string> known = number_column_names();
+    Tolerances out;
+    std::vector<std::string> unknown;
+    for (const std::string& text : texts) {
+        std::size_t start = 0;
+        while (start <= text.size()) {
+            std::size_t comma = text.find(',', start);
+            if (comma == std::string::npos) comma = text.size();
+            const std::string_view item = std::string_view(text).substr(start, comma - start);
+            start = comma + 1;
+            const std::size_t equals = item.find('=');
+            const std::string_view value_text =
+                equals == std::string_view::npos ? item : item.substr(equals + 1);
+            const std::optional<double> value = tolerance_number(value_text);
+            if (!value) {
+                return "\"" + std::string(value_text) + "\" is not a number of 0 or more";
+            }
+            if (equals == std::string_view::npos) {
+                // For every column that has no value of its own, wherever
+                // it stands among them.
+                out.every = *value;
+                continue;
+            }
+            const std::string column = upper(item.substr(0, equals));
+            if (std::find(known.begin(), known.end(), column) == known.end()) {
+                unknown.push_back(std::string(item.substr(0, equals)));
+                continue;
+            }
+            out.by_column[column] = *value;
+        }
+    }
+    if (!unknown.empty()) {
+        return std::string(unknown.size() == 1 ? "no number column " : "no number columns ") +
+               joined(unknown) + " (the number columns are " + joined(known) + ")";
+    }
+    return out;
+}
+
+}  // namespace fsf::batch
