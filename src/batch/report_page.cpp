@@ -162,10 +162,13 @@ struct Sample {
 std::string histogram(const std::string& id, const std::string& what,
                       const std::vector<Sample>& samples, const std::string& x_name,
                       std::optional<double> tolerance) {
-    double low = samples.front().value, high = low;
+    // The rows' texts hold at most three decimals: what differs by less is
+    // the same value, in one bar.
+    auto rounded = [](double v) { return std::round(v * 1000) / 1000; };
+    double low = rounded(samples.front().value), high = low;
     for (const Sample& s : samples) {
-        low = std::min(low, s.value);
-        high = std::max(high, s.value);
+        low = std::min(low, rounded(s.value));
+        high = std::max(high, rounded(s.value));
     }
     const std::size_t bins =
         high > low ? std::clamp<std::size_t>(
@@ -174,7 +177,7 @@ std::string histogram(const std::string& id, const std::string& what,
     const double width = high > low ? (high - low) / static_cast<double>(bins) : 1;
     std::vector<std::vector<std::string>> in(bins);
     for (const Sample& s : samples) {
-        std::size_t b = high > low ? static_cast<std::size_t>((s.value - low) / width) : 0;
+        std::size_t b = high > low ? static_cast<std::size_t>((rounded(s.value) - low) / width) : 0;
         in[std::min(b, bins - 1)].push_back(s.case_name);
     }
     std::size_t tallest = 0;
@@ -263,7 +266,7 @@ struct Place {
 std::string case_map(const std::vector<Place>& places,
                      const std::map<std::pair<double, double>, std::vector<std::string>>& senders,
                      const std::string& legend, bool moves) {
-    constexpr int width = 760, height = 520, margin = 46;
+    constexpr int width = 900, height = 640, margin = 50;
     double west = 180, east = -180, south = 90, north = -90;
     auto widen = [&](Position p) {
         west = std::min(west, p.longitude);
@@ -315,15 +318,15 @@ std::string case_map(const std::vector<Place>& places,
     }
     for (const auto& [at, names] : senders) {
         const double px = x(at.first), py = y(at.second);
-        s += "<path class=\"transmitter\" d=\"M" + fixed(px, 1) + " " + fixed(py - 7, 1) + " L" +
-             fixed(px + 6, 1) + " " + fixed(py + 4, 1) + " L" + fixed(px - 6, 1) + " " +
-             fixed(py + 4, 1) + " Z\" fill=\"#222\">" +
+        s += "<path class=\"transmitter\" d=\"M" + fixed(px, 1) + " " + fixed(py - 5, 1) + " L" +
+             fixed(px + 4.5, 1) + " " + fixed(py + 3, 1) + " L" + fixed(px - 4.5, 1) + " " +
+             fixed(py + 3, 1) + " Z\" fill=\"#222\" fill-opacity=\"0.8\">" +
              title("transmitter at " + fixed(at.first, 4) + " E, " + fixed(at.second, 4) +
                    " N, for " + plural(names.size(), "case", "cases") + ": " + names_of(names)) +
              "</path>";
     }
     // The colour key below the plot.
-    const double key_y = height - 30, key_x = margin, key_w = 260;
+    const double key_y = height - 40, key_x = margin, key_w = 260;
     s += "<g class=\"key\"><defs><linearGradient id=\"key-gradient\">";
     for (int i = 0; i <= 10; ++i) {
         const double t = i / 10.0;
@@ -340,9 +343,10 @@ std::string case_map(const std::vector<Place>& places,
          "</text>";
     s += "<text x=\"" + fixed(key_x + key_w, 1) + "\" y=\"" + fixed(key_y + 24, 1) +
          "\" text-anchor=\"end\">" + key_high + "</text>";
-    s += "<text x=\"" + fixed(key_x + key_w + 12, 1) + "\" y=\"" + fixed(key_y + 9, 1) + "\">" +
-         legend +
-         "; circle: receiver, square: line point, triangle: transmitter, grey: no value</text>";
+    s += "<text x=\"" + fixed(key_x + key_w / 2, 1) + "\" y=\"" + fixed(key_y + 24, 1) +
+         "\" text-anchor=\"middle\">" + legend + "</text>";
+    s += "<text x=\"" + fixed(key_x + key_w + 24, 1) + "\" y=\"" + fixed(key_y + 9, 1) + "\">" +
+         "circle: receiver, square: line point, triangle: transmitter, grey: no value</text>";
     return s + "</g></svg>";
 }
 
@@ -360,6 +364,11 @@ std::optional<double> finite(const std::string& text) {
     std::optional<double> v = column_number(text);
     if (v && !std::isfinite(*v)) return std::nullopt;
     return v;
+}
+
+// A row of the summary: a heading and its text.
+std::string summary_row(const std::string& heading, const std::string& text) {
+    return "<tr><th>" + heading + "</th><td>" + text + "</td></tr>";
 }
 
 std::string row_of(std::initializer_list<std::string> cells, const char* tag = "td") {
@@ -506,50 +515,52 @@ std::string report_page(const ReportSubject& subject) {
         }
     }
     page += "<section><h2>Summary</h2><table class=\"summary\">";
-    page += row_of({"<th>Cases of this run</th>", "<td>" + run_counts(current) + "</td>"}, "");
-    page += row_of(
-        {"<th>Library of this run</th>",
-         "<td>" + html_escaped(subject.library) + "; VERSION_NO " + versions_of(current) + "</td>"},
-        "");
+    page += summary_row("Cases of this run", run_counts(current));
+    page += summary_row("Library of this run",
+                        html_escaped(subject.library) + "; VERSION_NO " + versions_of(current));
     if (compared) {
-        page += row_of({"<th>Baseline</th>", "<td>" + html_escaped(subject.baseline_file) + ": " +
-                                                 run_counts(baseline) + "; VERSION_NO " +
-                                                 versions_of(baseline) + "</td>"},
-                       "");
-        page += row_of(
-            {"<th>Differing cases</th>", "<td>" + std::to_string(differing_cases(differences)) +
-                                             " of " + std::to_string(current.size()) + "</td>"},
-            "");
-        page += row_of(
-            {"<th>Failed in one run only</th>", "<td>" + std::to_string(failed_in_one) + "</td>"},
-            "");
-        page += row_of({"<th>In one run only</th>",
-                        "<td>" + std::to_string(this_only) + " in this run only, " +
-                            std::to_string(baseline_only) + " in the baseline only</td>"},
-                       "");
+        page += summary_row("Baseline", html_escaped(subject.baseline_file) + ": " +
+                                            run_counts(baseline) + "; VERSION_NO " +
+                                            versions_of(baseline));
+        page += summary_row("Differing cases", std::to_string(differing_cases(differences)) +
+                                                   " of " + std::to_string(current.size()));
+        page += summary_row("Failed in one run only", std::to_string(failed_in_one));
+        page += summary_row("In one run only", std::to_string(this_only) + " in this run only, " +
+                                                   std::to_string(baseline_only) +
+                                                   " in the baseline only");
         std::string kinds;
         for (const auto& [kind, n] : by_kind) {
             kinds += (kinds.empty() ? "" : ", ") + std::string(kind_text(kind)) + " " +
                      std::to_string(n);
         }
-        page += row_of({"<th>Differences</th>", "<td>" + std::to_string(differences.size()) +
-                                                    (kinds.empty() ? "" : ": " + kinds) + "</td>"},
-                       "");
-        page += row_of(
-            {"<th>Tolerances</th>", "<td>" + html_escaped(subject.tolerances.text()) + "</td>"},
-            "");
+        page += summary_row("Differences", std::to_string(differences.size()) +
+                                               (kinds.empty() ? "" : ": " + kinds));
+        page += summary_row("Tolerances", html_escaped(subject.tolerances.text()));
     }
-    page += row_of({"<th>Made</th>", "<td>" + html_escaped(subject.when) + "</td>"}, "");
+    page += summary_row("Made", html_escaped(subject.when));
     page += "</table></section>";
 
     const std::vector<RowPair> pairs =
         compared ? pair_rows(baseline, current) : std::vector<RowPair>{};
 
+    // A case whose status or error value changed has numbers of another
+    // kind of result: listed with that change, not drawn among the moves,
+    // where its fall to 0 would hide every other move.
+    std::set<std::size_t> changed_result;
+    for (const Difference& d : differences) {
+        if ((d.kind == DifferenceKind::status_changed || d.kind == DifferenceKind::error_changed) &&
+            d.run_index) {
+            changed_result.insert(*d.run_index);
+        }
+    }
+
     // Per number column.
     std::set<std::pair<std::size_t, std::string>> beyond;  // (place in this run, column)
     std::set<std::string> differing_columns;
     for (const Difference& d : differences) {
-        if (!is_number_kind(d.kind)) continue;
+        if (!is_number_kind(d.kind) || (d.run_index && changed_result.count(*d.run_index))) {
+            continue;
+        }
         differing_columns.insert(d.column);
         if (d.run_index) beyond.insert({*d.run_index, d.column});
     }
@@ -564,7 +575,7 @@ std::string report_page(const ReportSubject& subject) {
                 if (!p.baseline || !p.current) continue;
                 const ResultRow& was = baseline[*p.baseline];
                 const ResultRow& is = current[*p.current];
-                if (!was.ran() || !is.ran()) continue;
+                if (!was.ran() || !is.ran() || changed_result.count(*p.current)) continue;
                 auto x = finite(was[def.column]), y = finite(is[def.column]);
                 if (!x || !y) continue;
                 points.push_back(
@@ -631,7 +642,10 @@ std::string report_page(const ReportSubject& subject) {
             r[Column::CASE] + " (mode " + r[Column::CMODE] + "): " + fs_name + " " + r[fs];
         if (compared) {
             const ResultRow* was = baseline_of[i] ? &baseline[*baseline_of[i]] : nullptr;
-            if (was && was->ran()) {
+            if (changed_result.count(i)) {
+                tooltip += ", error value " + (was ? (*was)[Column::ERR_VALUE] : "") + " -> " +
+                           r[Column::ERR_VALUE];
+            } else if (was && was->ran()) {
                 auto x = finite((*was)[fs]), y = finite(r[fs]);
                 if (x && y) place.value = *y - *x;
                 tooltip += ", was " + (*was)[fs];
@@ -664,7 +678,10 @@ std::string report_page(const ReportSubject& subject) {
     if (compared) {
         std::vector<const Difference*> moved;
         for (const Difference& d : differences) {
-            if (d.kind == DifferenceKind::number_moved && d.moved_by) moved.push_back(&d);
+            if (d.kind == DifferenceKind::number_moved && d.moved_by && d.run_index &&
+                !changed_result.count(*d.run_index)) {
+                moved.push_back(&d);
+            }
         }
         std::stable_sort(moved.begin(), moved.end(), [](const Difference* a, const Difference* b) {
             return std::fabs(*a->moved_by) > std::fabs(*b->moved_by);

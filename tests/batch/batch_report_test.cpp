@@ -1,0 +1,227 @@
+// The differences of a comparison as a table, the tolerances per column and
+// the report page's texts; the page itself is rendered by a browser in
+// report_page_check.py.
+#include <gtest/gtest.h>
+
+#include "batch_test_support.h"
+#include "comparison.h"
+#include "differences.h"
+#include "report_page.h"
+#include "tolerances.h"
+
+namespace fsf::batch {
+namespace {
+
+using namespace test;
+
+// A point-to-point row as the batch writes it, its case named by its file.
+ResultRow point_row(const std::string& file) {
+    ResultRow r;
+    r[Column::CASE] = "cases/" + file;
+    r[Column::RELATIVE_PATH] = file;
+    r[Column::STATUS] = "ok";
+    r[Column::CMODE] = "3";
+    r[Column::B_DIST] = "0";
+    r[Column::ERR_VALUE] = "0";
+    r[Column::VERSION_NO] = "SI1.00";
+    r[Column::FS] = "52.46";
+    r[Column::PERMFS] = "32.00";
+    r[Column::PROTM] = "-20.46";
+    r[Column::PRT] = "3.3";
+    r[Column::D_TXRX] = "68.5";
+    r[Column::TX_CALC] = "010E0000 50N0000";
+    r[Column::RX_CALC] = "010E3000 50N3000";
+    r[Column::INFO_CODES] = "1 3";
+    return r;
+}
+
+TEST(BatchDifferences, EachKindIsARowOfTheTable) {
+    const std::vector<std::string> files = {"a_within.txt", "b_moved.txt",  "c_nan.txt",
+                                            "d_failed.txt", "e_error.txt",  "f_flag.txt",
+                                            "g_gone.txt",   "i_coords.txt", "j_back.txt"};
+    std::vector<ResultRow> baseline, current;
+    for (const std::string& f : files) baseline.push_back(point_row(f));
+    current = baseline;
+    baseline[8][Column::FS] = "NaN";
+    current[0][Column::FS] = "52.50";  // within FS's tolerance of 0.05
+    current[0][Column::PRT] = "3.4";   // within PRT's of 0.1
+    current[1][Column::FS] = "52.40";  // beyond: -0.06
+    current[1][Column::PRT] = "3.5";   // beyond: +0.2
+    current[2][Column::FS] = "NaN";
+    current[3] = failed_row(current[3][Column::CASE], "the worker ended by signal 11");
+    current[3][Column::RELATIVE_PATH] = "d_failed.txt";
+    current[4][Column::ERR_VALUE] = "1000";
+    current[5][Column::INFO_CODES] = "1 3 16";
+    current.erase(current.begin() + 6);  // g_gone.txt: in the baseline only
+    current[6][Column::RX_CALC] = "010E3001 50N3000";
+    current.push_back(point_row("h_new.txt"));
+    Tolerances tolerances(0.05);
+    tolerances.by_column["PRT"] = 0.1;
+
+    const std::vector<Difference> differences = compare_runs(baseline, current, tolerances);
+    EXPECT_EQ(differences_csv(differences),
+              "case,relative,mode,column,old,new,moved_by,kind\n"
+              "cases/b_moved.txt,b_moved.txt,3,FS,52.46,52.40,-0.060,number moved\n"
+              "cases/b_moved.txt,b_moved.txt,3,PRT,3.3,3.5,+0.200,number moved\n"
+              "cases/c_nan.txt,c_nan.txt,3,FS,52.46,NaN,,became NaN\n"
+              "cases/d_failed.txt,d_failed.txt,3,status,ok,failed: the worker ended by signal "
+              "11,,status changed\n"
+              "cases/e_error.txt,e_error.txt,3,ERR_VALUE,0,1000,,error changed\n"
+              "cases/f_flag.txt,f_flag.txt,3,INFO_CODES,,16,,flag appeared\n"
+              "cases/i_coords.txt,i_coords.txt,3,RX_CALC,010E3000 50N3000,010E3001 "
+              "50N3000,,value changed\n"
+              "cases/j_back.txt,j_back.txt,3,FS,NaN,52.46,,became finite\n"
+              "cases/h_new.txt,h_new.txt,3,,,ok,,only in one run\n"
+              "cases/g_gone.txt,g_gone.txt,3,,ok,,,only in one run\n");
+    // The printed comparison is made of the same list, sentence by sentence.
+    std::string printed;
+    for (const Difference& d : differences) printed += d.case_name + ": " + d.what + "\n";
+    EXPECT_EQ(comparison_report(differences, current.size()),
+              printed + "8 of 9 cases differ; 1 case is in the baseline only.\n");
+}
+
+TEST(BatchDifferences, MovesCarryTheirSign) {
+    const std::vector<std::pair<double, std::string>> table = {{0.06, "+0.060"},
+                                                               {-0.06, "-0.060"},
+                                                               {0.0001, "0.000"},
+                                                               {-0.0001, "0.000"},
+                                                               {-287.1, "-287.100"}};
+    for (const auto& [move, text] : table) EXPECT_EQ(move_text(move), text) << move;
+}
+
+TEST(BatchTolerances, ANumberForEveryColumnOrOnePerColumn) {
+    struct Case {
+        std::vector<std::string> texts;
+        double every;
+        std::map<std::string, double, std::less<>> by_column;
+    };
+    const std::vector<Case> table = {
+        {{}, 0, {}},
+        {{"0.05"}, 0.05, {}},
+        {{"FS=0.05,PRT=0.1"}, 0, {{"FS", 0.05}, {"PRT", 0.1}}},
+        {{"FS=0.05", "PRT=0.1"}, 0, {{"FS", 0.05}, {"PRT", 0.1}}},
+        // A bare number serves the others wherever it stands.
+        {{"FS=0.05", "0.01"}, 0.01, {{"FS", 0.05}}},
+        {{"0.01,fs_line=0.2"}, 0.01, {{"FS_LINE", 0.2}}},
+        {{"FS=0.05", "FS=0.5"}, 0, {{"FS", 0.5}}},
+    };
+    for (const Case& c : table) {
+        auto parsed = tolerances_from_texts(c.texts);
+        ASSERT_TRUE(std::holds_alternative<Tolerances>(parsed))
+            << c.texts.size() << ": " << std::get<std::string>(parsed);
+        const Tolerances& t = std::get<Tolerances>(parsed);
+        EXPECT_EQ(t.every, c.every);
+        EXPECT_EQ(t.by_column, c.by_column);
+    }
+    const std::vector<std::pair<std::vector<std::string>, std::string>> refused = {
+        {{"BOGUS=1"}, "no number column BOGUS (the number columns are FS, PERMFS"},
+        {{"FS=0.1,BOGUS=1", "Xy=2"}, "no number columns BOGUS, Xy (the number columns are"},
+        // The mode is no number that moves.
+        {{"CMODE=1"}, "no number column CMODE"},
+        {{"FS=-1"}, "\"-1\" is not a number of 0 or more"},
+        {{"FS=nan"}, "\"nan\" is not a number of 0 or more"},
+        {{"FS="}, "\"\" is not a number of 0 or more"},
+        {{"0.1,"}, "\"\" is not a number of 0 or more"},
+    };
+    for (const auto& [texts, message] : refused) {
+        auto parsed = tolerances_from_texts(texts);
+        ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << texts.front();
+        EXPECT_TRUE(std::get<std::string>(parsed).starts_with(message))
+            << std::get<std::string>(parsed);
+    }
+}
+
+TEST(BatchTolerances, EachColumnIsComparedWithinItsOwn) {
+    ResultRow was = point_row("a.txt"), is = was;
+    is[Column::FS] = "52.54";  // +0.08
+    is[Column::PRT] = "3.4";   // +0.1
+    Tolerances t(0.05);
+    EXPECT_EQ(compare_runs({was}, {is}, t).size(), 2u);
+    t.by_column["FS"] = 0.1;
+    auto d = compare_runs({was}, {is}, t);
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0].column, "PRT");
+    t.by_column["PRT"] = 0.1;  // exactly the tolerance is within it
+    EXPECT_TRUE(compare_runs({was}, {is}, t).empty());
+    EXPECT_EQ(t.text(), "FS 0.1, PRT 0.1, 0.05 for the others");
+    EXPECT_EQ(Tolerances(0).text(), "0 for every column");
+}
+
+TEST(BatchTolerances, TheProgramRefusesUnknownColumnsNamingThem) {
+    ScratchDir dir("tolerance");
+    write_case(dir / "a.txt", CalculationCase());
+    ProgramRun base = run_program({(dir / "a.txt").string(), "-o", (dir / "base.csv").string(),
+                                   "--library", STAND_IN_LIBRARY, "-q"},
+                                  dir.path());
+    ASSERT_EQ(base.status, 0) << base.err;
+    const std::string a = (dir / "a.txt").string(), csv = (dir / "base.csv").string();
+    const std::vector<std::pair<std::vector<std::string>, std::string>> table = {
+        {{a, "--compare", csv, "--tolerance", "FS=0.05,Nonsense=1", "--tolerance", "PTR=2"},
+         "--tolerance: no number columns Nonsense, PTR (the number columns are FS"},
+        {{a, "--differences", (dir / "d.csv").string()}, "--differences"},
+        {{a, "--compare", csv, "--differences", dir.string()}, "the differences file"},
+        {{a, "--report", dir.string()}, "the report"},
+    };
+    for (const auto& [arguments, message] : table) {
+        ProgramRun run = run_program(arguments, dir.path());
+        EXPECT_EQ(run.status, 2) << message << "\n" << run.err;
+        EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+    }
+    EXPECT_FALSE(fs::exists(dir / "d.csv"));
+    // Known columns, in any case of letters, serve; the differences go to
+    // the standard output in place of the sentences.
+    ProgramRun run = run_program({a, "--compare", csv, "--library", STAND_IN_LIBRARY, "--tolerance",
+                                  "fs=0.05", "--tolerance", "PRT=0.1", "--differences", "-", "-q"},
+                                 dir.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "case,relative,mode,column,old,new,moved_by,kind\n");
+}
+
+TEST(BatchReportPage, TextsFromFilesAreEscaped) {
+    EXPECT_EQ(html_escaped("<a href=\"x\">Tom & 'Jerry'</a>"),
+              "&lt;a href=&quot;x&quot;&gt;Tom &amp; &#39;Jerry&#39;&lt;/a&gt;");
+    ResultRow was = point_row("<b>bold</b>&.txt"), is = was;
+    is[Column::FS] = "53.00";
+    is[Column::REASON] = "";
+    ReportSubject subject;
+    subject.baseline = {was};
+    subject.current = {is};
+    subject.differences = compare_runs({was}, {is}, 0);
+    subject.library = "lib/<new>.so";
+    subject.baseline_file = "base\"line\".csv";
+    subject.when = "2026-12-30 16:00:00 UTC";
+    const std::string page = report_page(subject);
+    EXPECT_EQ(page.find("<b>bold"), std::string::npos);
+    EXPECT_EQ(page.find("<new>"), std::string::npos);
+    EXPECT_EQ(page.find("base\"line"), std::string::npos);
+    EXPECT_NE(page.find("cases/&lt;b&gt;bold&lt;/b&gt;&amp;.txt"), std::string::npos);
+    EXPECT_NE(page.find("lib/&lt;new&gt;.so"), std::string::npos);
+    EXPECT_NE(page.find("2026-12-30 16:00:00 UTC"), std::string::npos);
+}
+
+TEST(BatchReportPage, PositionsAreReadFromTheCoordinateTexts) {
+    struct Case {
+        std::string text;
+        std::optional<Position> at;
+    };
+    const std::vector<Case> table = {
+        {"010E0000 50N0000", Position{10, 50}},
+        {"010E300050N3000", Position{10.5, 50.5}},
+        {"009W1530 48S4512", Position{-(9 + 15.5 / 60), -(48 + 45.2 / 60)}},
+        {"", std::nullopt},
+        {"                 ", std::nullopt},
+        {"010X0000 50N0000", std::nullopt},
+        {"01AE0000 50N0000", std::nullopt},
+        {"190E0000 50N0000", std::nullopt},
+    };
+    for (const Case& c : table) {
+        std::optional<Position> at = position_of(c.text);
+        ASSERT_EQ(at.has_value(), c.at.has_value()) << c.text;
+        if (!at) continue;
+        EXPECT_NEAR(at->longitude, c.at->longitude, 1e-9) << c.text;
+        EXPECT_NEAR(at->latitude, c.at->latitude, 1e-9) << c.text;
+    }
+}
+
+}  // namespace
+}  // namespace fsf::batch
