@@ -704,7 +704,8 @@ std::string report_page(const ReportSubject& subject) {
         }
         page += "</section>";
 
-        auto listing = [&](const std::string& heading, auto wanted) {
+        auto listing = [&](const std::string& heading, const std::string& table_class,
+                           auto wanted) {
             std::string s = "<section><h2>" + heading + "</h2>";
             std::size_t n = 0;
             std::string rows;
@@ -717,23 +718,25 @@ std::string report_page(const ReportSubject& subject) {
                             html_escaped(d.old_value), html_escaped(d.new_value)});
             }
             if (n == 0) return s + "<p>None.</p></section>";
-            return s + "<table class=\"changes\">" +
+            return s + "<table class=\"" + table_class + "\">" +
                    row_of({"Case file", "Mode", "Kind", "Column", "Old", "New"}, "th") + rows +
                    "</table></section>";
         };
-        page += listing("Status or error changed", [](const Difference& d) {
+        page += listing("Status or error changed", "status-changes", [](const Difference& d) {
             return d.kind == DifferenceKind::status_changed ||
                    d.kind == DifferenceKind::error_changed;
         });
-        page +=
-            listing("Numbers that became or ceased to be NaN or infinite", [](const Difference& d) {
-                return is_number_kind(d.kind) && d.kind != DifferenceKind::number_moved;
-            });
-        page += listing("Flags and other values that changed", [](const Difference& d) {
-            return d.kind == DifferenceKind::flag_appeared || d.kind == DifferenceKind::flag_went ||
-                   d.kind == DifferenceKind::value_changed;
-        });
-        page += listing("Cases in one run only", [](const Difference& d) {
+        page += listing("Numbers that became or ceased to be NaN or infinite", "nan-changes",
+                        [](const Difference& d) {
+                            return is_number_kind(d.kind) && d.kind != DifferenceKind::number_moved;
+                        });
+        page += listing("Flags and other values that changed", "other-changes",
+                        [](const Difference& d) {
+                            return d.kind == DifferenceKind::flag_appeared ||
+                                   d.kind == DifferenceKind::flag_went ||
+                                   d.kind == DifferenceKind::value_changed;
+                        });
+        page += listing("Cases in one run only", "one-run", [](const Difference& d) {
             return d.kind == DifferenceKind::only_in_one_run;
         });
     } else {
