@@ -121,6 +121,8 @@ std::string svg_open(const std::string& id, const std::string& label, int width 
            "\" role=\"img\" aria-label=\"" + html_escaped(label) + "\">";
 }
 
+constexpr std::string_view kCases = "cases";
+
 // The frame, the ticks and their labels, and the names of the axes.
 std::string axes(const Scale& x, const Scale& y, const std::string& x_name,
                  const std::string& y_name, bool y_ticks = true) {
@@ -128,7 +130,9 @@ std::string axes(const Scale& x, const Scale& y, const std::string& x_name,
     s += "<rect x=\"" + fixed(x.from, 1) + "\" y=\"" + fixed(y.to, 1) + "\" width=\"" +
          fixed(x.to - x.from, 1) + "\" height=\"" + fixed(y.from - y.to, 1) +
          "\" fill=\"none\" stroke=\"#888\"/>";
-    const int xd = decimals_for(x.high - x.low), yd = decimals_for(y.high - y.low);
+    // A count of cases is a whole number.
+    const int xd = decimals_for(x.high - x.low),
+              yd = y_name == kCases ? 0 : decimals_for(y.high - y.low);
     for (double t : ticks(x.low, x.high)) {
         const std::string px = fixed(x(t), 1);
         s += "<line x1=\"" + px + "\" x2=\"" + px + "\" y1=\"" + fixed(y.from, 1) + "\" y2=\"" +
@@ -186,7 +190,7 @@ std::string histogram(const std::string& id, const std::string& what,
     Scale x{x_low, x_high, kLeft, kWidth - kRight};
     Scale y{0, static_cast<double>(tallest), kHeight - kBottom, kTop};
     std::string s = svg_open(id, what);
-    s += axes(x, y, x_name, "cases");
+    s += axes(x, y, x_name, std::string(kCases));
     if (tolerance && *tolerance > 0) {
         for (double t : {-*tolerance, *tolerance}) {
             if (t < x_low || t > x_high) continue;

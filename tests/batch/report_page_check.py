@@ -256,6 +256,8 @@ def main():
     p.add_argument("--count", type=int, default=300)
     p.add_argument("--pictures")
     args = p.parse_args()
+    for name in ("batch", "stand_in", "moved", "cases_tool", "border_dir"):
+        setattr(args, name, os.path.abspath(getattr(args, name)))
 
     chromium = shutil.which("chromium") or shutil.which("chromium-browser")
     if not chromium:
@@ -268,19 +270,22 @@ def main():
         path_dat = os.path.join(work, "PATH.DAT")
         with open(path_dat, "w") as f:
             f.write("TOPO=/data/topo\r\nBORDER=%s\r\nMORPHO=/data/morpho\r\n" % args.border_dir)
-        common = ["--path-file", path_dat, "-q"]
+        common = ["--path-file", "PATH.DAT", "-q"]
         base_csv, new_csv = os.path.join(work, "base.csv"), os.path.join(work, "new.csv")
         diff_csv = os.path.join(work, "differences.csv")
         single_html = os.path.join(work, "single.html")
         report_html = os.path.join(work, "report.html")
-        run = subprocess.run([args.batch, cases, "--library", args.stand_in, "-o", base_csv,
-                              "--report", single_html] + common, capture_output=True, text=True)
+        # Run from the working directory with the names relative to it, as
+        # people type them: the pages show them.
+        run = subprocess.run([args.batch, "cases", "--library", args.stand_in, "-o", "base.csv",
+                              "--report", "single.html"] + common, capture_output=True, text=True,
+                             cwd=work)
         if run.returncode != 0:
             fail("the baseline run ended with %d: %s" % (run.returncode, run.stderr))
-        run = subprocess.run([args.batch, cases, "--library", args.moved, "--compare", base_csv,
-                              "--tolerance", "0.05,PRT=0.1", "-o", new_csv, "--differences",
-                              diff_csv, "--report", report_html] + common,
-                             capture_output=True, text=True)
+        run = subprocess.run([args.batch, "cases", "--library", args.moved, "--compare",
+                              "base.csv", "--tolerance", "0.05,PRT=0.1", "-o", "new.csv",
+                              "--differences", "differences.csv", "--report", "report.html"]
+                             + common, capture_output=True, text=True, cwd=work)
         if run.returncode != 1:
             fail("the comparison ended with %d, not 1: %s" % (run.returncode, run.stderr))
         baseline, current = rows_of(base_csv), rows_of(new_csv)
