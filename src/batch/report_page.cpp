@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "differences.h"
 #include "output_text.h"
 
 namespace fsf::batch {
@@ -695,14 +696,16 @@ std::string report_page(const ReportSubject& subject) {
         if (moved.empty()) {
             page += "<p>No number moved beyond its tolerance.</p>";
         } else {
-            page += "<p>The " + std::to_string(std::min(kLargest, moved.size())) + " largest of " +
-                    std::to_string(moved.size()) + ".</p><table class=\"moves\">";
+            page += "<p>The " + std::to_string(std::min(kLargest, moved.size())) +
+                    " largest of the " + std::to_string(moved.size()) +
+                    " moves beyond the tolerance (cases whose status or error value changed left "
+                    "out).</p><table class=\"moves\">";
             page += row_of({"Case file", "Mode", "Column", "Old", "New", "Moved by"}, "th");
             for (std::size_t i = 0; i < moved.size() && i < kLargest; ++i) {
                 const Difference& d = *moved[i];
                 page += row_of({html_escaped(d.case_name), html_escaped(d.mode),
                                 html_escaped(d.column), html_escaped(d.old_value),
-                                html_escaped(d.new_value), fixed(*d.moved_by, 3)});
+                                html_escaped(d.new_value), move_text(*d.moved_by)});
             }
             page += "</table>";
         }
