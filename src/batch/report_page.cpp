@@ -187,7 +187,14 @@ std::string histogram(const std::string& id, const std::string& what,
     }
     std::size_t tallest = 0;
     for (const auto& names : in) tallest = std::max(tallest, names.size());
-    const double x_low = high > low ? low : low - 0.5, x_high = high > low ? high : low + 0.5;
+    double x_low = high > low ? low : low - 0.5, x_high = high > low ? high : low + 0.5;
+    // Moves are read against no move at all: 0 stays in sight.
+    if (tolerance) {
+        x_low = std::min(x_low, 0.0);
+        x_high = std::max(x_high, 0.0);
+    }
+    // A single value stands as a narrow bar at its place.
+    const double single_width = (x_high - x_low) / 30;
     Scale x{x_low, x_high, kLeft, kWidth - kRight};
     Scale y{0, static_cast<double>(tallest), kHeight - kBottom, kTop};
     std::string s = svg_open(id, what);
@@ -203,8 +210,9 @@ std::string histogram(const std::string& id, const std::string& what,
     const int d = decimals_for(x_high - x_low) + 1;
     for (std::size_t b = 0; b < bins; ++b) {
         if (in[b].empty()) continue;
-        const double from = high > low ? low + width * static_cast<double>(b) : x_low;
-        const double to = high > low ? from + width : x_high;
+        const double from =
+            high > low ? low + width * static_cast<double>(b) : low - single_width / 2;
+        const double to = high > low ? from + width : low + single_width / 2;
         const double top = y(static_cast<double>(in[b].size()));
         s += "<rect class=\"bar\" data-count=\"" + std::to_string(in[b].size()) + "\" x=\"" +
              fixed(x(from) + 0.5, 1) + "\" y=\"" + fixed(top, 1) + "\" width=\"" +
