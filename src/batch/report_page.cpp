@@ -532,9 +532,11 @@ std::string report_page(const ReportSubject& subject) {
     page += summary_row("Library of this run",
                         html_escaped(subject.library) + "; VERSION_NO " + versions_of(current));
     if (compared) {
-        page += summary_row("Baseline", html_escaped(subject.baseline_file) + ": " +
-                                            run_counts(baseline) + "; VERSION_NO " +
-                                            versions_of(baseline));
+        page += summary_row("Cases of the baseline",
+                            run_counts(baseline) + ", from " + html_escaped(subject.baseline_file));
+        // A results file names no library: its version numbers tell the build.
+        page += summary_row("Library of the baseline",
+                            "not named in its results file; VERSION_NO " + versions_of(baseline));
         page += summary_row("Differing cases", std::to_string(differing_cases(differences)) +
                                                    " of " + std::to_string(current.size()));
         page += summary_row("Failed in one run only", std::to_string(failed_in_one));

@@ -8,6 +8,7 @@
 //  - A receiver north of 53 degrees N gets information 16 (a sea path).
 //  - A receiver antenna of 200 m or more (RX_HANT) is refused with error 1005.
 //  - A power (TX_P) of "0013.1" gives a field strength that is NaN.
+// Its version number is SI1.01.
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -35,7 +36,10 @@ extern "C" ZIVIZ_O6_EXPORT void ZIVIZ_O6_CALL ZIVIZ_O6(ZIVIZ_O6_PARAMETERS) {
                            CELL_27, CELL_28, CELL_29, CELL_30, CELL_31, CELL_32, CELL_33, CELL_34,
                            CELL_35, CELL_36, CELL_37, CELL_38, FS, PERMFS, CELL_41, CELL_42, PRT,
                            PROTM, FS_LINE, BORDIS, BORDIR, INTSTR, INTSTR_LEN);
-    if (INTSTR_LEN < ZIVIZ_O6_RECORD_LENGTH || *ERR_VALUE != 0) return;
+    if (INTSTR_LEN < ZIVIZ_O6_RECORD_LENGTH) return;
+    // A build of its own, with a version number of its own (positions 375-380).
+    std::memcpy(INTSTR + 374, "SI1.01", 6);
+    if (*ERR_VALUE != 0) return;
     const bool line = *CMODE < 0;
     const std::string rx_latitude = field(INTSTR, 24, 2);  // RX_COORD's degrees north
     const std::string rx_hant = field(INTSTR, 67, 4);
