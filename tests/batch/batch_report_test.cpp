@@ -7,6 +7,8 @@
 #include "comparison.h"
 #include "differences.h"
 #include "report_page.h"
+#include "result_row.h"
+#include "text_operations.h"
 #include "tolerances.h"
 
 namespace fsf::batch {
@@ -221,6 +223,52 @@ TEST(BatchReportPage, PositionsAreReadFromTheCoordinateTexts) {
         EXPECT_NEAR(at->longitude, c.at->longitude, 1e-9) << c.text;
         EXPECT_NEAR(at->latitude, c.at->latitude, 1e-9) << c.text;
     }
+}
+
+TEST(BatchReportPage, TheBatchWritesTheDifferencesAndThePageBesideItsResults) {
+    ScratchDir dir("report");
+    fs::create_directories(dir / "cases");
+    write_case(dir / "cases" / "a.txt", CalculationCase());
+    CalculationCase far;
+    far.set(Field::RX_COORD, "011E000051N0000");
+    write_case(dir / "cases" / "b.txt", far);
+    const std::string cases = (dir / "cases").string();
+    ProgramRun base =
+        run_program({cases, "--library", STAND_IN_LIBRARY, "-q", "-o", (dir / "base.csv").string(),
+                     "--report", (dir / "single.html").string()},
+                    dir.path());
+    ASSERT_EQ(base.status, 0) << base.err;
+    const std::string single = file_bytes(dir / "single.html");
+    EXPECT_NE(single.find("<svg id=\"values-FS\""), std::string::npos);
+    EXPECT_NE(single.find("<svg id=\"map\""), std::string::npos);
+    EXPECT_EQ(single.find("scatter-"), std::string::npos);
+
+    // The baseline as an older build left it: b.txt's field strength lower.
+    auto rows = std::get<std::vector<ResultRow>>(rows_from_csv(file_bytes(dir / "base.csv")));
+    ASSERT_EQ(rows.size(), 2u);
+    const std::string fs_now = rows[1][Column::FS];
+    rows[1][Column::FS] = picture_formatted(std::stod(fs_now) - 0.25, "###0.00");
+    std::string older = csv_line(header_fields());
+    for (const ResultRow& r : rows) older += csv_line(row_fields(r));
+    write_file(dir / "older.csv", older);
+
+    ProgramRun run =
+        run_program({cases, "--library", STAND_IN_LIBRARY, "-q", "--compare",
+                     (dir / "older.csv").string(), "--tolerance", "FS=0.1", "--differences",
+                     (dir / "d.csv").string(), "--report", (dir / "r.html").string()},
+                    dir.path());
+    EXPECT_EQ(run.status, 1) << run.err;
+    const std::string b = (dir / "cases" / "b.txt").string();
+    EXPECT_EQ(run.out, b + ": FS " + rows[1][Column::FS] + " -> " + fs_now +
+                           " (moved by 0.250)\n1 of 2 cases differ.\n");
+    EXPECT_EQ(file_bytes(dir / "d.csv"), "case,relative,mode,column,old,new,moved_by,kind\n" + b +
+                                             ",b.txt,0,FS," + rows[1][Column::FS] + "," + fs_now +
+                                             ",+0.250,number moved\n");
+    const std::string page = file_bytes(dir / "r.html");
+    EXPECT_NE(page.find("<svg id=\"scatter-FS\""), std::string::npos);
+    EXPECT_NE(page.find("<svg id=\"moves-FS\""), std::string::npos);
+    EXPECT_EQ(page.find("scatter-PRT"), std::string::npos);  // PRT did not move
+    EXPECT_NE(page.find("FS 0.1, 0 for the others"), std::string::npos);
 }
 
 }  // namespace
