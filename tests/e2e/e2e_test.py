@@ -51,8 +51,19 @@ OPTION12_TWIPS = (2115 + 300, 4785 + 247)
 CONTINUE_TWIPS = (8760 + 607, 7440 + 247)
 
 
+IN_1_HEIGHT_TWIPS = 8190
+
+
 def pixels(twips):
     return twips[0] // 15, twips[1] // 15
+
+
+def client_pixels(j, wid, twips, height_twips=IN_1_HEIGHT_TWIPS):
+    """A point of the client area in the window: the menu bar stands above
+    the client area, which is the window's lower part of the table's height."""
+    x, y = pixels(twips)
+    _, _, _, height = j.x.geometry(wid)
+    return x, y + height - height_twips // 15
 
 
 def last_input(record, cmode=0, d_yn=0, b_dist=0, par4="0.1"):
@@ -140,9 +151,9 @@ def line_record():
 def journey_line_run_with_mouse(j):
     j.start_past_configuration_message()
     in_1 = j.x.wait_for(IN_1)
-    j.x.click(in_1, *pixels(OPTION12_TWIPS))
+    j.x.click(in_1, *client_pixels(j, in_1, OPTION12_TWIPS))
     j.x.screenshot("mode-chosen")
-    j.x.click(in_1, *pixels(CONTINUE_TWIPS))
+    j.x.click(in_1, *client_pixels(j, in_1, CONTINUE_TWIPS))
     j.x.wait_for(IN_2)
     j.x.type("7")
     j.x.key("Tab")
