@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev fonts-liberation
   xvfb xdotool x11-utils xclip imagemagick python3 python3-xlib dbus-daemon
+  mousepad
   clang libclang-rt-14-dev
   libcli11-dev
   locales

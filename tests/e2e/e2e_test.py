@@ -51,19 +51,23 @@ OPTION12_TWIPS = (2115 + 300, 4785 + 247)
 CONTINUE_TWIPS = (8760 + 607, 7440 + 247)
 
 
-IN_1_HEIGHT_TWIPS = 8190
-
-
 def pixels(twips):
     return twips[0] // 15, twips[1] // 15
 
 
-def client_pixels(j, wid, twips, height_twips=IN_1_HEIGHT_TWIPS):
-    """A point of the client area in the window: the menu bar stands above
-    the client area, which is the window's lower part of the table's height."""
-    x, y = pixels(twips)
-    _, _, _, height = j.x.geometry(wid)
-    return x, y + height - height_twips // 15
+# The client areas of the forms that the journeys click on, in twips.
+CLIENT_TWIPS = {IN_1: (10665, 8190)}
+
+
+class FormSession(XSession):
+    """Clicks counted from the top left of a form's client area: the menu
+    bar stands above it, so the client area is the window's lower part."""
+
+    def click(self, wid, x, y):
+        _, _, _, height = self.geometry(wid)
+        title = self.xdotool("getwindowname", str(wid)).rstrip("\n")
+        _, client_height = pixels(CLIENT_TWIPS[title])
+        super().click(wid, x, height - client_height + y)
 
 
 def last_input(record, cmode=0, d_yn=0, b_dist=0, par4="0.1"):
@@ -78,7 +82,7 @@ class Journey:
         for f in (PROGRAM, LIBRARY):
             if not os.path.exists(os.path.join(self.dir, f)):
                 shutil.copy2(os.path.join(bin_dir, f), self.dir)
-        self.x = XSession(os.path.join(artifacts, name), run)
+        self.x = FormSession(os.path.join(artifacts, name), run)
         self.messages = []
 
     def start(self):
@@ -151,9 +155,9 @@ def line_record():
 def journey_line_run_with_mouse(j):
     j.start_past_configuration_message()
     in_1 = j.x.wait_for(IN_1)
-    j.x.click(in_1, *client_pixels(j, in_1, OPTION12_TWIPS))
+    j.x.click(in_1, *pixels(OPTION12_TWIPS))
     j.x.screenshot("mode-chosen")
-    j.x.click(in_1, *client_pixels(j, in_1, CONTINUE_TWIPS))
+    j.x.click(in_1, *pixels(CONTINUE_TWIPS))
     j.x.wait_for(IN_2)
     j.x.type("7")
     j.x.key("Tab")
@@ -187,7 +191,7 @@ def journey_recall_runs_again_unchanged(j):
     journey_line_run_with_mouse(j)
     before = j.file("Last_input.txt")
     j.x.close()
-    j.x = XSession(os.path.join(j.x.artifacts, "second-start"), j.run)
+    j.x = FormSession(os.path.join(j.x.artifacts, "second-start"), j.run)
     j.messages = []
     j.start_past_configuration_message()
     j.x.key("Tab", "space")  # Last_Inp follows PB_CONTINUE in the focus order
