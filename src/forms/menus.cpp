@@ -84,6 +84,12 @@ std::string plain_caption(const MenuItem& item) {
     return out;
 }
 
+std::string dialog_title(const MenuItem& item) {
+    MenuItem bare = item;
+    bare.opens_dialog = false;
+    return plain_caption(bare);
+}
+
 int command_number(MenuCommand command) { return static_cast<int>(command) + 1; }
 
 bool command_of_number(int number, MenuCommand& command) {

@@ -55,6 +55,10 @@ const MenuItem* shortcut_item(FormId id, char letter);
 // "...": how the item is named in a message or a test.
 std::string plain_caption(const MenuItem& item);
 
+// The title of the dialog that the item opens: its caption without the
+// mnemonic mark and without the ellipsis, as dialogs are titled.
+std::string dialog_title(const MenuItem& item);
+
 // A number for each command, for front ends that identify menu items by
 // number (1 and up: a menu item of number 0 is no command there).
 int command_number(MenuCommand command);

@@ -266,7 +266,7 @@ bool Walk::write_file(const std::filesystem::path& file, std::string_view conten
 
 void Walk::open_case() {
     const MenuItem& item = *menu_item(FormId::In_1, MenuCommand::OpenCase);
-    auto file = front_end_.open_file({plain_caption(item), dialog_folder(), {}, case_filters()});
+    auto file = front_end_.open_file({dialog_title(item), dialog_folder(), {}, case_filters()});
     if (!file) return;
     last_folder_ = file->parent_path();
     if (!recall_input_file(case_, *file, *this, messages())) return;
@@ -278,7 +278,7 @@ void Walk::open_case() {
 void Walk::save_case_as() {
     const MenuItem& item = *menu_item(FormId::In_2, MenuCommand::SaveCaseAs);
     auto file =
-        front_end_.save_file({plain_caption(item), dialog_folder(), "case.txt", case_filters()});
+        front_end_.save_file({dialog_title(item), dialog_folder(), "case.txt", case_filters()});
     if (!file) return;
     last_folder_ = file->parent_path();
     const std::string contents = last_input_contents(case_, case_.compose_intstr());
@@ -309,7 +309,7 @@ void Walk::copy_results(FormId result_form) {
 void Walk::save_results_as(FormId result_form) {
     const MenuItem& item = *menu_item(result_form, MenuCommand::SaveResultsAs);
     auto file = front_end_.save_file(
-        {plain_caption(item), dialog_folder(), "results.csv", result_filters()});
+        {dialog_title(item), dialog_folder(), "results.csv", result_filters()});
     if (!file) return;
     last_folder_ = file->parent_path();
     if (names_text_file(*file)) {

@@ -183,7 +183,7 @@ class MenuTest : public QObject {
         });
         QTest::keyClick(j.edit(FormId::In_2, "LONG_D"), Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(folder, QDir(cases).absolutePath());
-        QCOMPARE(title, QStringLiteral("Save case as..."));
+        QCOMPARE(title, QStringLiteral("Save case as"));
         // The kind's extension added to the name typed without one.
         const std::string saved = fsf::test::file_bytes((file + ".txt").toStdString());
         const auto& c = j.walk->calculation_case();

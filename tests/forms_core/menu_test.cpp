@@ -351,7 +351,7 @@ TEST_F(MenuTest, ACaseSavedAndOpenedAgainGivesTheSameRecord) {
     ASSERT_EQ(ui.dialogs.size(), 1u);
     EXPECT_EQ(ui.dialogs[0].folder, cases());
     EXPECT_TRUE(fs::is_directory(cases()));
-    EXPECT_EQ(ui.dialogs[0].title, "Save case as...");
+    EXPECT_EQ(ui.dialogs[0].title, "Save case as");
     const std::string saved = file_bytes(dir / "kept" / "first.txt");
     const CalculationCase& before = walk->calculation_case();
     EXPECT_EQ(saved, last_input_contents(before, before.compose_intstr()));
@@ -361,7 +361,7 @@ TEST_F(MenuTest, ACaseSavedAndOpenedAgainGivesTheSameRecord) {
     second_ui.files_to_choose = {dir / "kept" / "first.txt"};
     second->events().menu_chosen(FormId::In_1, MenuCommand::OpenCase);
     ASSERT_EQ(second_ui.dialogs.size(), 1u);
-    EXPECT_EQ(second_ui.dialogs[0].title, "Open case...");
+    EXPECT_EQ(second_ui.dialogs[0].title, "Open case");
     EXPECT_TRUE(second_ui.form(FormId::In_2)->shown);
     EXPECT_FALSE(second_ui.form(FormId::In_1)->shown);
     const CalculationCase& after = second->calculation_case();
