@@ -484,6 +484,28 @@ def take_pictures(args, run):
     def point(j):
         through_point_forms(j, lambda title: picture(j, title, forms[title]))
         picture(j, RESULTS, "Output_P")
+        # The File menu open: a window of its own over the form, so the
+        # picture is the part of the screen that the form takes.
+        wid = j.x.wait_for(RESULTS)
+        x, y, width, height = j.x.geometry(wid)
+        j.x.key("alt+f")
+        time.sleep(1)
+        path = os.path.join(args.pictures, "win32_menu_Output_P.png")
+        subprocess.run(["import", "-display", j.x.display, "-window", "root", "-crop",
+                        f"{width}x{height // 2}+{x}+{y}", "+repage", path],
+                       check=True, capture_output=True, timeout=30)
+        print(path)
+        j.x.key("Escape", "Escape")
+        # The results copied and pasted into the system's text editor.
+        copied_results(j)
+        subprocess.Popen([WINE, "notepad"], cwd=j.dir, env=j.x.env, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.DEVNULL, start_new_session=True)
+        editor = j.x.wait_for("Untitled - Notepad")
+        time.sleep(0.5)
+        j.x.key("ctrl+v", "ctrl+Home")
+        path = os.path.join(args.pictures, "copied_win32_Output_P.png")
+        j.x.picture(editor, path)
+        print(path)
 
     def line(j):
         # Mode -1 towards the stand-in's sample line, 12 km beyond it.
