@@ -193,7 +193,10 @@ void Walk::calculation_tick() {
     run_input_ = last_input_contents(case_, results_.INTSTR);
     library_file_ = path_text(library().loaded_file());
     for (const auto& [name, text] : texts) {
-        if (name == "Version_TXT") VERSION_NO_ = text;
+        // A library that left its version blank has none to show.
+        if (name == "Version_TXT" && text.find_first_not_of(' ') != std::string::npos) {
+            VERSION_NO_ = text;
+        }
     }
 }
 
