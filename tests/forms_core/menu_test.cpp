@@ -114,7 +114,7 @@ class FixedResults : public CalculationLibrary {
         auto put = [&](std::size_t position, std::string_view text) {
             record.replace(position - 1, text.size(), text);
         };
-        put(375, "V1.2.3");
+        put(375, version);
         put(387, "012E3000");
         put(395, "51N2000");
         put(402, "010E2030");
@@ -140,6 +140,7 @@ class FixedResults : public CalculationLibrary {
         return std::nullopt;
     }
     std::int32_t err_value = 0;
+    std::string version = "V1.2.3";
 };
 
 class MenuTest : public ::testing::Test {
@@ -472,6 +473,15 @@ TEST_F(MenuTest, AboutNamesTheVersionAndAfterARunTheLibrarysVersion) {
     // A library in the process has no file to name.
     EXPECT_EQ(ui.titled[1],
               std::string("About: fieldstrength ") + kProgramVersion + "\nVERSION_NO: V1.2.3");
+}
+
+// A library that leaves its version blank has none to name.
+TEST_F(MenuTest, AboutNamesNoVersionThatTheLibraryLeftBlank) {
+    library.version = "      ";
+    to_output_p();
+    menu(FormId::Output_P, MenuCommand::About);
+    ASSERT_EQ(ui.titled.size(), 1u);
+    EXPECT_EQ(ui.titled[0], std::string("About: fieldstrength ") + kProgramVersion);
 }
 
 // Exit ends the program as the Exit buttons do; a command that the form does
