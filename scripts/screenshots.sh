@@ -38,7 +38,8 @@ Output_L|Results
 FORMS
 
 # Output_P with its File menu open, the menu being a window of its own over
-# the form: the picture is the screen's part that the form and its menu take.
+# the form: the picture is the stretch of the screen that the form and its
+# menu take.
 DISPLAY="$display" "$gallery" Output_P >/dev/null 2>&1 &
 app=$!
 window="$(DISPLAY="$display" timeout 20 xdotool search --sync --onlyvisible --name '^Results$' | head -n1)"

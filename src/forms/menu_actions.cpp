@@ -75,7 +75,7 @@ std::string copied_results_text(FormId result_form, const ControlTexts& shown, i
     for (std::size_t i = 0; i < layout.controls.size(); ++i) {
         const Control& c = layout.controls[i];
         if (!is_value(c) || is_sentence(c)) continue;
-        // A value's blanks that fill its field are no part of it.
+        // The blanks that fill a value's field are not the value's own.
         out += caption_of_row(layout, c) + "\t" + one_line(shown_text(c.name));
         const std::string unit = unit_of(layout, i);
         if (!unit.empty()) out += "\t" + unit;

@@ -61,7 +61,7 @@ CLIENT_TWIPS = {IN_1: (10665, 8190)}
 
 class FormSession(XSession):
     """Clicks counted from the top left of a form's client area: the menu
-    bar stands above it, so the client area is the window's lower part."""
+    bar stands above it, so the client area is the bottom of the window."""
 
     def click(self, wid, x, y):
         _, _, _, height = self.geometry(wid)

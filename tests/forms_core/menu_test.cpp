@@ -205,7 +205,7 @@ class MenuTest : public ::testing::Test {
     std::unique_ptr<Walk> walk;
 };
 
-// The input part of the copied text for the transmitter form after
+// The lines of the copied text for the transmitter form after
 // to_output_p/to_output_l: every box in the order of the table.
 std::vector<std::string> transmitter_lines(const std::string& lon, const std::string& ew,
                                            const std::string& lat, const std::string& power) {

@@ -485,7 +485,7 @@ def take_pictures(args, run):
         through_point_forms(j, lambda title: picture(j, title, forms[title]))
         picture(j, RESULTS, "Output_P")
         # The File menu open: a window of its own over the form, so the
-        # picture is the part of the screen that the form takes.
+        # picture is the stretch of the screen that the form takes.
         wid = j.x.wait_for(RESULTS)
         x, y, width, height = j.x.geometry(wid)
         j.x.key("alt+f")
