@@ -280,8 +280,9 @@ void Walk::open_case() {
 
 void Walk::save_case_as() {
     const MenuItem& item = *menu_item(FormId::In_2, MenuCommand::SaveCaseAs);
-    auto file =
-        front_end_.save_file({dialog_title(item), dialog_folder(), "case.txt", case_filters()});
+    // The name proposed is the case file's of this run, where there is one.
+    const std::string name = case_file_.empty() ? "case.txt" : path_text(case_file_.filename());
+    auto file = front_end_.save_file({dialog_title(item), dialog_folder(), name, case_filters()});
     if (!file) return;
     last_folder_ = file->parent_path();
     const std::string contents = last_input_contents(case_, case_.compose_intstr());

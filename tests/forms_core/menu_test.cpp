@@ -377,6 +377,9 @@ TEST_F(MenuTest, ACaseSavedAndOpenedAgainGivesTheSameRecord) {
     menu(FormId::In_3, MenuCommand::SaveCaseAs);
     ASSERT_EQ(ui.dialogs.size(), 2u);
     EXPECT_EQ(ui.dialogs[1].folder, dir / "kept");
+    // It proposes the name the case was saved under.
+    EXPECT_EQ(ui.dialogs[0].file_name, "case.txt");
+    EXPECT_EQ(ui.dialogs[1].file_name, "first.txt");
 }
 
 // A file that cannot serve gives the recall's own message, names the file
