@@ -10,6 +10,7 @@ packages=(
   qt6-base-dev fonts-liberation
   xvfb xdotool x11-utils xclip imagemagick python3 python3-xlib dbus-daemon
   chromium
+  mousepad
   clang libclang-rt-14-dev
   libcli11-dev
   locales

@@ -37,13 +37,15 @@ SharedLibrary::SharedLibrary(SharedLibrary&& other) noexcept
     : file_(std::move(other.file_)),
       search_beside_first_(other.search_beside_first_),
       library_(std::move(other.library_)),
-      entry_(std::exchange(other.entry_, nullptr)) {}
+      entry_(std::exchange(other.entry_, nullptr)),
+      loaded_(std::move(other.loaded_)) {}
 
 SharedLibrary& SharedLibrary::operator=(SharedLibrary&& other) noexcept {
     std::swap(file_, other.file_);
     std::swap(search_beside_first_, other.search_beside_first_);
     std::swap(library_, other.library_);
     std::swap(entry_, other.entry_);
+    std::swap(loaded_, other.loaded_);
     return *this;
 }
 
@@ -123,6 +125,7 @@ std::optional<std::string> SharedLibrary::load() {
         auto loaded = platform::LoadedLibrary::load(chosen);
         if (auto* reason = std::get_if<std::string>(&loaded)) return failure(*reason);
         library_ = std::move(std::get<platform::LoadedLibrary>(loaded));
+        loaded_ = chosen;
     }
     // On Windows the undecorated name, under which 32-bit libraries export
     // their __stdcall entry for the front ends that call them.

@@ -40,6 +40,9 @@ class CalculationLibrary {
     // entry, when the library cannot be loaded or has no entry.
     virtual std::optional<std::string> call(LibraryCells& cells, char* buffer,
                                             std::int32_t length) = 0;
+    // The file the library was loaded from, once it has been; empty for a
+    // library that is no file of its own.
+    virtual std::filesystem::path loaded_file() const { return {}; }
 };
 
 // The file name under which the platform's build of the library is looked for.
@@ -65,6 +68,7 @@ class SharedLibrary : public CalculationLibrary {
     // The entry once load() succeeded, otherwise null; for callers that need
     // more than one call of a test library.
     ZIVIZ_O6_Entry entry() const { return entry_; }
+    std::filesystem::path loaded_file() const override { return loaded_; }
 
   private:
     SharedLibrary(std::filesystem::path file, bool search_beside_first);
@@ -72,6 +76,9 @@ class SharedLibrary : public CalculationLibrary {
     bool search_beside_first_ = false;
     platform::LoadedLibrary library_;
     ZIVIZ_O6_Entry entry_ = nullptr;
+    // As it was found: beside the program, along the search path, or by the
+    // bare name through the loader's own search.
+    std::filesystem::path loaded_;
 };
 
 // An entry in this process, for tests and tools that link a library in.

@@ -4,13 +4,18 @@
 // program each supply one; the walk itself names no toolkit.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "box.h"
 #include "box_checks.h"
 #include "form_layouts.h"
+#include "menus.h"
 
 namespace fsf::forms {
 
@@ -27,6 +32,24 @@ class FormEvents {
     // The user closed `form`. A form whose table says that closing it does
     // not end the program (Wait) refuses to close and reports nothing.
     virtual void closed(FormId form) = 0;
+    // An item of the form's menus was chosen, by the menu or its shortcut.
+    virtual void menu_chosen(FormId form, MenuCommand command) = 0;
+};
+
+// A kind of file a file dialog offers: its name ("Cases") and its patterns
+// ("*.txt"); the front end shows them as its platform does.
+struct FileFilter {
+    std::string name;
+    std::vector<std::string> patterns;
+};
+
+// What a file dialog asks: its title, the folder it opens in, for saving the
+// name it proposes, and the kinds of file, the first one chosen.
+struct FileDialog {
+    std::string title;
+    std::filesystem::path folder;
+    std::string file_name;
+    std::vector<FileFilter> filters;
 };
 
 // One form as a front end built it from its table.
@@ -68,6 +91,17 @@ class FrontEnd {
     virtual Messages& messages() = 0;
     // Ends the program at once: nothing runs after it, nothing is saved.
     virtual void end_program() = 0;
+
+    // The platform's own file dialogs, owned by the active form. The file
+    // chosen, or nothing where the user cancelled. The save dialog asks
+    // before an existing file is replaced, and adds the chosen kind's
+    // extension to a name that has none.
+    virtual std::optional<std::filesystem::path> open_file(const FileDialog& dialog) = 0;
+    virtual std::optional<std::filesystem::path> save_file(const FileDialog& dialog) = 0;
+    // Puts the text (the 8-bit set, lines ended by "\n") on the clipboard.
+    virtual void set_clipboard_text(std::string_view text) = 0;
+    // A message box with one OK and its own title, owned by the active form.
+    virtual void show_titled(std::string_view title, std::string_view text) = 0;
 };
 
 }  // namespace fsf::forms

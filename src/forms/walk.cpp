@@ -1,8 +1,14 @@
 #include "walk.h"
 
 #include <cstdio>
+#include <system_error>
 
 #include "box_checks.h"
+#include "last_input_file.h"
+#include "menu_actions.h"
+#include "platform_text.h"
+#include "program_version.h"
+#include "replace_file.h"
 #include "result_texts.h"
 
 namespace fsf::forms {
@@ -183,6 +189,153 @@ void Walk::calculation_tick() {
     const ControlTexts texts = id == FormId::Output_L ? output_l_texts(results_, ERR_LONG_)
                                                       : output_p_texts(results_, ERR_LONG_);
     for (const auto& [name, text] : texts) out.set_value_text(name, text);
+    shown_ = texts;
+    run_input_ = last_input_contents(case_, results_.INTSTR);
+    library_file_ = path_text(library().loaded_file());
+    for (const auto& [name, text] : texts) {
+        // A library that left its version blank has none to show.
+        if (name == "Version_TXT" && text.find_first_not_of(' ') != std::string::npos) {
+            VERSION_NO_ = text;
+        }
+    }
+}
+
+namespace {
+
+constexpr const char* kAboutTitle = "About";
+// How the About box names the program, as its message boxes' title does.
+constexpr const char* kProgramName = "fieldstrength";
+
+const std::vector<FileFilter>& case_filters() {
+    static const std::vector<FileFilter> filters{{"Cases", {"*.txt"}}, {"All files", {"*"}}};
+    return filters;
+}
+
+const std::vector<FileFilter>& result_filters() {
+    static const std::vector<FileFilter> filters{{"Results for a spreadsheet", {"*.csv"}},
+                                                 {"Results as text", {"*.txt"}}};
+    return filters;
+}
+
+bool is_result_form(FormId id) { return id == FormId::Output_P || id == FormId::Output_L; }
+
+}  // namespace
+
+void Walk::menu_chosen(FormId form, MenuCommand command) {
+    // A command reaches the walk only from a form that offers it, whatever
+    // the front end sends.
+    if (!menu_item(form, command)) return;
+    switch (command) {
+        case MenuCommand::OpenCase:
+            open_case();
+            break;
+        case MenuCommand::SaveCaseAs:
+            save_case_as();
+            break;
+        case MenuCommand::CopyResults:
+            if (is_result_form(form)) copy_results(form);
+            break;
+        case MenuCommand::SaveResultsAs:
+            if (is_result_form(form)) save_results_as(form);
+            break;
+        case MenuCommand::Exit:
+            end();
+            break;
+        case MenuCommand::About:
+            about();
+            break;
+    }
+}
+
+std::filesystem::path Walk::dialog_folder() {
+    if (!last_folder_.empty()) return last_folder_;
+    const std::filesystem::path cases =
+        last_input_path(options_.program_dir).parent_path() / "cases";
+    std::error_code ec;
+    std::filesystem::create_directories(cases, ec);
+    // Where the folder cannot be made, the dialog opens beside Last_input.txt.
+    return ec ? cases.parent_path() : cases;
+}
+
+bool Walk::write_file(const std::filesystem::path& file, std::string_view contents,
+                      std::string_view what) {
+    if (auto failure = platform::replace_file(file, contents)) {
+        messages().show("The " + std::string(what) + " could not be saved as " + path_text(file) +
+                        ": " + *failure + ".");
+        return false;
+    }
+    return true;
+}
+
+void Walk::open_case() {
+    const MenuItem& item = *menu_item(FormId::In_1, MenuCommand::OpenCase);
+    auto file = front_end_.open_file({dialog_title(item), dialog_folder(), {}, case_filters()});
+    if (!file) return;
+    last_folder_ = file->parent_path();
+    if (!recall_input_file(case_, *file, *this, messages())) return;
+    case_file_ = *file;
+    case_file_input_ = last_input_contents(case_, case_.compose_intstr());
+    leave_mode_form();
+}
+
+void Walk::save_case_as() {
+    const MenuItem& item = *menu_item(FormId::In_2, MenuCommand::SaveCaseAs);
+    // The name proposed is the case file's of this run, where there is one.
+    const std::string name = case_file_.empty() ? "case.txt" : path_text(case_file_.filename());
+    auto file = front_end_.save_file({dialog_title(item), dialog_folder(), name, case_filters()});
+    if (!file) return;
+    last_folder_ = file->parent_path();
+    const std::string contents = last_input_contents(case_, case_.compose_intstr());
+    if (!write_file(*file, contents, "case")) return;
+    case_file_ = *file;
+    case_file_input_ = contents;
+}
+
+std::string Walk::results_text(FormId result_form) {
+    std::vector<FormInput> input;
+    for (FormId id : {FormId::In_2, case_.CMODE < 0 ? FormId::In_3 : FormId::In_4}) {
+        FormInput f{id, {}};
+        FormWindow& w = created(id);
+        for (const Control& c : form_layout(id).controls) {
+            if (c.kind != ControlKind::TextBox) continue;
+            Box* b = w.box(c.name);
+            f.box_texts.emplace_back(c.name, b ? b->text() : std::string());
+        }
+        input.push_back(std::move(f));
+    }
+    return copied_results_text(result_form, shown_, case_.CMODE, input);
+}
+
+void Walk::copy_results(FormId result_form) {
+    front_end_.set_clipboard_text(results_text(result_form));
+}
+
+void Walk::save_results_as(FormId result_form) {
+    const MenuItem& item = *menu_item(result_form, MenuCommand::SaveResultsAs);
+    auto file = front_end_.save_file(
+        {dialog_title(item), dialog_folder(), "results.csv", result_filters()});
+    if (!file) return;
+    last_folder_ = file->parent_path();
+    if (names_text_file(*file)) {
+        write_file(*file, results_text(result_form), "results");
+        return;
+    }
+    // The results of the case file's own input bear its name; any other
+    // input is the one that Last_input.txt holds until the next run.
+    const bool from_case_file = !case_file_.empty() && case_file_input_ == run_input_;
+    const std::filesystem::path input =
+        from_case_file ? case_file_ : last_input_path(options_.program_dir);
+    write_file(*file, results_csv(path_text(input), path_text(input.filename()), results_),
+               "results");
+}
+
+void Walk::about() {
+    std::string text = std::string(kProgramName) + " " + kProgramVersion;
+    if (!VERSION_NO_.empty()) {
+        if (!library_file_.empty()) text += "\nCalculation library: " + library_file_;
+        text += "\nVERSION_NO: " + VERSION_NO_;
+    }
+    front_end_.show_titled(kAboutTitle, text);
 }
 
 }  // namespace fsf::forms

@@ -17,6 +17,8 @@
 #include "calculation_run.h"
 #include "form_layouts.h"
 #include "front_end.h"
+#include "menus.h"
+#include "result_texts.h"
 #include "startup.h"
 
 namespace fsf::forms {
@@ -59,6 +61,7 @@ class Walk : public FormBoxes, private FormEvents {
     void clicked(FormId form, std::string_view button) override;
     void option_chosen(FormId form, int mode) override;
     void closed(FormId form) override;
+    void menu_chosen(FormId form, MenuCommand command) override;
 
     void wire(FormId id, FormWindow& f);
     void leave_mode_form();
@@ -69,6 +72,21 @@ class Walk : public FormBoxes, private FormEvents {
     Messages& messages();
     CalculationLibrary& library();
 
+    // The menus' actions.
+    void open_case();
+    void save_case_as();
+    void copy_results(FormId result_form);
+    void save_results_as(FormId result_form);
+    void about();
+    std::string results_text(FormId result_form);
+    // Where a file dialog opens: the folder last chosen in this run, else
+    // the cases folder beside Last_input.txt, made when it is missing.
+    std::filesystem::path dialog_folder();
+    // Writes the file whole or not at all; a failure is shown, naming the
+    // file and the reason. True when it was written.
+    bool write_file(const std::filesystem::path& file, std::string_view contents,
+                    std::string_view what);
+
     FrontEnd& front_end_;
     WalkOptions options_;
     std::array<std::unique_ptr<FormWindow>, std::size(kAllForms)> forms_;
@@ -77,6 +95,19 @@ class Walk : public FormBoxes, private FormEvents {
     CalculationCase case_;
     CalculationResults results_;
     std::string ERR_LONG_;
+
+    // The values the result form was filled with, for its copy and file.
+    ControlTexts shown_;
+    // The input of the latest run, as Last_input.txt took it.
+    std::string run_input_;
+    // The case file last opened or saved and the input it held: the results
+    // of a run of that very input are named after it, as the batch program
+    // names them when it is given that file.
+    std::filesystem::path case_file_;
+    std::string case_file_input_;
+    std::filesystem::path last_folder_;
+    std::string library_file_;
+    std::string VERSION_NO_;
 };
 
 }  // namespace fsf::forms

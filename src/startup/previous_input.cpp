@@ -215,7 +215,11 @@ ReadInput read_stored_input(ItemReader& reader) {
 
 bool recall_previous_input(CalculationCase& c, const std::filesystem::path& program_dir,
                            FormBoxes& boxes, Messages& messages) {
-    const std::filesystem::path file = last_input_path(program_dir);
+    return recall_input_file(c, last_input_path(program_dir), boxes, messages);
+}
+
+bool recall_input_file(CalculationCase& c, const std::filesystem::path& file, FormBoxes& boxes,
+                       Messages& messages) {
     const std::string name = path_text(file);
 
     // Everything is read and checked first: a file that cannot serve leaves

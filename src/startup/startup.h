@@ -36,6 +36,11 @@ void data_directory_step(CalculationCase& c, const std::filesystem::path& progra
 bool recall_previous_input(CalculationCase& c, const std::filesystem::path& program_dir,
                            FormBoxes& boxes, Messages& messages);
 
+// The same recall from a case file in the format of Last_input.txt, kept
+// anywhere: the same checks, the same messages naming that file.
+bool recall_input_file(CalculationCase& c, const std::filesystem::path& file, FormBoxes& boxes,
+                       Messages& messages);
+
 // The second half of the recall, for an input already read and checked (the
 // batch reads its cases itself): scalars, fields and boxes as above.
 struct StoredInput;

@@ -55,6 +55,21 @@ def pixels(twips):
     return twips[0] // 15, twips[1] // 15
 
 
+# The client areas of the forms that the journeys click on, in twips.
+CLIENT_TWIPS = {IN_1: (10665, 8190)}
+
+
+class FormSession(XSession):
+    """Clicks counted from the top left of a form's client area: the menu
+    bar stands above it, so the client area is the bottom of the window."""
+
+    def click(self, wid, x, y):
+        _, _, _, height = self.geometry(wid)
+        title = self.xdotool("getwindowname", str(wid)).rstrip("\n")
+        _, client_height = pixels(CLIENT_TWIPS[title])
+        super().click(wid, x, height - client_height + y)
+
+
 def last_input(record, cmode=0, d_yn=0, b_dist=0, par4="0.1"):
     return (f"{cmode},{d_yn},{b_dist},{par4}\r\n\"{record}\"\r\n").encode("latin-1")
 
@@ -67,7 +82,7 @@ class Journey:
         for f in (PROGRAM, LIBRARY):
             if not os.path.exists(os.path.join(self.dir, f)):
                 shutil.copy2(os.path.join(bin_dir, f), self.dir)
-        self.x = XSession(os.path.join(artifacts, name), run)
+        self.x = FormSession(os.path.join(artifacts, name), run)
         self.messages = []
 
     def start(self):
@@ -176,7 +191,7 @@ def journey_recall_runs_again_unchanged(j):
     journey_line_run_with_mouse(j)
     before = j.file("Last_input.txt")
     j.x.close()
-    j.x = XSession(os.path.join(j.x.artifacts, "second-start"), j.run)
+    j.x = FormSession(os.path.join(j.x.artifacts, "second-start"), j.run)
     j.messages = []
     j.start_past_configuration_message()
     j.x.key("Tab", "space")  # Last_Inp follows PB_CONTINUE in the focus order

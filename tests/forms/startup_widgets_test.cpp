@@ -4,6 +4,8 @@
 // configuration asks for them, each before any form is shown and gone again
 // when In_1 shows.
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -18,9 +20,16 @@ using fsf::forms::FormId;
 
 namespace {
 
+// The menus of a form's menu bar are windows of their own to the toolkit
+// (pop-ups, hidden until opened): parts of their form, not windows beside it.
+bool is_form_menu(const QWidget* w) {
+    return qobject_cast<const QMenu*>(w) && qobject_cast<const QMenuBar*>(w->parentWidget());
+}
+
 QStringList top_level_names() {
     QStringList names;
     for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (is_form_menu(w)) continue;
         names << (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
                                             : w->objectName());
     }
@@ -32,9 +41,8 @@ QStringList visible_top_level_names() {
     QStringList names;
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w->isVisible()) {
-            names << (w->objectName().isEmpty()
-                          ? QString::fromLatin1(w->metaObject()->className())
-                          : w->objectName());
+            names << (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                                : w->objectName());
         }
     }
     names.sort();
@@ -74,7 +82,8 @@ class StartupWidgetsTest : public QObject {
         QTest::addColumn<QByteArray>("contents");
         QTest::addColumn<QStringList>("messages");
 
-        const QString no_file = QStringLiteral("Error opening DRIVE.DAT or PATH.DAT. Drive 'C' is used.");
+        const QString no_file =
+            QStringLiteral("Error opening DRIVE.DAT or PATH.DAT. Drive 'C' is used.");
         QTest::newRow("complete PATH.DAT")
             << "PATH.DAT" << QByteArray("TOPO=D:\\T\r\nBORDER=D:\\B\r\nMORPHO=D:\\M\r\n")
             << QStringList{};

@@ -13,84 +13,12 @@
 
 #include "file_bytes.h"
 #include "front_end.h"
+#include "memory_front_end.h"
 
 namespace fsf::forms {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Everything the front end was asked, in order: "In_2 shown", "Wait painted",
-// "timer 10", "end"...
-using Log = std::vector<std::string>;
-
-class MemoryForm : public FormWindow {
-  public:
-    MemoryForm(const FormLayout& layout, Log& log) : layout_(layout), log_(log) {
-        for (const Control& c : layout.controls) {
-            if (c.kind == ControlKind::TextBox) boxes_[c.name] = std::make_unique<MemoryBox>();
-        }
-    }
-    void show_placed() override {
-        shown = true;
-        log_.push_back(layout_.name + " shown");
-    }
-    void hide() override {
-        shown = false;
-        log_.push_back(layout_.name + " hidden");
-    }
-    bool visible() const override { return shown; }
-    void paint_now() override { log_.push_back(layout_.name + " painted"); }
-    Box* box(std::string_view name) override {
-        auto it = boxes_.find(std::string(name));
-        return it == boxes_.end() ? nullptr : it->second.get();
-    }
-    void set_check(std::string_view name, BoxCheck check) override {
-        boxes_.at(std::string(name))->set_check(std::move(check));
-    }
-    void set_value_text(std::string_view name, std::string_view text) override {
-        values[std::string(name)] = std::string(text);
-    }
-    void select_option(int mode) override { option = mode; }
-
-    bool shown = false;
-    int option = -99;
-    std::map<std::string, std::string> values;
-
-  private:
-    const FormLayout& layout_;
-    Log& log_;
-    std::map<std::string, std::unique_ptr<MemoryBox>> boxes_;
-};
-
-class MemoryFrontEnd : public FrontEnd {
-  public:
-    std::unique_ptr<FormWindow> create_form(const FormLayout& layout, FormEvents&) override {
-        auto f = std::make_unique<MemoryForm>(layout, log);
-        forms[static_cast<std::size_t>(layout.id)] = f.get();
-        log.push_back(layout.name + " created");
-        return f;
-    }
-    void start_timer(int interval_ms, std::function<void()> t) override {
-        log.push_back("timer " + std::to_string(interval_ms));
-        tick = std::move(t);
-    }
-    Messages& messages() override { return recorded; }
-    void end_program() override { log.push_back("end"); }
-
-    // The timer's one tick, as the event loop would run it.
-    void run_tick() {
-        ASSERT_TRUE(tick) << "no timer armed";
-        auto t = std::move(tick);
-        tick = nullptr;
-        t();
-    }
-    MemoryForm* form(FormId id) const { return forms[static_cast<std::size_t>(id)]; }
-
-    Log log;
-    RecordingMessages recorded;
-    std::function<void()> tick;
-    MemoryForm* forms[std::size(kAllForms)] = {};
-};
 
 // A library that answers with chosen cells and notes what the front end had
 // been asked before the call.

@@ -86,7 +86,9 @@ class NoEvents : public FormEvents {
     void clicked(FormId, std::string_view button) override { clicks.emplace_back(button); }
     void option_chosen(FormId, int mode) override { modes.push_back(mode); }
     void closed(FormId) override { ++closes; }
+    void menu_chosen(FormId, MenuCommand command) override { commands.push_back(command); }
     std::vector<std::string> clicks;
+    std::vector<MenuCommand> commands;
     std::vector<int> modes;
     int closes = 0;
 };

@@ -371,8 +371,75 @@ def journey_close_wait_while_waiting(j):
     results_kept_with_the_keyboard(j)
 
 
+def copied_results(j):
+    """The results that Ctrl+C on the result form puts on the clipboard, as
+    the X clipboard hands them on, one list item a line."""
+    subprocess.run(["xclip", "-selection", "clipboard", "-i", "/dev/null"], env=j.x.env,
+                   timeout=10)
+    deadline = time.monotonic() + 5
+    while time.monotonic() < deadline:
+        j.x.key("ctrl+c")
+        text = j.x.clipboard()
+        if text:
+            return text.decode("utf-8").replace("\r\n", "\n").split("\n")
+        time.sleep(0.1)
+    raise Timeout("Ctrl+C on the result form put nothing on the clipboard")
+
+
+def journey_results_copied_and_case_reopened(j):
+    """Ctrl+C on Output_P copies the results with the Linux build's values;
+    Ctrl+S saves the case through the system's file dialog, and Ctrl+O on
+    the mode form of a second start opens it again on to the transmitter
+    form."""
+    j.start_past_configuration_message()
+    through_point_forms(j, j.x.wait_for)
+    j.x.wait_for(RESULTS)
+    lines = copied_results(j)
+    linux = j.linux_results()
+    assert lines[0] == "Results", lines[:3]
+    assert f"Distance Tx - Rx:\t{linux['D_TXRX']}\tkm" in lines, lines
+    assert f"Calculated Tx co-ordinates:\t{linux['TX_CALC']}" in lines, lines
+    assert "Transmitter data" in lines and "Receiver- and additional data" in lines, lines
+
+    j.x.key("ctrl+s")
+    j.x.wait_for("Save case as")
+    j.x.screenshot("save-dialog")
+    # The dialog opens in the cases folder beside Last_input.txt, the name
+    # it proposes selected; a name without extension takes ".txt".
+    j.x.key("ctrl+a")
+    j.x.type("kept")
+    j.x.key("Return")
+    j.x.wait_gone("Save case as")
+    kept = os.path.join(j.dir, "cases", "kept.txt")
+    with open(kept, "rb") as f:
+        assert f.read() == j.file("Last_input.txt"), "the case saved is not the run's input"
+    j.x.key("Return")  # Exit has the keyboard back
+    j.wait_end()
+    os.remove(os.path.join(j.dir, "Last_input.txt"))
+
+    j.messages = []
+    j.start_past_configuration_message()
+    j.x.key("ctrl+o")
+    j.x.wait_for("Open case")
+    j.x.type("kept.txt")
+    j.x.key("Return")
+    j.x.wait_for(IN_2)
+    assert IN_1 not in j.x.titles(), j.x.titles()
+    j.x.screenshot("opened")
+    j.x.tab(TABS_IN_2)
+    j.x.key("space")
+    j.x.wait_for(IN_4)
+    j.x.tab(TABS_IN_4)
+    j.x.key("space")
+    j.x.wait_for(RESULTS)
+    assert j.file("Last_input.txt") == last_input(DEFAULT_RECORD)
+    j.x.key("Return")
+    j.wait_end()
+
+
 JOURNEYS = {
     "point-to-point-by-keyboard": journey_point_to_point_by_keyboard,
+    "results-copied-and-case-reopened": journey_results_copied_and_case_reopened,
     "line-run-with-mouse": journey_line_run_with_mouse,
     "library-no-dll": journey_library_no_dll,
     "keys-while-waiting": journey_keys_while_waiting,
@@ -417,6 +484,28 @@ def take_pictures(args, run):
     def point(j):
         through_point_forms(j, lambda title: picture(j, title, forms[title]))
         picture(j, RESULTS, "Output_P")
+        # The File menu open: a window of its own over the form, so the
+        # picture is the stretch of the screen that the form takes.
+        wid = j.x.wait_for(RESULTS)
+        x, y, width, height = j.x.geometry(wid)
+        j.x.key("alt+f")
+        time.sleep(1)
+        path = os.path.join(args.pictures, "win32_menu_Output_P.png")
+        subprocess.run(["import", "-display", j.x.display, "-window", "root", "-crop",
+                        f"{width}x{height // 2}+{x}+{y}", "+repage", path],
+                       check=True, capture_output=True, timeout=30)
+        print(path)
+        j.x.key("Escape", "Escape")
+        # The results copied and pasted into the system's text editor.
+        copied_results(j)
+        subprocess.Popen([WINE, "notepad"], cwd=j.dir, env=j.x.env, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.DEVNULL, start_new_session=True)
+        editor = j.x.wait_for("Untitled - Notepad")
+        time.sleep(0.5)
+        j.x.key("ctrl+v", "ctrl+Home")
+        path = os.path.join(args.pictures, "copied_win32_Output_P.png")
+        j.x.picture(editor, path)
+        print(path)
 
     def line(j):
         # Mode -1 towards the stand-in's sample line, 12 km beyond it.

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -237,6 +238,17 @@ void Form::set_value_text(std::string_view name, std::string_view text) {
     } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
         edit->setText(from_latin1(text));
     }
+}
+
+void Form::set_menu_bar(QMenuBar* bar) {
+    bar->setParent(this);
+    const int height = bar->sizeHint().height();
+    bar->setGeometry(0, 0, width(), height);
+    for (QWidget* w : widgets_) w->move(w->pos() + QPoint(0, height - client_top_));
+    setFixedSize(width(), this->height() + height - client_top_);
+    client_top_ = height;
+    menu_bar_ = bar;
+    bar->show();
 }
 
 QWidget* Form::control(std::string_view name) const {

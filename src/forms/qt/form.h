@@ -13,6 +13,7 @@
 #include "text_fit.h"
 
 class QButtonGroup;
+class QMenuBar;
 
 namespace fsf::forms {
 
@@ -44,6 +45,14 @@ class Form : public QWidget {
     // The pixel rectangle of a table row on this form.
     QRect pixel_rect(const Control& c) const;
 
+    // Puts the menu bar above the client area: the form grows by its
+    // height, and the client area with every control moves down under it,
+    // each control staying where the table puts it within the client area.
+    void set_menu_bar(QMenuBar* bar);
+    QMenuBar* menu_bar() const { return menu_bar_; }
+    // The top of the client area in the form: the menu bar's height.
+    int client_top() const { return client_top_; }
+
   protected:
     bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* event) override;
@@ -68,6 +77,8 @@ class Form : public QWidget {
     QFont base_font_;
     bool placed_ = false;
     bool fitted_ = false;
+    QMenuBar* menu_bar_ = nullptr;
+    int client_top_ = 0;
 };
 
 // The font of the forms: a family whose widths suit the tables where one is

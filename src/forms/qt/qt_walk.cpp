@@ -3,7 +3,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QMessageBox>
+
+#include "qt_menus.h"
 
 namespace fsf::forms {
 
@@ -21,6 +26,7 @@ QtFormWindow::QtFormWindow(const FormLayout& layout, FormEvents& events)
             boxes_.push_back(std::make_unique<LineEditBox>(static_cast<QLineEdit*>(w), BoxCheck{}));
         }
     }
+    add_form_menus(*form_, events);
     if (QButtonGroup* options = form_->options()) {
         QObject::connect(options, &QButtonGroup::idToggled, form_.get(),
                          [this, &events, id](int mode, bool checked) {
@@ -82,6 +88,26 @@ void QtFrontEnd::start_timer(int interval_ms, std::function<void()> tick) {
     tick_ = std::move(tick);
     timer_->setInterval(interval_ms);
     timer_->start();
+}
+
+std::optional<std::filesystem::path> QtFrontEnd::open_file(const FileDialog& dialog) {
+    return open_file_dialog(QApplication::activeWindow(), dialog);
+}
+
+std::optional<std::filesystem::path> QtFrontEnd::save_file(const FileDialog& dialog) {
+    return save_file_dialog(QApplication::activeWindow(), dialog);
+}
+
+void QtFrontEnd::set_clipboard_text(std::string_view text) {
+    QGuiApplication::clipboard()->setText(from_latin1(text));
+}
+
+void QtFrontEnd::show_titled(std::string_view title, std::string_view text) {
+    QWidget* active = QApplication::activeWindow();
+    QMessageBox box(QMessageBox::NoIcon, from_latin1(title), from_latin1(text), QMessageBox::Ok,
+                    active);
+    box.exec();
+    if (active && active->isVisible()) active->activateWindow();
 }
 
 Form* QtWalk::form(FormId id) const {

@@ -48,6 +48,10 @@ class QtFrontEnd : public FrontEnd {
     void start_timer(int interval_ms, std::function<void()> tick) override;
     Messages& messages() override { return messages_; }
     void end_program() override { end_program_at_once(); }
+    std::optional<std::filesystem::path> open_file(const FileDialog& dialog) override;
+    std::optional<std::filesystem::path> save_file(const FileDialog& dialog) override;
+    void set_clipboard_text(std::string_view text) override;
+    void show_titled(std::string_view title, std::string_view text) override;
 
     QTimer* timer() const { return timer_.get(); }
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform_text.h"
+#include "win32_menus.h"
 
 namespace fsf::forms {
 
@@ -155,11 +156,14 @@ void Win32Form::realize() {
     const int width = twips_to_pixels(layout_.width, dpi);
     const int height = twips_to_pixels(layout_.height, dpi);
     RECT frame{0, 0, width, height};
-    AdjustWindowRectEx(&frame, kFormStyle, FALSE, kFormExStyle);
-    hwnd_ = CreateWindowExW(kFormExStyle, window_class(), wide_from_text(layout_.caption).c_str(),
-                            kFormStyle, CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left,
-                            frame.bottom - frame.top, nullptr, nullptr, GetModuleHandleW(nullptr),
-                            this);
+    // The menu bar stands above the client area, outside the table's size.
+    HMENU menu = make_form_menu(layout_.id);
+    AdjustWindowRectEx(&frame, kFormStyle, menu ? TRUE : FALSE, kFormExStyle);
+    hwnd_ =
+        CreateWindowExW(kFormExStyle, window_class(), wide_from_text(layout_.caption).c_str(),
+                        kFormStyle, CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left,
+                        frame.bottom - frame.top, nullptr, menu, GetModuleHandleW(nullptr), this);
+    if (!hwnd_ && menu) DestroyMenu(menu);
     // Where the title bar wraps or the frame differs from what was asked,
     // the client area is made the table's size after all.
     RECT client{};
@@ -473,6 +477,10 @@ bool Win32Form::move_in_tab_order(HWND focus, bool forward) {
 }
 
 bool Win32Form::pre_translate(MSG& msg) {
+    if (MenuCommand command{}; menu_shortcut(layout_.id, msg, command)) {
+        events_.menu_chosen(layout_.id, command);
+        return true;
+    }
     if (msg.message == WM_KEYDOWN) {
         HWND focus = GetFocus();
         const int at = index_of(focus);
@@ -570,6 +578,12 @@ LRESULT CALLBACK Win32Form::window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM l
 LRESULT Win32Form::handle(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
         case WM_COMMAND: {
+            // An item of the form's menu bar: no control sends it.
+            if (MenuCommand command{};
+                lp == 0 && HIWORD(wp) == 0 && command_of_number(LOWORD(wp), command)) {
+                events_.menu_chosen(layout_.id, command);
+                return 0;
+            }
             const int at = index_of(reinterpret_cast<HWND>(lp));
             if (at >= 0) command(at, HIWORD(wp), reinterpret_cast<HWND>(lp));
             return 0;

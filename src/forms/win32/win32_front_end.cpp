@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform_text.h"
+#include "win32_menus.h"
 
 namespace fsf::forms {
 
@@ -89,6 +90,49 @@ LRESULT CALLBACK Win32FrontEnd::timer_proc(HWND hwnd, UINT msg, WPARAM wp, LPARA
 void Win32FrontEnd::end_program() {
     std::fflush(nullptr);
     ExitProcess(0);
+}
+
+namespace {
+
+// The form that a dialog of the menus interrupts, and gives the keyboard back to.
+HWND active_form() {
+    Win32Form* form = Win32Form::of(GetActiveWindow());
+    return form ? form->hwnd() : nullptr;
+}
+
+void back_to(HWND form) {
+    if (form && IsWindowVisible(form)) {
+        SetForegroundWindow(form);
+        SetActiveWindow(form);
+    }
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> Win32FrontEnd::open_file(const FileDialog& dialog) {
+    HWND owner = active_form();
+    auto file = open_file_dialog(owner, dialog);
+    back_to(owner);
+    return file;
+}
+
+std::optional<std::filesystem::path> Win32FrontEnd::save_file(const FileDialog& dialog) {
+    HWND owner = active_form();
+    auto file = save_file_dialog(owner, dialog);
+    back_to(owner);
+    return file;
+}
+
+void Win32FrontEnd::set_clipboard_text(std::string_view text) {
+    if (!put_on_clipboard(active_form(), text)) {
+        messages_.show("The results could not be put on the clipboard.");
+    }
+}
+
+void Win32FrontEnd::show_titled(std::string_view title, std::string_view text) {
+    HWND owner = active_form();
+    MessageBoxW(owner, wide_from_text(text).c_str(), wide_from_text(title).c_str(), MB_OK);
+    back_to(owner);
 }
 
 void Win32FrontEnd::dispatch(MSG& msg) {

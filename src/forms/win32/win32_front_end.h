@@ -44,6 +44,10 @@ class Win32FrontEnd : public FrontEnd {
     void start_timer(int interval_ms, std::function<void()> tick) override;
     Messages& messages() override { return messages_; }
     [[noreturn]] void end_program() override;
+    std::optional<std::filesystem::path> open_file(const FileDialog& dialog) override;
+    std::optional<std::filesystem::path> save_file(const FileDialog& dialog) override;
+    void set_clipboard_text(std::string_view text) override;
+    void show_titled(std::string_view title, std::string_view text) override;
 
     // The message loop until WM_QUIT; its exit code.
     int run();

@@ -1,0 +1,44 @@
+// The forms' menus on Windows: a menu bar of the system's own built from the
+// menus' table, the shortcuts read from the keyboard, and the system's file
+// dialogs, clipboard and titled message box that the menus' actions use.
+#pragma once
+
+#include <windows.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "front_end.h"
+#include "menus.h"
+
+namespace fsf::forms {
+
+// The text of an item as the menu shows it: its caption with its mnemonic
+// mark, an ellipsis after an item that opens a dialog, and its shortcut
+// after a Tab, where the system puts it in the menu's right column.
+std::wstring menu_text(const MenuItem& item);
+
+// The menu bar of the form, or null for a form without menus. Each item's
+// identifier is the number of its command; the window that takes the menu
+// owns it from then on.
+HMENU make_form_menu(FormId id);
+
+// The command whose shortcut `msg` is on the form (a key with Ctrl held,
+// neither Alt nor Shift): false where it is none, and for Ctrl+C where the
+// box that has the focus has a selection, which the box copies.
+bool menu_shortcut(FormId id, const MSG& msg, MenuCommand& command);
+
+// The kinds of file in the shape of the file dialogs: "Cases (*.txt)\0*.txt\0...\0".
+std::wstring filter_text(const std::vector<FileFilter>& filters);
+
+std::optional<std::filesystem::path> open_file_dialog(HWND owner, const FileDialog& dialog);
+std::optional<std::filesystem::path> save_file_dialog(HWND owner, const FileDialog& dialog);
+
+// Puts the text on the clipboard as the system's wide text, lines ended by
+// CR LF; false where the clipboard could not be had.
+bool put_on_clipboard(HWND owner, std::string_view text);
+
+}  // namespace fsf::forms
