@@ -73,6 +73,7 @@ Form::Form(const FormLayout& layout, std::function<void()> on_close, QWidget* pa
     setFont(base_font_);
 
     for (const Control& c : layout_.controls) widgets_.push_back(make_widget(c));
+    values_.resize(widgets_.size());
 
     // Each box and value control is announced by the label of its row.
     for (std::size_t i = 0; i < layout_.controls.size(); ++i) {
@@ -111,7 +112,13 @@ void Form::fit_texts() {
     for (QWidget* w : widgets_) texts.push_back(to_latin1(caption_of(w)));
     const QtCaptionToolkit toolkit(base_font_, this);
     const std::vector<CaptionFit> fits = fit_form(layout_, texts, toolkit, dpi_, base_point_size());
-    for (std::size_t i = 0; i < widgets_.size(); ++i) apply_fit(i, fits[i], toolkit);
+    for (std::size_t i = 0; i < widgets_.size(); ++i) {
+        if (values_[i]) {
+            apply_value(i);
+        } else {
+            apply_fit(i, fits[i], toolkit);
+        }
+    }
 }
 
 bool Form::event(QEvent* e) {
@@ -220,23 +227,38 @@ void Form::apply_fit(std::size_t index, const CaptionFit& fit, const QtCaptionTo
     if (auto* label = qobject_cast<QLabel*>(w)) label->setWordWrap(fit.wrap);
 }
 
-void Form::fit(std::size_t index) {
-    const QtCaptionToolkit toolkit(base_font_, this);
-    apply_fit(index,
-              fit_control(layout_, index, to_latin1(caption_of(widgets_[index])), toolkit, dpi_,
-                          base_point_size()),
-              toolkit);
-}
-
 void Form::set_value_text(std::string_view name, std::string_view text) {
     QWidget* w = control(name);
-    if (auto* label = qobject_cast<QLabel*>(w)) {
-        label->setText(from_latin1(text));
-        const auto it = std::find(widgets_.begin(), widgets_.end(), w);
-        fit(static_cast<std::size_t>(it - widgets_.begin()));
-    } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
-        edit->setText(from_latin1(text));
+    const auto it = std::find(widgets_.begin(), widgets_.end(), w);
+    if (!w || it == widgets_.end()) return;
+    const auto index = static_cast<std::size_t>(it - widgets_.begin());
+    values_[index] = std::string(text);
+    apply_value(index);
+}
+
+std::string Form::value_text(std::string_view name) const {
+    for (std::size_t i = 0; i < widgets_.size(); ++i) {
+        if (!name.empty() && layout_.controls[i].name == name) return values_[i].value_or("");
     }
+    return {};
+}
+
+void Form::apply_value(std::size_t index) {
+    const std::string& value = *values_[index];
+    const QtCaptionToolkit toolkit(base_font_, this);
+    const ValueFit fit = fit_value(layout_, index, value, toolkit, dpi_, base_point_size());
+    QWidget* w = widgets_[index];
+    w->setFont(toolkit.font(fit.fit));
+    const QString drawn = QtCaptionToolkit::drawn(value, fit);
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+        label->setWordWrap(fit.fit.wrap);
+        label->setText(drawn);
+    } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+        edit->setText(drawn);
+        edit->setCursorPosition(0);
+    }
+    // The whole value where the control shows only its beginning.
+    w->setToolTip(fit.cut ? from_latin1(value) : QString());
 }
 
 QWidget* Form::control(std::string_view name) const {

@@ -172,12 +172,18 @@ void Win32Form::realize() {
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     create_controls();
+    values_.resize(layout_.controls.size());
+    tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                               WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
     // The captions are fitted when the form first shows: a form that the
     // start-up creates hidden costs no measuring until the user reaches it.
 }
 
 Win32Form::~Win32Form() {
     boxes_.clear();
+    if (tooltip_) DestroyWindow(tooltip_);
     if (hwnd_) {
         SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
         DestroyWindow(hwnd_);
@@ -228,6 +234,9 @@ void Win32Form::create_controls() {
         switch (c.kind) {
             case ControlKind::Label:
                 style |= label_style(c, false) | SS_NOPREFIX;
+                // A value takes the mouse, for the tooltip of a value cut
+                // short.
+                if (!c.name.empty()) style |= SS_NOTIFY;
                 break;
             case ControlKind::TextBox:
                 window_class = L"EDIT";
@@ -283,7 +292,11 @@ void Win32Form::fit_all() {
         if (layout_.controls[i].look == Look::Alarm) {
             fits_[i] = fit_control(layout_, i, texts[i], alarm_toolkit_, dpi, kFormPointSize);
         }
-        apply_fit(i, fits_[i]);
+        if (values_[i]) {
+            apply_value(i);
+        } else {
+            apply_fit(i, fits_[i]);
+        }
     }
 }
 
@@ -297,6 +310,46 @@ void Win32Form::apply_fit(std::size_t index, const CaptionFit& fit) {
         if (wanted != style) SetWindowLongPtrW(w, GWL_STYLE, wanted);
     }
     SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(toolkit_of(index).font(fit)), TRUE);
+    // A new font sets the edit control's margins anew.
+    if (c.kind == ControlKind::TextBox && is_result_box(c.look)) {
+        const int margin = result_box_margin(fonts_.dpi());
+        SendMessageW(w, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELONG(margin, margin));
+    }
+}
+
+void Win32Form::apply_value(std::size_t index) {
+    const std::string& value = *values_[index];
+    const ValueFit fit =
+        fit_value(layout_, index, value, toolkit_of(index), fonts_.dpi(), kFormPointSize);
+    fits_[index] = fit.fit;
+    HWND w = controls_[index];
+    apply_fit(index, fit.fit);
+    SetWindowTextW(w, GdiCaptionToolkit::drawn(value, fit).c_str());
+    if (layout_.controls[index].kind == ControlKind::TextBox) {
+        // The beginning in sight.
+        SendMessageW(w, EM_SETSEL, 0, 0);
+        SendMessageW(w, EM_SCROLLCARET, 0, 0);
+    }
+    InvalidateRect(w, nullptr, TRUE);
+    // The whole value where the control shows only its beginning.
+    TTTOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = hwnd_;
+    tool.uId = reinterpret_cast<UINT_PTR>(w);
+    SendMessageW(tooltip_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    if (fit.cut) {
+        std::wstring whole = wide_from_text(value);
+        tool.lpszText = whole.data();
+        SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+}
+
+std::string Win32Form::value_text(std::string_view name) const {
+    for (std::size_t i = 0; i < layout_.controls.size() && i < values_.size(); ++i) {
+        if (!name.empty() && layout_.controls[i].name == name) return values_[i].value_or("");
+    }
+    return {};
 }
 
 HWND Win32Form::control(std::string_view name) const {
@@ -403,20 +456,14 @@ void Win32Form::set_check(std::string_view name, BoxCheck check) {
 
 void Win32Form::set_value_text(std::string_view name, std::string_view text) {
     for (std::size_t i = 0; i < layout_.controls.size(); ++i) {
-        const Control& c = layout_.controls[i];
-        if (c.name != name) continue;
-        if (c.kind == ControlKind::TextBox) {
-            if (Box* b = box(name)) b->set_text(text);
+        if (layout_.controls[i].name != name) continue;
+        realize();
+        values_[i] = std::string(text);
+        // Before the form first shows, its fitting takes the new value.
+        if (fitted_) {
+            apply_value(i);
         } else {
-            realize();
             SetWindowTextW(controls_[i], wide_from_text(text).c_str());
-            // Before the form first shows, its fitting takes the new text.
-            if (fitted_) {
-                fits_[i] =
-                    fit_control(layout_, i, text, toolkit_of(i), fonts_.dpi(), kFormPointSize);
-                apply_fit(i, fits_[i]);
-                InvalidateRect(controls_[i], nullptr, TRUE);
-            }
         }
         return;
     }

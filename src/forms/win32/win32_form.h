@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -98,6 +99,10 @@ class Win32Form : public FormWindow {
     // The font each control was given, in the order of the table; empty
     // until the form first shows.
     const std::vector<CaptionFit>& fits() const { return fits_; }
+    // The whole value last written to a value control, however it is drawn.
+    std::string value_text(std::string_view name) const;
+    // The tooltip control that shows the whole of a value cut short.
+    HWND tooltip() const { return tooltip_; }
 
     // The form that `window` is or lies in; null for any other window.
     static Win32Form* of(HWND window);
@@ -124,6 +129,9 @@ class Win32Form : public FormWindow {
     void fit_all();
     void apply_fit(std::size_t index, const CaptionFit& fit);
     const GdiCaptionToolkit& toolkit_of(std::size_t index) const;
+    // Draws the value of control `index`, fitted; a value cut short gets
+    // its whole in the tooltip.
+    void apply_value(std::size_t index);
     // The index in the table of a child window of the form, or -1.
     int index_of(HWND child) const;
     void command(int index, int code, HWND from);
@@ -141,6 +149,9 @@ class Win32Form : public FormWindow {
     HWND hwnd_ = nullptr;
     std::vector<HWND> controls_;  // in the order of the table
     std::vector<CaptionFit> fits_;
+    // The whole values of the value controls written so far, by index.
+    std::vector<std::optional<std::string>> values_;
+    HWND tooltip_ = nullptr;
     std::vector<std::unique_ptr<EditBox>> boxes_;
     HWND focus_ = nullptr;  // the control to give the keyboard back to
     HBRUSH grey_ = nullptr;
