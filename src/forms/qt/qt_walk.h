@@ -30,6 +30,7 @@ class QtFormWindow : public FormWindow {
     void set_value_text(std::string_view name, std::string_view text) override {
         form_->set_value_text(name, text);
     }
+    std::string value_text(std::string_view name) const override { return form_->value_text(name); }
     void select_option(int mode) override;
 
     Form& form() const { return *form_; }

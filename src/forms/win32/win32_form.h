@@ -80,6 +80,7 @@ class Win32Form : public FormWindow {
     Box* box(std::string_view name) override;
     void set_check(std::string_view box, BoxCheck check) override;
     void set_value_text(std::string_view name, std::string_view text) override;
+    std::string value_text(std::string_view name) const override;
     void select_option(int mode) override;
 
     // The form's window, made with its controls at the first need.
@@ -99,8 +100,6 @@ class Win32Form : public FormWindow {
     // The font each control was given, in the order of the table; empty
     // until the form first shows.
     const std::vector<CaptionFit>& fits() const { return fits_; }
-    // The whole value last written to a value control, however it is drawn.
-    std::string value_text(std::string_view name) const;
     // The tooltip control that shows the whole of a value cut short.
     HWND tooltip() const { return tooltip_; }
 
