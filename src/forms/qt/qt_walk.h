@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "form.h"
+#include "form_behaviour.h"
 #include "front_end.h"
 #include "qt_adapters.h"
 #include "walk.h"
@@ -54,7 +55,7 @@ class QtFrontEnd : public FrontEnd {
 
   private:
     std::unique_ptr<QTimer> timer_;
-    std::function<void()> tick_;
+    OneShot shot_;
     DialogMessages messages_;
 };
 

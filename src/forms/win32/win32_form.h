@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "caption_fit.h"
+#include "form_behaviour.h"
 #include "form_layouts.h"
 #include "front_end.h"
 #include "gdi_text.h"
@@ -135,7 +136,7 @@ class Win32Form : public FormWindow {
     int index_of(HWND child) const;
     void command(int index, int code, HWND from);
     LRESULT colour(HDC dc, HWND child, bool edit);
-    bool move_among_options(HWND focus, bool forward);
+    bool move_among_options(HWND focus, Arrow arrow);
     bool move_in_tab_order(HWND focus, bool forward);
     // Removes the keys and mouse clicks that wait in the queue.
     static void drop_pending_input();

@@ -60,21 +60,17 @@ std::unique_ptr<FormWindow> Win32FrontEnd::create_form(const FormLayout& layout,
 }
 
 void Win32FrontEnd::start_timer(int interval_ms, std::function<void()> tick) {
-    tick_ = std::move(tick);
+    shot_.arm(std::move(tick));
     interval_ = interval_ms;
-    armed_ = true;
     // The same timer again: armed anew.
     SetTimer(timer_window_, kTimer1, static_cast<UINT>(interval_ms), nullptr);
 }
 
 void Win32FrontEnd::tick() {
-    if (!armed_) return;
-    // One shot.
+    if (!shot_.armed()) return;
+    // The system's timer repeats: one shot.
     KillTimer(timer_window_, kTimer1);
-    armed_ = false;
-    // The tick may arm the timer again: it runs from a copy.
-    const auto tick_now = tick_;
-    if (tick_now) tick_now();
+    shot_.fire();
 }
 
 LRESULT CALLBACK Win32FrontEnd::timer_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {

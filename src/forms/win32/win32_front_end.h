@@ -9,6 +9,7 @@
 #include <memory>
 #include <string_view>
 
+#include "form_behaviour.h"
 #include "front_end.h"
 #include "gdi_text.h"
 #include "walk.h"
@@ -54,7 +55,7 @@ class Win32FrontEnd : public FrontEnd {
 
     // The screen's logical dots per inch, by which twips become pixels.
     double dpi() const { return fonts_->dpi(); }
-    bool timer_armed() const { return armed_; }
+    bool timer_armed() const { return shot_.armed(); }
     int timer_interval() const { return interval_; }
 
   private:
@@ -63,8 +64,7 @@ class Win32FrontEnd : public FrontEnd {
 
     std::unique_ptr<GdiFonts> fonts_;
     HWND timer_window_ = nullptr;
-    std::function<void()> tick_;
-    bool armed_ = false;
+    OneShot shot_;
     int interval_ = 0;
     WindowsMessages messages_;
 };
