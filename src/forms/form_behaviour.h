@@ -68,6 +68,30 @@ inline constexpr Rgb kScrollBarGrey{0xC8, 0xC8, 0xC8};
 // result boxes on a menu bar's or a scroll bar's colour.
 LookColours look_colours(Look look);
 
+// The form that a message box interrupts and gives the keyboard back to
+// when the user has pressed OK, of a front end's `Window` (a handle or a
+// guarded pointer, empty for none).
+template <class Window>
+class KeyboardReturn {
+  public:
+    // A message is about to show while `active` is the active form (empty:
+    // none): the form the message belongs to. Between two messages of one
+    // check no form is active, and the form of the first stays the one.
+    Window interrupted(Window active) {
+        if (active) form_ = active;
+        return form_;
+    }
+    // OK has been pressed: the form to give the keyboard back to; empty
+    // where it is no longer on the screen, as `visible` sees it.
+    template <class Visible>
+    Window back(Visible visible) const {
+        return form_ && visible(form_) ? form_ : Window{};
+    }
+
+  private:
+    Window form_{};
+};
+
 // The one timer of the program (Timer1 of In_3) as the walk sees it: one
 // shot, armed anew when started again while armed. The front end runs
 // fire() when its platform's timer comes due and stops the platform's timer

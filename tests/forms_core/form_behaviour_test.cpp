@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,27 @@ TEST(FormBehaviour, EachLookHasItsColours) {
         EXPECT_EQ(colours.text, c.text);
         EXPECT_EQ(colours.ground, c.ground);
     }
+}
+
+TEST(FormBehaviour, AMessageGivesTheKeyboardBackToTheFormItInterrupted) {
+    // Forms by number, as a front end's handles: 2 for In_2, 4 for In_4, 0
+    // for none.
+    KeyboardReturn<int> keyboard;
+    std::vector<int> on_screen = {2, 4};
+    auto visible = [&](int f) {
+        return std::find(on_screen.begin(), on_screen.end(), f) != on_screen.end();
+    };
+    EXPECT_EQ(keyboard.interrupted(0), 0);
+    EXPECT_EQ(keyboard.back(visible), 0);
+    EXPECT_EQ(keyboard.interrupted(2), 2);
+    EXPECT_EQ(keyboard.back(visible), 2);
+    // The second message of one check finds no form active: still In_2's.
+    EXPECT_EQ(keyboard.interrupted(0), 2);
+    EXPECT_EQ(keyboard.back(visible), 2);
+    EXPECT_EQ(keyboard.interrupted(4), 4);
+    // A form that went from the screen meanwhile gets nothing.
+    on_screen = {2};
+    EXPECT_EQ(keyboard.back(visible), 0);
 }
 
 TEST(FormBehaviour, TheTimerFiresOnceAndMayBeArmedAnewFromItsTick) {

@@ -20,14 +20,16 @@ double screen_dpi() {
 }  // namespace
 
 void WindowsMessages::show(std::string_view text) {
-    if (Win32Form* active = Win32Form::of(GetActiveWindow())) return_to_ = active->hwnd();
-    HWND owner = return_to_ && IsWindowVisible(return_to_) ? return_to_ : nullptr;
+    const auto on_screen = [](HWND form) { return IsWindowVisible(form) != FALSE; };
+    Win32Form* active = Win32Form::of(GetActiveWindow());
+    return_to_.interrupted(active ? active->hwnd() : nullptr);
+    HWND owner = return_to_.back(on_screen);
     MessageBoxW(owner, wide_from_text(text).c_str(), kProgramTitle, MB_OK);
     // The keyboard goes back to the form the message interrupted, also where
     // the system hands it elsewhere; the form gives it to its control.
-    if (owner && IsWindowVisible(owner)) {
-        SetForegroundWindow(owner);
-        SetActiveWindow(owner);
+    if (HWND back = owner ? return_to_.back(on_screen) : nullptr) {
+        SetForegroundWindow(back);
+        SetActiveWindow(back);
     }
 }
 

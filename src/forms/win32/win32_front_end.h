@@ -27,9 +27,7 @@ class WindowsMessages : public Messages {
     void show(std::string_view text) override;
 
   private:
-    // Between two messages of one check no form is active: the form of the
-    // first is the one to return to.
-    HWND return_to_ = nullptr;
+    KeyboardReturn<HWND> return_to_;
 };
 
 class Win32FrontEnd : public FrontEnd {
