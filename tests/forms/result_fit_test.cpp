@@ -282,6 +282,29 @@ class ResultFitTest : public QObject {
                                 .arg(fm.horizontalAdvance(shown))
                                 .arg(room_width)));
     }
+
+    // A result box cut short holds the whole value while it has the
+    // keyboard, for the user to read and select; the beginning and "…"
+    // again when it loses it.
+    void a_box_cut_short_holds_the_whole_value_while_it_has_the_keyboard() {
+        Form f(fsf::forms::form_layout(FormId::Output_P), [] {});
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        f.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        const QString whole = QStringLiteral("-1234567890123.5");
+        f.set_value_text("D_TXT", fsf::forms::to_latin1(whole));
+        auto* box = f.control_as<QLineEdit>("D_TXT");
+        const QString cut = box->text();
+        QVERIFY2(cut.endsWith(QChar(0x2026)), qPrintable(cut));
+        box->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(box->text(), whole);
+        // Reached by Tab, the whole value is selected, ready to be copied.
+        QCOMPARE(box->selectedText(), whole);
+        f.control("PB_EXIT")->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(box->text(), cut);
+        QCOMPARE(QString::fromStdString(f.value_text("D_TXT")), whole);
+    }
 };
 
 QTEST_MAIN(ResultFitTest)

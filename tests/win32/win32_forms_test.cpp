@@ -528,6 +528,27 @@ TEST(Forms, AValueTooWideShowsSmallerOrItsBeginningWithASignAndATooltip) {
     }
 }
 
+// A result box cut short holds the whole value while it has the keyboard,
+// for the user to read and select; the beginning and "…" again when it
+// loses it.
+TEST(Forms, ABoxCutShortHoldsTheWholeValueWhileItHasTheKeyboard) {
+    Win32FrontEnd front_end(96);
+    NoEvents events;
+    auto window = front_end.create_form(form_layout(FormId::Output_P), events);
+    auto& form = static_cast<Win32Form&>(*window);
+    form.show_placed();
+    form.set_value_text("D_TXT", "-1234567890123.5");
+    HWND box = form.control("D_TXT");
+    const std::wstring cut = window_text(box);
+    ASSERT_FALSE(cut.empty());
+    EXPECT_EQ(cut.back(), L'\u2026');
+    SetFocus(box);
+    EXPECT_EQ(window_text(box), L"-1234567890123.5");
+    SetFocus(form.control("PB_EXIT"));
+    EXPECT_EQ(window_text(box), cut);
+    EXPECT_EQ(form.value_text("D_TXT"), "-1234567890123.5");
+}
+
 TEST(Forms, AFormLargerThanTheFreeAreaOpensAtItsTopLeftCorner) {
     const RECT work{10, 20, 810, 620};
     const POINT centred = Win32Form::placement(work, 400, 200);

@@ -72,6 +72,7 @@ Form::Form(const FormLayout& layout, std::function<void()> on_close, QWidget* pa
 
     for (const Control& c : layout_.controls) widgets_.push_back(make_widget(c));
     values_.resize(widgets_.size());
+    cut_.resize(widgets_.size());
 
     // Each box and value control is announced by the label of its row.
     for (std::size_t i = 0; i < layout_.controls.size(); ++i) {
@@ -204,6 +205,8 @@ void Form::apply_look(QWidget* w, const Control& c) {
                            Qt::AlignTop);
         line->setTextMargins(0, 0, 0, 0);
         line->setContentsMargins(0, 0, 0, 0);
+        // For the whole of a value cut short while the box has the keyboard.
+        line->installEventFilter(this);
     }
     w->setPalette(p);
 }
@@ -253,6 +256,7 @@ void Form::apply_value(std::size_t index) {
     }
     // The whole value where the control shows only its beginning.
     w->setToolTip(fit.cut ? from_latin1(value) : QString());
+    cut_[index] = fit.cut;
 }
 
 QWidget* Form::control(std::string_view name) const {
@@ -296,6 +300,22 @@ bool Form::focusNextPrevChild(bool next) {
 }
 
 bool Form::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        const auto here = std::find(widgets_.begin(), widgets_.end(), watched);
+        const auto i = static_cast<std::size_t>(here - widgets_.begin());
+        if (here != widgets_.end() && values_[i] && cut_[i]) {
+            // A result box cut short holds the whole value while it has the
+            // keyboard, to be read and selected whole.
+            auto* edit = static_cast<QLineEdit*>(*here);
+            if (event->type() == QEvent::FocusIn) {
+                edit->setText(from_latin1(*values_[i]));
+                edit->setCursorPosition(0);
+            } else {
+                apply_value(i);
+            }
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
     std::optional<Arrow> arrow;
     switch (static_cast<QKeyEvent*>(event)->key()) {

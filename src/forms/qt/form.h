@@ -55,7 +55,8 @@ class Form : public QWidget {
     void closeEvent(QCloseEvent* event) override;
     // Tab and Backtab follow the form's table, option buttons included.
     bool focusNextPrevChild(bool next) override;
-    // The arrow keys move the selection among the option buttons.
+    // The arrow keys move the selection among the option buttons; a result
+    // box cut short shows the whole value while it has the keyboard.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
@@ -71,6 +72,7 @@ class Form : public QWidget {
     std::vector<QWidget*> widgets_;  // in the order of the table
     // The whole values of the value controls written so far, by index.
     std::vector<std::optional<std::string>> values_;
+    std::vector<bool> cut_;  // drawn as a beginning and the cut sign
     QButtonGroup* options_ = nullptr;
     double dpi_;
     QFont base_font_;

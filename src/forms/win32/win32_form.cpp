@@ -175,6 +175,7 @@ void Win32Form::realize() {
     }
     create_controls();
     values_.resize(layout_.controls.size());
+    cut_.resize(layout_.controls.size());
     tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
                                WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr,
@@ -340,6 +341,7 @@ void Win32Form::apply_value(std::size_t index) {
     tool.hwnd = hwnd_;
     tool.uId = reinterpret_cast<UINT_PTR>(w);
     SendMessageW(tooltip_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    cut_[index] = fit.cut;
     if (fit.cut) {
         std::wstring whole = wide_from_text(value);
         tool.lpszText = whole.data();
@@ -564,7 +566,18 @@ void Win32Form::command(int index, int code, HWND from) {
                 events_.option_chosen(layout_.id, c.mode);
             break;
         case ControlKind::TextBox:
-            if (code == EN_CHANGE) {
+            if ((code == EN_SETFOCUS || code == EN_KILLFOCUS) &&
+                values_[static_cast<std::size_t>(index)] && cut_[static_cast<std::size_t>(index)]) {
+                // A result box cut short holds the whole value while it has
+                // the keyboard, to be read and selected whole.
+                const auto i = static_cast<std::size_t>(index);
+                if (code == EN_SETFOCUS) {
+                    SetWindowTextW(from, wide_from_text(*values_[i]).c_str());
+                    SendMessageW(from, EM_SETSEL, 0, 0);
+                } else {
+                    apply_value(i);
+                }
+            } else if (code == EN_CHANGE) {
                 for (const auto& b : boxes_) {
                     if (b->hwnd() == from) b->changed();
                 }

@@ -151,6 +151,7 @@ class Win32Form : public FormWindow {
     std::vector<CaptionFit> fits_;
     // The whole values of the value controls written so far, by index.
     std::vector<std::optional<std::string>> values_;
+    std::vector<bool> cut_;  // drawn as a beginning and the cut sign
     HWND tooltip_ = nullptr;
     std::vector<std::unique_ptr<EditBox>> boxes_;
     HWND focus_ = nullptr;  // the control to give the keyboard back to
