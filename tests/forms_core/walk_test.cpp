@@ -332,6 +332,21 @@ void drop_control(FormLayout& f, std::string_view name) {
     ASSERT_EQ(f.controls.size(), before - 1) << name;
 }
 
+TEST(WalkWiring, EachNameOfTheTypedListFindsItsControlAndEveryTableRowIsNamedByIt) {
+    for (std::size_t i = 1; i < std::size(kControlNames); ++i) {
+        const auto id = static_cast<ControlId>(i);
+        EXPECT_EQ(control_id(control_name(id)), id) << control_name(id);
+    }
+    EXPECT_EQ(control_id(""), std::nullopt);
+    EXPECT_EQ(control_id("Option19"), std::nullopt);
+    for (FormId form : kAllForms) {
+        for (const Control& c : form_layout(form).controls) {
+            SCOPED_TRACE(std::string(form_name(form)) + " " + c.name);
+            EXPECT_EQ(control_name(c.id), c.name);
+        }
+    }
+}
+
 TEST(WalkWiring, TheProgramsTablesHoldEveryControlTheWalkWires) {
     EXPECT_EQ(wiring_fault([](FormId id) -> const FormLayout& { return form_layout(id); }),
               std::nullopt);
