@@ -147,8 +147,9 @@ class ResultFitTest : public QObject {
         const QImage image = f.grab().toImage();
 
         for (const auto& [name, text] : texts) {
-            const auto at = std::find_if(layout.controls.begin(), layout.controls.end(),
-                                         [&](const auto& c) { return c.name == name; });
+            const auto at =
+                std::find_if(layout.controls.begin(), layout.controls.end(),
+                             [&wanted = name](const auto& c) { return c.name == wanted; });
             QVERIFY2(at != layout.controls.end(), name.c_str());
             const auto index = static_cast<std::size_t>(at - layout.controls.begin());
             QWidget* w = f.widgets()[index];
