@@ -133,6 +133,33 @@ CaptionFit fit_control(const FormLayout& form, std::size_t index, std::string_vi
                        may_wrap, alarm);
 }
 
+ValueFit fit_value_text(const TextMeasure& measure, std::string_view text, int width, int height,
+                        double base_point_size, bool may_wrap) {
+    const CaptionFit whole =
+        fit_caption(measure, text, width, height, base_point_size, may_wrap, false);
+    if (whole.fits) return {whole, text.size(), false};
+    // Too wide even at the smallest size: the longest beginning that shows
+    // with the sign after it, blanks before the sign dropped.
+    std::size_t shown = text.size();
+    while (shown > 0 && measure.cut_extent(text.substr(0, shown), kSmallestPointSize).width > width)
+        --shown;
+    while (shown > 0 && text[shown - 1] == ' ') --shown;
+    return {{kSmallestPointSize, 100, false, false}, shown, true};
+}
+
+ValueFit fit_value(const FormLayout& form, std::size_t index, std::string_view text,
+                   const CaptionToolkit& toolkit, double dpi, double form_point_size) {
+    // A label as fit_control fits its caption; a result box on one line.
+    const Control& c = form.controls[index];
+    const PixelRect room = text_room(form, index, dpi);
+    const PixelRect own = pixel_rect(c, dpi);
+    const PixelRect area = toolkit.caption_area(c.kind, own.width, own.height);
+    const int width = std::min(room.width, area.width);
+    const int height = std::min(room.height, area.height);
+    const bool may_wrap = c.kind == ControlKind::Label;
+    return fit_value_text(toolkit, text, width, height, form_point_size, may_wrap);
+}
+
 std::vector<CaptionFit> fit_form(const FormLayout& form, const std::vector<std::string>& texts,
                                  const CaptionToolkit& toolkit, double dpi,
                                  double form_point_size) {

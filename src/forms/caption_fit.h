@@ -31,7 +31,15 @@ class TextMeasure {
     // `wrap_width` pixels.
     virtual TextExtent extent(std::string_view text, double point_size, int stretch,
                               int wrap_width) const = 0;
+    // The extent of `beginning` followed by kCutSign, on one line at
+    // `point_size`, as a value cut short is drawn.
+    virtual TextExtent cut_extent(std::string_view beginning, double point_size) const = 0;
 };
+
+// The sign after the beginning of a value too wide for its control. The
+// program's 8-bit sets lack it on Latin-1 systems, so each front end draws
+// it in its own wide text.
+inline constexpr char32_t kCutSign = U'\u2026';
 
 // A table row's rectangle in pixels at `dpi`.
 PixelRect pixel_rect(const Control& c, double dpi);
@@ -62,7 +70,8 @@ class CaptionToolkit : public TextMeasure {
   public:
     // Where in a control of `width` x `height` pixels the toolkit draws its
     // caption: all of it for a label; within the frame of a push button;
-    // right of the indicator of an option button.
+    // right of the indicator of an option button; within the margins of a
+    // (read-only, borderless) text box.
     virtual PixelRect caption_area(ControlKind kind, int width, int height) const = 0;
 };
 
@@ -83,6 +92,27 @@ CaptionFit fit_control(const FormLayout& form, std::size_t index, std::string_vi
 // smallest, so that their column reads as one list.
 std::vector<CaptionFit> fit_form(const FormLayout& form, const std::vector<std::string>& texts,
                                  const CaptionToolkit& toolkit, double dpi, double form_point_size);
+
+// How a value (a value label or a result box) is drawn: whole where it fits
+// as a caption would, down to the smallest size a caption takes; else, at
+// that size on one line, as many characters of its beginning as fit with
+// kCutSign after them. The whole value stays the control's: its tooltip,
+// and what the form gives as the value's text.
+struct ValueFit {
+    CaptionFit fit;         // the size it is drawn at; fits: whole
+    std::size_t shown = 0;  // characters of the value's beginning drawn
+    bool cut = false;       // kCutSign drawn after them
+};
+
+// The rule on a room of `width` x `height` pixels.
+ValueFit fit_value_text(const TextMeasure& measure, std::string_view text, int width, int height,
+                        double base_point_size, bool may_wrap);
+
+// The value `text` of control `index` fitted to its room: a label as its
+// captions are (fit_control); a result box on one line within the room the
+// toolkit's edit control leaves its text.
+ValueFit fit_value(const FormLayout& form, std::size_t index, std::string_view text,
+                   const CaptionToolkit& toolkit, double dpi, double form_point_size);
 
 // Whether `text` fits `width` x `height` at `point_size` and `stretch`.
 bool caption_fits(const TextMeasure& measure, std::string_view text, int width, int height,

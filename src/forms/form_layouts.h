@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "control_names.h"
+
 namespace fsf::forms {
 
 enum class FormId { In_1, In_2, In_3, In_4, Wait, Output_P, Output_L };
@@ -39,6 +41,8 @@ struct Control {
     // form's table, or -1.
     int label = -1;
     int mode = 0;  // the CMODE of an option button
+    // The control's place in the typed list; `name` is its spelling there.
+    ControlId id = ControlId::None;
 };
 
 struct FormLayout {

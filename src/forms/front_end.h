@@ -74,6 +74,9 @@ class FormWindow {
     // Writes the text of a value control (a label or a read-only result box)
     // and fits it to its rectangle as the captions are.
     virtual void set_value_text(std::string_view name, std::string_view text) = 0;
+    // The whole text last written to a value control, also where the control
+    // draws only its beginning; empty for a control never written.
+    virtual std::string value_text(std::string_view name) const = 0;
     // Selects the option button of `mode`; reports nothing.
     virtual void select_option(int mode) = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <system_error>
+#include <optional>
 
 #include "box_checks.h"
 #include "last_input_file.h"
@@ -75,7 +76,22 @@ void Walk::end() {
     }
 }
 
+const FormLayout& Walk::layout(FormId id) const {
+    return options_.tables ? options_.tables(id) : form_layout(id);
+}
+
+void Walk::wiring_failed(const std::string& fault) {
+    messages().show(fault);
+    end();
+}
+
 void Walk::start() {
+    // A control that a table lacks would leave its button dead or its box
+    // unchecked: the program says so before any form shows.
+    if (auto fault = wiring_fault([this](FormId id) -> const FormLayout& { return layout(id); })) {
+        wiring_failed(*fault);
+        return;
+    }
     FormWindow& mode_form = created(FormId::In_1);
     start_up_load(case_, *this, options_.program_dir, messages());
     mode_form.show_placed();
@@ -84,7 +100,7 @@ void Walk::start() {
 FormWindow& Walk::created(FormId id) {
     auto& slot = forms_[static_cast<std::size_t>(id)];
     if (!slot) {
-        slot = front_end_.create_form(form_layout(id), events());
+        slot = front_end_.create_form(layout(id), events());
         wire(id, *slot);
     }
     return *slot;
@@ -93,8 +109,11 @@ FormWindow& Walk::created(FormId id) {
 Box& Walk::box(DataForm data_form, std::string_view name) {
     FormWindow& f = created(form_of(data_form));
     if (Box* b = f.box(name)) return *b;
-    std::fprintf(stderr, "No box %.*s on %s\n", static_cast<int>(name.size()), name.data(),
-                 form_layout(form_of(data_form)).name.c_str());
+    // The check at start-up rules this out for every box the program
+    // writes; a box asked for all the same is a fault, never a silent write
+    // to nowhere.
+    wiring_failed("The form " + layout(form_of(data_form)).name + " has no box " +
+                  std::string(name) + ".");
     return nowhere_;
 }
 
@@ -103,45 +122,33 @@ void Walk::wire(FormId id, FormWindow& f) {
     if (id == FormId::In_1) f.select_option(0);
     DataForm data_form{};
     if (!data_form_of(id, data_form)) return;
-    for (const Control& c : form_layout(id).controls) {
+    // Every box has its check: the check at start-up saw to that.
+    for (const Control& c : layout(id).controls) {
         if (c.kind != ControlKind::TextBox) continue;
         f.set_check(c.name, box_check(data_form, c.name, case_, messages()));
     }
 }
 
 void Walk::clicked(FormId form, std::string_view button) {
-    switch (form) {
-        case FormId::In_1:
-            if (button == "PB_CONTINUE") {
+    const std::optional<WalkAct> act = button_act(form, button);
+    if (!act) return;
+    switch (*act) {
+        case WalkAct::LeaveModeForm:
+            leave_mode_form();
+            break;
+        case WalkAct::RecallPreviousInput:
+            if (recall_previous_input(case_, options_.program_dir, *this, messages())) {
                 leave_mode_form();
-            } else if (button == "PB_EXIT") {
-                end();
-            } else if (button == "Last_Inp") {
-                if (recall_previous_input(case_, options_.program_dir, *this, messages())) {
-                    leave_mode_form();
-                }
             }
             break;
-        case FormId::In_2:
-            if (button == "PB_Continue") {
-                leave_transmitter_form();
-            } else if (button == "PB_Exit") {
-                end();
-            }
+        case WalkAct::LeaveTransmitterForm:
+            leave_transmitter_form();
             break;
-        case FormId::In_3:
-        case FormId::In_4:
-            if (button == "Do_It" || button == "DoIt") {
-                start_calculation(form);
-            } else if (button == "Cancel") {
-                end();
-            }
+        case WalkAct::StartCalculation:
+            start_calculation(form);
             break;
-        case FormId::Wait:
-            break;
-        case FormId::Output_P:
-        case FormId::Output_L:
-            if (button == "PB_EXIT") end();
+        case WalkAct::End:
+            end();
             break;
     }
 }
@@ -151,7 +158,7 @@ void Walk::option_chosen(FormId form, int mode) {
 }
 
 void Walk::closed(FormId form) {
-    if (form_layout(form).closing_ends_program) end();
+    if (layout(form).closing_ends_program) end();
 }
 
 void Walk::leave_mode_form() {

@@ -16,6 +16,7 @@
 #include "calculation_library.h"
 #include "calculation_run.h"
 #include "form_layouts.h"
+#include "form_wiring.h"
 #include "front_end.h"
 #include "menus.h"
 #include "result_texts.h"
@@ -31,6 +32,8 @@ struct WalkOptions {
     Messages* messages = nullptr;
     // Ends the program; empty: the front end's end, at once, saving nothing.
     std::function<void()> end_program;
+    // The forms' tables; empty: the program's own.
+    FormTables tables;
 };
 
 // Timer1 of In_3: the run starts this long after Wait is shown.
@@ -41,7 +44,9 @@ class Walk : public FormBoxes, private FormEvents {
     Walk(FrontEnd& front_end, WalkOptions options);
     ~Walk() override;
 
-    // Creates In_1, runs its start-up load and shows it.
+    // Checks that the forms' tables hold every control the walk wires (a
+    // fault is shown and ends the program), then creates In_1, runs its
+    // start-up load and shows it.
     void start();
 
     // The form if it has been created, else null.
@@ -63,6 +68,9 @@ class Walk : public FormBoxes, private FormEvents {
     void closed(FormId form) override;
     void menu_chosen(FormId form, MenuCommand command) override;
 
+    const FormLayout& layout(FormId id) const;
+    // Shows a control that the tables lack and ends the program.
+    void wiring_failed(const std::string& fault);
     void wire(FormId id, FormWindow& f);
     void leave_mode_form();
     void leave_transmitter_form();

@@ -147,8 +147,9 @@ class ResultFitTest : public QObject {
         const QImage image = f.grab().toImage();
 
         for (const auto& [name, text] : texts) {
-            const auto at = std::find_if(layout.controls.begin(), layout.controls.end(),
-                                         [&](const auto& c) { return c.name == name; });
+            const auto at =
+                std::find_if(layout.controls.begin(), layout.controls.end(),
+                             [&wanted = name](const auto& c) { return c.name == wanted; });
             QVERIFY2(at != layout.controls.end(), name.c_str());
             const auto index = static_cast<std::size_t>(at - layout.controls.begin());
             QWidget* w = f.widgets()[index];
@@ -192,6 +193,118 @@ class ResultFitTest : public QObject {
                                            .arg(text_of(caption))
                                            .arg(caption_top)));
         }
+    }
+
+    // A value wider than its control: smaller, down to the smallest size of
+    // a caption; past that its beginning and "…", the whole in the tooltip.
+    // Never its end alone ("34567890.5" of a distance of -1234567890.5 km).
+    void a_value_too_wide_shows_smaller_or_its_beginning_with_a_sign_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("from_results");
+        // How the value shows: at the form's size, smaller, cut, or smaller
+        // or cut as the installed family's widths have it.
+        QTest::addColumn<QString>("shows");
+        QTest::newRow("distance from the results")
+            << QStringLiteral("D_TXT") << QStringLiteral("-1234567890.5") << true
+            << QStringLiteral("smaller or cut");
+        QTest::newRow("distance written")
+            << QStringLiteral("D_TXT") << QStringLiteral("-1234567890123.5") << false
+            << QStringLiteral("cut");
+        QTest::newRow("field strength, right-aligned label")
+            << QStringLiteral("PERMFS_TXT") << QStringLiteral("-1234567890123.5") << false
+            << QStringLiteral("cut");
+        QTest::newRow("co-ordinates box")
+            << QStringLiteral("TX_N_TXT")
+            << QStringLiteral("016E2200 48N1000 016E2200 48N1000 016E2200 48N1000 016E2200")
+            << false << QStringLiteral("smaller");
+        QTest::newRow("fits at the form's size")
+            << QStringLiteral("D_TXT") << QStringLiteral("-12.5") << false
+            << QStringLiteral("whole");
+    }
+    void a_value_too_wide_shows_smaller_or_its_beginning_with_a_sign() {
+        QFETCH(QString, name);
+        QFETCH(QString, value);
+        QFETCH(bool, from_results);
+        QFETCH(QString, shows);
+        const auto& layout = fsf::forms::form_layout(FormId::Output_P);
+        Form f(layout, [] {});
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        const std::string control = name.toStdString();
+        if (from_results) {
+            fsf::CalculationResults r = longest_results(false, 0, 0);
+            r.cells.D_TXRX = -1234567890.5;
+            std::string ERR_LONG;
+            for (const auto& [n, text] : fsf::output_p_texts(r, ERR_LONG))
+                f.set_value_text(n, text);
+        } else {
+            f.set_value_text(control, fsf::forms::to_latin1(value));
+        }
+        QWidget* w = f.control(control);
+        QVERIFY(w);
+        // The form keeps the whole value, however it is drawn.
+        QCOMPARE(QString::fromStdString(f.value_text(control)), value);
+
+        const QString shown = text_of(w);
+        const QChar sign(0x2026);
+        if (shown == value) {
+            QCOMPARE(w->toolTip(), QString());
+        } else {
+            QVERIFY2(shown.endsWith(sign), qPrintable(shown));
+            QVERIFY2(value.startsWith(shown.chopped(1)), qPrintable(shown));
+            QVERIFY2(shown.size() > 1, qPrintable(shown));
+            QCOMPARE(w->toolTip(), value);
+            QCOMPARE(w->font().pointSizeF(), fsf::forms::kSmallestPointSize);
+        }
+        QVERIFY(w->font().pointSizeF() >= fsf::forms::kSmallestPointSize);
+        const double size = w->font().pointSizeF();
+        if (shows == QStringLiteral("whole")) QCOMPARE(size, fsf::forms::kFormPointSize);
+        if (shows == QStringLiteral("whole") || shows == QStringLiteral("smaller"))
+            QCOMPARE(shown, value);
+        if (shows == QStringLiteral("smaller")) QVERIFY(size < fsf::forms::kFormPointSize);
+        if (shows == QStringLiteral("cut")) QVERIFY(shown != value);
+        // What is drawn stands inside the room the control's neighbours
+        // leave it and, in a box, inside the box's margins.
+        const QFontMetrics fm(w->font());
+        const auto at = std::find_if(layout.controls.begin(), layout.controls.end(),
+                                     [&](const auto& c) { return c.name == control; });
+        const fsf::forms::PixelRect room = fsf::forms::text_room(
+            layout, static_cast<std::size_t>(at - layout.controls.begin()), 96.0);
+        int room_width = room.width;
+        if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+            room_width = std::min(room_width, edit->contentsRect().width() - 4);
+            // The beginning in sight: nothing scrolled away to the left.
+            QCOMPARE(edit->cursorPosition(), 0);
+        }
+        QVERIFY2(fm.horizontalAdvance(shown) <= room_width,
+                 qPrintable(QStringLiteral("'%1' is %2 pixels wide in %3")
+                                .arg(shown)
+                                .arg(fm.horizontalAdvance(shown))
+                                .arg(room_width)));
+    }
+
+    // A result box cut short holds the whole value while it has the
+    // keyboard, for the user to read and select; the beginning and "…"
+    // again when it loses it.
+    void a_box_cut_short_holds_the_whole_value_while_it_has_the_keyboard() {
+        Form f(fsf::forms::form_layout(FormId::Output_P), [] {});
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        f.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        const QString whole = QStringLiteral("-1234567890123.5");
+        f.set_value_text("D_TXT", fsf::forms::to_latin1(whole));
+        auto* box = f.control_as<QLineEdit>("D_TXT");
+        const QString cut = box->text();
+        QVERIFY2(cut.endsWith(QChar(0x2026)), qPrintable(cut));
+        box->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(box->text(), whole);
+        // Reached by Tab, the whole value is selected, ready to be copied.
+        QCOMPARE(box->selectedText(), whole);
+        f.control("PB_EXIT")->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(box->text(), cut);
+        QCOMPARE(QString::fromStdString(f.value_text("D_TXT")), whole);
     }
 };
 

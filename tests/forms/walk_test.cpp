@@ -3,6 +3,7 @@
 // program, the start-up state and the Tab orders.
 #include <QButtonGroup>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -143,6 +144,29 @@ class WalkTest : public QObject {
         QVERIFY(!log.was_shown("In_3"));
         QVERIFY(!log.was_shown("Output_L"));
         QCOMPARE(j.form(FormId::Output_P)->control_as<QLabel>("Cmode_TXT")->text(), QString("0"));
+    }
+
+    // A distance of the library too wide for its box: the box shows its
+    // beginning, smaller or cut with "…", never its end; the walk's form
+    // keeps the whole for whatever reads the results.
+    void a_distance_too_wide_for_its_box_keeps_its_beginning_and_the_whole() {
+        Journey j;
+        chosen().D_TXRX = -1234567890.5;
+        j.click(FormId::In_1, "PB_CONTINUE");
+        j.click(FormId::In_2, "PB_Continue");
+        j.click(FormId::In_4, "DoIt");
+        QTRY_VERIFY_WITH_TIMEOUT(j.visible(FormId::Output_P), 3000);
+        QCOMPARE(j.walk->walk().form(FormId::Output_P)->value_text("D_TXT"),
+                 std::string("-1234567890.5"));
+        auto* box = j.form(FormId::Output_P)->control_as<QLineEdit>("D_TXT");
+        QVERIFY(box);
+        const QString shown = box->text();
+        const QString whole = QStringLiteral("-1234567890.5");
+        QVERIFY2(shown == whole || (shown.endsWith(QChar(0x2026)) &&
+                                    whole.startsWith(shown.chopped(1)) && box->toolTip() == whole),
+                 qPrintable(shown));
+        QVERIFY(QFontMetrics(box->font()).horizontalAdvance(shown) <=
+                box->contentsRect().width() - 4);
     }
 
     // The mode is tested again after the call: the library's CMODE decides.

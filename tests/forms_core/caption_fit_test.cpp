@@ -39,9 +39,15 @@ class FixedMeasure : public CaptionToolkit {
         widest = std::max(widest, width_of(line));
         return {widest, lines * line_height};
     }
+    // The sign after a cut beginning is one character wide.
+    TextExtent cut_extent(std::string_view beginning, double point_size) const override {
+        return extent(std::string(beginning) + "~", point_size, 100, 0);
+    }
     PixelRect caption_area(ControlKind kind, int width, int height) const override {
-        // An option's indicator takes the first 20 pixels.
+        // An option's indicator takes the first 20 pixels; a text box keeps
+        // 2 pixels clear on either side.
         if (kind == ControlKind::Option) return {20, 0, width - 20, height};
+        if (kind == ControlKind::TextBox) return {2, 0, width - 4, height};
         return {0, 0, width, height};
     }
 };
@@ -105,6 +111,40 @@ TEST(CaptionFit, KeepingTheSizeNarrowsTheGlyphsFirst) {
     EXPECT_TRUE(f.fits);
 }
 
+// "-1234567890.5" is 13 characters: 65 pixels at 8 points, 49 at 6.
+TEST(CaptionFit, AValueTooWideIsDrawnSmallerThenAsItsBeginningWithTheSign) {
+    struct Case {
+        const char* text;
+        int width;
+        double point_size;
+        std::size_t shown;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"-1234567890.5", 65, 8.0, 13, false},
+        // 61 pixels at 7.5 points, 57 at 7.
+        {"-1234567890.5", 60, 7.0, 13, false},
+        {"-1234567890.5", 49, 6.0, 13, false},
+        // Not whole even at 6 points: eleven characters and the sign, 45 pixels.
+        {"-1234567890.5", 45, 6.0, 11, true},
+        {"-1234567890.5", 48, 6.0, 11, true},
+        // Room for the sign alone, and not even for that.
+        {"-1234567890.5", 8, 6.0, 1, true},
+        {"-1234567890.5", 2, 6.0, 0, true},
+        // A blank before the sign is dropped: "ab" in place of "ab ".
+        {"ab cdefgh", 15, 6.0, 2, true},
+        {"", 0, 8.0, 0, false},
+    };
+    for (const Case& c : cases) {
+        const ValueFit f = fit_value_text(kMeasure, c.text, c.width, 12, 8.0, false);
+        EXPECT_EQ(f.fit.point_size, c.point_size) << c.text << " in " << c.width;
+        EXPECT_EQ(f.shown, c.shown) << c.text << " in " << c.width;
+        EXPECT_EQ(f.cut, c.cut) << c.text << " in " << c.width;
+        EXPECT_EQ(f.fit.fits, !c.cut) << c.text << " in " << c.width;
+        EXPECT_FALSE(f.fit.wrap) << c.text << " in " << c.width;
+    }
+}
+
 // An empty form of 400 x 100 pixels at 96 dpi.
 FormLayout empty_form(FormId id) {
     FormLayout f;
@@ -158,6 +198,32 @@ TEST(CaptionFit, OneSizePerFormOptionsShareTheSmallest) {
     const std::vector<CaptionFit> given =
         fit_form(f, {"", "", "A much longer caption text", ""}, kMeasure, 96.0, 8.0);
     EXPECT_LT(given[2].point_size, 8.0);
+}
+
+TEST(CaptionFit, AValueInAResultBoxKeepsClearOfItsMarginsAndALabelWrapsAsACaption) {
+    FormLayout f = empty_form(FormId::Output_P);
+    f.controls.push_back({ControlKind::TextBox, "BOX", "", 0, 0, 15 * 50, 15 * 12});
+    f.controls.push_back({ControlKind::Label, "VALUE", "", 0, 15 * 20, 15 * 50, 15 * 12});
+    f.controls.push_back({ControlKind::Label, "LINES", "", 0, 15 * 40, 15 * 80, 15 * 24});
+    // 49 pixels at 6 points: whole in the label's 50, cut in the box's 46.
+    const ValueFit box = fit_value(f, 0, "-1234567890.5", kMeasure, 96.0, 8.0);
+    EXPECT_TRUE(box.cut);
+    EXPECT_EQ(box.shown, 11u);
+    const ValueFit label = fit_value(f, 1, "-1234567890.5", kMeasure, 96.0, 8.0);
+    EXPECT_FALSE(label.cut);
+    EXPECT_EQ(label.fit.point_size, 6.0);
+    // A sentence in a label two lines high breaks at blanks at the form's size.
+    const ValueFit lines = fit_value(f, 2, "Radius of Rx service area:", kMeasure, 96.0, 8.0);
+    EXPECT_FALSE(lines.cut);
+    EXPECT_TRUE(lines.fit.wrap);
+    EXPECT_EQ(lines.fit.point_size, 8.0);
+    // Too long for two lines even at 6 points: one line and the sign.
+    const ValueFit longer =
+        fit_value(f, 2, "Radius of Rx service area: as far as the eye can see and further",
+                  kMeasure, 96.0, 8.0);
+    EXPECT_TRUE(longer.cut);
+    EXPECT_FALSE(longer.fit.wrap);
+    EXPECT_EQ(longer.shown, 20u);
 }
 
 }  // namespace

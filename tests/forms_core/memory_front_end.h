@@ -48,6 +48,10 @@ class MemoryForm : public FormWindow {
     void set_value_text(std::string_view name, std::string_view text) override {
         values[std::string(name)] = std::string(text);
     }
+    std::string value_text(std::string_view name) const override {
+        const auto it = values.find(std::string(name));
+        return it == values.end() ? std::string() : it->second;
+    }
     void select_option(int mode) override { option = mode; }
 
     bool shown = false;

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -233,6 +235,92 @@ TEST_F(WalkTest, TheRecallWithoutAFileStaysOnTheModeFormAndWithOneGoesOn) {
     EXPECT_EQ(second.calculation_case().CMODE, -3);
     // The boxes show the recalled fields.
     EXPECT_EQ(second.box(DataForm::In_2, "LAT_D").text(), "07");
+}
+
+// The program's tables with one change made to the table of one form.
+struct ChangedTables {
+    FormId form;
+    std::function<void(FormLayout&)> change;
+    std::array<FormLayout, std::size(kAllForms)> tables;
+
+    ChangedTables(FormId f, std::function<void(FormLayout&)> c) : form(f), change(std::move(c)) {
+        for (FormId id : kAllForms) tables[static_cast<std::size_t>(id)] = form_layout(id);
+        change(tables[static_cast<std::size_t>(form)]);
+    }
+    const FormLayout& operator()(FormId id) const { return tables[static_cast<std::size_t>(id)]; }
+};
+
+void drop_control(FormLayout& f, std::string_view name) {
+    const auto before = f.controls.size();
+    std::erase_if(f.controls, [&](const Control& c) { return c.name == name; });
+    ASSERT_EQ(f.controls.size(), before - 1) << name;
+}
+
+TEST(WalkWiring, EachNameOfTheTypedListFindsItsControlAndEveryTableRowIsNamedByIt) {
+    for (std::size_t i = 1; i < std::size(kControlNames); ++i) {
+        const auto id = static_cast<ControlId>(i);
+        EXPECT_EQ(control_id(control_name(id)), id) << control_name(id);
+    }
+    EXPECT_EQ(control_id(""), std::nullopt);
+    EXPECT_EQ(control_id("Option19"), std::nullopt);
+    for (FormId form : kAllForms) {
+        for (const Control& c : form_layout(form).controls) {
+            SCOPED_TRACE(std::string(form_name(form)) + " " + c.name);
+            EXPECT_EQ(control_name(c.id), c.name);
+        }
+    }
+}
+
+TEST(WalkWiring, TheProgramsTablesHoldEveryControlTheWalkWires) {
+    EXPECT_EQ(wiring_fault([](FormId id) -> const FormLayout& { return form_layout(id); }),
+              std::nullopt);
+}
+
+TEST(WalkWiring, ATableLackingAControlTheWalkNeedsStopsTheStartWithItsName) {
+    struct Case {
+        FormId form;
+        std::function<void(FormLayout&)> change;
+        std::string message;
+    };
+    const Case cases[] = {
+        {FormId::In_4, [](FormLayout& f) { drop_control(f, "DoIt"); },
+         "The form In_4 has no push button DoIt."},
+        {FormId::In_3,
+         [](FormLayout& f) {
+             for (Control& c : f.controls)
+                 if (c.name == "Do_It") c.name = "DoIt";
+         },
+         "The form In_3 has no push button Do_It."},
+        {FormId::In_2, [](FormLayout& f) { drop_control(f, "TX_SA"); },
+         "The form In_2 has no box TX_SA."},
+        // The box that the start-up itself writes.
+        {FormId::In_4, [](FormLayout& f) { drop_control(f, "D_YN"); },
+         "The form In_4 has no box D_YN."},
+        {FormId::In_3,
+         [](FormLayout& f) {
+             f.controls.push_back({ControlKind::TextBox, "Version_TXT", "", 0, 0, 375, 375});
+         },
+         "The box Version_TXT of the form In_3 has no check."},
+        {FormId::Output_P, [](FormLayout& f) { drop_control(f, "D_TXT"); },
+         "The form Output_P has no value D_TXT."},
+        {FormId::In_1, [](FormLayout& f) { f.tab_order.push_back("Option19"); },
+         "The form In_1 has no control Option19."},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.message);
+        auto tables = std::make_shared<ChangedTables>(k.form, k.change);
+        MemoryFrontEnd ui;
+        ChosenLibrary library(ui.log);
+        WalkOptions o;
+        o.program_dir = fs::temp_directory_path() / "fsf-walk-wiring-unused";
+        o.library = &library;
+        o.tables = [tables](FormId id) -> const FormLayout& { return (*tables)(id); };
+        Walk walk(ui, std::move(o));
+        walk.start();
+        // The fault alone, before any form is made; then the end.
+        EXPECT_EQ(ui.recorded.texts, std::vector<std::string>{k.message});
+        EXPECT_EQ(ui.log, Log{"end"});
+    }
 }
 
 }  // namespace

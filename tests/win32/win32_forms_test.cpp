@@ -5,6 +5,8 @@
 // library found beside the program.
 #include <gtest/gtest.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <commctrl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -427,6 +429,126 @@ TEST(Forms, CaptionsAtTheFormsSizeAsInTheQtProgram) {
             EXPECT_EQ(form.fits()[i].point_size, kFormPointSize);
         }
     }
+}
+
+// A value wider than its control: smaller, down to the smallest size of a
+// caption; past that its beginning and "…" in the control, the whole in the
+// tooltip control. Never its end alone ("34567890.5" of -1234567890.5 km).
+TEST(Forms, AValueTooWideShowsSmallerOrItsBeginningWithASignAndATooltip) {
+    // How the value shows: at the form's size, smaller, cut, or smaller or
+    // cut as the installed family's widths have it.
+    enum class Shows { Whole, Smaller, Cut, SmallerOrCut };
+    struct Row {
+        const char* name;
+        std::string value;
+        Shows shows;
+    };
+    const Row rows[] = {
+        {"D_TXT", "-1234567890.5", Shows::SmallerOrCut},
+        {"D_TXT", "-1234567890123.5", Shows::Cut},
+        {"PERMFS_TXT", "-1234567890123.5", Shows::Cut},
+        {"TX_N_TXT", "016E2200 48N1000 016E2200 48N1000 016E2200 48N1000 016E2200", Shows::Smaller},
+        {"D_TXT", "-12.5", Shows::Whole},
+    };
+    Win32FrontEnd front_end(96);
+    NoEvents events;
+    const FormLayout& layout = form_layout(FormId::Output_P);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.name) + " " + row.value);
+        auto window = front_end.create_form(layout, events);
+        auto& form = static_cast<Win32Form&>(*window);
+        form.show_placed();
+        form.set_value_text(row.name, row.value);
+        HWND w = form.control(row.name);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(form.value_text(row.name), row.value);
+
+        const std::wstring whole = wide_from_text(row.value);
+        const std::wstring shown = window_text(w);
+        wchar_t tip[256] = {};
+        TTTOOLINFOW tool{};
+        tool.cbSize = TTTOOLINFOW_V2_SIZE;
+        tool.hwnd = form.hwnd();
+        tool.uId = reinterpret_cast<UINT_PTR>(w);
+        tool.lpszText = tip;
+        const bool has_tool =
+            SendMessageW(form.tooltip(), TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&tool)) != 0;
+        tool.lpszText = tip;
+        if (has_tool)
+            SendMessageW(form.tooltip(), TTM_GETTEXTW, 256, reinterpret_cast<LPARAM>(&tool));
+        const auto index = static_cast<std::size_t>(
+            std::find_if(layout.controls.begin(), layout.controls.end(),
+                         [&](const Control& c) { return c.name == row.name; }) -
+            layout.controls.begin());
+        const CaptionFit& fit = form.fits()[index];
+        if (shown == whole) {
+            EXPECT_FALSE(has_tool);
+        } else {
+            ASSERT_GT(shown.size(), 1u);
+            EXPECT_EQ(shown.back(), L'\u2026');
+            EXPECT_EQ(whole.substr(0, shown.size() - 1), shown.substr(0, shown.size() - 1));
+            EXPECT_TRUE(has_tool);
+            EXPECT_EQ(std::wstring(tip), whole);
+            EXPECT_EQ(fit.point_size, kSmallestPointSize);
+        }
+        EXPECT_GE(fit.point_size, kSmallestPointSize);
+        switch (row.shows) {
+            case Shows::Whole:
+                EXPECT_EQ(shown, whole);
+                EXPECT_EQ(fit.point_size, kFormPointSize);
+                break;
+            case Shows::Smaller:
+                EXPECT_EQ(shown, whole);
+                EXPECT_LT(fit.point_size, kFormPointSize);
+                break;
+            case Shows::Cut:
+                EXPECT_NE(shown, whole);
+                break;
+            case Shows::SmallerOrCut:
+                EXPECT_LT(fit.point_size, kFormPointSize);
+                break;
+        }
+
+        // What is drawn stands inside the room its neighbours leave it and,
+        // in a box, inside the box's margins.
+        const HFONT font = reinterpret_cast<HFONT>(SendMessageW(w, WM_GETFONT, 0, 0));
+        const PixelRect room = text_room(layout, index, 96);
+        int width = room.width;
+        if (class_of(w) == L"edit") {
+            RECT client{};
+            GetClientRect(w, &client);
+            const auto margins = static_cast<DWORD>(SendMessageW(w, EM_GETMARGINS, 0, 0));
+            width = std::min<int>(width, client.right - LOWORD(margins) - HIWORD(margins));
+            // The beginning in sight: the first character at the left margin.
+            const LRESULT first = SendMessageW(w, EM_POSFROMCHAR, 0, 0);
+            if (layout.controls[index].look != Look::ResultBoxRight) {
+                EXPECT_EQ(static_cast<short>(LOWORD(first)), static_cast<short>(LOWORD(margins)));
+            }
+        }
+        const Ink ink = ink_of(w, font, shown, width, false);
+        EXPECT_LE(ink.right, width);
+    }
+}
+
+// A result box cut short holds the whole value while it has the keyboard,
+// for the user to read and select; the beginning and "…" again when it
+// loses it.
+TEST(Forms, ABoxCutShortHoldsTheWholeValueWhileItHasTheKeyboard) {
+    Win32FrontEnd front_end(96);
+    NoEvents events;
+    auto window = front_end.create_form(form_layout(FormId::Output_P), events);
+    auto& form = static_cast<Win32Form&>(*window);
+    form.show_placed();
+    form.set_value_text("D_TXT", "-1234567890123.5");
+    HWND box = form.control("D_TXT");
+    const std::wstring cut = window_text(box);
+    ASSERT_FALSE(cut.empty());
+    EXPECT_EQ(cut.back(), L'\u2026');
+    SetFocus(box);
+    EXPECT_EQ(window_text(box), L"-1234567890123.5");
+    SetFocus(form.control("PB_EXIT"));
+    EXPECT_EQ(window_text(box), cut);
+    EXPECT_EQ(form.value_text("D_TXT"), "-1234567890123.5");
 }
 
 TEST(Forms, AFormLargerThanTheFreeAreaOpensAtItsTopLeftCorner) {

@@ -16,6 +16,7 @@
 #include <QStyleOptionButton>
 #include <algorithm>
 
+#include "form_behaviour.h"
 #include "qt_adapters.h"
 #include "text_fit.h"
 
@@ -23,10 +24,7 @@ namespace fsf::forms {
 
 namespace {
 
-const QColor kValueBlue(0, 0, 255);
-const QColor kLightGrey(0xD3, 0xD3, 0xD3);
-const QColor kScrollBarGrey(0xC8, 0xC8, 0xC8);
-const QColor kAlarmRed(255, 0, 0);
+QColor qt_colour(const Rgb& c) { return QColor(c.red, c.green, c.blue); }
 
 bool is_text_control(const Control& c) { return c.kind != ControlKind::TextBox; }
 
@@ -74,6 +72,8 @@ Form::Form(const FormLayout& layout, std::function<void()> on_close, QWidget* pa
     setFont(base_font_);
 
     for (const Control& c : layout_.controls) widgets_.push_back(make_widget(c));
+    values_.resize(widgets_.size());
+    cut_.resize(widgets_.size());
 
     // Each box and value control is announced by the label of its row.
     for (std::size_t i = 0; i < layout_.controls.size(); ++i) {
@@ -112,7 +112,13 @@ void Form::fit_texts() {
     for (QWidget* w : widgets_) texts.push_back(to_latin1(caption_of(w)));
     const QtCaptionToolkit toolkit(base_font_, this);
     const std::vector<CaptionFit> fits = fit_form(layout_, texts, toolkit, dpi_, base_point_size());
-    for (std::size_t i = 0; i < widgets_.size(); ++i) apply_fit(i, fits[i], toolkit);
+    for (std::size_t i = 0; i < widgets_.size(); ++i) {
+        if (values_[i]) {
+            apply_value(i);
+        } else {
+            apply_fit(i, fits[i], toolkit);
+        }
+    }
 }
 
 bool Form::event(QEvent* e) {
@@ -169,41 +175,39 @@ QWidget* Form::make_widget(const Control& c) {
 }
 
 void Form::apply_look(QWidget* w, const Control& c) {
+    const LookColours colours = look_colours(c.look);
+    const bool edit = c.kind == ControlKind::TextBox;
     QPalette p = w->palette();
-    switch (c.look) {
-        case Look::Plain:
+    if (colours.text)
+        p.setColor(edit ? QPalette::Text : QPalette::WindowText, qt_colour(*colours.text));
+    switch (colours.ground) {
+        case Ground::Own:
             break;
-        case Look::Value:
-        case Look::ValueRight:
-            p.setColor(QPalette::WindowText, kValueBlue);
-            break;
-        case Look::VersionValue:
-            p.setColor(QPalette::WindowText, kValueBlue);
-            p.setColor(QPalette::Window, kLightGrey);
+        case Ground::LightGrey:
+            p.setColor(QPalette::Window, qt_colour(kLightGrey));
             w->setAutoFillBackground(true);
             break;
-        case Look::ResultBox:
-        case Look::ResultBoxRight:
-        case Look::ResultBoxScrollBar: {
-            auto* edit = static_cast<QLineEdit*>(w);
-            edit->setReadOnly(true);
-            edit->setFrame(false);
-            // The value's text stands at the top, level with its caption's
-            // text beside it, as a label's does.
-            edit->setAlignment((c.look == Look::ResultBoxRight ? Qt::AlignRight : Qt::AlignLeft) |
-                               Qt::AlignTop);
-            edit->setTextMargins(0, 0, 0, 0);
-            edit->setContentsMargins(0, 0, 0, 0);
-            p.setColor(QPalette::Text, kValueBlue);
-            p.setColor(QPalette::Base, c.look == Look::ResultBoxScrollBar
-                                           ? kScrollBarGrey
-                                           : palette().color(QPalette::Window));
+        case Ground::MenuBar:
+            // The toolkit's menu bars stand on the forms' own colour.
+            p.setColor(QPalette::Base, palette().color(QPalette::Window));
             break;
-        }
-        case Look::Alarm: {
-            p.setColor(QPalette::WindowText, kAlarmRed);
+        case Ground::ScrollBar:
+            p.setColor(QPalette::Base, qt_colour(kScrollBarGrey));
             break;
-        }
+    }
+    if (c.look == Look::ResultBox || c.look == Look::ResultBoxRight ||
+        c.look == Look::ResultBoxScrollBar) {
+        auto* line = static_cast<QLineEdit*>(w);
+        line->setReadOnly(true);
+        line->setFrame(false);
+        // The value's text stands at the top, level with its caption's
+        // text beside it, as a label's does.
+        line->setAlignment((c.look == Look::ResultBoxRight ? Qt::AlignRight : Qt::AlignLeft) |
+                           Qt::AlignTop);
+        line->setTextMargins(0, 0, 0, 0);
+        line->setContentsMargins(0, 0, 0, 0);
+        // For the whole of a value cut short while the box has the keyboard.
+        line->installEventFilter(this);
     }
     w->setPalette(p);
 }
@@ -221,23 +225,39 @@ void Form::apply_fit(std::size_t index, const CaptionFit& fit, const QtCaptionTo
     if (auto* label = qobject_cast<QLabel*>(w)) label->setWordWrap(fit.wrap);
 }
 
-void Form::fit(std::size_t index) {
-    const QtCaptionToolkit toolkit(base_font_, this);
-    apply_fit(index,
-              fit_control(layout_, index, to_latin1(caption_of(widgets_[index])), toolkit, dpi_,
-                          base_point_size()),
-              toolkit);
-}
-
 void Form::set_value_text(std::string_view name, std::string_view text) {
     QWidget* w = control(name);
-    if (auto* label = qobject_cast<QLabel*>(w)) {
-        label->setText(from_latin1(text));
-        const auto it = std::find(widgets_.begin(), widgets_.end(), w);
-        fit(static_cast<std::size_t>(it - widgets_.begin()));
-    } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
-        edit->setText(from_latin1(text));
+    const auto it = std::find(widgets_.begin(), widgets_.end(), w);
+    if (!w || it == widgets_.end()) return;
+    const auto index = static_cast<std::size_t>(it - widgets_.begin());
+    values_[index] = std::string(text);
+    apply_value(index);
+}
+
+std::string Form::value_text(std::string_view name) const {
+    for (std::size_t i = 0; i < widgets_.size(); ++i) {
+        if (!name.empty() && layout_.controls[i].name == name) return values_[i].value_or("");
     }
+    return {};
+}
+
+void Form::apply_value(std::size_t index) {
+    const std::string& value = *values_[index];
+    const QtCaptionToolkit toolkit(base_font_, this);
+    const ValueFit fit = fit_value(layout_, index, value, toolkit, dpi_, base_point_size());
+    QWidget* w = widgets_[index];
+    w->setFont(toolkit.font(fit.fit));
+    const QString drawn = QtCaptionToolkit::drawn(value, fit);
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+        label->setWordWrap(fit.fit.wrap);
+        label->setText(drawn);
+    } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+        edit->setText(drawn);
+        edit->setCursorPosition(0);
+    }
+    // The whole value where the control shows only its beginning.
+    w->setToolTip(fit.cut ? from_latin1(value) : QString());
+    cut_[index] = fit.cut;
 }
 
 void Form::set_menu_bar(QMenuBar* bar) {
@@ -260,9 +280,10 @@ QWidget* Form::control(std::string_view name) const {
 }
 
 QPoint Form::placement(const QRect& screen, const QSize& size) {
-    if (size.width() > screen.width() || size.height() > screen.height()) return screen.topLeft();
-    return QPoint(screen.left() + (screen.width() - size.width()) / 2,
-                  screen.top() + (screen.height() - size.height()) / 2);
+    const PixelPoint at =
+        fsf::forms::placement({screen.left(), screen.top(), screen.width(), screen.height()},
+                              size.width(), size.height());
+    return QPoint(at.x, at.y);
 }
 
 void Form::show_placed() {
@@ -277,36 +298,59 @@ void Form::show_placed() {
 }
 
 bool Form::focusNextPrevChild(bool next) {
-    const auto& order = layout_.tab_order;
-    if (order.empty()) return QWidget::focusNextPrevChild(next);
-    const auto count = static_cast<int>(order.size());
-    int at = -1;
-    for (int i = 0; i < count; ++i) {
-        if (control(order[static_cast<std::size_t>(i)]) == focusWidget()) at = i;
-    }
-    for (int step = 1; step <= count; ++step) {
-        const int i = ((at < 0 ? (next ? -1 : 0) : at) + (next ? step : -step) + count) % count;
-        QWidget* w = control(order[static_cast<std::size_t>(i)]);
-        if (w && w->isVisibleTo(this) && w->isEnabled()) {
-            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-            return true;
-        }
-    }
-    return false;
+    if (layout_.tab_order.empty()) return QWidget::focusNextPrevChild(next);
+    const auto here = std::find(widgets_.begin(), widgets_.end(), focusWidget());
+    const std::optional<std::size_t> from =
+        here == widgets_.end() ? std::nullopt
+                               : std::optional(static_cast<std::size_t>(here - widgets_.begin()));
+    const auto to = tab_step(layout_, from, next, [this](std::size_t i) {
+        return widgets_[i]->isVisibleTo(this) && widgets_[i]->isEnabled();
+    });
+    if (!to) return false;
+    widgets_[*to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 bool Form::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress || !options_) return QWidget::eventFilter(watched, event);
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    const bool back = key == Qt::Key_Up || key == Qt::Key_Left;
-    const bool forward = key == Qt::Key_Down || key == Qt::Key_Right;
-    if (!back && !forward) return QWidget::eventFilter(watched, event);
-    // The buttons in screen order, top to bottom, as the table lists them.
-    const QList<QAbstractButton*> buttons = options_->buttons();
-    const auto at = buttons.indexOf(static_cast<QAbstractButton*>(watched));
-    if (at < 0) return QWidget::eventFilter(watched, event);
-    const auto count = buttons.size();
-    QAbstractButton* target = buttons[(at + (forward ? 1 : count - 1)) % count];
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        const auto here = std::find(widgets_.begin(), widgets_.end(), watched);
+        const auto i = static_cast<std::size_t>(here - widgets_.begin());
+        if (here != widgets_.end() && values_[i] && cut_[i]) {
+            // A result box cut short holds the whole value while it has the
+            // keyboard, to be read and selected whole.
+            auto* edit = static_cast<QLineEdit*>(*here);
+            if (event->type() == QEvent::FocusIn) {
+                edit->setText(from_latin1(*values_[i]));
+                edit->setCursorPosition(0);
+            } else {
+                apply_value(i);
+            }
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+    if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+    std::optional<Arrow> arrow;
+    switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_Up:
+            arrow = Arrow::Up;
+            break;
+        case Qt::Key_Down:
+            arrow = Arrow::Down;
+            break;
+        case Qt::Key_Left:
+            arrow = Arrow::Left;
+            break;
+        case Qt::Key_Right:
+            arrow = Arrow::Right;
+            break;
+        default:
+            break;
+    }
+    const auto here = std::find(widgets_.begin(), widgets_.end(), watched);
+    if (!arrow || here == widgets_.end()) return QWidget::eventFilter(watched, event);
+    const auto to = arrow_step(layout_, static_cast<std::size_t>(here - widgets_.begin()), *arrow);
+    if (!to) return QWidget::eventFilter(watched, event);
+    auto* target = static_cast<QAbstractButton*>(widgets_[*to]);
     target->setFocus(Qt::OtherFocusReason);
     target->click();
     return true;

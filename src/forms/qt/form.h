@@ -5,6 +5,8 @@
 
 #include <QWidget>
 #include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -37,8 +39,12 @@ class Form : public QWidget {
     // Placed on the screen (centred, or at its top left corner when the
     // screen is smaller), shown, and the first control focused.
     void show_placed();
-    // Writes a value control's text (Latin-1) and fits its font.
+    // Writes a value control's text (Latin-1) and fits its font; a value
+    // too wide for its control even at the smallest size shows its
+    // beginning and the cut sign, and the whole in its tooltip.
     void set_value_text(std::string_view name, std::string_view text);
+    // The whole value last written to a value control, however it is drawn.
+    std::string value_text(std::string_view name) const;
 
     // Where a form of `size` opens on a screen whose free area is `screen`.
     static QPoint placement(const QRect& screen, const QSize& size);
@@ -58,20 +64,24 @@ class Form : public QWidget {
     void closeEvent(QCloseEvent* event) override;
     // Tab and Backtab follow the form's table, option buttons included.
     bool focusNextPrevChild(bool next) override;
-    // The arrow keys move the selection among the option buttons.
+    // The arrow keys move the selection among the option buttons; a result
+    // box cut short shows the whole value while it has the keyboard.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     QWidget* make_widget(const Control& c);
     void apply_look(QWidget* w, const Control& c);
-    void fit(std::size_t index);
     void fit_texts();
     void apply_fit(std::size_t index, const CaptionFit& fit, const QtCaptionToolkit& toolkit);
     double base_point_size() const;
+    void apply_value(std::size_t index);
 
     const FormLayout& layout_;
     std::function<void()> on_close_;
     std::vector<QWidget*> widgets_;  // in the order of the table
+    // The whole values of the value controls written so far, by index.
+    std::vector<std::optional<std::string>> values_;
+    std::vector<bool> cut_;  // drawn as a beginning and the cut sign
     QButtonGroup* options_ = nullptr;
     double dpi_;
     QFont base_font_;

@@ -49,13 +49,13 @@ void DialogMessages::show(std::string_view text) {
     auto* copy = new QShortcut(QKeySequence::Copy, &box);
     QObject::connect(copy, &QShortcut::activated, &box,
                      [&box] { QGuiApplication::clipboard()->setText(box.text()); });
-    // Between two messages of one check no form is active: the form of the
-    // first is the one to return to.
-    if (QWidget* active = QApplication::activeWindow()) return_to_ = active;
+    return_to_.interrupted(QPointer<QWidget>(QApplication::activeWindow()));
     box.exec();
     // The keyboard goes back to the form the message interrupted, also where
     // no window manager hands it back.
-    if (return_to_ && return_to_->isVisible()) return_to_->activateWindow();
+    const QPointer<QWidget> back =
+        return_to_.back([](const QPointer<QWidget>& form) { return form->isVisible(); });
+    if (back) back->activateWindow();
 }
 
 void end_program_at_once() {

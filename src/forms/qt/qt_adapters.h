@@ -10,6 +10,7 @@
 
 #include "box.h"
 #include "box_checks.h"
+#include "form_behaviour.h"
 
 class QLineEdit;
 
@@ -46,7 +47,7 @@ class DialogMessages : public Messages {
 
   private:
     std::function<QWidget*()> parent_;
-    QPointer<QWidget> return_to_;
+    KeyboardReturn<QPointer<QWidget>> return_to_;
 };
 
 // Ends the program at once: no handler runs after it, nothing is saved.

@@ -79,13 +79,9 @@ void QtFrontEnd::start_timer(int interval_ms, std::function<void()> tick) {
         timer_ = std::make_unique<QTimer>();
         timer_->setObjectName(QStringLiteral("Timer1"));
         timer_->setSingleShot(true);
-        QObject::connect(timer_.get(), &QTimer::timeout, timer_.get(), [this] {
-            // The tick may arm the timer again: it runs from a copy.
-            const auto tick_now = tick_;
-            if (tick_now) tick_now();
-        });
+        QObject::connect(timer_.get(), &QTimer::timeout, timer_.get(), [this] { shot_.fire(); });
     }
-    tick_ = std::move(tick);
+    shot_.arm(std::move(tick));
     timer_->setInterval(interval_ms);
     timer_->start();
 }

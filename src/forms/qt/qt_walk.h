@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "form.h"
+#include "form_behaviour.h"
 #include "front_end.h"
 #include "qt_adapters.h"
 #include "walk.h"
@@ -30,6 +31,7 @@ class QtFormWindow : public FormWindow {
     void set_value_text(std::string_view name, std::string_view text) override {
         form_->set_value_text(name, text);
     }
+    std::string value_text(std::string_view name) const override { return form_->value_text(name); }
     void select_option(int mode) override;
 
     Form& form() const { return *form_; }
@@ -57,7 +59,7 @@ class QtFrontEnd : public FrontEnd {
 
   private:
     std::unique_ptr<QTimer> timer_;
-    std::function<void()> tick_;
+    OneShot shot_;
     DialogMessages messages_;
 };
 

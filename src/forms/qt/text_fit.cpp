@@ -4,6 +4,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QWidget>
+#include <algorithm>
 
 #include "qt_adapters.h"
 
@@ -28,7 +29,26 @@ TextExtent QtCaptionToolkit::extent(std::string_view text, double point_size, in
     return {drawn.width(), drawn.height()};
 }
 
+QString QtCaptionToolkit::drawn(std::string_view value, const ValueFit& fit) {
+    if (!fit.cut) return from_latin1(value);
+    return from_latin1(value.substr(0, fit.shown)) + QChar(static_cast<char16_t>(kCutSign));
+}
+
+TextExtent QtCaptionToolkit::cut_extent(std::string_view beginning, double point_size) const {
+    CaptionFit at;
+    at.point_size = point_size;
+    const QFontMetrics fm(font(at));
+    const QString text = from_latin1(beginning) + QChar(static_cast<char16_t>(kCutSign));
+    const QRect drawn =
+        fm.boundingRect(QRect(0, 0, 1 << 20, 1 << 20), Qt::AlignLeft | Qt::AlignTop, text);
+    return {std::max(drawn.width(), fm.horizontalAdvance(text)), drawn.height()};
+}
+
 PixelRect QtCaptionToolkit::caption_area(ControlKind kind, int width, int height) const {
+    // A line edit keeps its text this far from either side of its contents.
+    constexpr int kLineEditMargin = 2;
+    if (kind == ControlKind::TextBox)
+        return {kLineEditMargin, 0, std::max(width - 2 * kLineEditMargin, 0), height};
     if (kind != ControlKind::Option && kind != ControlKind::Button) return {0, 0, width, height};
     QStyleOptionButton opt;
     opt.initFrom(form_);

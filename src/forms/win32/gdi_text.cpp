@@ -125,11 +125,27 @@ HFONT GdiFonts::font(const std::wstring& family, double point_size, int stretch)
     return made;
 }
 
+int result_box_margin(double dpi) { return scaled(2, dpi); }
+
+std::wstring GdiCaptionToolkit::drawn(std::string_view value, const ValueFit& fit) {
+    if (!fit.cut) return wide_from_text(value);
+    return wide_from_text(value.substr(0, fit.shown)) + static_cast<wchar_t>(kCutSign);
+}
+
+TextExtent GdiCaptionToolkit::cut_extent(std::string_view beginning, double point_size) const {
+    return wide_extent(wide_from_text(beginning) + static_cast<wchar_t>(kCutSign), point_size, 100,
+                       0);
+}
+
 TextExtent GdiCaptionToolkit::extent(std::string_view text, double point_size, int stretch,
                                      int wrap_width) const {
+    return wide_extent(wide_from_text(text), point_size, stretch, wrap_width);
+}
+
+TextExtent GdiCaptionToolkit::wide_extent(const std::wstring& wide, double point_size, int stretch,
+                                          int wrap_width) const {
     const HDC dc = fonts_.measuring_dc();
     const HGDIOBJ old = SelectObject(dc, fonts_.font(family_, point_size, stretch));
-    const std::wstring wide = wide_from_text(text);
     RECT r{0, 0, wrap_width > 0 ? wrap_width : 1 << 20, 1 << 20};
     // As the static control draws its text (tabs expanded, '&' shown as it
     // is), on one line or broken at blanks.
@@ -158,6 +174,10 @@ PixelRect GdiCaptionToolkit::caption_area(ControlKind kind, int width, int heigh
         const int x = scaled(4, dpi);
         const int y = scaled(3, dpi);
         return {x, y, std::max(width - 2 * x, 0), std::max(height - 2 * y, 0)};
+    }
+    if (kind == ControlKind::TextBox) {
+        const int margin = result_box_margin(dpi);
+        return {margin, 0, std::max(width - 2 * margin, 0), height};
     }
     return {0, 0, width, height};
 }

@@ -55,6 +55,11 @@ class GdiFonts {
     std::map<std::tuple<std::wstring, int, int>, HFONT> fonts_;
 };
 
+// The room a result box keeps clear on either side of its text: set on the
+// edit control, so that the rule of type sizes measures against the room
+// the control draws in.
+int result_box_margin(double dpi);
+
 // The rule of type sizes measuring with GDI in one family.
 class GdiCaptionToolkit : public CaptionToolkit {
   public:
@@ -63,13 +68,20 @@ class GdiCaptionToolkit : public CaptionToolkit {
 
     TextExtent extent(std::string_view text, double point_size, int stretch,
                       int wrap_width) const override;
+    TextExtent cut_extent(std::string_view beginning, double point_size) const override;
     PixelRect caption_area(ControlKind kind, int width, int height) const override;
+
+    // The text drawn for a value: its beginning and the cut sign where it
+    // is cut, else the whole.
+    static std::wstring drawn(std::string_view value, const ValueFit& fit);
 
     HFONT font(const CaptionFit& fit) const {
         return fonts_.font(family_, fit.point_size, fit.stretch);
     }
 
   private:
+    TextExtent wide_extent(const std::wstring& wide, double point_size, int stretch,
+                           int wrap_width) const;
     GdiFonts& fonts_;
     std::wstring family_;
 };

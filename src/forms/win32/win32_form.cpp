@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "form_behaviour.h"
 #include "platform_text.h"
 #include "win32_menus.h"
 
@@ -17,9 +18,9 @@ namespace {
 constexpr int kFirstId = 100;
 constexpr int kEditLimit = 32767;
 
-const COLORREF kValueBlue = RGB(0, 0, 255);
-const COLORREF kLightGrey = RGB(0xD3, 0xD3, 0xD3);
-const COLORREF kAlarmRed = RGB(255, 0, 0);
+COLORREF win32_colour(const Rgb& c) {
+    return RGB(static_cast<BYTE>(c.red), static_cast<BYTE>(c.green), static_cast<BYTE>(c.blue));
+}
 
 const DWORD kFormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 const DWORD kFormExStyle = 0;
@@ -145,7 +146,8 @@ Win32Form::Win32Form(GdiFonts& fonts, const FormLayout& layout, FormEvents& even
       toolkit_(fonts, form_family()),
       alarm_toolkit_(fonts, kAlarmFamily) {
     for (const Control& c : layout_.controls) {
-        if (c.look == Look::VersionValue && !grey_) grey_ = CreateSolidBrush(kLightGrey);
+        if (look_colours(c.look).ground == Ground::LightGrey && !grey_)
+            grey_ = CreateSolidBrush(win32_colour(kLightGrey));
         if (c.kind == ControlKind::TextBox) boxes_.push_back(std::make_unique<EditBox>(c.name));
     }
 }
@@ -176,12 +178,19 @@ void Win32Form::realize() {
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     create_controls();
+    values_.resize(layout_.controls.size());
+    cut_.resize(layout_.controls.size());
+    tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                               WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
     // The captions are fitted when the form first shows: a form that the
     // start-up creates hidden costs no measuring until the user reaches it.
 }
 
 Win32Form::~Win32Form() {
     boxes_.clear();
+    if (tooltip_) DestroyWindow(tooltip_);
     if (hwnd_) {
         SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
         DestroyWindow(hwnd_);
@@ -232,6 +241,9 @@ void Win32Form::create_controls() {
         switch (c.kind) {
             case ControlKind::Label:
                 style |= label_style(c, false) | SS_NOPREFIX;
+                // A value takes the mouse, for the tooltip of a value cut
+                // short.
+                if (!c.name.empty()) style |= SS_NOTIFY;
                 break;
             case ControlKind::TextBox:
                 window_class = L"EDIT";
@@ -287,7 +299,11 @@ void Win32Form::fit_all() {
         if (layout_.controls[i].look == Look::Alarm) {
             fits_[i] = fit_control(layout_, i, texts[i], alarm_toolkit_, dpi, kFormPointSize);
         }
-        apply_fit(i, fits_[i]);
+        if (values_[i]) {
+            apply_value(i);
+        } else {
+            apply_fit(i, fits_[i]);
+        }
     }
 }
 
@@ -301,6 +317,47 @@ void Win32Form::apply_fit(std::size_t index, const CaptionFit& fit) {
         if (wanted != style) SetWindowLongPtrW(w, GWL_STYLE, wanted);
     }
     SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(toolkit_of(index).font(fit)), TRUE);
+    // A new font sets the edit control's margins anew.
+    if (c.kind == ControlKind::TextBox && is_result_box(c.look)) {
+        const int margin = result_box_margin(fonts_.dpi());
+        SendMessageW(w, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELONG(margin, margin));
+    }
+}
+
+void Win32Form::apply_value(std::size_t index) {
+    const std::string& value = *values_[index];
+    const ValueFit fit =
+        fit_value(layout_, index, value, toolkit_of(index), fonts_.dpi(), kFormPointSize);
+    fits_[index] = fit.fit;
+    HWND w = controls_[index];
+    apply_fit(index, fit.fit);
+    SetWindowTextW(w, GdiCaptionToolkit::drawn(value, fit).c_str());
+    if (layout_.controls[index].kind == ControlKind::TextBox) {
+        // The beginning in sight.
+        SendMessageW(w, EM_SETSEL, 0, 0);
+        SendMessageW(w, EM_SCROLLCARET, 0, 0);
+    }
+    InvalidateRect(w, nullptr, TRUE);
+    // The whole value where the control shows only its beginning.
+    TTTOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = hwnd_;
+    tool.uId = reinterpret_cast<UINT_PTR>(w);
+    SendMessageW(tooltip_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    cut_[index] = fit.cut;
+    if (fit.cut) {
+        std::wstring whole = wide_from_text(value);
+        tool.lpszText = whole.data();
+        SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+}
+
+std::string Win32Form::value_text(std::string_view name) const {
+    for (std::size_t i = 0; i < layout_.controls.size() && i < values_.size(); ++i) {
+        if (!name.empty() && layout_.controls[i].name == name) return values_[i].value_or("");
+    }
+    return {};
 }
 
 HWND Win32Form::control(std::string_view name) const {
@@ -331,10 +388,9 @@ Win32Form* Win32Form::of(HWND window) {
 }
 
 POINT Win32Form::placement(const RECT& work, int width, int height) {
-    const int free_width = work.right - work.left;
-    const int free_height = work.bottom - work.top;
-    if (width > free_width || height > free_height) return {work.left, work.top};
-    return {work.left + (free_width - width) / 2, work.top + (free_height - height) / 2};
+    const PixelPoint at = fsf::forms::placement(
+        {work.left, work.top, work.right - work.left, work.bottom - work.top}, width, height);
+    return {at.x, at.y};
 }
 
 void Win32Form::show_placed() {
@@ -407,20 +463,14 @@ void Win32Form::set_check(std::string_view name, BoxCheck check) {
 
 void Win32Form::set_value_text(std::string_view name, std::string_view text) {
     for (std::size_t i = 0; i < layout_.controls.size(); ++i) {
-        const Control& c = layout_.controls[i];
-        if (c.name != name) continue;
-        if (c.kind == ControlKind::TextBox) {
-            if (Box* b = box(name)) b->set_text(text);
+        if (layout_.controls[i].name != name) continue;
+        realize();
+        values_[i] = std::string(text);
+        // Before the form first shows, its fitting takes the new value.
+        if (fitted_) {
+            apply_value(i);
         } else {
-            realize();
             SetWindowTextW(controls_[i], wide_from_text(text).c_str());
-            // Before the form first shows, its fitting takes the new text.
-            if (fitted_) {
-                fits_[i] =
-                    fit_control(layout_, i, text, toolkit_of(i), fonts_.dpi(), kFormPointSize);
-                apply_fit(i, fits_[i]);
-                InvalidateRect(controls_[i], nullptr, TRUE);
-            }
         }
         return;
     }
@@ -435,45 +485,30 @@ void Win32Form::select_option(int mode) {
     }
 }
 
-bool Win32Form::move_among_options(HWND focus, bool forward) {
+bool Win32Form::move_among_options(HWND focus, Arrow arrow) {
     const int at = index_of(focus);
-    if (at < 0 || layout_.controls[static_cast<std::size_t>(at)].kind != ControlKind::Option)
-        return false;
-    // In the table's order, which is their order on the screen, top to
-    // bottom, round at either end.
-    std::vector<std::size_t> options;
-    for (std::size_t i = 0; i < layout_.controls.size(); ++i) {
-        if (layout_.controls[i].kind == ControlKind::Option) options.push_back(i);
-    }
-    const auto here = std::find(options.begin(), options.end(), static_cast<std::size_t>(at));
-    const std::size_t n = options.size();
-    const std::size_t k = static_cast<std::size_t>(here - options.begin());
-    HWND target = controls_[options[(k + (forward ? 1 : n - 1)) % n]];
+    if (at < 0) return false;
+    const auto to = arrow_step(layout_, static_cast<std::size_t>(at), arrow);
+    if (!to) return false;
+    HWND target = controls_[*to];
     SetFocus(target);
     SendMessageW(target, BM_CLICK, 0, 0);
     return true;
 }
 
 bool Win32Form::move_in_tab_order(HWND focus, bool forward) {
-    std::vector<HWND> order;
-    for (const std::string& name : layout_.tab_order) {
-        if (HWND w = control(name)) order.push_back(w);
-    }
-    const auto n = static_cast<int>(order.size());
-    if (n == 0) return false;
-    const auto here = std::find(order.begin(), order.end(), focus);
-    const int at =
-        here == order.end() ? (forward ? -1 : 0) : static_cast<int>(here - order.begin());
-    for (int step = 1; step <= n; ++step) {
-        HWND w = order[static_cast<std::size_t>(((at + (forward ? step : -step)) % n + n) % n)];
-        if (!IsWindowVisible(w) || !IsWindowEnabled(w)) continue;
-        SetFocus(w);
-        // A box reached by Tab has its text selected, as in any dialog.
-        if (layout_.controls[static_cast<std::size_t>(index_of(w))].kind == ControlKind::TextBox)
-            SendMessageW(w, EM_SETSEL, 0, -1);
-        return true;
-    }
-    return false;
+    const int at = index_of(focus);
+    const auto to = tab_step(
+        layout_, at < 0 ? std::nullopt : std::optional(static_cast<std::size_t>(at)), forward,
+        [this](std::size_t i) {
+            return IsWindowVisible(controls_[i]) != FALSE && IsWindowEnabled(controls_[i]) != FALSE;
+        });
+    if (!to) return false;
+    HWND w = controls_[*to];
+    SetFocus(w);
+    // A box reached by Tab has its text selected, as in any dialog.
+    if (layout_.controls[*to].kind == ControlKind::TextBox) SendMessageW(w, EM_SETSEL, 0, -1);
+    return true;
 }
 
 bool Win32Form::pre_translate(MSG& msg) {
@@ -505,12 +540,16 @@ bool Win32Form::pre_translate(MSG& msg) {
                 if (at >= 0 && kind == ControlKind::TextBox) return true;
                 break;
             case VK_UP:
-            case VK_LEFT:
-                if (move_among_options(focus, false)) return true;
+                if (move_among_options(focus, Arrow::Up)) return true;
                 break;
             case VK_DOWN:
+                if (move_among_options(focus, Arrow::Down)) return true;
+                break;
+            case VK_LEFT:
+                if (move_among_options(focus, Arrow::Left)) return true;
+                break;
             case VK_RIGHT:
-                if (move_among_options(focus, true)) return true;
+                if (move_among_options(focus, Arrow::Right)) return true;
                 break;
             default:
                 break;
@@ -535,7 +574,18 @@ void Win32Form::command(int index, int code, HWND from) {
                 events_.option_chosen(layout_.id, c.mode);
             break;
         case ControlKind::TextBox:
-            if (code == EN_CHANGE) {
+            if ((code == EN_SETFOCUS || code == EN_KILLFOCUS) &&
+                values_[static_cast<std::size_t>(index)] && cut_[static_cast<std::size_t>(index)]) {
+                // A result box cut short holds the whole value while it has
+                // the keyboard, to be read and selected whole.
+                const auto i = static_cast<std::size_t>(index);
+                if (code == EN_SETFOCUS) {
+                    SetWindowTextW(from, wide_from_text(*values_[i]).c_str());
+                    SendMessageW(from, EM_SETSEL, 0, 0);
+                } else {
+                    apply_value(i);
+                }
+            } else if (code == EN_CHANGE) {
                 for (const auto& b : boxes_) {
                     if (b->hwnd() == from) b->changed();
                 }
@@ -549,17 +599,14 @@ void Win32Form::command(int index, int code, HWND from) {
 LRESULT Win32Form::colour(HDC dc, HWND child, bool edit) {
     const int at = index_of(child);
     if (at < 0) return -1;
-    const Look look = layout_.controls[static_cast<std::size_t>(at)].look;
-    if (look == Look::Plain) return -1;
-    // Values in blue, Wait's line in red; the result boxes in the menu
-    // bar's or the scroll bar's colour, the version on light grey.
-    const COLORREF text = look == Look::Alarm ? kAlarmRed : kValueBlue;
+    const LookColours colours = look_colours(layout_.controls[static_cast<std::size_t>(at)].look);
+    if (!colours.text && colours.ground == Ground::Own) return -1;
     int background = edit ? COLOR_WINDOW : COLOR_BTNFACE;
-    if (look == Look::ResultBox || look == Look::ResultBoxRight) background = COLOR_MENU;
-    if (look == Look::ResultBoxScrollBar) background = COLOR_SCROLLBAR;
-    HBRUSH brush = look == Look::VersionValue ? grey_ : nullptr;
-    SetTextColor(dc, text);
-    SetBkColor(dc, brush ? kLightGrey : GetSysColor(background));
+    if (colours.ground == Ground::MenuBar) background = COLOR_MENU;
+    if (colours.ground == Ground::ScrollBar) background = COLOR_SCROLLBAR;
+    HBRUSH brush = colours.ground == Ground::LightGrey ? grey_ : nullptr;
+    if (colours.text) SetTextColor(dc, win32_colour(*colours.text));
+    SetBkColor(dc, brush ? win32_colour(kLightGrey) : GetSysColor(background));
     return reinterpret_cast<LRESULT>(brush ? brush : GetSysColorBrush(background));
 }
 

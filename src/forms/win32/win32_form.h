@@ -7,11 +7,13 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "caption_fit.h"
+#include "form_behaviour.h"
 #include "form_layouts.h"
 #include "front_end.h"
 #include "gdi_text.h"
@@ -79,6 +81,7 @@ class Win32Form : public FormWindow {
     Box* box(std::string_view name) override;
     void set_check(std::string_view box, BoxCheck check) override;
     void set_value_text(std::string_view name, std::string_view text) override;
+    std::string value_text(std::string_view name) const override;
     void select_option(int mode) override;
 
     // The form's window, made with its controls at the first need.
@@ -98,6 +101,8 @@ class Win32Form : public FormWindow {
     // The font each control was given, in the order of the table; empty
     // until the form first shows.
     const std::vector<CaptionFit>& fits() const { return fits_; }
+    // The tooltip control that shows the whole of a value cut short.
+    HWND tooltip() const { return tooltip_; }
 
     // The form that `window` is or lies in; null for any other window.
     static Win32Form* of(HWND window);
@@ -124,11 +129,14 @@ class Win32Form : public FormWindow {
     void fit_all();
     void apply_fit(std::size_t index, const CaptionFit& fit);
     const GdiCaptionToolkit& toolkit_of(std::size_t index) const;
+    // Draws the value of control `index`, fitted; a value cut short gets
+    // its whole in the tooltip.
+    void apply_value(std::size_t index);
     // The index in the table of a child window of the form, or -1.
     int index_of(HWND child) const;
     void command(int index, int code, HWND from);
     LRESULT colour(HDC dc, HWND child, bool edit);
-    bool move_among_options(HWND focus, bool forward);
+    bool move_among_options(HWND focus, Arrow arrow);
     bool move_in_tab_order(HWND focus, bool forward);
     // Removes the keys and mouse clicks that wait in the queue.
     static void drop_pending_input();
@@ -141,6 +149,10 @@ class Win32Form : public FormWindow {
     HWND hwnd_ = nullptr;
     std::vector<HWND> controls_;  // in the order of the table
     std::vector<CaptionFit> fits_;
+    // The whole values of the value controls written so far, by index.
+    std::vector<std::optional<std::string>> values_;
+    std::vector<bool> cut_;  // drawn as a beginning and the cut sign
+    HWND tooltip_ = nullptr;
     std::vector<std::unique_ptr<EditBox>> boxes_;
     HWND focus_ = nullptr;  // the control to give the keyboard back to
     HBRUSH grey_ = nullptr;

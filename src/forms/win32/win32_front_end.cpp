@@ -21,14 +21,16 @@ double screen_dpi() {
 }  // namespace
 
 void WindowsMessages::show(std::string_view text) {
-    if (Win32Form* active = Win32Form::of(GetActiveWindow())) return_to_ = active->hwnd();
-    HWND owner = return_to_ && IsWindowVisible(return_to_) ? return_to_ : nullptr;
+    const auto on_screen = [](HWND form) { return IsWindowVisible(form) != FALSE; };
+    Win32Form* active = Win32Form::of(GetActiveWindow());
+    return_to_.interrupted(active ? active->hwnd() : nullptr);
+    HWND owner = return_to_.back(on_screen);
     MessageBoxW(owner, wide_from_text(text).c_str(), kProgramTitle, MB_OK);
     // The keyboard goes back to the form the message interrupted, also where
     // the system hands it elsewhere; the form gives it to its control.
-    if (owner && IsWindowVisible(owner)) {
-        SetForegroundWindow(owner);
-        SetActiveWindow(owner);
+    if (HWND back = owner ? return_to_.back(on_screen) : nullptr) {
+        SetForegroundWindow(back);
+        SetActiveWindow(back);
     }
 }
 
@@ -61,21 +63,17 @@ std::unique_ptr<FormWindow> Win32FrontEnd::create_form(const FormLayout& layout,
 }
 
 void Win32FrontEnd::start_timer(int interval_ms, std::function<void()> tick) {
-    tick_ = std::move(tick);
+    shot_.arm(std::move(tick));
     interval_ = interval_ms;
-    armed_ = true;
     // The same timer again: armed anew.
     SetTimer(timer_window_, kTimer1, static_cast<UINT>(interval_ms), nullptr);
 }
 
 void Win32FrontEnd::tick() {
-    if (!armed_) return;
-    // One shot.
+    if (!shot_.armed()) return;
+    // The system's timer repeats: one shot.
     KillTimer(timer_window_, kTimer1);
-    armed_ = false;
-    // The tick may arm the timer again: it runs from a copy.
-    const auto tick_now = tick_;
-    if (tick_now) tick_now();
+    shot_.fire();
 }
 
 LRESULT CALLBACK Win32FrontEnd::timer_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {

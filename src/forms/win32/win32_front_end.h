@@ -9,6 +9,7 @@
 #include <memory>
 #include <string_view>
 
+#include "form_behaviour.h"
 #include "front_end.h"
 #include "gdi_text.h"
 #include "walk.h"
@@ -26,9 +27,7 @@ class WindowsMessages : public Messages {
     void show(std::string_view text) override;
 
   private:
-    // Between two messages of one check no form is active: the form of the
-    // first is the one to return to.
-    HWND return_to_ = nullptr;
+    KeyboardReturn<HWND> return_to_;
 };
 
 class Win32FrontEnd : public FrontEnd {
@@ -58,7 +57,7 @@ class Win32FrontEnd : public FrontEnd {
 
     // The screen's logical dots per inch, by which twips become pixels.
     double dpi() const { return fonts_->dpi(); }
-    bool timer_armed() const { return armed_; }
+    bool timer_armed() const { return shot_.armed(); }
     int timer_interval() const { return interval_; }
 
   private:
@@ -67,8 +66,7 @@ class Win32FrontEnd : public FrontEnd {
 
     std::unique_ptr<GdiFonts> fonts_;
     HWND timer_window_ = nullptr;
-    std::function<void()> tick_;
-    bool armed_ = false;
+    OneShot shot_;
     int interval_ = 0;
     WindowsMessages messages_;
 };
