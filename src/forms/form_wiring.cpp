@@ -29,7 +29,9 @@ std::string lacks(const FormLayout& form, std::string_view what, std::string_vie
     return "The form " + form.name + " has no " + std::string(what) + " " + std::string(name) + ".";
 }
 
-std::optional<FormId> form_of(DataForm f) {
+}  // namespace
+
+FormId form_of(DataForm f) {
     switch (f) {
         case DataForm::In_2:
             return FormId::In_2;
@@ -38,10 +40,8 @@ std::optional<FormId> form_of(DataForm f) {
         case DataForm::In_4:
             return FormId::In_4;
     }
-    return std::nullopt;
+    return FormId::In_2;
 }
-
-}  // namespace
 
 std::optional<WalkAct> button_act(FormId form, std::string_view button) {
     const std::optional<ControlId> id = control_id(button);
@@ -65,14 +65,14 @@ std::optional<std::string> wiring_fault(const FormTables& tables) {
     CalculationCase scratch;
     NoMessages quiet;
     for (const DataForm data_form : {DataForm::In_2, DataForm::In_3, DataForm::In_4}) {
-        const FormLayout& form = tables(*form_of(data_form));
+        const FormLayout& form = tables(form_of(data_form));
         for (const Control& c : form.controls) {
             if (c.kind == ControlKind::TextBox && !box_check(data_form, c.name, scratch, quiet))
                 return "The box " + c.name + " of the form " + form.name + " has no check.";
         }
     }
     for (const BoxListing& row : box_listing()) {
-        const FormLayout& form = tables(*form_of(row.form));
+        const FormLayout& form = tables(form_of(row.form));
         const Control* c = find(form, row.name);
         if (!c || c->kind != ControlKind::TextBox) return lacks(form, "box", row.name);
     }

@@ -8,10 +8,14 @@
 #include <optional>
 #include <string>
 
+#include "box_checks.h"
 #include "control_names.h"
 #include "form_layouts.h"
 
 namespace fsf::forms {
+
+// The form that holds the boxes of a data form.
+FormId form_of(DataForm f);
 
 enum class WalkAct {
     LeaveModeForm,         // on to the transmitter form

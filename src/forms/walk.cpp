@@ -1,8 +1,8 @@
 #include "walk.h"
 
 #include <cstdio>
-#include <system_error>
 #include <optional>
+#include <system_error>
 
 #include "box_checks.h"
 #include "last_input_file.h"
@@ -15,18 +15,6 @@
 namespace fsf::forms {
 
 namespace {
-
-FormId form_of(DataForm f) {
-    switch (f) {
-        case DataForm::In_2:
-            return FormId::In_2;
-        case DataForm::In_3:
-            return FormId::In_3;
-        case DataForm::In_4:
-            return FormId::In_4;
-    }
-    return FormId::In_2;
-}
 
 // The data form of a form, for the forms that have boxes.
 bool data_form_of(FormId id, DataForm& out) {
