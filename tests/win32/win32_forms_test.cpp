@@ -22,6 +22,7 @@
 #include "calculation_library.h"
 #include "chosen_library.h"
 #include "platform_text.h"
+#include "message_pump.h"
 #include "win32_front_end.h"
 
 namespace fsf::forms {
@@ -30,6 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 using forms_test::chosen;
 using forms_test::Chosen;
+using win32_test::pump_until;
 
 fs::path fresh_dir(const std::wstring& name) {
     fs::path dir = fs::temp_directory_path() / name;
@@ -57,17 +59,6 @@ RECT rect_in_form(HWND control) {
     GetWindowRect(control, &r);
     MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&r), 2);
     return r;
-}
-
-// Runs the message loop until `done` holds or `ms` have passed.
-bool pump_until(const std::function<bool()>& done, int ms = 5000) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-        Win32FrontEnd::pump();
-    }
-    return true;
 }
 
 // A key pressed on `target` as the message loop gets it.

@@ -14,6 +14,7 @@
 #include "caption_fit.h"
 #include "chosen_library.h"
 #include "platform_text.h"
+#include "message_pump.h"
 #include "win32_front_end.h"
 #include "win32_menus.h"
 
@@ -23,16 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using forms_test::chosen;
 using forms_test::Chosen;
-
-bool pump_until(const std::function<bool()>& done, int ms = 5000) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-        Win32FrontEnd::pump();
-    }
-    return true;
-}
+using win32_test::pump_until;
 
 // Ctrl held in the thread's keyboard state while a key goes through the
 // message loop, as the user presses Ctrl+letter.
