@@ -266,6 +266,21 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
     const auto started = std::chrono::steady_clock::now();
 
     // Everything that can make the batch pointless is looked at first.
+    if (options.cases_per_worker > 1 && options.isolation &&
+        *options.isolation != Isolation::process) {
+        log.show("--cases-per-worker " + std::to_string(options.cases_per_worker) +
+                 " lets cases share one load of the library, which --isolation " +
+                 std::string(isolation_name(*options.isolation)) + " would not: it goes with " +
+                 "--isolation process only");
+        return kCannotRun;
+    }
+    if (options.isolation == Isolation::fork && fresh_isolation() != Isolation::fork) {
+        log.show(
+            "--isolation fork: this system makes no copy of a running process; its fresh "
+            "mode is --isolation " +
+            std::string(isolation_name(fresh_isolation())));
+        return kCannotRun;
+    }
     std::vector<ResultRow> baseline;
     if (options.compare) {
         FileBytes content = read_file_bytes(*options.compare);
@@ -378,6 +393,8 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
     settings.library = library;
     settings.jobs = workers_within_open_file_limit(std::max(1u, options.jobs));
     settings.cases_per_worker = std::max(1u, options.cases_per_worker);
+    settings.isolation = options.isolation.value_or(
+        settings.cases_per_worker > 1 ? Isolation::process : fresh_isolation());
     settings.timeout = std::chrono::milliseconds(
         static_cast<long long>(std::llround(options.timeout_seconds * 1000.0)));
     settings.scratch_root = scratch.path();
@@ -444,6 +461,7 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
         emit_kept_until(k + 1 < to_run.size() ? to_run[k + 1] : inputs.size());
     };
     callbacks.progress = [&](const Progress& p) { log.progress(p); };
+    callbacks.notice = [&](const std::string& text) { log.show(text); };
     callbacks.stop = stop;
     if (!to_run.empty()) run_batch(to_run.size(), settings, callbacks);
     const int stop_signal = stop ? stop->load() : 0;

@@ -65,6 +65,9 @@ class SharedLibrary : public CalculationLibrary {
     // The entry once load() succeeded, otherwise null; for callers that need
     // more than one call of a test library.
     ZIVIZ_O6_Entry entry() const { return entry_; }
+    // Unloads the library, to be loaded afresh at the next call; false when
+    // it stayed in the program (LoadedLibrary::unload_completely).
+    bool unload_completely();
 
   private:
     SharedLibrary(std::filesystem::path file, bool search_beside_first);

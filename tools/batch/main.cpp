@@ -37,7 +37,7 @@ extern "C" void on_stop_signal(int signal_number) {
 // keeps the start of every worker short.
 int worker(int argc, char** argv) {
     fsf::batch::WorkerRequest request;
-    std::string scratch, library, link;
+    std::string scratch, library, link, isolation;
     // Each case is a --scalars, a --fields and a --token, in this order.
     std::vector<fsf::batch::CaseArguments> cases;
     std::vector<std::string> tokens;
@@ -56,6 +56,7 @@ int worker(int argc, char** argv) {
                               : option == "--token" && !tokens.empty() ? &tokens.back()
                               : option == "--scratch"                  ? &scratch
                               : option == "--library"                  ? &library
+                              : option == "--isolation"                ? &isolation
                               : option == fsf::batch::kLinkOption      ? &link
                                                                        : nullptr;
         if (!target) {
@@ -88,6 +89,14 @@ int worker(int argc, char** argv) {
             std::cerr << "--library: no path in hex digits: " << library << "\n";
             return fsf::batch::kCannotRun;
         }
+    }
+    if (!isolation.empty()) {
+        std::optional<fsf::batch::Isolation> mode = fsf::batch::isolation_from_name(isolation);
+        if (!mode) {
+            std::cerr << "--isolation: no such mode: " << isolation << "\n";
+            return fsf::batch::kCannotRun;
+        }
+        request.isolation = *mode;
     }
     fsf::batch::worker_main(request, link, fsf::platform::own_executable().parent_path());
 }
@@ -174,10 +183,11 @@ int main(int argc, char** argv) {
         "results as CSV; with --compare, reports what differs from an earlier run."};
     app.name(fsf::batch::kProgramName);
     app.footer(kFooter);
-    app.set_version_flag("--version", std::string(fsf::batch::kProgramName) + " " + fsf::kProgramVersion);
+    app.set_version_flag("--version",
+                         std::string(fsf::batch::kProgramName) + " " + fsf::kProgramVersion);
     fsf::batch::BatchOptions options;
     options.jobs = fsf::platform::usable_cores();
-    std::string library, data_dir, path_file, output, compare, resume;
+    std::string library, data_dir, path_file, output, compare, resume, isolation;
     bool quiet = false, progress = false;
 
     app.add_option("inputs", options.inputs,
@@ -211,6 +221,16 @@ int main(int argc, char** argv) {
                    "results may depend on the cases before it")
         ->check(number_from_to(1, 32, true, "a whole number"))
         ->type_name("N");
+    app.add_option("--isolation", isolation,
+                   "How each case meets a fresh library: fork (Linux: the library loaded once "
+                   "per worker, a copy of the worker per case), reload (the library loaded "
+                   "and unloaded again for every case), process (a process per case). "
+                   "Default: " +
+                       std::string(fsf::batch::isolation_name(fsf::batch::fresh_isolation())) +
+                       ", or process with --cases-per-worker. Where a library cannot be given "
+                       "fresh that way, the batch says so once and runs a process per case")
+        ->check(CLI::IsMember({"fork", "reload", "process"}))
+        ->type_name("MODE");
     // A week at most: a deadline beyond the clock's range would be no limit.
     app.add_option("--timeout", options.timeout_seconds,
                    "Seconds a case may take before its worker is killed (default: 60)")
@@ -259,6 +279,7 @@ int main(int argc, char** argv) {
         return fsf::batch::kCannotRun;
     }
     if (!library.empty()) options.library = fsf::path_from_text(library);
+    if (!isolation.empty()) options.isolation = fsf::batch::isolation_from_name(isolation);
     if (!data_dir.empty()) options.data_dir = fsf::path_from_text(data_dir);
     if (!path_file.empty()) options.path_file = fsf::path_from_text(path_file);
     if (!output.empty() && output != "-") options.output = fsf::path_from_text(output);
