@@ -328,15 +328,30 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
         log.show("the path file " + path_text(*options.path_file) + " is not a file");
         return kCannotRun;
     }
+    if (options.shard && !options.output) {
+        log.show("--shard needs -o FILE: the record that a merge needs goes beside the file");
+        return kCannotRun;
+    }
     const InputList listed = list_inputs(options.inputs, options.case_list);
-    const std::vector<BatchInput>& inputs = listed.cases;
-    if (inputs.empty()) {
+    if (listed.cases.empty()) {
         log.show("no case was found" + (listed.empty_directories.empty()
                                             ? std::string()
                                             : " in " + joined(listed.empty_directories)));
         return kCannotRun;
     }
     for (const std::string& dir : listed.empty_directories) log.show("no case was found in " + dir);
+
+    // A shard runs its share of every case found, in the order of one run.
+    std::vector<BatchInput> shard_inputs;
+    std::optional<ShardRecord> shard_record;
+    if (options.shard) {
+        std::vector<std::string> names;
+        for (const BatchInput& input : listed.cases) names.push_back(input.name);
+        shard_record = ShardRecord{*options.shard, names.size(), inputs_fingerprint(names),
+                                   shard_places(names, *options.shard)};
+        for (std::size_t place : shard_record->places) shard_inputs.push_back(listed.cases[place]);
+    }
+    const std::vector<BatchInput>& inputs = options.shard ? shard_inputs : listed.cases;
 
     // The rows that a resumed run keeps, at the places of their cases; the
     // other cases run.
@@ -481,6 +496,21 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
                 log.show("the results could not be put in place as " + path_text(*options.output) +
                          ": " + output_text(*problem));
                 return kCannotRun;
+            }
+            // The record of a shard beside its results; a results file of
+            // a whole run keeps none from an earlier shard run, which would
+            // let a merge take it for a shard.
+            const fs::path record = shard_record_file(*options.output);
+            if (shard_record) {
+                if (auto problem =
+                        platform::replace_file(record, shard_record_text(*shard_record))) {
+                    log.show("the record of the shard could not be written to " +
+                             path_text(record) + ": " + output_text(*problem));
+                    return kCannotRun;
+                }
+            } else {
+                std::error_code ignored;
+                fs::remove(record, ignored);
             }
         }
     }

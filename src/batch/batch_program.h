@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "shards.h"
 #include "worker.h"
 
 namespace fsf::batch {
@@ -38,6 +39,9 @@ struct BatchOptions {
     // platform (fresh_isolation()), or a process per worker where cases
     // share one (cases_per_worker above 1).
     std::optional<Isolation> isolation;
+    // Only this share of the cases found, its record beside the output file
+    // (shards.h).
+    std::optional<Shard> shard;
     double timeout_seconds = 60;
     std::optional<std::filesystem::path> output;   // else the standard output
     std::optional<std::filesystem::path> compare;  // a results file of an earlier run

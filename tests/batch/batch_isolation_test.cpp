@@ -153,7 +153,9 @@ TEST(BatchIsolation, ALibraryThatCannotBeHadFreshRunsAProcessPerCaseSaidOnce) {
         BatchRun r = run(dir, f.library, {"--isolation", f.mode, "-j", "2"});
         EXPECT_EQ(r.status, 0) << f.library << " " << r.err;
         EXPECT_EQ(r.csv, expected) << f.library << " " << f.mode;
-        EXPECT_EQ(occurrences(r.err, "fieldstrength-batch: " + f.said + kFallback + "\n"), 1u)
+        // What the workers print shares the standard error: only the
+        // message itself is one piece.
+        EXPECT_EQ(occurrences(r.err, f.said + kFallback), 1u)
             << f.library << " " << f.mode << ": " << r.err;
         EXPECT_EQ(occurrences(r.err, kFallback), 1u) << r.err;
     }

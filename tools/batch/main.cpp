@@ -138,6 +138,34 @@ CLI::Validator existing_directory() {
         "");
 }
 
+// `fieldstrength-batch merge SHARD.csv... -o ALL.csv`.
+int merge(int argc, char** argv) {
+    CLI::App app{
+        "Joins the results files of the runs of every shard (--shard K/N) of one set of inputs "
+        "into the file that one run over them writes; refuses shards that overlap, leave "
+        "cases out or come from different inputs."};
+    app.name(std::string(fsf::batch::kProgramName) + " merge");
+    std::vector<std::string> shards;
+    std::string output;
+    app.add_option("shards", shards,
+                   "The results files of the shards, each with its FILE.shard beside it")
+        ->required()
+        ->type_name("FILE");
+    app.add_option("-o,--output", output, "The results file of all cases")
+        ->required()
+        ->type_name("FILE");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        if (e.get_exit_code() == 0) return app.exit(e);
+        std::cerr << fsf::batch::kProgramName << " merge: " << e.what() << "\n";
+        return fsf::batch::kCannotRun;
+    }
+    std::vector<std::filesystem::path> files;
+    for (const std::string& s : shards) files.push_back(fsf::path_from_text(s));
+    return fsf::batch::merge_program(files, fsf::path_from_text(output), std::cerr);
+}
+
 constexpr const char* kFooter =
     R"(The CSV has one row per case after a header line; its columns and the
 comparison are described in docs/batch.md.
@@ -176,6 +204,7 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::string_view(argv[1]) == fsf::batch::kWorkerFlag) {
         return worker(argc, argv);
     }
+    if (argc > 1 && std::string_view(argv[1]) == "merge") return merge(argc - 1, argv + 1);
 
     CLI::App app{
         "Runs saved inputs (files in the Last_input.txt format, or directories of them) "
@@ -187,7 +216,7 @@ int main(int argc, char** argv) {
                          std::string(fsf::batch::kProgramName) + " " + fsf::kProgramVersion);
     fsf::batch::BatchOptions options;
     options.jobs = fsf::platform::usable_cores();
-    std::string library, data_dir, path_file, output, compare, resume, isolation;
+    std::string library, data_dir, path_file, output, compare, resume, isolation, shard;
     bool quiet = false, progress = false;
 
     app.add_option("inputs", options.inputs,
@@ -231,6 +260,20 @@ int main(int argc, char** argv) {
                        "fresh that way, the batch says so once and runs a process per case")
         ->check(CLI::IsMember({"fork", "reload", "process"}))
         ->type_name("MODE");
+    app.add_option("--shard", shard,
+                   "Run only the K-th of N shares of the cases found (from 1), chosen from their "
+                   "list sorted by name, so that N runs on N machines over the same inputs run "
+                   "every case once; needs -o FILE, beside which FILE.shard records the share "
+                   "for `" +
+                       std::string(fsf::batch::kProgramName) + " merge`")
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+                auto s = fsf::batch::shard_from_text(text);
+                auto* reason = std::get_if<std::string>(&s);
+                return reason ? *reason : std::string();
+            },
+            ""))
+        ->type_name("K/N");
     // A week at most: a deadline beyond the clock's range would be no limit.
     app.add_option("--timeout", options.timeout_seconds,
                    "Seconds a case may take before its worker is killed (default: 60)")
@@ -280,6 +323,8 @@ int main(int argc, char** argv) {
     }
     if (!library.empty()) options.library = fsf::path_from_text(library);
     if (!isolation.empty()) options.isolation = fsf::batch::isolation_from_name(isolation);
+    if (!shard.empty())
+        options.shard = std::get<fsf::batch::Shard>(fsf::batch::shard_from_text(shard));
     if (!data_dir.empty()) options.data_dir = fsf::path_from_text(data_dir);
     if (!path_file.empty()) options.path_file = fsf::path_from_text(path_file);
     if (!output.empty() && output != "-") options.output = fsf::path_from_text(output);
