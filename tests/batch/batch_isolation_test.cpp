@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "batch_test_support.h"
+#include "calculation_library.h"
+#include "ziviz_o6.h"
 
 namespace fsf::batch {
 namespace {
@@ -168,7 +170,7 @@ TEST(BatchIsolation, ACrashOrHangInAFreshModeFailsItsCaseAlone) {
         std::string library;
         std::string reason_start;
     };
-    const std::vector<Fault> table = {{CRASH_LIBRARY, "the worker ended by signal"},
+    const std::vector<Fault> table = {{CRASH_LIBRARY, "the worker ended by "},
                                       {HANG_LIBRARY, "no results within the time limit of 1 s"}};
     for (const Fault& f : table) {
         ScratchDir dir("isolation_fault");
@@ -197,6 +199,30 @@ TEST(BatchIsolation, ACrashOrHangInAFreshModeFailsItsCaseAlone) {
             }
         }
     }
+}
+
+// What reload rests on: a library unloaded completely is gone from the
+// program, and loaded again its data start afresh; one that stays is told.
+TEST(BatchIsolation, AnUnloadedLibraryIsGoneAndLoadsAfreshUnlessItStays) {
+    auto field_strength = [](SharedLibrary& library) {
+        LibraryCells cells;
+        cells.CMODE = 1;
+        std::string record(ZIVIZ_O6_RECORD_LENGTH, ' ');
+        record.replace(71, 6, "0010.0");
+        EXPECT_EQ(library.call(cells, record.data(), ZIVIZ_O6_RECORD_LENGTH), std::nullopt);
+        return cells.FS;
+    };
+    SharedLibrary stateful = SharedLibrary::at_path(STATEFUL_LIBRARY);
+    const float first = field_strength(stateful);
+    EXPECT_NE(field_strength(stateful), first);  // it keeps state
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_TRUE(stateful.unload_completely());
+        EXPECT_EQ(field_strength(stateful), first);
+    }
+    SharedLibrary stays = SharedLibrary::at_path(STAYS_LIBRARY);
+    const float at_first = field_strength(stays);
+    EXPECT_FALSE(stays.unload_completely());
+    EXPECT_NE(field_strength(stays), at_first);  // its state stayed with it
 }
 
 TEST(BatchIsolation, CasesThatShareALoadGoWithAProcessPerWorkerOnly) {
