@@ -220,13 +220,13 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
     auto cases_left = [&] { return !again.empty() || next_to_start < count; };
     Isolation isolation = settings.isolation;
     std::size_t per_worker = std::max(1u, settings.cases_per_worker);
-    // A worker of a fresh mode takes a share of the cases not yet started,
-    // as many as its command line holds at most, and so few towards the end
-    // that the last workers end together: half of an even share.
+    // A worker of a fresh mode takes an even share of the cases not yet
+    // started, as many as its command line holds at most: so few towards the
+    // end that the last workers end together.
     auto cases_for_next_worker = [&]() -> std::size_t {
         if (isolation == Isolation::process) return per_worker;
         const std::size_t left = again.size() + (count - next_to_start);
-        return std::clamp<std::size_t>(left / (2 * slots.size()), 1, kFreshCasesPerWorker);
+        return std::clamp<std::size_t>(left / slots.size(), 1, kFreshCasesPerWorker);
     };
     // A worker that could not give its cases a fresh library: the cases it
     // answered stand, the others run again, each in a process of its own
