@@ -145,8 +145,7 @@ if [ "${FSF_BENCH_WINE:-1}" != 0 ] && [ -x /usr/lib/wine/wine ]; then
   /usr/lib/wine/wine cmd /c exit </dev/null >/dev/null 2>&1
   make_cases "$work/wine" "$wine_cases"
   limit="$(cd "$work/wine" && /usr/lib/wine/wine "$wdir/bin/bench_library_loop.exe" \
-    "$wdir/bin/ZIVIZ_O6.dll" PATH.DAT 1 cases/000000.txt cases/000001.txt cases/000002.txt \
-    2>/dev/null | tr -d '\r')"
+    "$wdir/bin/ZIVIZ_O6.dll" PATH.DAT 1 cases/00000?.txt 2>/dev/null | tr -d '\r')"
   table "Windows under wine" "$work/wine" "$wine_cases" reload 10 "$limit" \
     /usr/lib/wine/wine "$wdir/bin/fieldstrength-batch.exe"
 fi
