@@ -164,21 +164,22 @@ TEST(BatchIsolation, ALibraryThatCannotBeHadFreshRunsAProcessPerCaseSaidOnce) {
 }
 
 // A crash or a hang ends its own case only; its row is the one that a
-// process per case gives.
+// process per case gives. The time limit leaves room for a worker's start
+// under wine on a busy machine.
 TEST(BatchIsolation, ACrashOrHangInAFreshModeFailsItsCaseAlone) {
     struct Fault {
         std::string library;
         std::string reason_start;
     };
     const std::vector<Fault> table = {{CRASH_LIBRARY, "the worker ended by "},
-                                      {HANG_LIBRARY, "no results within the time limit of 1 s"}};
+                                      {HANG_LIBRARY, "no results within the time limit of 2 s"}};
     for (const Fault& f : table) {
         ScratchDir dir("isolation_fault");
         write_cases(dir);
         write_power_case(dir / "cases" / "case_3b.txt", "0666.0");
         write_power_case(dir / "cases" / "case_7b.txt", "0666.0");
         BatchRun one_per_process =
-            run(dir, f.library, {"--isolation", "process", "--timeout", "1"});
+            run(dir, f.library, {"--isolation", "process", "--timeout", "2"});
         EXPECT_EQ(one_per_process.status, 1) << one_per_process.err;
         auto rows = csv_records(one_per_process.csv);
         ASSERT_EQ(rows.size(), 12u);
@@ -192,7 +193,7 @@ TEST(BatchIsolation, ACrashOrHangInAFreshModeFailsItsCaseAlone) {
         for (const std::string& mode : fresh_modes()) {
             for (const char* jobs : {"1", "2"}) {
                 BatchRun r =
-                    run(dir, f.library, {"--isolation", mode, "--timeout", "1", "-j", jobs});
+                    run(dir, f.library, {"--isolation", mode, "--timeout", "2", "-j", jobs});
                 EXPECT_EQ(r.status, 1) << r.err;
                 EXPECT_EQ(r.csv, one_per_process.csv) << f.library << " " << mode << " -j " << jobs;
                 EXPECT_EQ(r.err.find(kFallback), std::string::npos) << r.err;

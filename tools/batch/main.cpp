@@ -1,6 +1,6 @@
-// fieldstrength-batch: runs saved inputs through a calculation library, one
-// worker process per case, and writes the results as CSV or compares them
-// with an earlier run.
+// fieldstrength-batch: runs saved inputs through a calculation library, each
+// case against a freshly loaded library, and writes the results as CSV or
+// compares them with an earlier run; `merge` joins the results of shards.
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <atomic>
@@ -208,8 +208,8 @@ int main(int argc, char** argv) {
 
     CLI::App app{
         "Runs saved inputs (files in the Last_input.txt format, or directories of them) "
-        "through a calculation library, each case in a process of its own, and writes the "
-        "results as CSV; with --compare, reports what differs from an earlier run."};
+        "through a calculation library, each case against a freshly loaded library, and "
+        "writes the results as CSV; with --compare, reports what differs from an earlier run."};
     app.name(fsf::batch::kProgramName);
     app.footer(kFooter);
     app.set_version_flag("--version",
