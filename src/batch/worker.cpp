@@ -194,9 +194,18 @@ void worker_main(const WorkerRequest& request, std::string_view link_text,
         const CaseArguments& arguments = *cases[k];
         Outcome outcome;
         if (request.isolation == Isolation::fork) {
+            // Nothing of this process's own left in its buffers, for the copy
+            // to write a second time.
+            std::fflush(stdout);
+            std::fflush(stderr);
             auto copy = platform::run_in_copy([&] {
-                return run_here(arguments, scratch_dir, library, platform::current_process_id())
-                    .answer;
+                std::string answer =
+                    run_here(arguments, scratch_dir, library, platform::current_process_id())
+                        .answer;
+                // What the library printed, before the copy ends at once.
+                std::fflush(stdout);
+                std::fflush(stderr);
+                return answer;
             });
             if (auto* reason = std::get_if<std::string>(&copy)) {
                 outcome = {

@@ -80,6 +80,10 @@ TEST(BatchIsolation, EveryModeGivesEachCaseTheFirstCallOfAFreshLibrary) {
             EXPECT_EQ(r.csv, expected) << mode << " -j " << jobs;
             // Fresh by its own way, not by falling back to a process per case.
             EXPECT_EQ(r.err.find(kFallback), std::string::npos) << mode << ": " << r.err;
+            // What the library printed and left in its buffer comes out,
+            // once for each case.
+            EXPECT_EQ(occurrences(r.err, "the stateful library's call 0\n"), 10u)
+                << mode << ": " << r.err;
         }
     }
     // The default is the system's fresh mode.

@@ -303,6 +303,9 @@ extern "C" ZIVIZ_O6_EXPORT void ZIVIZ_O6_CALL ZIVIZ_O6(ZIVIZ_O6_PARAMETERS) {
     int changed = 0;
     for (int& entry : changed_by_each_call) changed += entry;
     changed_by_each_call[code - 1] += 1;
+    // Left in the buffer, as a library may leave it: the worker must still
+    // bring it out.
+    std::printf("the stateful library's call %d\n", calls);
     *FS += static_cast<float>(100 * calls++);
     *D_TXRX += changed;
     if (opened_at_first_call) {
