@@ -156,7 +156,7 @@ double batch_rate(const Cases& cases, unsigned workers, unsigned cases_per_worke
     const std::string command =
         std::string("'") + BATCH_PROGRAM + "' '" + (cases.dir / "cases").string() +
         "' --library '" + STAND_IN_LIBRARY + "' --path-file '" + (cases.dir / "PATH.DAT").string() +
-        "' --quiet -j " + std::to_string(workers) + " --cases-per-worker " +
+        "' --quiet --isolation process -j " + std::to_string(workers) + " --cases-per-worker " +
         std::to_string(cases_per_worker) + " -o '" + (cases.dir / "out.csv").string() + "'";
     const auto started = Clock::now();
     int status = std::system(command.c_str());

@@ -15,6 +15,7 @@ packages=(
   libcli11-dev
   locales
   g++-mingw-w64-i686 wine wine32:i386 fonts-wine
+  slurm-wlm munge
 )
 
 as_root() {

@@ -169,6 +169,14 @@ if cmp -s "$work/windows.csv" "$work/linux.csv"; then
 else
   echo "the same CSV from both builds, $rows cases, byte for byte apart from line ends"
 fi
+# The fresh mode of Windows (the library loaded afresh per case) and a
+# process per case give the same file.
+status=0
+(cd "$work" && "$wine" "$build/bin/fieldstrength-batch.exe" --path-file PATH.DAT -j"$jobs" \
+  --isolation process -o windows-process.csv cases/ 2>/dev/null) || status=$?
+[ "$status" -eq 1 ] || { echo "Windows batch with a process per case: exit status $status"; exit 1; }
+cmp -s "$work/windows.csv" "$work/windows-process.csv" ||
+  { echo "The Windows build's CSV differs between --isolation reload and process"; exit 1; }
 # And the Windows build, comparing with the Linux run, finds nothing that differs.
 (cd "$work" && "$wine" "$build/bin/fieldstrength-batch.exe" --path-file PATH.DAT -j"$jobs" \
   --compare linux.csv cases/ 2>/dev/null) ||

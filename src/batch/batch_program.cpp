@@ -268,6 +268,21 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
     const auto started = std::chrono::steady_clock::now();
 
     // Everything that can make the batch pointless is looked at first.
+    if (options.cases_per_worker > 1 && options.isolation &&
+        *options.isolation != Isolation::process) {
+        log.show("--cases-per-worker " + std::to_string(options.cases_per_worker) +
+                 " lets cases share one load of the library, which --isolation " +
+                 std::string(isolation_name(*options.isolation)) + " would not: it goes with " +
+                 "--isolation process only");
+        return kCannotRun;
+    }
+    if (options.isolation == Isolation::fork && fresh_isolation() != Isolation::fork) {
+        log.show(
+            "--isolation fork: this system makes no copy of a running process; its fresh "
+            "mode is --isolation " +
+            std::string(isolation_name(fresh_isolation())));
+        return kCannotRun;
+    }
     std::vector<ResultRow> baseline;
     if (options.compare) {
         FileBytes content = read_file_bytes(*options.compare);
@@ -315,15 +330,30 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
         log.show("the path file " + path_text(*options.path_file) + " is not a file");
         return kCannotRun;
     }
+    if (options.shard && !options.output) {
+        log.show("--shard needs -o FILE: the record that a merge needs goes beside the file");
+        return kCannotRun;
+    }
     const InputList listed = list_inputs(options.inputs, options.case_list);
-    const std::vector<BatchInput>& inputs = listed.cases;
-    if (inputs.empty()) {
+    if (listed.cases.empty()) {
         log.show("no case was found" + (listed.empty_directories.empty()
                                             ? std::string()
                                             : " in " + joined(listed.empty_directories)));
         return kCannotRun;
     }
     for (const std::string& dir : listed.empty_directories) log.show("no case was found in " + dir);
+
+    // A shard runs its share of every case found, in the order of one run.
+    std::vector<BatchInput> shard_inputs;
+    std::optional<ShardRecord> shard_record;
+    if (options.shard) {
+        std::vector<std::string> names;
+        for (const BatchInput& input : listed.cases) names.push_back(input.name);
+        shard_record = ShardRecord{*options.shard, names.size(), inputs_fingerprint(names),
+                                   shard_places(names, *options.shard)};
+        for (std::size_t place : shard_record->places) shard_inputs.push_back(listed.cases[place]);
+    }
+    const std::vector<BatchInput>& inputs = options.shard ? shard_inputs : listed.cases;
 
     // The rows that a resumed run keeps, at the places of their cases; the
     // other cases run.
@@ -391,6 +421,8 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
     settings.library = library;
     settings.jobs = workers_within_open_file_limit(std::max(1u, options.jobs));
     settings.cases_per_worker = std::max(1u, options.cases_per_worker);
+    settings.isolation = options.isolation.value_or(
+        settings.cases_per_worker > 1 ? Isolation::process : fresh_isolation());
     settings.timeout = std::chrono::milliseconds(
         static_cast<long long>(std::llround(options.timeout_seconds * 1000.0)));
     settings.scratch_root = scratch.path();
@@ -457,6 +489,7 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
         emit_kept_until(k + 1 < to_run.size() ? to_run[k + 1] : inputs.size());
     };
     callbacks.progress = [&](const Progress& p) { log.progress(p); };
+    callbacks.notice = [&](const std::string& text) { log.show(text); };
     callbacks.stop = stop;
     if (!to_run.empty()) run_batch(to_run.size(), settings, callbacks);
     const int stop_signal = stop ? stop->load() : 0;
@@ -476,6 +509,21 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
                 log.show("the results could not be put in place as " + path_text(*options.output) +
                          ": " + output_text(*problem));
                 return kCannotRun;
+            }
+            // The record of a shard beside its results; a results file of
+            // a whole run keeps none from an earlier shard run, which would
+            // let a merge take it for a shard.
+            const fs::path record = shard_record_file(*options.output);
+            if (shard_record) {
+                if (auto problem =
+                        platform::replace_file(record, shard_record_text(*shard_record))) {
+                    log.show("the record of the shard could not be written to " +
+                             path_text(record) + ": " + output_text(*problem));
+                    return kCannotRun;
+                }
+            } else {
+                std::error_code ignored;
+                fs::remove(record, ignored);
             }
         }
     }

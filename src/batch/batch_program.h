@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "shards.h"
 #include "tolerances.h"
+#include "worker.h"
 
 namespace fsf::batch {
 
@@ -34,6 +36,13 @@ struct BatchOptions {
     unsigned jobs = 1;
     // More than 1 only for libraries known to keep no state between calls.
     unsigned cases_per_worker = 1;
+    // How each case meets a fresh library; nothing for the fresh mode of the
+    // platform (fresh_isolation()), or a process per worker where cases
+    // share one (cases_per_worker above 1).
+    std::optional<Isolation> isolation;
+    // Only this share of the cases found, its record beside the output file
+    // (shards.h).
+    std::optional<Shard> shard;
     double timeout_seconds = 60;
     std::optional<std::filesystem::path> output;   // else the standard output
     std::optional<std::filesystem::path> compare;  // a results file of an earlier run

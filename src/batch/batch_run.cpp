@@ -40,23 +40,6 @@ std::vector<WorkerAnswer> answers_of(const WorkerProcess& worker,
     return case_answers(worker.output(), tokens, worker.process_id());
 }
 
-// Why a worker gave no answer for the case it was at.
-std::string reason_of_end(const WorkerEnd& end, std::chrono::milliseconds timeout) {
-    switch (end.kind) {
-        case WorkerEnd::Kind::not_started:
-            return end.failure;
-        case WorkerEnd::Kind::timed_out:
-            return timeout_reason(timeout);
-        case WorkerEnd::Kind::signalled:
-            return "the worker ended by " + platform::signal_text(end.value);
-        case WorkerEnd::Kind::running:
-            return std::string(kStoppedReason);
-        case WorkerEnd::Kind::exited:
-            break;
-    }
-    return "the worker ended with exit status " + std::to_string(end.value) + " without results";
-}
-
 ResultRow row_of_answer(const std::string& name, const WorkerAnswer& answer) {
     return answer.results ? row_for_results(name, *answer.results)
                           : failed_row(name, answer.failure);
@@ -83,9 +66,9 @@ std::vector<std::pair<std::size_t, ResultRow>> rows_of_worker(
             const bool plain_failure = end.kind == WorkerEnd::Kind::exited && !answers[k].results;
             rows.emplace_back(cases[k].index, clean || plain_failure
                                                   ? row_of_answer(name, answers[k])
-                                                  : failed_row(name, reason_of_end(end, timeout)));
+                                                  : failed_row(name, end_reason(end, timeout)));
         } else if (k == answers.size()) {
-            const std::string reason = reason_of_end(end, timeout);
+            const std::string reason = end_reason(end, timeout);
             rows.emplace_back(cases[k].index, end.kind == WorkerEnd::Kind::running
                                                   ? stopped_row(name, reason)
                                                   : failed_row(name, reason));
@@ -235,7 +218,43 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
         return {i, std::move(bc)};
     };
     auto cases_left = [&] { return !again.empty() || next_to_start < count; };
-    const std::size_t per_worker = std::max(1u, settings.cases_per_worker);
+    Isolation isolation = settings.isolation;
+    std::size_t per_worker = std::max(1u, settings.cases_per_worker);
+    // A worker of a fresh mode takes an even share of the cases not yet
+    // started, as many as its command line holds at most: so few towards the
+    // end that the last workers end together.
+    auto cases_for_next_worker = [&]() -> std::size_t {
+        if (isolation == Isolation::process) return per_worker;
+        const std::size_t left = again.size() + (count - next_to_start);
+        return std::clamp<std::size_t>(left / slots.size(), 1, kFreshCasesPerWorker);
+    };
+    // A worker that could not give its cases a fresh library: the cases it
+    // answered stand, the others run again, each in a process of its own
+    // from now on.
+    auto handed_back = [&](std::vector<SlotCase>& cases, const std::vector<std::uint64_t>& tokens,
+                           const WorkerProcess& worker) {
+        const WorkerEnd& end = worker.end();
+        if (end.kind != WorkerEnd::Kind::exited) return false;
+        const std::optional<std::string_view> reason = no_fresh_library_reason(end.value);
+        if (!reason || worker.isolation() == Isolation::process) return false;
+        const std::vector<WorkerAnswer> answers = answers_of(worker, tokens);
+        for (std::size_t k = 0; k < cases.size(); ++k) {
+            if (k < answers.size()) {
+                finish(cases[k].index, row_of_answer(cases[k].case_.name, answers[k]));
+            } else {
+                again.push_back(std::move(cases[k]));
+            }
+        }
+        if (isolation != Isolation::process) {
+            isolation = Isolation::process;
+            per_worker = 1;
+            if (callbacks.notice) {
+                callbacks.notice(std::string(*reason) +
+                                 ": every case left runs in a process of its own");
+            }
+        }
+        return true;
+    };
     // A fresh token for every case asked of a worker: its answer must repeat
     // it. Random, so that no answer of another case or run can match by
     // chance.
@@ -256,7 +275,8 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
         s.cases.clear();
         s.tokens.clear();
         s.answered = 0;
-        while (s.cases.size() < per_worker && cases_left() && !stopping()) {
+        const std::size_t wanted = cases_for_next_worker();
+        while (s.cases.size() < wanted && cases_left() && !stopping()) {
             SlotCase c = take_next();
             if (auto* problem = std::get_if<std::string>(&c.case_.input)) {
                 finish(c.index, failed_row(c.case_.name, *problem));
@@ -275,9 +295,11 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
         for (std::size_t k = 1; k < s.cases.size(); ++k) {
             request.more_cases.push_back(arguments(s.cases[k]));
         }
+        request.isolation = isolation;
         const bool others_run = running_workers();
         auto worker = std::make_unique<WorkerProcess>(settings.program, worker_arguments(request),
                                                       Clock::now() + settings.timeout);
+        worker->set_isolation(isolation);
         // No descriptor for it now, but one comes back when a running worker
         // ends: its cases wait for that, first in the queue, in their order.
         // With no worker running none will come back, and the case fails.
@@ -361,6 +383,7 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
         short_of_descriptors = false;
         for (Slot& s : slots) fill(s);
         for (Ended& e : ended) {
+            if (handed_back(e.cases, e.tokens, *e.worker)) continue;
             std::vector<SlotCase> not_run;
             for (auto& [index, row] :
                  rows_of_worker(e.cases, e.tokens, *e.worker, settings.timeout, not_run)) {

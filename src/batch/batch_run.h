@@ -14,6 +14,7 @@
 
 #include "calculation_case.h"
 #include "result_row.h"
+#include "worker.h"
 
 namespace fsf::batch {
 
@@ -24,6 +25,10 @@ struct BatchSettings {
     // Cases one worker process runs, the library loaded once: more than one
     // only for libraries known to keep no state between calls.
     unsigned cases_per_worker = 1;
+    // With fork or reload a worker runs several cases, each against a fresh
+    // library; a worker that finds it cannot give them one hands its cases
+    // back, and the batch goes on with a process per case.
+    Isolation isolation = Isolation::process;
     std::chrono::milliseconds timeout{60000};
     // Each worker slot gets a directory of its own below it, for the
     // Last_input.txt its runs write.
@@ -54,6 +59,9 @@ struct BatchCallbacks {
     std::function<void(const BatchCase&)> taken;
     // Each row once, in the order of the cases.
     std::function<void(const ResultRow&)> row;
+    // Said once, when the batch gives up a fresh mode for a process per
+    // case, with the reason; may be empty.
+    std::function<void(const std::string&)> notice;
     // After every case that ends; may be empty.
     std::function<void(const Progress&)> progress;
     // When it turns non-zero (the number of the signal that stops the
@@ -66,6 +74,10 @@ struct BatchCallbacks {
 std::string timeout_reason(std::chrono::milliseconds timeout);
 // The reason of a row of a case that the batch was stopped before it ended.
 inline constexpr std::string_view kStoppedReason = "the batch was stopped before this case ended";
+
+// The most cases a worker of a fresh mode runs: its command line holds them,
+// and 32 stay within the length that Windows allows one.
+inline constexpr std::size_t kFreshCasesPerWorker = 32;
 
 void run_batch(std::size_t count, const BatchSettings& settings, const BatchCallbacks& callbacks);
 

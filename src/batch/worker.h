@@ -12,6 +12,31 @@
 
 namespace fsf::batch {
 
+// How each case meets the library:
+//  - process: a worker process per case (or per --cases-per-worker cases,
+//    which then share one load);
+//  - fork: the worker loads the library once and makes a copy of itself per
+//    case, which calls it; the worker itself never calls it, so each case
+//    starts from the same pristine copy (POSIX only);
+//  - reload: the worker loads the library, runs a case, unloads it
+//    completely and loads it again for the next case.
+enum class Isolation { process, fork, reload };
+std::string_view isolation_name(Isolation isolation);
+std::optional<Isolation> isolation_from_name(std::string_view name);
+// The mode that gives every case a fresh library without a process started
+// per case on this system: fork where the system copies a process, reload
+// elsewhere.
+Isolation fresh_isolation();
+
+// A worker of a fresh mode that finds that it cannot give its cases a fresh
+// library ends with one of these exit statuses, its cases not yet answered
+// left to run each in a process of its own. Nothing for other statuses.
+inline constexpr int kThreadAtLoad = 70;  // the library started a thread while loading
+inline constexpr int kFileAtLoad = 71;    // the library opened a file while loading
+inline constexpr int kStayedLoaded = 72;  // the library stayed in the worker after its unload
+inline constexpr int kThreadLeft = 73;    // the library left a thread running
+std::optional<std::string_view> no_fresh_library_reason(int exit_status);
+
 // The hidden first argument that starts the program as a worker.
 inline constexpr const char* kWorkerFlag = "--worker";
 
@@ -22,6 +47,7 @@ struct WorkerRequest {
     // Cases run after the first in the same process, with the library loaded
     // once: only for libraries known to keep no state between calls.
     std::vector<CaseArguments> more_cases = {};
+    Isolation isolation = Isolation::process;
 };
 
 // The worker's command line after the program, kWorkerFlag first; each case
@@ -29,7 +55,8 @@ struct WorkerRequest {
 // hex digits of their UTF-8 text, like the fields: the command line then
 // holds nothing but letters, digits and commas, which every platform's
 // quoting passes unchanged. The link to the answer channel follows it
-// (kLinkOption), added where the worker is started.
+// (kLinkOption), added where the worker is started. A fresh mode is named by
+// --isolation and its name.
 std::vector<std::string> worker_arguments(const WorkerRequest& request);
 std::string path_argument(const std::filesystem::path& path);
 // Nothing for a text that is no path_argument() of a path.

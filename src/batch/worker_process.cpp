@@ -3,11 +3,28 @@
 #include <algorithm>
 #include <optional>
 
+#include "batch_run.h"
 #include "platform_text.h"
 #include "standard_streams.h"
 #include "this_process.h"
 
 namespace fsf::batch {
+
+std::string end_reason(const WorkerEnd& end, std::chrono::milliseconds timeout) {
+    switch (end.kind) {
+        case WorkerEnd::Kind::not_started:
+            return end.failure;
+        case WorkerEnd::Kind::timed_out:
+            return timeout_reason(timeout);
+        case WorkerEnd::Kind::signalled:
+            return "the worker ended by " + platform::signal_text(end.value);
+        case WorkerEnd::Kind::running:
+            return std::string(kStoppedReason);
+        case WorkerEnd::Kind::exited:
+            break;
+    }
+    return "the worker ended with exit status " + std::to_string(end.value) + " without results";
+}
 
 unsigned workers_within_open_file_limit(unsigned wanted) {
     wanted = std::max(1u, wanted);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "subprocess.h"
+#include "worker.h"
 
 namespace fsf::batch {
 
@@ -37,6 +38,10 @@ struct WorkerEnd {
     // running one has ended.
     bool for_want_of_descriptors = false;
 };
+
+// Why a worker gave no answer for the case it was at, `timeout` being the
+// time limit it outlived, if it did.
+std::string end_reason(const WorkerEnd& end, std::chrono::milliseconds timeout);
 
 // How many workers may run at once when `wanted` are asked for: the soft
 // limit of open files is raised to the hard one where allowed, and no more
@@ -73,6 +78,9 @@ class WorkerProcess {
     platform::ProcessId process_id() const { return process_.id(); }
     Clock::time_point deadline() const { return deadline_; }
     void set_deadline(Clock::time_point deadline) { deadline_ = deadline; }
+    // How the worker was asked to run its cases.
+    Isolation isolation() const { return isolation_; }
+    void set_isolation(Isolation isolation) { isolation_ = isolation; }
 
     // Sleeps until one of `workers` has written or ended, or the earliest
     // deadline among them, or `until`, whichever comes first. Returns the
@@ -94,6 +102,7 @@ class WorkerProcess {
     std::filesystem::path program_;
     Clock::time_point deadline_;
     WorkerEnd end_;
+    Isolation isolation_ = Isolation::process;
 };
 
 }  // namespace fsf::batch

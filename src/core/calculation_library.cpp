@@ -138,6 +138,11 @@ std::optional<std::string> SharedLibrary::load() {
     return std::nullopt;
 }
 
+bool SharedLibrary::unload_completely() {
+    entry_ = nullptr;
+    return library_.unload_completely();
+}
+
 std::optional<std::string> SharedLibrary::call(LibraryCells& cells, char* buffer,
                                                std::int32_t length) {
     if (auto failure = load()) return failure;

@@ -28,6 +28,12 @@ class LoadedLibrary {
 
     explicit operator bool() const { return handle_ != nullptr; }
 
+    // Unloads the library now. False when the system keeps it in the
+    // program all the same (loaded a second time elsewhere, or pinned by
+    // the library itself): its data would then not start afresh at the next
+    // load.
+    bool unload_completely();
+
     // The address of the entry `name`, or the loader's reason why there is
     // none.
     std::variant<void*, std::string> entry(const char* name) const;

@@ -31,14 +31,6 @@ namespace {
 using namespace test;
 using Row = std::map<std::string, std::string>;
 
-std::string cd(const fs::path& dir) {
-#if defined(_WIN32)
-    return "cd /d " + quoted(dir.string()) + " && ";
-#else
-    return "cd " + quoted(dir.string()) + " && ";
-#endif
-}
-
 TEST(BatchFaults, ALibraryNamedWithoutADirectoryIsTheFileInTheCurrentDirectory) {
     ScratchDir dir("bare_library");
     // The crash library under the name of the one beside the program: the

@@ -21,6 +21,18 @@
 //    library after the call, and the library crashes when it is unloaded or
 //    the process exits normally;
 //  - BATCH_TEST_CHDIR: the call changes the current directory to the root.
+//
+// And builds that keep state, as libraries may, which only a fresh library
+// per case hides:
+//  - BATCH_TEST_STATEFUL: a call counter, a table that each call changes and
+//    a file opened at the first call. A call that meets the library as
+//    freshly loaded gives exactly the results of the plain library; every
+//    later call gives others (the field strength, the distance and the
+//    protection ratio carry what the call found);
+//  - BATCH_TEST_LOAD_THREAD: loading starts a thread that sleeps on;
+//  - BATCH_TEST_LOAD_FILE: loading opens a file that stays open;
+//  - BATCH_TEST_STAYS: a stateful library that stays in the process when it
+//    is unloaded.
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -39,6 +51,19 @@
 
 #include "ziviz_o6.h"
 
+namespace {
+
+// A number in decimal digits. Not std::to_string, whose digit table the
+// loader keeps for the whole process, and with it the library: the library
+// must be able to leave the process when it is unloaded.
+[[maybe_unused]] std::string decimal(long long value) {
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%lld", value);
+    return digits;
+}
+
+}  // namespace
+
 #if !defined(_WIN32)
 namespace {
 
@@ -46,7 +71,7 @@ namespace {
 // a minute.
 [[noreturn]] void sleeper(int ready) {
     if (const char* dir = std::getenv("BATCH_TEST_PIDS")) {
-        const std::string file = std::string(dir) + "/" + std::to_string(getpid());
+        const std::string file = std::string(dir) + "/" + decimal(getpid());
         if (std::FILE* f = std::fopen(file.c_str(), "w")) std::fclose(f);
     }
     const char byte = 1;
@@ -81,7 +106,7 @@ void start_processes(const std::string& power) {
     if (power == "0778.0" || power == "0779.0") start_process(false);
     if (power == "0780.0") {
         if (const char* dir = std::getenv("BATCH_TEST_PIDS")) {
-            const std::string file = std::string(dir) + "/" + std::to_string(getpid());
+            const std::string file = std::string(dir) + "/" + decimal(getpid());
             if (std::FILE* f = std::fopen(file.c_str(), "w")) std::fclose(f);
         }
         start_process(true);
@@ -155,6 +180,62 @@ struct BrokenAtTheEnd {
 }  // namespace
 #endif
 
+#if defined(BATCH_TEST_STATEFUL)
+namespace {
+
+int calls = 0;
+int changed_by_each_call[27] = {};
+std::FILE* opened_at_first_call = nullptr;
+
+// Each load leaves a file in the directory that BATCH_TEST_LOADS names,
+// called by the process's number and the time of the load: the tests count
+// the loads and the processes that made them.
+struct NotedLoad {
+    NotedLoad() {
+        const char* dir = std::getenv("BATCH_TEST_LOADS");
+        if (!dir) return;
+#if defined(_WIN32)
+        const unsigned long process = GetCurrentProcessId();
+#else
+        const long process = getpid();
+#endif
+        const std::string file =
+            std::string(dir) + "/" + decimal(process) + "_" +
+            decimal(std::chrono::steady_clock::now().time_since_epoch().count());
+        if (std::FILE* f = std::fopen(file.c_str(), "w")) std::fclose(f);
+    }
+} noted_load;
+
+}  // namespace
+#endif
+
+#if defined(BATCH_TEST_LOAD_THREAD) || defined(BATCH_TEST_LOAD_FILE) || defined(BATCH_TEST_STAYS)
+namespace {
+
+struct AtLoad {
+    AtLoad() {
+#if defined(BATCH_TEST_LOAD_THREAD)
+        std::thread([] {
+            for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+        }).detach();
+#endif
+#if defined(BATCH_TEST_LOAD_FILE)
+        file = std::tmpfile();
+#endif
+#if defined(BATCH_TEST_STAYS) && defined(_WIN32)
+        // Pinned: the module stays in the process whatever unloads it.
+        HMODULE self = nullptr;
+        GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                           reinterpret_cast<LPCWSTR>(&at_load_marker), &self);
+#endif
+    }
+    std::FILE* file = nullptr;
+    static void at_load_marker() {}
+} at_load;
+
+}  // namespace
+#endif
+
 extern "C" ZIVIZ_O6_EXPORT void ZIVIZ_O6_CALL ZIVIZ_O6(ZIVIZ_O6_PARAMETERS) {
     const std::string power(INTSTR + 71, 6);
     std::printf("test library: a case with the power %s\n", power.c_str());
@@ -218,4 +299,19 @@ extern "C" ZIVIZ_O6_EXPORT void ZIVIZ_O6_CALL ZIVIZ_O6(ZIVIZ_O6_PARAMETERS) {
     const int code = static_cast<int>(p) % 27 + 1;
     INTSTR[431 + code - 1] = 'T';
     INTSTR[431 + 21 - 1] = 'T';
+#if defined(BATCH_TEST_STATEFUL)
+    int changed = 0;
+    for (int& entry : changed_by_each_call) changed += entry;
+    changed_by_each_call[code - 1] += 1;
+    // Left in the buffer, as a library may leave it: the worker must still
+    // bring it out.
+    std::printf("the stateful library's call %d\n", calls);
+    *FS += static_cast<float>(100 * calls++);
+    *D_TXRX += changed;
+    if (opened_at_first_call) {
+        *PRT += 50.0f;
+    } else {
+        opened_at_first_call = std::tmpfile();
+    }
+#endif
 }

@@ -184,6 +184,16 @@ inline std::string quoted(const std::string& text) {
 #endif
 }
 
+// The command that makes `dir` the current directory, put in front of
+// another.
+inline std::string cd(const fs::path& dir) {
+#if defined(_WIN32)
+    return "cd /d " + quoted(dir.string()) + " && ";
+#else
+    return "cd " + quoted(dir.string()) + " && ";
+#endif
+}
+
 // The batch program with these arguments, as a user starts it from a
 // command interpreter; its output and messages caught in files of `dir`.
 // `before` is put in front of the command as it stands ("cd x && ").

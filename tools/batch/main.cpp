@@ -1,6 +1,6 @@
-// fieldstrength-batch: runs saved inputs through a calculation library, one
-// worker process per case, and writes the results as CSV or compares them
-// with an earlier run.
+// fieldstrength-batch: runs saved inputs through a calculation library, each
+// case against a freshly loaded library, and writes the results as CSV or
+// compares them with an earlier run; `merge` joins the results of shards.
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <atomic>
@@ -38,7 +38,7 @@ extern "C" void on_stop_signal(int signal_number) {
 // keeps the start of every worker short.
 int worker(int argc, char** argv) {
     fsf::batch::WorkerRequest request;
-    std::string scratch, library, link;
+    std::string scratch, library, link, isolation;
     // Each case is a --scalars, a --fields and a --token, in this order.
     std::vector<fsf::batch::CaseArguments> cases;
     std::vector<std::string> tokens;
@@ -57,6 +57,7 @@ int worker(int argc, char** argv) {
                               : option == "--token" && !tokens.empty() ? &tokens.back()
                               : option == "--scratch"                  ? &scratch
                               : option == "--library"                  ? &library
+                              : option == "--isolation"                ? &isolation
                               : option == fsf::batch::kLinkOption      ? &link
                                                                        : nullptr;
         if (!target) {
@@ -89,6 +90,14 @@ int worker(int argc, char** argv) {
             std::cerr << "--library: no path in hex digits: " << library << "\n";
             return fsf::batch::kCannotRun;
         }
+    }
+    if (!isolation.empty()) {
+        std::optional<fsf::batch::Isolation> mode = fsf::batch::isolation_from_name(isolation);
+        if (!mode) {
+            std::cerr << "--isolation: no such mode: " << isolation << "\n";
+            return fsf::batch::kCannotRun;
+        }
+        request.isolation = *mode;
     }
     fsf::batch::worker_main(request, link, fsf::platform::own_executable().parent_path());
 }
@@ -136,6 +145,34 @@ std::string column_names(const std::vector<std::string>& names) {
     return out;
 }
 
+// `fieldstrength-batch merge SHARD.csv... -o ALL.csv`.
+int merge(int argc, char** argv) {
+    CLI::App app{
+        "Joins the results files of the runs of every shard (--shard K/N) of one set of inputs "
+        "into the file that one run over them writes; refuses shards that overlap, leave "
+        "cases out or come from different inputs."};
+    app.name(std::string(fsf::batch::kProgramName) + " merge");
+    std::vector<std::string> shards;
+    std::string output;
+    app.add_option("shards", shards,
+                   "The results files of the shards, each with its FILE.shard beside it")
+        ->required()
+        ->type_name("FILE");
+    app.add_option("-o,--output", output, "The results file of all cases")
+        ->required()
+        ->type_name("FILE");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        if (e.get_exit_code() == 0) return app.exit(e);
+        std::cerr << fsf::batch::kProgramName << " merge: " << e.what() << "\n";
+        return fsf::batch::kCannotRun;
+    }
+    std::vector<std::filesystem::path> files;
+    for (const std::string& s : shards) files.push_back(fsf::path_from_text(s));
+    return fsf::batch::merge_program(files, fsf::path_from_text(output), std::cerr);
+}
+
 constexpr const char* kFooter =
     R"(The CSV has one row per case after a header line; its columns and the
 comparison are described in docs/batch.md.
@@ -176,18 +213,19 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::string_view(argv[1]) == fsf::batch::kWorkerFlag) {
         return worker(argc, argv);
     }
+    if (argc > 1 && std::string_view(argv[1]) == "merge") return merge(argc - 1, argv + 1);
 
     CLI::App app{
         "Runs saved inputs (files in the Last_input.txt format, or directories of them) "
-        "through a calculation library, each case in a process of its own, and writes the "
-        "results as CSV; with --compare, reports what differs from an earlier run."};
+        "through a calculation library, each case against a freshly loaded library, and "
+        "writes the results as CSV; with --compare, reports what differs from an earlier run."};
     app.name(fsf::batch::kProgramName);
     app.footer(kFooter);
     app.set_version_flag("--version",
                          std::string(fsf::batch::kProgramName) + " " + fsf::kProgramVersion);
     fsf::batch::BatchOptions options;
     options.jobs = fsf::platform::usable_cores();
-    std::string library, data_dir, path_file, output, compare, resume;
+    std::string library, data_dir, path_file, output, compare, resume, isolation, shard;
     bool quiet = false, progress = false;
 
     app.add_option("inputs", options.inputs,
@@ -221,6 +259,30 @@ int main(int argc, char** argv) {
                    "results may depend on the cases before it")
         ->check(number_from_to(1, 32, true, "a whole number"))
         ->type_name("N");
+    app.add_option("--isolation", isolation,
+                   "How each case meets a fresh library: fork (Linux: the library loaded once "
+                   "per worker, a copy of the worker per case), reload (the library loaded "
+                   "and unloaded again for every case), process (a process per case). "
+                   "Default: " +
+                       std::string(fsf::batch::isolation_name(fsf::batch::fresh_isolation())) +
+                       ", or process with --cases-per-worker. Where a library cannot be given "
+                       "fresh that way, the batch says so once and runs a process per case")
+        ->check(CLI::IsMember({"fork", "reload", "process"}))
+        ->type_name("MODE");
+    app.add_option("--shard", shard,
+                   "Run only the K-th of N shares of the cases found (from 1), chosen from their "
+                   "list sorted by name, so that N runs on N machines over the same inputs run "
+                   "every case once; needs -o FILE, beside which FILE.shard records the share "
+                   "for `" +
+                       std::string(fsf::batch::kProgramName) + " merge`")
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+                auto s = fsf::batch::shard_from_text(text);
+                auto* reason = std::get_if<std::string>(&s);
+                return reason ? *reason : std::string();
+            },
+            ""))
+        ->type_name("K/N");
     // A week at most: a deadline beyond the clock's range would be no limit.
     app.add_option("--timeout", options.timeout_seconds,
                    "Seconds a case may take before its worker is killed (default: 60)")
@@ -291,6 +353,9 @@ int main(int argc, char** argv) {
         return fsf::batch::kCannotRun;
     }
     if (!library.empty()) options.library = fsf::path_from_text(library);
+    if (!isolation.empty()) options.isolation = fsf::batch::isolation_from_name(isolation);
+    if (!shard.empty())
+        options.shard = std::get<fsf::batch::Shard>(fsf::batch::shard_from_text(shard));
     if (!data_dir.empty()) options.data_dir = fsf::path_from_text(data_dir);
     if (!path_file.empty()) options.path_file = fsf::path_from_text(path_file);
     if (!output.empty() && output != "-") options.output = fsf::path_from_text(output);

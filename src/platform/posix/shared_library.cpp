@@ -13,6 +13,25 @@ LoadedLibrary::~LoadedLibrary() {
     if (handle_) dlclose(handle_);
 }
 
+bool LoadedLibrary::unload_completely() {
+    if (!handle_) return true;
+    // The loader's own name of the file, to ask after it once it is closed.
+    std::string file;
+#if defined(__GLIBC__)
+    link_map* map = nullptr;
+    if (dlinfo(handle_, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name) file = map->l_name;
+#else
+    file = name_;
+#endif
+    dlclose(handle_);
+    handle_ = nullptr;
+    if (file.empty()) return false;
+    void* still = dlopen(file.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (!still) return true;
+    dlclose(still);
+    return false;
+}
+
 std::variant<LoadedLibrary, std::string> LoadedLibrary::load(const std::filesystem::path& file) {
     void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {

@@ -15,6 +15,19 @@ LoadedLibrary::~LoadedLibrary() {
     if (handle_) FreeLibrary(static_cast<HMODULE>(handle_));
 }
 
+bool LoadedLibrary::unload_completely() {
+    if (!handle_) return true;
+    // A module's handle is its address: whatever is mapped there after the
+    // last FreeLibrary is the module kept.
+    const auto address = static_cast<LPCWSTR>(handle_);
+    FreeLibrary(static_cast<HMODULE>(handle_));
+    handle_ = nullptr;
+    HMODULE still = nullptr;
+    return !GetModuleHandleExW(
+        GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+        address, &still);
+}
+
 std::variant<LoadedLibrary, std::string> LoadedLibrary::load(const std::filesystem::path& file) {
     const std::string name = path_text(file.filename());
     HMODULE handle = nullptr;

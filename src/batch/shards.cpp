@@ -1,0 +1,266 @@
+#include "shards.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <map>
+#include <numeric>
+#include <set>
+#include <sstream>
+
+#include "csv.h"
+#include "item_reader.h"
+#include "platform_text.h"
+#include "replace_file.h"
+#include "result_row.h"
+
+namespace fsf::batch {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kRecordTitle = "fieldstrength-batch shard ";
+
+std::optional<std::size_t> whole_number(std::string_view text) {
+    std::size_t value = 0;
+    const char* last = text.data() + text.size();
+    auto [end, ec] = std::from_chars(text.data(), last, value);
+    if (ec != std::errc{} || end != last || text.empty()) return std::nullopt;
+    return value;
+}
+
+std::string shard_text(const Shard& s) {
+    return std::to_string(s.index) + "/" + std::to_string(s.count);
+}
+
+// The lines of a text, a last line without its line end included.
+std::vector<std::string_view> lines_of(std::string_view text) {
+    std::vector<std::string_view> out;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        out.push_back(text.substr(0, end));
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    return out;
+}
+
+// What a merge takes from one shard: its record and its rows.
+struct ShardFile {
+    fs::path file;
+    ShardRecord record;
+    std::vector<std::vector<std::string>> rows;
+};
+
+std::variant<ShardFile, std::string> read_shard(const fs::path& file) {
+    const std::string name = path_text(file);
+    auto problem_of = [](const FileBytes& content) {
+        switch (content.problem) {
+            case FileBytes::Problem::Missing:
+                return std::string("there is no such file");
+            case FileBytes::Problem::NotAFile:
+                return std::string("it is not a file");
+            default:
+                return content.reason;
+        }
+    };
+    const fs::path record_file = shard_record_file(file);
+    FileBytes record_bytes = read_file_bytes(record_file);
+    if (!record_bytes.ok()) {
+        return "the record of the shard " + name + ", " + path_text(record_file) +
+               ", cannot be read (" + problem_of(record_bytes) +
+               "): a results file of a run with --shard has one";
+    }
+    auto record = shard_record_from_text(record_bytes.bytes);
+    if (auto* reason = std::get_if<std::string>(&record)) {
+        return path_text(record_file) + " is no record of a shard: " + *reason;
+    }
+    FileBytes csv = read_file_bytes(file);
+    if (!csv.ok()) return "the shard " + name + " cannot be read: " + problem_of(csv);
+    CsvRecords records = read_csv_records(csv.bytes);
+    const bool whole =
+        !records.open_quote_line && std::all_of(records.records.begin(), records.records.end(),
+                                                [](const CsvRecord& r) { return r.ended; });
+    if (!whole || records.records.empty() || records.records.front().fields != header_fields()) {
+        return "the shard " + name + " is no complete results file of " +
+               std::string("fieldstrength-batch");
+    }
+    ShardFile out{file, std::get<ShardRecord>(record), {}};
+    for (std::size_t k = 1; k < records.records.size(); ++k) {
+        out.rows.push_back(std::move(records.records[k].fields));
+    }
+    if (out.rows.size() != out.record.places.size()) {
+        return "the shard " + name + " holds " + std::to_string(out.rows.size()) +
+               " rows, its record names " + std::to_string(out.record.places.size()) + " cases";
+    }
+    return out;
+}
+
+}  // namespace
+
+std::variant<Shard, std::string> shard_from_text(std::string_view text) {
+    const std::size_t slash = text.find('/');
+    const auto k = whole_number(text.substr(0, slash));
+    const auto n =
+        slash == std::string_view::npos ? std::nullopt : whole_number(text.substr(slash + 1));
+    if (!k || !n || *k < 1 || *k > *n) {
+        return "\"" + std::string(text) + "\" is no shard K/N with K from 1 to N";
+    }
+    return Shard{*k, *n};
+}
+
+std::vector<std::size_t> shard_places(const std::vector<std::string>& names, const Shard& shard) {
+    std::vector<std::size_t> sorted(names.size());
+    std::iota(sorted.begin(), sorted.end(), std::size_t{0});
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [&](std::size_t a, std::size_t b) { return names[a] < names[b]; });
+    const std::size_t n = names.size();
+    const std::size_t begin = (shard.index - 1) * n / shard.count;
+    const std::size_t end = shard.index * n / shard.count;
+    std::vector<std::size_t> places(sorted.begin() + static_cast<std::ptrdiff_t>(begin),
+                                    sorted.begin() + static_cast<std::ptrdiff_t>(end));
+    std::sort(places.begin(), places.end());
+    return places;
+}
+
+std::string inputs_fingerprint(const std::vector<std::string>& names) {
+    // FNV-1a over the names in their order, each ended by a line feed.
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const std::string& name : names) {
+        for (unsigned char ch : name + "\n") {
+            hash ^= ch;
+            hash *= 1099511628211ull;
+        }
+    }
+    static const char* digits = "0123456789abcdef";
+    std::string out(16, '0');
+    for (int i = 15; i >= 0; --i, hash >>= 4) out[static_cast<std::size_t>(i)] = digits[hash & 15];
+    return out;
+}
+
+std::string shard_record_text(const ShardRecord& record) {
+    std::string out = std::string(kRecordTitle) + shard_text(record.shard) + "\n";
+    out += "cases " + std::to_string(record.cases) + "\n";
+    out += "inputs " + record.inputs + "\n";
+    out += "places";
+    for (std::size_t p : record.places) out += " " + std::to_string(p);
+    return out + "\n";
+}
+
+std::variant<ShardRecord, std::string> shard_record_from_text(std::string_view text) {
+    const std::vector<std::string_view> lines = lines_of(text);
+    auto value = [&](std::size_t line, std::string_view key) -> std::optional<std::string_view> {
+        if (line >= lines.size() || lines[line].substr(0, key.size()) != key) return std::nullopt;
+        return lines[line].substr(key.size());
+    };
+    ShardRecord r;
+    const auto title = value(0, kRecordTitle);
+    if (!title) return std::string("its first line is no title of a shard");
+    auto shard = shard_from_text(*title);
+    if (auto* reason = std::get_if<std::string>(&shard)) return *reason;
+    r.shard = std::get<Shard>(shard);
+    const auto cases = value(1, "cases ");
+    if (!cases || !whole_number(*cases)) return std::string("its second line gives no cases");
+    r.cases = *whole_number(*cases);
+    const auto inputs = value(2, "inputs ");
+    if (!inputs || inputs->size() != 16) return std::string("its third line gives no inputs");
+    r.inputs = std::string(*inputs);
+    auto places = value(3, "places");
+    if (!places || lines.size() != 4)
+        return std::string("its fourth and last line gives no places");
+    while (!places->empty()) {
+        if (places->front() != ' ') return std::string("its places are no numbers");
+        places->remove_prefix(1);
+        const std::size_t end = std::min(places->find(' '), places->size());
+        const auto place = whole_number(places->substr(0, end));
+        if (!place || *place >= r.cases)
+            return std::string("its places are no places of its cases");
+        r.places.push_back(*place);
+        places->remove_prefix(end);
+    }
+    return r;
+}
+
+fs::path shard_record_file(const fs::path& results) {
+    fs::path out = results;
+    out += ".shard";
+    return out;
+}
+
+int merge_program(const std::vector<fs::path>& files, const fs::path& output, std::ostream& err) {
+    auto refuse = [&](const std::string& reason) {
+        err << "fieldstrength-batch merge: " << reason << "\n";
+        return 2;
+    };
+    std::vector<ShardFile> shards;
+    for (const fs::path& file : files) {
+        auto shard = read_shard(file);
+        if (auto* reason = std::get_if<std::string>(&shard)) return refuse(*reason);
+        shards.push_back(std::move(std::get<ShardFile>(shard)));
+    }
+    if (shards.empty()) return refuse("no shard to merge");
+    const ShardRecord& first = shards.front().record;
+    std::map<std::size_t, const ShardFile*> by_index;
+    for (const ShardFile& s : shards) {
+        const ShardRecord& r = s.record;
+        const std::string names =
+            path_text(shards.front().file) + " and " + path_text(s.file) + " ";
+        if (r.cases != first.cases || r.inputs != first.inputs) {
+            return refuse(names + "come from different inputs");
+        }
+        if (r.shard.count != first.shard.count) {
+            return refuse(names + "divide the cases differently: shards " +
+                          shard_text(first.shard) + " and " + shard_text(r.shard));
+        }
+        auto [at, fresh] = by_index.emplace(r.shard.index, &s);
+        if (!fresh) {
+            return refuse(path_text(at->second->file) + " and " + path_text(s.file) +
+                          " are both shard " + shard_text(r.shard));
+        }
+    }
+    std::vector<const std::vector<std::string>*> rows(first.cases, nullptr);
+    std::vector<const ShardFile*> holder(first.cases, nullptr);
+    for (const ShardFile& s : shards) {
+        for (std::size_t k = 0; k < s.rows.size(); ++k) {
+            const std::size_t place = s.record.places[k];
+            if (rows[place]) {
+                return refuse(path_text(holder[place]->file) + " and " + path_text(s.file) +
+                              " both hold the case " +
+                              (s.rows[k].empty() ? std::string() : s.rows[k].front()));
+            }
+            rows[place] = &s.rows[k];
+            holder[place] = &s;
+        }
+    }
+    std::string missing;
+    for (std::size_t k = 1; k <= first.shard.count; ++k) {
+        if (!by_index.count(k)) {
+            missing += (missing.empty() ? "" : ", ") + shard_text({k, first.shard.count});
+        }
+    }
+    const std::size_t unheld =
+        static_cast<std::size_t>(std::count(rows.begin(), rows.end(), nullptr));
+    if (!missing.empty()) {
+        return refuse(std::to_string(unheld) + " cases are missing: no shard " + missing +
+                      " is given");
+    }
+    if (unheld) return refuse(std::to_string(unheld) + " cases are in no shard");
+
+    std::string text = csv_line(header_fields());
+    for (const auto* row : rows) text += csv_line(*row);
+    auto opened = platform::FileReplacement::open(output, platform::Streams::allowed);
+    if (auto* reason = std::get_if<std::string>(&opened)) {
+        return refuse("the results file " + path_text(output) + " cannot be written: " + *reason);
+    }
+    auto& file = std::get<platform::FileReplacement>(opened);
+    std::optional<std::string> problem = file.write(text);
+    if (!problem) problem = file.commit();
+    if (problem) {
+        return refuse("the results could not be put in place as " + path_text(output) + ": " +
+                      *problem);
+    }
+    return 0;
+}
+
+}  // namespace fsf::batch

@@ -1,0 +1,214 @@
+// One batch over several machines: --shard K/N runs a share of the cases,
+// `merge` joins the shards' results into the file that one run writes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "batch_test_support.h"
+#include "shards.h"
+
+namespace fsf::batch {
+namespace {
+
+using namespace fsf::batch::test;
+
+TEST(BatchShards, AShardIsKOfNWithKFromOneToN) {
+    struct Row {
+        std::string text;
+        std::size_t index, count;  // 0 for text that is no shard
+    };
+    const std::vector<Row> table = {{"1/4", 1, 4},  {"4/4", 4, 4}, {"1/1", 1, 1}, {"12/30", 12, 30},
+                                    {"0/4", 0, 0},  {"5/4", 0, 0}, {"1/0", 0, 0}, {"2", 0, 0},
+                                    {"2/", 0, 0},   {"/3", 0, 0},  {"a/4", 0, 0}, {"1/4x", 0, 0},
+                                    {"-1/4", 0, 0}, {" 1/4", 0, 0}};
+    for (const Row& r : table) {
+        auto shard = shard_from_text(r.text);
+        if (r.index == 0) {
+            ASSERT_TRUE(std::holds_alternative<std::string>(shard)) << r.text;
+            EXPECT_NE(std::get<std::string>(shard).find("is no shard K/N"), std::string::npos);
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<Shard>(shard)) << r.text;
+        EXPECT_EQ(std::get<Shard>(shard).index, r.index) << r.text;
+        EXPECT_EQ(std::get<Shard>(shard).count, r.count) << r.text;
+    }
+}
+
+TEST(BatchShards, TheSharesFollowTheSortedNamesAndTakeEveryCaseOnce) {
+    // In the order of one run, which need not be the sorted one.
+    const std::vector<std::string> names = {"c", "a", "d", "b", "e"};
+    EXPECT_EQ(shard_places(names, {1, 2}), (std::vector<std::size_t>{1, 3}));     // a, b
+    EXPECT_EQ(shard_places(names, {2, 2}), (std::vector<std::size_t>{0, 2, 4}));  // c, d, e
+    EXPECT_EQ(shard_places(names, {1, 1}), (std::vector<std::size_t>{0, 1, 2, 3, 4}));
+    for (std::size_t n = 1; n <= 7; ++n) {
+        std::vector<std::size_t> all;
+        for (std::size_t k = 1; k <= n; ++k) {
+            const std::vector<std::size_t> places = shard_places(names, {k, n});
+            EXPECT_TRUE(std::is_sorted(places.begin(), places.end()));
+            EXPECT_LE(places.size(), (names.size() + n - 1) / n) << k << "/" << n;
+            EXPECT_GE(places.size(), names.size() / n) << k << "/" << n;
+            all.insert(all.end(), places.begin(), places.end());
+        }
+        std::sort(all.begin(), all.end());
+        EXPECT_EQ(all, (std::vector<std::size_t>{0, 1, 2, 3, 4})) << n;
+    }
+}
+
+TEST(BatchShards, TheRecordReadsBackAndAnythingElseIsRefused) {
+    const ShardRecord record{{2, 3}, 7, inputs_fingerprint({"x", "y"}), {1, 4, 6}};
+    const std::string text = shard_record_text(record);
+    auto back = shard_record_from_text(text);
+    ASSERT_TRUE(std::holds_alternative<ShardRecord>(back)) << std::get<std::string>(back);
+    const ShardRecord& r = std::get<ShardRecord>(back);
+    EXPECT_EQ(r.shard.index, 2u);
+    EXPECT_EQ(r.shard.count, 3u);
+    EXPECT_EQ(r.cases, 7u);
+    EXPECT_EQ(r.inputs, record.inputs);
+    EXPECT_EQ(r.places, record.places);
+    EXPECT_NE(inputs_fingerprint({"x", "y"}), inputs_fingerprint({"y", "x"}));
+    EXPECT_NE(inputs_fingerprint({"x", "y"}), inputs_fingerprint({"xy"}));
+
+    const std::string fp = record.inputs;
+    for (const std::string& bad : std::vector<std::string>{
+             std::string(""),
+             "fieldstrength-batch shard 4/3\ncases 7\ninputs " + fp + "\nplaces 1\n",
+             "fieldstrength-batch shard 2/3\ncases x\ninputs " + fp + "\nplaces 1\n",
+             std::string("fieldstrength-batch shard 2/3\ncases 7\ninputs 12\nplaces 1\n"),
+             "fieldstrength-batch shard 2/3\ncases 7\ninputs " + fp + "\nplaces 1 7\n",
+             "fieldstrength-batch shard 2/3\ncases 7\ninputs " + fp + "\nplaces 1,2\n",
+             "fieldstrength-batch shard 2/3\ncases 7\ninputs " + fp + "\n",
+             "fieldstrength-batch shard 2/3\ncases 7\ninputs " + fp + "\nplaces 1\nmore\n",
+         }) {
+        EXPECT_TRUE(std::holds_alternative<std::string>(shard_record_from_text(bad))) << bad;
+    }
+}
+
+// Eleven cases in two directories, and what one run over them writes.
+struct Inputs {
+    ScratchDir dir{"shards"};
+    Inputs() {
+        fs::create_directories(dir / "a");
+        fs::create_directories(dir / "b");
+        for (int i = 0; i < 11; ++i) {
+            write_power_case(
+                dir / (i % 2 ? "a" : "b") / ("case_" + std::to_string(20 - i) + ".txt"),
+                "00" + std::to_string(10 + i) + ".0", i % 3);
+        }
+    }
+    ProgramRun batch(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {"b", "a", "--library", CRASH_LIBRARY, "-q"});
+        return run_program(arguments, dir.path(), cd(dir.path()));
+    }
+    ProgramRun merge(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), "merge");
+        return run_program(arguments, dir.path(), cd(dir.path()));
+    }
+    std::string one_run() {
+        ProgramRun whole = batch({"-o", "whole.csv"});
+        EXPECT_EQ(whole.status, 0) << whole.err;
+        return file_bytes(dir / "whole.csv");
+    }
+};
+
+TEST(BatchShards, TheMergedShardsAreTheFileOfOneRun) {
+    Inputs in;
+    const std::string whole = in.one_run();
+    ASSERT_EQ(csv_records(whole).size(), 11u);
+    std::size_t rows = 0;
+    for (int k = 1; k <= 4; ++k) {
+        const std::string name = "s" + std::to_string(k) + ".csv";
+        ProgramRun run = in.batch({"--shard", std::to_string(k) + "/4", "-o", name, "-j", "2"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const auto records = csv_records(file_bytes(in.dir / name));
+        EXPECT_GE(records.size(), 2u);
+        rows += records.size();
+        ASSERT_TRUE(fs::exists(in.dir / (name + ".shard")));
+    }
+    EXPECT_EQ(rows, 11u);
+    // In any order of the shards.
+    for (const std::vector<std::string>& order :
+         {std::vector<std::string>{"s1.csv", "s2.csv", "s3.csv", "s4.csv"},
+          std::vector<std::string>{"s3.csv", "s1.csv", "s4.csv", "s2.csv"}}) {
+        std::vector<std::string> arguments = order;
+        arguments.insert(arguments.end(), {"-o", "all.csv"});
+        ProgramRun merged = in.merge(arguments);
+        EXPECT_EQ(merged.status, 0) << merged.err;
+        EXPECT_EQ(merged.err, "");
+        EXPECT_EQ(file_bytes(in.dir / "all.csv"), whole);
+        fs::remove(in.dir / "all.csv");
+    }
+}
+
+TEST(BatchShards, MoreSharesThanCasesLeaveSomeEmpty) {
+    Inputs in;
+    const std::string whole = in.one_run();
+    std::vector<std::string> names;
+    for (int k = 1; k <= 13; ++k) {
+        names.push_back("s" + std::to_string(k) + ".csv");
+        ProgramRun run = in.batch({"--shard", std::to_string(k) + "/13", "-o", names.back()});
+        ASSERT_EQ(run.status, 0) << run.err;
+    }
+    EXPECT_EQ(csv_records(file_bytes(in.dir / "s1.csv")).size(), 0u);
+    names.insert(names.end(), {"-o", "all.csv"});
+    ProgramRun merged = in.merge(names);
+    EXPECT_EQ(merged.status, 0) << merged.err;
+    EXPECT_EQ(file_bytes(in.dir / "all.csv"), whole);
+}
+
+TEST(BatchShards, AMergeRefusesShardsThatDoNotMakeOneRun) {
+    Inputs in;
+    for (int k = 1; k <= 3; ++k) {
+        ProgramRun run =
+            in.batch({"--shard", std::to_string(k) + "/3", "-o", "s" + std::to_string(k) + ".csv"});
+        ASSERT_EQ(run.status, 0) << run.err;
+    }
+    ASSERT_EQ(in.batch({"--shard", "1/2", "-o", "halves1.csv"}).status, 0);
+    ASSERT_EQ(in.batch({"-o", "whole.csv"}).status, 0);
+    // A run over one case more.
+    write_power_case(in.dir / "a" / "case_99.txt", "0042.0");
+    ASSERT_EQ(in.batch({"--shard", "3/3", "-o", "other3.csv"}).status, 0);
+    // A results file that was a shard's once, then a whole run's.
+    ASSERT_EQ(in.batch({"--shard", "2/3", "-o", "again2.csv"}).status, 0);
+    ASSERT_EQ(in.batch({"-o", "again2.csv"}).status, 0);
+    EXPECT_FALSE(fs::exists(in.dir / "again2.csv.shard"));
+
+    struct Refusal {
+        std::vector<std::string> shards;
+        std::string said;
+    };
+    const std::vector<Refusal> table = {
+        {{"s1.csv", "s2.csv", "s1.csv", "s3.csv"}, "s1.csv and s1.csv are both shard 1/3"},
+        {{"s1.csv", "s3.csv"}, "cases are missing: no shard 2/3 is given"},
+        {{"s1.csv", "s2.csv", "other3.csv"}, "s1.csv and other3.csv come from different inputs"},
+        {{"s1.csv", "s2.csv", "halves1.csv"}, "divide the cases differently"},
+        {{"s1.csv", "whole.csv", "s3.csv"}, "a results file of a run with --shard has one"},
+        {{"s1.csv", "again2.csv", "s3.csv"}, "a results file of a run with --shard has one"},
+        {{"s1.csv", "nothing.csv"}, "there is no such file"},
+    };
+    for (const Refusal& r : table) {
+        std::vector<std::string> arguments = r.shards;
+        arguments.insert(arguments.end(), {"-o", "all.csv"});
+        ProgramRun merged = in.merge(arguments);
+        EXPECT_EQ(merged.status, kCannotRun) << r.said;
+        EXPECT_NE(merged.err.find(r.said), std::string::npos) << merged.err;
+        EXPECT_FALSE(fs::exists(in.dir / "all.csv")) << r.said;
+    }
+    // A shard whose rows were cut short.
+    const std::string s2 = file_bytes(in.dir / "s2.csv");
+    write_file(in.dir / "s2.csv", s2.substr(0, s2.rfind('\n', s2.size() - 2) + 1));
+    ProgramRun cut = in.merge({"s1.csv", "s2.csv", "s3.csv", "-o", "all.csv"});
+    EXPECT_EQ(cut.status, kCannotRun);
+    EXPECT_NE(cut.err.find("its record names"), std::string::npos) << cut.err;
+    // And the options of a shard run.
+    ProgramRun no_file = in.batch({"--shard", "1/3"});
+    EXPECT_EQ(no_file.status, kCannotRun);
+    EXPECT_NE(no_file.err.find("--shard needs -o FILE"), std::string::npos) << no_file.err;
+    ProgramRun bad = in.batch({"--shard", "4/3", "-o", "x.csv"});
+    EXPECT_EQ(bad.status, kCannotRun);
+    EXPECT_NE(bad.err.find("is no shard K/N"), std::string::npos) << bad.err;
+}
+
+}  // namespace
+}  // namespace fsf::batch
