@@ -148,7 +148,7 @@ class ResultFitTest : public QObject {
 
         for (const auto& [name, text] : texts) {
             const auto at = std::find_if(layout.controls.begin(), layout.controls.end(),
-                                         [&](const auto& c) { return c.name == name; });
+                                         [&n = name](const auto& c) { return c.name == n; });
             QVERIFY2(at != layout.controls.end(), name.c_str());
             const auto index = static_cast<std::size_t>(at - layout.controls.begin());
             QWidget* w = f.widgets()[index];
