@@ -14,8 +14,8 @@ cases="${1:-2000}"
 runs="${2:-3}"
 
 echo "== Build (Release) in $dir"
-cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$dir" --target bench_batch fieldstrength-batch ZIVIZ_O6 >/dev/null
+(cd "$here" && cmake --preset bench -B "$dir" >/dev/null)
+cmake --build "$dir" --target bench_batch fieldstrength-batch ZIVIZ_O6 -- -j"${JOBS:-$(nproc)}" >/dev/null
 
 echo "== The batch and a minimal launcher, side by side"
 "$dir/bin/bench_batch" --cases "$cases" --runs "$runs"

@@ -9,11 +9,14 @@
 #
 #   bash scripts/windows_test.sh [build directory, default build-win32]
 #
+# The build is the preset "windows", the Linux batch program to compare with
+# the preset "batch-only" in the build's linux-reference/; JOBS sets the
+# parallel jobs (default: every core).
 # scripts/test.sh calls it; quick when everything is already there.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$here/build-win32}"
-jobs="${JOBS:-2}"
+jobs="${JOBS:-$(nproc)}"
 # Each step's time, shown at the end.
 started=$SECONDS
 step_name="set-up"
@@ -99,14 +102,12 @@ if [ ! -e "$gtest/install/lib/cmake/GTest/GTestConfig.cmake" ]; then
 fi
 
 step "build"
-cmake -S "$here" -B "$build" -G Ninja \
-  -DCMAKE_TOOLCHAIN_FILE="$here/cmake/toolchain-mingw-i686.cmake" \
-  -DFSF_BUILD_FORMS=OFF -DGTest_DIR="$gtest/install/lib/cmake/GTest" >/dev/null
+(cd "$here" && cmake --preset windows -B "$build" -DGTest_DIR="$gtest/install/lib/cmake/GTest" >/dev/null)
 cmake --build "$build" -- -j"$jobs"
 
 step "Linux build of the batch program, to compare with"
 reference="$build/linux-reference"
-cmake -S "$here" -B "$reference" -G Ninja -DFSF_BUILD_FORMS=OFF -DFSF_BUILD_TESTS=OFF >/dev/null
+(cd "$here" && cmake --preset batch-only -B "$reference" >/dev/null)
 cmake --build "$reference" --target fieldstrength-batch ZIVIZ_O6 -- -j"$jobs" >/dev/null
 
 step "tests under wine"
