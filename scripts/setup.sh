@@ -13,6 +13,8 @@ packages=(
   libcli11-dev
   locales
   g++-mingw-w64-i686 wine wine32:i386 fonts-wine
+  librsvg2-bin icoutils nsis
+  dpkg-dev fakeroot lintian desktop-file-utils appstream
 )
 
 as_root() {

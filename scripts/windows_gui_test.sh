@@ -39,6 +39,27 @@ while read -r dll; do
 done <<<"$imports"
 echo "imports:" $imports
 
+echo "== Windows: the program's icon and version in both programs, the version in the library"
+version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
+[ -n "$version" ] || { echo "No project version in $build/CMakeCache.txt"; exit 1; }
+for name in fieldstrength.exe fieldstrength-batch.exe ZIVIZ_O6.dll; do
+  resources="$(wrestool -l "$bin/$name")"
+  strings="$(wrestool -x --raw --type=16 "$bin/$name" | strings -el | paste -sd'|')"
+  for want in "FileVersion|$version.0" "ProductVersion|$version" "OriginalFilename|$name" \
+              "CompanyName|The fieldstrength developers" "LegalCopyright|Copyright"; do
+    grep -qF "$want" <<<"$strings" || { echo "$name: no $want in its version information: $strings"; exit 1; }
+  done
+  if [ "$name" != ZIVIZ_O6.dll ]; then
+    # The icon group 1, which the forms' window class loads, with all seven sizes.
+    grep -q -- '--type=14 --name=1 ' <<<"$resources" || { echo "$name has no icon group 1"; exit 1; }
+    [ "$(grep -c -- '--type=3 ' <<<"$resources")" -eq 7 ] ||
+      { echo "$name lacks icon sizes:"; echo "$resources"; exit 1; }
+  fi
+  echo "$name: version $version, $(grep -c -- '--type=3 ' <<<"$resources") icon images"
+done
+wrestool -x --raw --type=24 "$exe" | grep -q "name=\"fieldstrength\" version=\"$version.0\"" ||
+  { echo "The manifest of $exe does not name version $version.0"; exit 1; }
+
 echo "== Windows: the zip for Windows users"
 zip="$build/fieldstrength-windows.zip"
 python3 - "$zip" "$bin" "$here/packaging/windows/README-Windows.txt" <<'EOF'

@@ -209,6 +209,19 @@ class XSession:
             time.sleep(0.05)
         raise Timeout(f"window {title!r} still visible")
 
+    def icon_sizes(self, wid):
+        """The sizes (width, height) of the icon images that the window gives
+        the desktop in _NET_WM_ICON, in its order; empty for none."""
+        window = self.x.create_resource_object("window", wid)
+        prop = window.get_full_property(self.x.intern_atom("_NET_WM_ICON"), 0)
+        values = list(prop.value) if prop else []
+        sizes = []
+        while len(values) >= 2:
+            width, height = values[0], values[1]
+            sizes.append((width, height))
+            values = values[2 + width * height:]
+        return sizes
+
     def geometry(self, wid):
         out = self.xdotool("getwindowgeometry", "--shell", str(wid))
         values = dict(line.split("=") for line in out.split())
