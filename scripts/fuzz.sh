@@ -23,7 +23,10 @@ for t in $targets; do
     seeds="$here/engine/fuzz/seeds"
     extra="-max_len=468"
   fi
-  [ -d "$seeds" ] || seeds=""
+  # Every target starts from the inputs of its seed corpus in the repository.
+  if [ ! -d "$seeds" ] || [ -z "$(ls -A "$seeds")" ]; then
+    echo "fuzz $t: no seed corpus in ${seeds#"$here"/}"; status=1; continue
+  fi
   log="$dir/$t.log"
   if (cd "$here" && "$dir/bin/$t" $extra -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
        -artifact_prefix="$dir/crashes/$t-" -print_final_stats=1 "$corpus" $seeds >"$log" 2>&1); then

@@ -14,7 +14,7 @@ packages=(
   locales
   g++-mingw-w64-i686 wine wine32:i386 fonts-wine
   librsvg2-bin icoutils nsis
-  dpkg-dev fakeroot lintian desktop-file-utils appstream
+  dpkg-dev file lintian desktop-file-utils appstream
 )
 
 as_root() {

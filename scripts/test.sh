@@ -14,6 +14,9 @@ echo "== Build and test"
 bash scripts/build.sh default
 ctest --preset default -j"$JOBS"
 
+echo "== The .deb, installed and run by a user other than root, removed again"
+bash tests/install/install_test.sh "$here/build"
+
 echo "== Build with clang and run the unit tests"
 # Everything builds; the journeys through the real program in Xvfb already
 # ran with the GCC build above.
