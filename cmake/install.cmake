@@ -133,7 +133,8 @@ set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cpack_options.cmake)
 if(WIN32)
   set(CPACK_GENERATOR "ZIP;NSIS")
   set(CPACK_PACKAGE_INSTALL_DIRECTORY fieldstrength)
-  set(CPACK_NSIS_PACKAGE_NAME "fieldstrength ${PROJECT_VERSION}")
+  set(CPACK_NSIS_PACKAGE_NAME "fieldstrength")
+  set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY fieldstrength)
   set(CPACK_NSIS_DISPLAY_NAME "fieldstrength")
   set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/packaging/icons/fieldstrength.ico)
   set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/packaging/icons/fieldstrength.ico)
@@ -142,6 +143,24 @@ if(WIN32)
   set(CPACK_NSIS_MODIFY_PATH OFF)
   set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
   set(CPACK_NSIS_UNINSTALL_NAME "Uninstall")
+  # A user's own installation by default, no administrator needed: into
+  # %LOCALAPPDATA%\Programs\fieldstrength, the Start menu and the list of
+  # installed programs of that user. CPack's own installer script, with its
+  # choices for all users turned into the user's.
+  set(CPACK_NSIS_INSTALL_ROOT "$LOCALAPPDATA\\\\Programs")
+  file(READ ${CMAKE_ROOT}/Modules/Internal/CPack/NSIS.template.in nsis_template)
+  string(REPLACE "RequestExecutionLevel admin" "RequestExecutionLevel user" nsis_template
+                 "${nsis_template}")
+  string(REPLACE "SetShellVarContext all" "SetShellVarContext current" nsis_template
+                 "${nsis_template}")
+  string(REPLACE "HKLM \"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"
+                 "SHCTX \"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"
+                 nsis_template "${nsis_template}")
+  string(REPLACE "StrCpy $INSTDIR \"$DOCUMENTS\\@CPACK_PACKAGE_INSTALL_DIRECTORY@\""
+                 "StrCpy $INSTDIR \"@CPACK_NSIS_INSTALL_ROOT@\\@CPACK_PACKAGE_INSTALL_DIRECTORY@\""
+                 nsis_template "${nsis_template}")
+  file(WRITE ${CMAKE_BINARY_DIR}/packaging/nsis/NSIS.template.in "${nsis_template}")
+  list(PREPEND CMAKE_MODULE_PATH ${CMAKE_BINARY_DIR}/packaging/nsis)
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

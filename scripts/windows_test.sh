@@ -176,6 +176,7 @@ fi
   { echo "The Windows build's comparison with the Linux run reports differences"; exit 1; }
 
 step "the windowed program as a user meets it"; bash "$here/scripts/windows_gui_test.sh" "$build"
+step "the installer, installed, run and uninstalled"; bash "$here/scripts/windows_installer_test.sh" "$build"
 step "done"
 printf '%s' "$timings"
 echo "   all: $((SECONDS - started)) s"

@@ -12,6 +12,8 @@ Each journey ends its wine server and its X server whatever happens, and
 fails when it leaves a process of its own running.
 
     win32_e2e_test.py BIN_DIR ARTIFACT_DIR --wine-prefix DIR --linux-batch EXE [journey ...]
+    win32_e2e_test.py INSTALLED_DIR ARTIFACT_DIR --in-place --wine-prefix DIR --linux-batch EXE
+        [journey ...]
     win32_e2e_test.py BIN_DIR ARTIFACT_DIR --wine-prefix DIR --pictures DOCS --slow-library DLL
         --border-data FILE
 
@@ -183,10 +185,14 @@ class Journey:
     def __init__(self, args, name, run, library=None):
         self.args = args
         self.name = name
-        self.dir = tempfile.mkdtemp(prefix=f"fsf-win32-e2e-{name}-")
-        shutil.copy2(os.path.join(args.bin_dir, PROGRAM), self.dir)
-        shutil.copy2(library or os.path.join(args.bin_dir, LIBRARY),
-                     os.path.join(self.dir, LIBRARY))
+        if args.in_place:
+            # An installed program, run where it was installed and left there.
+            self.dir = args.bin_dir
+        else:
+            self.dir = tempfile.mkdtemp(prefix=f"fsf-win32-e2e-{name}-")
+            shutil.copy2(os.path.join(args.bin_dir, PROGRAM), self.dir)
+            shutil.copy2(library or os.path.join(args.bin_dir, LIBRARY),
+                         os.path.join(self.dir, LIBRARY))
         self.x = WineSession(os.path.join(args.artifacts, name), run, args.wine_prefix)
         self.messages = []
         self.owners = []  # of each message box
@@ -235,7 +241,8 @@ class Journey:
 
     def close(self):
         self.x.close()
-        shutil.rmtree(self.dir, ignore_errors=True)
+        if not self.args.in_place:
+            shutil.rmtree(self.dir, ignore_errors=True)
 
 
 def through_point_forms(j, seen):
@@ -462,6 +469,8 @@ def main():
     ap.add_argument("--pictures")
     ap.add_argument("--slow-library")
     ap.add_argument("--border-data", help="the stand-in's border file, for the pictures")
+    ap.add_argument("--in-place", action="store_true",
+                    help="run the program in BIN_DIR itself (an installed program), not a copy")
     ap.add_argument("journeys", nargs="*")
     args = ap.parse_intermixed_args()
     args.wine_prefix = os.path.abspath(args.wine_prefix)
