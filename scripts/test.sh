@@ -15,7 +15,11 @@ bash scripts/build.sh default
 ctest --preset default -j"$JOBS"
 
 echo "== The .deb, installed and run by a user other than root, removed again"
-bash tests/install/install_test.sh "$here/build"
+if [ "$(id -u)" -eq 0 ]; then
+  bash tests/install/install_test.sh "$here/build"
+else
+  echo "Not run: installing a package needs root (CI runs as root)."
+fi
 
 echo "== Build with clang and run the unit tests"
 # Everything builds; the journeys through the real program in Xvfb already

@@ -118,7 +118,11 @@ step "tests under wine"
 # away from the tests' output.
 "$wineserver" -p30 2>/dev/null || true
 "$wine" cmd /c exit </dev/null >/dev/null 2>&1
-ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 300
+# At most four test programs at once: the one wine server of the prefix
+# serves them all, and more at once only wait for it, closer to their time
+# limits on a loaded machine.
+wine_jobs=$((jobs < 4 ? jobs : 4))
+ctest --test-dir "$build" --output-on-failure -j"$wine_jobs" --timeout 300
 
 step "exports of the stand-in"
 dll="$build/bin/ZIVIZ_O6.dll"
