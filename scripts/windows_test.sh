@@ -31,6 +31,8 @@ step() {
 
 bash "$here/scripts/setup.sh"
 mkdir -p "$build"
+# Absolute, since wine takes only an absolute prefix.
+build="$(cd "$build" && pwd)"
 
 # Wine: 32-bit, quiet, no downloads of its .NET and HTML parts, on a private
 # X server of its own: wine 8 needs a display to create a window and waits
