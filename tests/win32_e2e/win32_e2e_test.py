@@ -181,6 +181,20 @@ class WineSession(XSession):
                        check=True, capture_output=True, timeout=30)
 
 
+def program_icon(size, pixels):
+    """Whether an icon image of `size` square dots is the program's: opaque
+    blue below the middle of the mast's feet and white at the top of the
+    mast, as packaging/icons/fieldstrength.svg draws them."""
+    def at(x, y):
+        argb = pixels[y * size + x]
+        return (argb >> 24) & 255, (argb >> 16) & 255, (argb >> 8) & 255, argb & 255
+    a, r, g, b = at(size // 2, size * 236 // 256)
+    edge_blue = a > 200 and b > 100 and b > r + 60
+    a, r, g, b = at(size // 2, size * 120 // 256)
+    mast_white = a > 200 and min(r, g, b) > 200
+    return edge_blue and mast_white
+
+
 class Journey:
     def __init__(self, args, name, run, library=None):
         self.args = args
@@ -215,6 +229,12 @@ class Journey:
         assert IN_1 not in self.x.titles(), self.x.titles()
         self.dismiss_message(NO_CONFIG)
         in_1 = self.x.wait_for(IN_1)
+        # The program's own icon, which wine hands the desktop from the
+        # window class in the two sizes of a window's icons: the mast on its
+        # blue square, not the system's icon for any program.
+        images = {(w, h): pixels for w, h, pixels in self.x.icon_images(in_1)}
+        assert sorted(images) == [(16, 16), (32, 32)], sorted(images)
+        assert program_icon(32, images[(32, 32)]), "the form shows no icon of the program's"
         self.x.screenshot("mode-form")
         return in_1
 
