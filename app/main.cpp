@@ -1,6 +1,7 @@
 // The program: the toolkit's event loop on the one user-interface thread,
-// the program's own directory, and the mode form.
+// the program's own directory, the program's icon and the mode form.
 #include <QApplication>
+#include <QIcon>
 #include <filesystem>
 
 #include "qt_adapters.h"
@@ -9,6 +10,13 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(fsf::forms::kProgramTitle));
+    // Every window of the program, message boxes included, shows the
+    // program's icon; the desktop picks the size it draws.
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        icon.addFile(QStringLiteral(":/icons/fieldstrength-%1.png").arg(size), QSize(size, size));
+    }
+    QApplication::setWindowIcon(icon);
     // The program ends through its own end only: hiding one form before the
     // next is shown must not end it.
     QApplication::setQuitOnLastWindowClosed(false);

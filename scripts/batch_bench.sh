@@ -22,7 +22,7 @@ linux_cases="${1:-2000}"
 wine_cases="${2:-400}"
 runs="${3:-3}"
 cores="$(nproc)"
-jobs="${JOBS:-4}"
+jobs="${JOBS:-$(nproc)}"
 status=0
 
 work="$(mktemp -d /tmp/fsf-batch-bench.XXXXXX)"
@@ -110,7 +110,7 @@ table() {
 }
 
 echo "== Linux: Release build in $dir"
-cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+(cd "$here" && cmake --preset bench -B "$dir" >/dev/null)
 cmake --build "$dir" --target fieldstrength-batch ZIVIZ_O6 bench_library_loop -- -j"$jobs" >/dev/null
 make_cases "$work/linux" "$linux_cases"
 limit="$("$dir/bin/bench_library_loop" "$dir/bin/libZIVIZ_O6.so" "$work/linux/PATH.DAT" 1 \

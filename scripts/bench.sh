@@ -14,8 +14,8 @@ runs="${1:-30}"
 bash "$here/scripts/setup.sh"
 
 echo "== Build (Release) in $dir"
-cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$dir" --target bench_checks bench_run bench_bare_qt bench_fieldstrength -- -j2
+(cd "$here" && cmake --preset bench >/dev/null)
+cmake --build "$dir" --target bench_checks bench_run bench_bare_qt bench_fieldstrength -- -j"${JOBS:-$(nproc)}"
 
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT

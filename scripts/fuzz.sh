@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
-# Builds every libFuzzer target with clang and runs each for a short while
+# Builds every libFuzzer target with clang (the preset "fuzz") and runs each for a short while
 # (FUZZ_SECONDS, default 10). Longer by hand: FUZZ_SECONDS=600 bash scripts/fuzz.sh
 # A crash leaves its input in build-fuzz/crashes/ and fails the run.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 dir="${FUZZ_BUILD_DIR:-$here/build-fuzz}"
 seconds="${FUZZ_SECONDS:-10}"
-CXX=clang++ CC=clang cmake -S "$here" -B "$dir" -G Ninja -DFSF_FUZZ=ON -DFSF_BUILD_FORMS=OFF \
-  -DFSF_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+jobs="${JOBS:-$(nproc)}"
+(cd "$here" && cmake --preset fuzz -B "$dir" >/dev/null)
 targets=$(cmake --build "$dir" --target help | sed -n 's/^\(fuzz_[a-z_]*\|engine_fuzz\): .*/\1/p' | sort -u)
-cmake --build "$dir" --target $targets -- -j"$(nproc)"
+cmake --build "$dir" --target $targets -- -j"$jobs"
 mkdir -p "$dir/crashes"
 status=0
 for t in $targets; do
@@ -23,7 +23,10 @@ for t in $targets; do
     seeds="$here/engine/fuzz/seeds"
     extra="-max_len=468"
   fi
-  [ -d "$seeds" ] || seeds=""
+  # Every target starts from the inputs of its seed corpus in the repository.
+  if [ ! -d "$seeds" ] || [ -z "$(ls -A "$seeds")" ]; then
+    echo "fuzz $t: no seed corpus in ${seeds#"$here"/}"; status=1; continue
+  fi
   log="$dir/$t.log"
   if (cd "$here" && "$dir/bin/$t" $extra -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
        -artifact_prefix="$dir/crashes/$t-" -print_final_stats=1 "$corpus" $seeds >"$log" 2>&1); then

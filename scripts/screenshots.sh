@@ -6,8 +6,8 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$here/build-forms}"
-[ -f "$build/build.ninja" ] || cmake -S "$here" -B "$build" -G Ninja >/dev/null
-ninja -C "$build" forms_gallery >/dev/null
+[ -f "$build/build.ninja" ] || (cd "$here" && cmake --preset default -B "$build" >/dev/null)
+cmake --build "$build" --target forms_gallery -- -j"${JOBS:-$(nproc)}" >/dev/null
 gallery="$build/bin/forms_gallery"
 mkdir -p "$here/docs"
 

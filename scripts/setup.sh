@@ -16,6 +16,8 @@ packages=(
   locales
   g++-mingw-w64-i686 wine wine32:i386 fonts-wine
   slurm-wlm munge
+  librsvg2-bin icoutils nsis
+  dpkg-dev file lintian desktop-file-utils appstream
 )
 
 as_root() {

@@ -1,25 +1,38 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the suite, the same suite built with
-# AddressSanitizer and UndefinedBehaviorSanitizer, short fuzz runs, and the
-# Windows build under wine.
+# clang, with AddressSanitizer and UndefinedBehaviorSanitizer, short fuzz
+# runs, the Windows build under wine, and the installed package. Each build
+# is a configuration of CMakePresets.json; JOBS sets the parallel jobs
+# (default: every core).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
-jobs="$(nproc)"
+export JOBS="${JOBS:-$(nproc)}"
 bash "$here/scripts/setup.sh"
+cd "$here"
 
 echo "== Build and test"
-bash "$here/scripts/build.sh" "$here/build"
-ctest --test-dir "$here/build" --output-on-failure -j"$jobs"
+bash scripts/build.sh default
+ctest --preset default -j"$JOBS"
+
+echo "== The .deb, installed and run by a user other than root, removed again"
+if [ "$(id -u)" -eq 0 ]; then
+  bash tests/install/install_test.sh "$here/build"
+else
+  echo "Not run: installing a package needs root (CI runs as root)."
+fi
+
+echo "== Build with clang and run the unit tests"
+# Everything builds; the journeys through the real program in Xvfb already
+# ran with the GCC build above.
+bash scripts/build.sh clang
+ctest --preset clang -j"$JOBS" -E '^e2e_'
 
 echo "== Build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
-bash "$here/scripts/build.sh" "$here/build-asan" -DFSF_SANITIZE=ON
-ASAN_OPTIONS="detect_leaks=1" \
-LSAN_OPTIONS="suppressions=$here/tests/sanitizer/lsan.supp" \
-UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-  ctest --test-dir "$here/build-asan" --output-on-failure -j"$jobs"
+bash scripts/build.sh sanitizers
+ctest --preset sanitizers -j"$JOBS"
 
 echo "== Short fuzz runs"
-FUZZ_SECONDS="${FUZZ_SECONDS:-10}" bash "$here/scripts/fuzz.sh"
+FUZZ_SECONDS="${FUZZ_SECONDS:-10}" bash scripts/fuzz.sh
 
 echo "== Windows build, tested under wine"
-bash "$here/scripts/windows_test.sh"
+bash scripts/windows_test.sh

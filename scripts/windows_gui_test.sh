@@ -3,8 +3,8 @@
 # Windows build that scripts/windows_test.sh has made: checks that
 # fieldstrength.exe is a 32-bit GUI program that imports system DLLs only,
 # packs the zip for Windows users (fieldstrength-windows.zip in the build
-# directory), and drives the program unpacked from that zip under wine in a
-# private X server, as a user would (tests/win32_e2e).
+# directory, made by CPack), and drives the program unpacked from that zip
+# under wine in a private X server, as a user would (tests/win32_e2e).
 #
 #   bash scripts/windows_gui_test.sh BUILD [--pictures]
 #
@@ -39,27 +39,44 @@ while read -r dll; do
 done <<<"$imports"
 echo "imports:" $imports
 
-echo "== Windows: the zip for Windows users"
+echo "== Windows: the program's icon and version in both programs, the version in the library"
+version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
+[ -n "$version" ] || { echo "No project version in $build/CMakeCache.txt"; exit 1; }
+for name in fieldstrength.exe fieldstrength-batch.exe ZIVIZ_O6.dll; do
+  resources="$(wrestool -l "$bin/$name")"
+  strings="$(wrestool -x --raw --type=16 "$bin/$name" | strings -el | paste -sd'|')"
+  for want in "FileVersion|$version.0" "ProductVersion|$version" "OriginalFilename|$name" \
+              "CompanyName|The fieldstrength developers" "LegalCopyright|Copyright"; do
+    grep -qF "$want" <<<"$strings" || { echo "$name: no $want in its version information: $strings"; exit 1; }
+  done
+  if [ "$name" != ZIVIZ_O6.dll ]; then
+    # The icon group 1, which the forms' window class loads, with all seven sizes.
+    grep -q -- '--type=14 --name=1 ' <<<"$resources" || { echo "$name has no icon group 1"; exit 1; }
+    [ "$(grep -c -- '--type=3 ' <<<"$resources")" -eq 7 ] ||
+      { echo "$name lacks icon sizes:"; echo "$resources"; exit 1; }
+  fi
+  echo "$name: version $version, $(grep -c -- '--type=3 ' <<<"$resources") icon images"
+done
+wrestool -x --raw --type=24 "$exe" | grep -q "name=\"fieldstrength\" version=\"$version.0\"" ||
+  { echo "The manifest of $exe does not name version $version.0"; exit 1; }
+
+echo "== Windows: the zip for Windows users, by CPack"
 zip="$build/fieldstrength-windows.zip"
-python3 - "$zip" "$bin" "$here/packaging/windows/README-Windows.txt" <<'EOF'
-import os, subprocess, sys, tempfile, zipfile
-zip_path, bin_dir, text = sys.argv[1:4]
-with tempfile.TemporaryDirectory() as d:
-    with zipfile.ZipFile(zip_path + ".part", "w", zipfile.ZIP_DEFLATED) as z:
-        for name in ("fieldstrength.exe", "fieldstrength-batch.exe", "ZIVIZ_O6.dll"):
-            # Without the symbols and debugging information of the build.
-            stripped = os.path.join(d, name)
-            subprocess.run(["i686-w64-mingw32-strip", "-o", stripped,
-                            os.path.join(bin_dir, name)], check=True)
-            z.write(stripped, "fieldstrength/" + name)
-        with open(text, encoding="utf-8") as f:
-            z.writestr("fieldstrength/README-Windows.txt", f.read().replace("\n", "\r\n"))
-os.replace(zip_path + ".part", zip_path)
-EOF
+# CPack names the zip after its one folder, fieldstrength/ (cmake/install.cmake).
+rm -f "$build/fieldstrength.zip"
+(cd "$build" && cpack -G ZIP >/dev/null)
+mv "$build/fieldstrength.zip" "$zip"
 unpacked="$build/win32-zip"
 rm -rf "$unpacked"
 python3 -m zipfile -e "$zip" "$unpacked"
 python3 -m zipfile -l "$zip"
+# Both programs, the stand-in, the texts, and the sample line with a PATH.DAT
+# example, in the one folder.
+names="$(python3 -c 'import sys, zipfile; print("\n".join(sorted(zipfile.ZipFile(sys.argv[1]).namelist())))' "$zip")"
+for want in fieldstrength.exe fieldstrength-batch.exe ZIVIZ_O6.dll README-Windows.txt LICENSE.txt \
+            PATH.DAT.example data/border/border.xyz; do
+  grep -qx "fieldstrength/$want" <<<"$names" || { echo "The zip lacks fieldstrength/$want"; exit 1; }
+done
 
 # A wine prefix of the journeys' own, so that ending its server ends nothing
 # else; made without a display, as the build's own. There is no window

@@ -9,11 +9,14 @@
 #
 #   bash scripts/windows_test.sh [build directory, default build-win32]
 #
+# The build is the preset "windows", the Linux batch program to compare with
+# the preset "batch-only" in the build's linux-reference/; JOBS sets the
+# parallel jobs (default: every core).
 # scripts/test.sh calls it; quick when everything is already there.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$here/build-win32}"
-jobs="${JOBS:-2}"
+jobs="${JOBS:-$(nproc)}"
 # Each step's time, shown at the end.
 started=$SECONDS
 step_name="set-up"
@@ -28,6 +31,8 @@ step() {
 
 bash "$here/scripts/setup.sh"
 mkdir -p "$build"
+# Absolute, since wine takes only an absolute prefix.
+build="$(cd "$build" && pwd)"
 
 # Wine: 32-bit, quiet, no downloads of its .NET and HTML parts, on a private
 # X server of its own: wine 8 needs a display to create a window and waits
@@ -99,14 +104,12 @@ if [ ! -e "$gtest/install/lib/cmake/GTest/GTestConfig.cmake" ]; then
 fi
 
 step "build"
-cmake -S "$here" -B "$build" -G Ninja \
-  -DCMAKE_TOOLCHAIN_FILE="$here/cmake/toolchain-mingw-i686.cmake" \
-  -DFSF_BUILD_FORMS=OFF -DGTest_DIR="$gtest/install/lib/cmake/GTest" >/dev/null
+(cd "$here" && cmake --preset windows -B "$build" -DGTest_DIR="$gtest/install/lib/cmake/GTest" >/dev/null)
 cmake --build "$build" -- -j"$jobs"
 
 step "Linux build of the batch program, to compare with"
 reference="$build/linux-reference"
-cmake -S "$here" -B "$reference" -G Ninja -DFSF_BUILD_FORMS=OFF -DFSF_BUILD_TESTS=OFF >/dev/null
+(cd "$here" && cmake --preset batch-only -B "$reference" >/dev/null)
 cmake --build "$reference" --target fieldstrength-batch ZIVIZ_O6 -- -j"$jobs" >/dev/null
 
 step "tests under wine"
@@ -117,7 +120,11 @@ step "tests under wine"
 # away from the tests' output.
 "$wineserver" -p30 2>/dev/null || true
 "$wine" cmd /c exit </dev/null >/dev/null 2>&1
-ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 300
+# At most four test programs at once: the one wine server of the prefix
+# serves them all, and more at once only wait for it, closer to their time
+# limits on a loaded machine.
+wine_jobs=$((jobs < 4 ? jobs : 4))
+ctest --test-dir "$build" --output-on-failure -j"$wine_jobs" --timeout 300
 
 step "exports of the stand-in"
 dll="$build/bin/ZIVIZ_O6.dll"
@@ -183,6 +190,7 @@ cmp -s "$work/windows.csv" "$work/windows-process.csv" ||
   { echo "The Windows build's comparison with the Linux run reports differences"; exit 1; }
 
 step "the windowed program as a user meets it"; bash "$here/scripts/windows_gui_test.sh" "$build"
+step "the installer, installed, run and uninstalled"; bash "$here/scripts/windows_installer_test.sh" "$build"
 step "done"
 printf '%s' "$timings"
 echo "   all: $((SECONDS - started)) s"

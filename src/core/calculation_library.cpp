@@ -6,6 +6,7 @@
 
 #include "platform_text.h"
 #include "regular_file.h"
+#include "user_directories.h"
 
 namespace fsf {
 
@@ -93,8 +94,23 @@ std::optional<std::string> SharedLibrary::load() {
             if (beside == Found::Other) return failure(kNotARegularFile);
             chosen = file_;
         } else {
+            // Where the program's directory holds none (an installed
+            // program), a library of the user's own in the user's data
+            // directory, a fixed place of the user's, comes next.
+            const auto user = platform::user_data_directory();
+            if (const std::filesystem::path* directory =
+                    std::get_if<std::filesystem::path>(&user)) {
+                const std::filesystem::path candidate = *directory / file_.filename();
+                const Found found = what_is_at(candidate);
+                if (found == Found::Other) {
+                    return "The calculation library " + path_text(candidate) +
+                           " could not be loaded: " + kNotARegularFile;
+                }
+                if (found == Found::File) chosen = candidate;
+            }
             bool every_directory_fixed = true;
             for (const std::filesystem::path& directory : platform::library_search_directories()) {
+                if (!chosen.empty()) break;
                 if (!is_fixed_directory(directory)) {
                     every_directory_fixed = false;
                     continue;
@@ -116,8 +132,8 @@ std::optional<std::string> SharedLibrary::load() {
             if (chosen.empty()) {
                 if (!every_directory_fixed) {
                     return failure(
-                        "it is neither beside the program nor in a fixed directory of the "
-                        "library search path");
+                        "it is neither beside the program, nor in the user's data directory, "
+                        "nor in a fixed directory of the library search path");
                 }
                 chosen = file_.filename();
             }

@@ -18,8 +18,8 @@ std::optional<std::string> calculation_run(const CalculationCase& c,
                                            CalculationLibrary& library,
                                            CalculationResults& results) {
     results.INTSTR = c.compose_intstr();
-    if (auto failure = write_last_input(last_input_path(program_dir),
-                                        last_input_contents(c, results.INTSTR))) {
+    if (auto failure =
+            write_program_last_input(program_dir, last_input_contents(c, results.INTSTR))) {
         return failure;
     }
 

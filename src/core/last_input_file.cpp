@@ -2,16 +2,43 @@
 
 #include <charconv>
 #include <system_error>
+#include <variant>
 
 #include "calculation_case.h"
 #include "platform_text.h"
 #include "replace_file.h"
+#include "user_directories.h"
 
 namespace fsf {
 
 namespace fs = std::filesystem;
 
-fs::path last_input_path(const fs::path& program_dir) { return program_dir / kLastInputFileName; }
+fs::path last_input_path(const fs::path& program_dir) {
+    const fs::path beside = program_dir / kLastInputFileName;
+    std::error_code ec;
+    if (!fs::is_directory(program_dir, ec) || platform::file_place_writable(beside)) return beside;
+    const auto user = platform::user_data_directory();
+    // Without a user's directory the program's own stays the place, and the
+    // failure to write there names it.
+    if (const fs::path* directory = std::get_if<fs::path>(&user)) {
+        return *directory / kLastInputFileName;
+    }
+    return beside;
+}
+
+std::optional<std::string> write_program_last_input(const fs::path& program_dir,
+                                                    std::string_view contents) {
+    const fs::path file = last_input_path(program_dir);
+    if (file.parent_path() != program_dir) {
+        std::error_code ec;
+        fs::create_directories(file.parent_path(), ec);
+        if (ec) {
+            return "The file " + path_text(file) + " could not be written: " +
+                   platform::errno_text(ec.default_error_condition().value());
+        }
+    }
+    return write_last_input(file, contents);
+}
 
 std::string decimal_text(double value) {
     char buffer[64];

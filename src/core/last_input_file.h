@@ -18,8 +18,17 @@ class CalculationCase;
 inline constexpr const char* kLastInputFileName = "Last_input.txt";
 
 // Where the program keeps its Last_input.txt: the one place that the run
-// writes, the recall reads and the kept cases sit beside.
+// writes, the recall reads and the kept cases sit beside. That is the
+// program's directory, unless the directory exists but can take no
+// Last_input.txt (neither replaced through a new file beside it nor written
+// in place), as an installed program's cannot: then the user's own data
+// directory (platform::user_data_directory()).
 std::filesystem::path last_input_path(const std::filesystem::path& program_dir);
+
+// Writes the program's Last_input.txt where last_input_path() puts it, the
+// user's data directory made first where it is the place and is missing.
+std::optional<std::string> write_program_last_input(const std::filesystem::path& program_dir,
+                                                    std::string_view contents);
 
 // The bytes of the file for these scalars and the composed record.
 std::string last_input_contents(const CalculationCase& c, std::string_view intstr);

@@ -4,11 +4,13 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "file_exists.h"
 #include "platform_text.h"
 #include "startup.h"
+#include "user_directories.h"
 
 namespace fsf {
 
@@ -167,10 +169,22 @@ const ConfigurationFiles& file_system_files() {
     return files;
 }
 
+std::filesystem::path configuration_directory(const std::filesystem::path& program_dir,
+                                              const ConfigurationFiles& files) {
+    const auto holds_one = [&](const std::filesystem::path& dir) {
+        return files.exists(dir / kPathFileName) || files.exists(dir / kDriveFileName);
+    };
+    if (holds_one(program_dir)) return program_dir;
+    const auto user = platform::user_config_directory();
+    const std::filesystem::path* users_own = std::get_if<std::filesystem::path>(&user);
+    return users_own && holds_one(*users_own) ? *users_own : program_dir;
+}
+
 void data_directory_step(CalculationCase& c, const std::filesystem::path& program_dir,
                          Messages& messages, const ConfigurationFiles& files) {
-    const std::filesystem::path path_file = program_dir / kPathFileName;
-    const std::filesystem::path drive_file = program_dir / kDriveFileName;
+    const std::filesystem::path dir = configuration_directory(program_dir, files);
+    const std::filesystem::path path_file = dir / kPathFileName;
+    const std::filesystem::path drive_file = dir / kDriveFileName;
 
     if (files.exists(path_file)) {
         auto items = read_items<PathEntry>(files, path_file, 3, [](ItemReader& reader) {

@@ -1,5 +1,6 @@
 // The three data directories of the calculation library, from PATH.DAT or
-// DRIVE.DAT beside the program, with drive C when neither serves.
+// DRIVE.DAT beside the program or else in the user's configuration
+// directory, with drive C when neither serves.
 #pragma once
 
 #include <array>
@@ -38,6 +39,13 @@ struct ConfigurationFiles {
     std::function<FileSource(const std::filesystem::path&)> read;
 };
 const ConfigurationFiles& file_system_files();
+
+// The directory whose PATH.DAT or DRIVE.DAT the step reads: the program's
+// own when it holds either, else the user's configuration directory
+// (platform::user_config_directory()) when that holds either, else the
+// program's, whose missing files the message then stands for.
+std::filesystem::path configuration_directory(const std::filesystem::path& program_dir,
+                                              const ConfigurationFiles& files);
 
 void data_directory_step(CalculationCase& c, const std::filesystem::path& program_dir,
                          Messages& messages, const ConfigurationFiles& files);

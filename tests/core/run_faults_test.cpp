@@ -26,6 +26,7 @@
 #include "calculation_library.h"
 #include "calculation_run.h"
 #include "child_process.h"
+#include "environment.h"
 #include "file_bytes.h"
 #include "last_input_file.h"
 
@@ -263,8 +264,59 @@ TEST(LibrarySearch, NeverThroughAnEmptyOrRelativeElementOfTheSearchPath) {
         if (row.loaded.empty()) {
             EXPECT_EQ(end.status, 1) << end.output;
             EXPECT_EQ(end.output, "The calculation library " + name +
-                                      " could not be loaded: it is neither beside the program "
-                                      "nor in a fixed directory of the library search path");
+                                      " could not be loaded: it is neither beside the program, "
+                                      "nor in the user's data directory, nor in a fixed "
+                                      "directory of the library search path");
+        } else {
+            EXPECT_EQ(end.status, 0) << end.output;
+            EXPECT_EQ(end.output, row.loaded);
+        }
+    }
+    fs::remove_all(root);
+}
+
+TEST(LibrarySearch, AUsersOwnLibraryInTheDataDirectoryWhenNoneIsBesideTheProgram) {
+    const fs::path root = fresh_dir("fsf-library-users");
+    const fs::path cwd = root / "documents";
+    const fs::path empty_fixed = root / "opt-lib";  // the search path finds nothing
+    const fs::path program = root / "program";
+    const fs::path users = root / "home/data";
+    for (const fs::path& d :
+         {cwd / "data/fieldstrength", empty_fixed, program, users / "fieldstrength"}) {
+        fs::create_directories(d);
+    }
+    const std::string name = library_file_name();
+    // One copy in the current directory's own data folder, reached by a
+    // relative setting only.
+    fs::copy_file(STAND_IN_LIBRARY, cwd / "data/fieldstrength" / name);
+
+    struct Row {
+        const char* what;
+        std::string data_home;
+        bool beside, users_copy;
+        std::string loaded;  // empty: nothing is loaded
+    };
+    const std::vector<Row> rows{
+        {"beside the program and the user's", users.string(), true, true,
+         (program / name).string()},
+        {"the user's alone", users.string(), false, true,
+         (users / "fieldstrength" / name).string()},
+        {"a relative data directory is never the current one", "data", false, false, ""},
+        {"none anywhere", users.string(), false, false, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        fs::remove(program / name);
+        fs::remove(users / "fieldstrength" / name);
+        if (row.beside) fs::copy_file(STAND_IN_LIBRARY, program / name);
+        if (row.users_copy) fs::copy_file(STAND_IN_LIBRARY, users / "fieldstrength" / name);
+        test::EnvironmentGuard env;
+        env.set("XDG_DATA_HOME", row.data_home);
+        env.set("HOME", (root / "home").string());
+        const ProbeEnd end = run_probe(cwd, empty_fixed.string(), program);
+        if (row.loaded.empty()) {
+            EXPECT_EQ(end.status, 1) << end.output;
+            EXPECT_EQ(end.output.find(cwd.string()), std::string::npos) << end.output;
         } else {
             EXPECT_EQ(end.status, 0) << end.output;
             EXPECT_EQ(end.output, row.loaded);

@@ -104,7 +104,8 @@ class Journey:
 
     def start_past_configuration_message(self):
         self.start()
-        self.x.wait_for(MESSAGE_TITLE)
+        message = self.x.wait_for(MESSAGE_TITLE)
+        self.message_icon_sizes = self.x.icon_sizes(message)
         # The configuration message comes before the mode form is shown.
         assert IN_1 not in self.x.titles(), self.x.titles()
         self.dismiss_message(NO_CONFIG)
@@ -119,8 +120,15 @@ class Journey:
         self.x.close()
 
 
+ICON_SIZES = [(n, n) for n in (16, 24, 32, 48, 64, 128, 256)]
+
+
 def journey_start_without_configuration(j):
     j.start_past_configuration_message()
+    # The program's own icon in every size, on the form as on the message box.
+    mode_form = j.x.wait_for(IN_1)
+    assert sorted(j.x.icon_sizes(mode_form)) == ICON_SIZES, j.x.icon_sizes(mode_form)
+    assert sorted(j.message_icon_sizes) == ICON_SIZES, j.message_icon_sizes
     assert j.messages == [NO_CONFIG] or NO_CONFIG in j.messages[0]
     assert len(j.messages) == 1
 

@@ -209,6 +209,24 @@ class XSession:
             time.sleep(0.05)
         raise Timeout(f"window {title!r} still visible")
 
+    def icon_images(self, wid):
+        """The icon images that the window gives the desktop in
+        _NET_WM_ICON, in its order, as (width, height, ARGB pixels row by
+        row); empty for none."""
+        window = self.x.create_resource_object("window", wid)
+        prop = window.get_full_property(self.x.intern_atom("_NET_WM_ICON"), 0)
+        values = list(prop.value) if prop else []
+        images = []
+        while len(values) >= 2:
+            width, height = values[0], values[1]
+            images.append((width, height, values[2:2 + width * height]))
+            values = values[2 + width * height:]
+        return images
+
+    def icon_sizes(self, wid):
+        """The sizes (width, height) of the window's icon images."""
+        return [(w, h) for w, h, _ in self.icon_images(wid)]
+
     def geometry(self, wid):
         out = self.xdotool("getwindowgeometry", "--shell", str(wid))
         values = dict(line.split("=") for line in out.split())

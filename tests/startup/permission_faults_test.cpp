@@ -13,6 +13,7 @@
 #include "calculation_library.h"
 #include "calculation_run.h"
 #include "data_directories.h"
+#include "environment.h"
 #include "file_bytes.h"
 #include "last_input_file.h"
 #include "other_user.h"
@@ -53,6 +54,10 @@ TEST(PermissionFaults, AnInputFileThatCannotBeWrittenStopsTheRunAndKeepsTheOldOn
             fs::permissions(file, row.file_perms);
         }
         fs::permissions(dir.path(), row.dir_perms);
+        // Where the program's directory takes no Last_input.txt, the user's
+        // data directory would: here it is refused as well.
+        test::EnvironmentGuard env;
+        env.set("XDG_DATA_HOME", (dir / "refused").string());
 
         const int status = as_other_user([&] {
             CalculationCase c;

@@ -12,6 +12,8 @@ Each journey ends its wine server and its X server whatever happens, and
 fails when it leaves a process of its own running.
 
     win32_e2e_test.py BIN_DIR ARTIFACT_DIR --wine-prefix DIR --linux-batch EXE [journey ...]
+    win32_e2e_test.py INSTALLED_DIR ARTIFACT_DIR --in-place --wine-prefix DIR --linux-batch EXE
+        [journey ...]
     win32_e2e_test.py BIN_DIR ARTIFACT_DIR --wine-prefix DIR --pictures DOCS --slow-library DLL
         --border-data FILE
 
@@ -179,14 +181,32 @@ class WineSession(XSession):
                        check=True, capture_output=True, timeout=30)
 
 
+def program_icon(size, pixels):
+    """Whether an icon image of `size` square dots is the program's: opaque
+    blue below the middle of the mast's feet and white at the top of the
+    mast, as packaging/icons/fieldstrength.svg draws them."""
+    def at(x, y):
+        argb = pixels[y * size + x]
+        return (argb >> 24) & 255, (argb >> 16) & 255, (argb >> 8) & 255, argb & 255
+    a, r, g, b = at(size // 2, size * 236 // 256)
+    edge_blue = a > 200 and b > 100 and b > r + 60
+    a, r, g, b = at(size // 2, size * 120 // 256)
+    mast_white = a > 200 and min(r, g, b) > 200
+    return edge_blue and mast_white
+
+
 class Journey:
     def __init__(self, args, name, run, library=None):
         self.args = args
         self.name = name
-        self.dir = tempfile.mkdtemp(prefix=f"fsf-win32-e2e-{name}-")
-        shutil.copy2(os.path.join(args.bin_dir, PROGRAM), self.dir)
-        shutil.copy2(library or os.path.join(args.bin_dir, LIBRARY),
-                     os.path.join(self.dir, LIBRARY))
+        if args.in_place:
+            # An installed program, run where it was installed and left there.
+            self.dir = args.bin_dir
+        else:
+            self.dir = tempfile.mkdtemp(prefix=f"fsf-win32-e2e-{name}-")
+            shutil.copy2(os.path.join(args.bin_dir, PROGRAM), self.dir)
+            shutil.copy2(library or os.path.join(args.bin_dir, LIBRARY),
+                         os.path.join(self.dir, LIBRARY))
         self.x = WineSession(os.path.join(args.artifacts, name), run, args.wine_prefix)
         self.messages = []
         self.owners = []  # of each message box
@@ -209,6 +229,12 @@ class Journey:
         assert IN_1 not in self.x.titles(), self.x.titles()
         self.dismiss_message(NO_CONFIG)
         in_1 = self.x.wait_for(IN_1)
+        # The program's own icon, which wine hands the desktop from the
+        # window class in the two sizes of a window's icons: the mast on its
+        # blue square, not the system's icon for any program.
+        images = {(w, h): pixels for w, h, pixels in self.x.icon_images(in_1)}
+        assert sorted(images) == [(16, 16), (32, 32)], sorted(images)
+        assert program_icon(32, images[(32, 32)]), "the form shows no icon of the program's"
         self.x.screenshot("mode-form")
         return in_1
 
@@ -235,7 +261,8 @@ class Journey:
 
     def close(self):
         self.x.close()
-        shutil.rmtree(self.dir, ignore_errors=True)
+        if not self.args.in_place:
+            shutil.rmtree(self.dir, ignore_errors=True)
 
 
 def through_point_forms(j, seen):
@@ -551,6 +578,8 @@ def main():
     ap.add_argument("--pictures")
     ap.add_argument("--slow-library")
     ap.add_argument("--border-data", help="the stand-in's border file, for the pictures")
+    ap.add_argument("--in-place", action="store_true",
+                    help="run the program in BIN_DIR itself (an installed program), not a copy")
     ap.add_argument("journeys", nargs="*")
     args = ap.parse_intermixed_args()
     args.wine_prefix = os.path.abspath(args.wine_prefix)

@@ -1,0 +1,177 @@
+# What `cmake --install` lays out and what CPack packs.
+#
+# Linux: the programs as a folder of their own, lib/fieldstrength/ (the
+# windowed program, the batch program, the stand-in library beside them as
+# the program looks for it, the stand-in's sample data, a PATH.DAT example,
+# README, licence), links in bin/, the desktop entry, the icons, AppStream
+# metainfo and the batch program's manual page. CPack: a .deb.
+#
+# Windows: the folder fieldstrength/ of the zip for Windows users, and an
+# NSIS installer of the same files (per-user by default).
+
+set(FSF_APP_ID org.fieldstrength.fieldstrength)
+
+if(WIN32)
+  set(FSF_FOLDER .)
+  install(TARGETS fieldstrength-batch RUNTIME DESTINATION ${FSF_FOLDER})
+  if(TARGET fieldstrength)
+    install(TARGETS fieldstrength RUNTIME DESTINATION ${FSF_FOLDER})
+  endif()
+  install(TARGETS ZIVIZ_O6 RUNTIME DESTINATION ${FSF_FOLDER} LIBRARY DESTINATION ${FSF_FOLDER})
+  # Texts for Windows users carry Windows line ends.
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README-Windows.txt
+                 ${CMAKE_BINARY_DIR}/packaging/README-Windows.txt NEWLINE_STYLE CRLF)
+  configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/packaging/LICENSE.txt
+                 NEWLINE_STYLE CRLF)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/PATH.DAT.example
+                 ${CMAKE_BINARY_DIR}/packaging/PATH.DAT.example NEWLINE_STYLE CRLF)
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/README-Windows.txt
+                ${CMAKE_BINARY_DIR}/packaging/LICENSE.txt
+                ${CMAKE_BINARY_DIR}/packaging/PATH.DAT.example
+          DESTINATION ${FSF_FOLDER})
+  install(FILES ${PROJECT_SOURCE_DIR}/engine/data/border/border.xyz
+          DESTINATION ${FSF_FOLDER}/data/border)
+else()
+  set(FSF_FOLDER lib/fieldstrength)
+  install(TARGETS fieldstrength-batch RUNTIME DESTINATION ${FSF_FOLDER})
+  if(TARGET fieldstrength)
+    install(TARGETS fieldstrength RUNTIME DESTINATION ${FSF_FOLDER})
+  endif()
+  # Loaded by the programs at run time from their own folder; no link, no
+  # soname: it stands for a library that its users drop in its place.
+  install(TARGETS ZIVIZ_O6 LIBRARY DESTINATION ${FSF_FOLDER} NAMELINK_SKIP)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+                ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+          DESTINATION ${FSF_FOLDER})
+  install(FILES ${PROJECT_SOURCE_DIR}/engine/data/border/border.xyz
+          DESTINATION ${FSF_FOLDER}/data/border)
+  # A PATH.DAT naming the installed sample data, as an example to copy into
+  # ~/.config/fieldstrength/ (the program reads one there when none is beside
+  # it); written with the prefix that the installation really has.
+  install(CODE [[
+    set(folder "${CMAKE_INSTALL_PREFIX}/lib/fieldstrength")
+    file(WRITE "$ENV{DESTDIR}${folder}/PATH.DAT.example"
+         "TOPO=${folder}/data/topo\r\nBORDER=${folder}/data/border\r\nMORPHO=${folder}/data/morpho\r\n")
+  ]])
+  # The commands, as links into the folder: each program finds its library
+  # and data beside its own real file.
+  foreach(program fieldstrength fieldstrength-batch)
+    if(TARGET ${program})
+      install(CODE "
+        file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin\")
+        file(CREATE_LINK ../lib/fieldstrength/${program}
+             \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/${program}\" SYMBOLIC)
+      ")
+    endif()
+  endforeach()
+
+  if(TARGET fieldstrength)
+    install(FILES ${PROJECT_SOURCE_DIR}/packaging/linux/fieldstrength.desktop
+            DESTINATION share/applications)
+    foreach(size 16 24 32 48 64 128 256)
+      install(FILES ${PROJECT_SOURCE_DIR}/packaging/icons/fieldstrength-${size}.png
+              DESTINATION share/icons/hicolor/${size}x${size}/apps RENAME fieldstrength.png)
+    endforeach()
+    install(FILES ${PROJECT_SOURCE_DIR}/packaging/icons/fieldstrength.svg
+            DESTINATION share/icons/hicolor/scalable/apps)
+    configure_file(${PROJECT_SOURCE_DIR}/packaging/linux/fieldstrength.metainfo.xml.in
+                   ${CMAKE_BINARY_DIR}/packaging/${FSF_APP_ID}.metainfo.xml @ONLY)
+    install(FILES ${CMAKE_BINARY_DIR}/packaging/${FSF_APP_ID}.metainfo.xml
+            DESTINATION share/metainfo)
+  endif()
+
+  # The manual pages, compressed as Debian keeps them.
+  find_program(FSF_GZIP gzip)
+  set(pages)
+  foreach(page fieldstrength fieldstrength-batch)
+    if(TARGET ${page})
+      configure_file(${PROJECT_SOURCE_DIR}/packaging/linux/${page}.1.in
+                     ${CMAKE_BINARY_DIR}/packaging/${page}.1 @ONLY)
+      add_custom_command(
+        OUTPUT ${CMAKE_BINARY_DIR}/packaging/${page}.1.gz
+        COMMAND ${FSF_GZIP} -9 -n -c ${CMAKE_BINARY_DIR}/packaging/${page}.1 >
+                ${CMAKE_BINARY_DIR}/packaging/${page}.1.gz
+        DEPENDS ${CMAKE_BINARY_DIR}/packaging/${page}.1)
+      list(APPEND pages ${CMAKE_BINARY_DIR}/packaging/${page}.1.gz)
+    endif()
+  endforeach()
+  add_custom_target(fsf_manual_pages ALL DEPENDS ${pages})
+  install(FILES ${pages} DESTINATION share/man/man1)
+
+  # What Debian asks of every package's documentation.
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/linux/copyright
+                 ${CMAKE_BINARY_DIR}/packaging/copyright COPYONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/copyright DESTINATION share/doc/fieldstrength)
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/linux/lintian-overrides
+          DESTINATION share/lintian/overrides RENAME fieldstrength)
+  # The releases in Debian's form, which the package tools read.
+  add_custom_command(
+    OUTPUT ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+    COMMAND ${FSF_GZIP} -9 -n -c ${PROJECT_SOURCE_DIR}/packaging/linux/changelog.Debian.in >
+            ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/linux/changelog.Debian.in)
+  add_custom_target(fsf_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.gz DESTINATION share/doc/fieldstrength)
+endif()
+
+# --- CPack ------------------------------------------------------------------
+set(CPACK_PACKAGE_NAME fieldstrength)
+set(CPACK_PACKAGE_VENDOR "${FSF_COMPANY}")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Test front end for a field strength calculation library")
+set(CPACK_PACKAGE_DESCRIPTION
+    "A desktop program with which radio engineers test a library that calculates
+field strengths between mobile radio stations, and towards coordination and
+border lines, and a batch program that runs saved inputs through a library
+build and compares the results with an earlier run. A stand-in library comes
+with it.")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_PACKAGE_CONTACT "The fieldstrength developers <fieldstrength@example.org>")
+set(CPACK_STRIP_FILES TRUE)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cpack_options.cmake)
+
+if(WIN32)
+  set(CPACK_GENERATOR "ZIP;NSIS")
+  set(CPACK_PACKAGE_INSTALL_DIRECTORY fieldstrength)
+  set(CPACK_NSIS_PACKAGE_NAME "fieldstrength")
+  set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY fieldstrength)
+  set(CPACK_NSIS_DISPLAY_NAME "fieldstrength")
+  set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/packaging/icons/fieldstrength.ico)
+  set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/packaging/icons/fieldstrength.ico)
+  set(CPACK_NSIS_INSTALLED_ICON_NAME fieldstrength.exe)
+  set(CPACK_PACKAGE_EXECUTABLES "fieldstrength;Field strength")
+  set(CPACK_NSIS_MODIFY_PATH OFF)
+  set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+  set(CPACK_NSIS_UNINSTALL_NAME "Uninstall")
+  # A user's own installation by default, no administrator needed: into
+  # %LOCALAPPDATA%\Programs\fieldstrength, the Start menu and the list of
+  # installed programs of that user. CPack's own installer script, with its
+  # choices for all users turned into the user's.
+  set(CPACK_NSIS_INSTALL_ROOT "$LOCALAPPDATA\\\\Programs")
+  file(READ ${CMAKE_ROOT}/Modules/Internal/CPack/NSIS.template.in nsis_template)
+  string(REPLACE "RequestExecutionLevel admin" "RequestExecutionLevel user" nsis_template
+                 "${nsis_template}")
+  string(REPLACE "SetShellVarContext all" "SetShellVarContext current" nsis_template
+                 "${nsis_template}")
+  string(REPLACE "HKLM \"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"
+                 "SHCTX \"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"
+                 nsis_template "${nsis_template}")
+  string(REPLACE "StrCpy $INSTDIR \"$DOCUMENTS\\@CPACK_PACKAGE_INSTALL_DIRECTORY@\""
+                 "StrCpy $INSTDIR \"@CPACK_NSIS_INSTALL_ROOT@\\@CPACK_PACKAGE_INSTALL_DIRECTORY@\""
+                 nsis_template "${nsis_template}")
+  file(WRITE ${CMAKE_BINARY_DIR}/packaging/nsis/NSIS.template.in "${nsis_template}")
+  list(PREPEND CMAKE_MODULE_PATH ${CMAKE_BINARY_DIR}/packaging/nsis)
+else()
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION science)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # The stand-in is no library of the loader's cache: scripts of our own take
+  # the place of the ones that would run ldconfig for it.
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/linux/postinst
+                                         ${PROJECT_SOURCE_DIR}/packaging/linux/postrm)
+endif()
+
+include(CPack)

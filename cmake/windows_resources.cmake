@@ -1,0 +1,40 @@
+# The Windows resources of the program's binaries: the version information,
+# from the project's one version, and the program's icon as resource 1, which
+# the forms' window class loads.
+#
+#   fsf_windows_resources(TARGET DESCRIPTION "..." [ICON])
+
+set(FSF_ICON_FILE ${PROJECT_SOURCE_DIR}/packaging/icons/fieldstrength.ico)
+
+function(fsf_windows_resources target)
+  cmake_parse_arguments(ARG "ICON" "DESCRIPTION" "" ${ARGN})
+  get_target_property(type ${target} TYPE)
+  get_target_property(output_name ${target} OUTPUT_NAME)
+  if(NOT output_name)
+    set(output_name ${target})
+  endif()
+  if(type STREQUAL "SHARED_LIBRARY")
+    set(FSF_RC_FILE_TYPE VFT_DLL)
+    get_target_property(prefix ${target} PREFIX)
+    if(NOT prefix)
+      set(prefix "")
+    endif()
+    set(FSF_RC_FILE_NAME "${prefix}${output_name}.dll")
+  else()
+    set(FSF_RC_FILE_TYPE VFT_APP)
+    set(FSF_RC_FILE_NAME "${output_name}.exe")
+  endif()
+  set(FSF_RC_DESCRIPTION "${ARG_DESCRIPTION}")
+  set(FSF_RC_INTERNAL_NAME "${output_name}")
+  set(FSF_RC_ICON_LINE "")
+  if(ARG_ICON)
+    set(FSF_RC_ICON_LINE "1 ICON \"${FSF_ICON_FILE}\"")
+  endif()
+  set(rc ${CMAKE_CURRENT_BINARY_DIR}/resources/${target}_version.rc)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/version_resource.rc.in ${rc} @ONLY)
+  if(ARG_ICON)
+    set_source_files_properties(${rc} TARGET_DIRECTORY ${target} PROPERTIES
+                                OBJECT_DEPENDS ${FSF_ICON_FILE})
+  endif()
+  target_sources(${target} PRIVATE ${rc})
+endfunction()

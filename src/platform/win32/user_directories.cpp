@@ -1,0 +1,59 @@
+#include "user_directories.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace fsf::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::variant<fs::path, std::string> below_variable(const wchar_t* variable, const char* name) {
+    const wchar_t* set = _wgetenv(variable);
+    if (set && *set) {
+        const fs::path base(set);
+        if (base.is_absolute()) return base / kUserFolderName;
+    }
+    return std::string("%") + name + "% names no directory";
+}
+
+}  // namespace
+
+std::variant<fs::path, std::string> user_data_directory() {
+    return below_variable(L"LOCALAPPDATA", "LOCALAPPDATA");
+}
+
+std::variant<fs::path, std::string> user_config_directory() {
+    return below_variable(L"APPDATA", "APPDATA");
+}
+
+bool file_place_writable(const fs::path& file) {
+    const DWORD attributes = GetFileAttributesW(file.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+        (attributes & FILE_ATTRIBUTE_READONLY) == 0) {
+        // Opened for writing without changing a byte of it.
+        HANDLE existing = CreateFileW(file.c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (existing != INVALID_HANDLE_VALUE) {
+            CloseHandle(existing);
+            return true;
+        }
+    }
+    // The directory's access lists decide whether it takes a new file: a
+    // file of a free name is made there and goes again as it is closed.
+    const fs::path directory = file.parent_path().empty() ? fs::path(L".") : file.parent_path();
+    const std::wstring probe = (directory / (file.filename().wstring() + L"." +
+                                             std::to_wstring(GetCurrentProcessId()) + L".probe"))
+                                   .wstring();
+    HANDLE made = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (made == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(made);
+    return true;
+}
+
+}  // namespace fsf::platform

@@ -1,0 +1,242 @@
+// A program installed where its user may not write: Last_input.txt goes to
+// the user's data directory and is recalled from there, PATH.DAT and
+// DRIVE.DAT come from the user's configuration directory when none is beside
+// the program. Root passes every permission check, so where the tests run as
+// root the run and the recall happen in a child that has given root up.
+#ifndef _WIN32
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "calculation_library.h"
+#include "calculation_run.h"
+#include "data_directories.h"
+#include "environment.h"
+#include "file_bytes.h"
+#include "last_input_file.h"
+#include "other_user.h"
+#include "startup.h"
+#include "startup_test_support.h"
+
+namespace fsf {
+namespace {
+
+namespace fs = std::filesystem;
+
+using test::as_other_user;
+using test::kNobody;
+
+int calls = 0;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+extern "C" void ZIVIZ_O6_CALL installed_counting_entry(ZIVIZ_O6_PARAMETERS) { ++calls; }
+#pragma GCC diagnostic pop
+
+const std::string kEarlier = "0,0,0,0.1\r\n\"earlier input\"\r\n";
+
+// A program directory and a user's data directory, the second made writable
+// for whoever runs the step.
+struct Places {
+    Places() {
+        fs::create_directory(data_home.path() / "data");
+        fs::permissions(data_home.path(), fs::perms(0755));
+        fs::permissions(data_home.path() / "data", fs::perms(0777));
+        env.set("XDG_DATA_HOME", (data_home.path() / "data").string());
+    }
+    ~Places() {
+        std::error_code ignored;
+        fs::permissions(program.path(), fs::perms(0700), ignored);
+    }
+    fs::path users_file() const { return data_home.path() / "data/fieldstrength/Last_input.txt"; }
+    fs::path programs_file() const { return program / kLastInputFileName; }
+
+    test::ProgramDirectory program;
+    test::ProgramDirectory data_home;
+    test::EnvironmentGuard env;
+};
+
+enum class OldFile { none, writable, read_only };
+enum class Place { program, user, refused };
+
+TEST(InstalledProgram, TheRunKeepsLastInputWhereItCanAndTheRecallReadsItThere) {
+    struct Row {
+        const char* what;
+        fs::perms dir_perms;
+        OldFile old;
+        Place place;
+    };
+    const Row rows[] = {
+        {"a writable program directory", fs::perms(0777), OldFile::none, Place::program},
+        {"a writable program directory with its earlier file", fs::perms(0777), OldFile::writable,
+         Place::program},
+        // The file is refused as before: the directory could replace it.
+        {"a writable program directory with a read-only file", fs::perms(0777), OldFile::read_only,
+         Place::refused},
+        {"no new file, but the earlier file may be written", fs::perms(0555), OldFile::writable,
+         Place::program},
+        {"no new file and none there", fs::perms(0555), OldFile::none, Place::user},
+        {"no new file and a read-only file there", fs::perms(0555), OldFile::read_only,
+         Place::user},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Places places;
+        if (row.old != OldFile::none) {
+            places.program.write(kLastInputFileName, kEarlier);
+            fs::permissions(places.programs_file(),
+                            row.old == OldFile::writable ? fs::perms(0666) : fs::perms(0444));
+        }
+        fs::permissions(places.program.path(), row.dir_perms);
+
+        CalculationCase stored;
+        stored.CMODE = -3;
+        stored.B_DIST = 7;
+        const std::string expected = last_input_contents(stored, stored.compose_intstr());
+        const int status = as_other_user([&] {
+            EntryLibrary library(&installed_counting_entry);
+            CalculationResults results;
+            calls = 0;
+            const auto failure = calculation_run(stored, places.program.path(), library, results);
+            if (row.place == Place::refused) {
+                if (!failure) return 1;
+                if (failure->find(places.programs_file().string()) == std::string::npos) return 2;
+                return calls == 0 ? 0 : 3;
+            }
+            if (failure) {
+                std::fprintf(stderr, "%s\n", failure->c_str());
+                return 4;
+            }
+            if (calls != 1) return 3;
+            // The recall, at the next start, finds what the run kept.
+            CalculationCase c;
+            RecordingMessages messages;
+            test::TestForms forms{c, messages};
+            if (!recall_previous_input(c, places.program.path(), forms, messages)) {
+                for (const auto& m : messages.texts) std::fprintf(stderr, "%s\n", m.c_str());
+                return 5;
+            }
+            return c.CMODE == -3 && c.B_DIST == 7 ? 0 : 6;
+        });
+        EXPECT_EQ(status, 0) << "1: reported as success, 2: file not named, 3: library called "
+                                "wrongly, 4: reported as a failure, 5: not recalled, 6: other "
+                                "values recalled";
+        fs::permissions(places.program.path(), fs::perms(0700));
+        switch (row.place) {
+            case Place::program:
+                EXPECT_EQ(test::file_bytes(places.programs_file()), expected);
+                EXPECT_FALSE(fs::exists(places.users_file()));
+                break;
+            case Place::user:
+                EXPECT_EQ(test::file_bytes(places.users_file()), expected);
+                if (row.old == OldFile::none) {
+                    EXPECT_FALSE(fs::exists(places.programs_file()));
+                } else {
+                    EXPECT_EQ(test::file_bytes(places.programs_file()), kEarlier);
+                }
+                break;
+            case Place::refused:
+                EXPECT_EQ(test::file_bytes(places.programs_file()), kEarlier);
+                EXPECT_FALSE(fs::exists(places.users_file()));
+                break;
+        }
+    }
+}
+
+TEST(InstalledProgram, TheMessagesNameTheFileInTheUsersDataDirectory) {
+    struct Row {
+        const char* what;
+        bool users_data_writable;
+    };
+    const Row rows[] = {{"the recall finds no file", true},
+                        {"the run may write neither place", false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Places places;
+        fs::permissions(places.program.path(), fs::perms(0555));
+        if (!row.users_data_writable) fs::permissions(places.data_home / "data", fs::perms(0555));
+        const std::string name = places.users_file().string();
+        const int status = as_other_user([&] {
+            if (row.users_data_writable) {
+                CalculationCase c;
+                RecordingMessages messages;
+                test::TestForms forms{c, messages};
+                if (recall_previous_input(c, places.program.path(), forms, messages)) return 1;
+                const std::vector<std::string> expected{"No previous input was found: the file " +
+                                                        name +
+                                                        " is missing. Nothing has been changed."};
+                if (messages.texts == expected) return 0;
+                for (const auto& m : messages.texts) std::fprintf(stderr, "%s\n", m.c_str());
+                return 2;
+            }
+            CalculationCase c;
+            EntryLibrary library(&installed_counting_entry);
+            CalculationResults results;
+            calls = 0;
+            const auto failure = calculation_run(c, places.program.path(), library, results);
+            if (!failure) return 1;
+            if (failure->rfind("The file " + name + " could not be written: ", 0) != 0) {
+                std::fprintf(stderr, "%s\n", failure->c_str());
+                return 2;
+            }
+            return calls == 0 ? 0 : 3;
+        });
+        EXPECT_EQ(status, 0) << "1: no failure, 2: another message, 3: library called";
+    }
+}
+
+TEST(InstalledProgram, DataDirectoriesFromBesideTheProgramFirstThenTheUsersConfiguration) {
+    struct Row {
+        const char* what;
+        std::string beside_path, beside_drive, users_path, users_drive;  // empty: no such file
+        std::string border;
+        bool no_file_message;
+    };
+    const std::string path_dat = "TOPO=F:\\T\r\nBORDER=F:\\B\r\nMORPHO=F:\\M\r\n";
+    const std::string users_path_dat = "TOPO=G:\\T\r\nBORDER=G:\\B\r\nMORPHO=G:\\M\r\n";
+    const Row rows[] = {
+        {"PATH.DAT in both", path_dat, "", users_path_dat, "", "F:\\B", false},
+        {"DRIVE.DAT beside, PATH.DAT the user's", "", "E\r\n", users_path_dat, "", "E:\\BORDER",
+         false},
+        {"the user's PATH.DAT alone", "", "", users_path_dat, "", "G:\\B", false},
+        {"the user's DRIVE.DAT alone", "", "", "", "H\r\n", "H:\\BORDER", false},
+        {"the user's PATH.DAT before the user's DRIVE.DAT", "", "", users_path_dat, "H\r\n",
+         "G:\\B", false},
+        {"none anywhere", "", "", "", "", "C:\\BORDER", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        test::ProgramDirectory program;
+        test::ProgramDirectory config_home;
+        test::EnvironmentGuard env;
+        env.set("XDG_CONFIG_HOME", config_home.path().string());
+        fs::create_directory(config_home / "fieldstrength");
+        if (!row.beside_path.empty()) program.write(kPathFileName, row.beside_path);
+        if (!row.beside_drive.empty()) program.write(kDriveFileName, row.beside_drive);
+        if (!row.users_path.empty()) {
+            config_home.write("fieldstrength/PATH.DAT", row.users_path);
+        }
+        if (!row.users_drive.empty()) {
+            config_home.write("fieldstrength/DRIVE.DAT", row.users_drive);
+        }
+
+        CalculationCase c;
+        RecordingMessages messages;
+        data_directory_step(c, program.path(), messages);
+        EXPECT_EQ(c.get(Field::BORDER_PATH), test::path63(row.border));
+        if (row.no_file_message) {
+            EXPECT_EQ(messages.texts, std::vector<std::string>{std::string(kNoDirectoryFile)});
+        } else {
+            EXPECT_TRUE(messages.texts.empty());
+        }
+    }
+}
+
+}  // namespace
+}  // namespace fsf
+
+#endif
