@@ -1,5 +1,6 @@
 // The Windows tests' message loop: runs it until a condition holds, as the
-// program's own loop would deliver the messages meanwhile.
+// program's own loop would deliver the messages meanwhile, and keys sent
+// through it.
 #pragma once
 
 #include <windows.h>
@@ -20,6 +21,19 @@ inline bool pump_until(const std::function<bool()>& done, int ms = 5000) {
         Win32FrontEnd::pump();
     }
     return true;
+}
+
+// A key pressed on `target` as the message loop gets it.
+inline void key(HWND target, WPARAM vk) {
+    for (UINT message : {WM_KEYDOWN, WM_KEYUP}) {
+        MSG m{};
+        m.hwnd = target;
+        m.message = message;
+        m.wParam = vk;
+        m.lParam = message == WM_KEYUP ? static_cast<LPARAM>(0xC0000001) : 1;
+        Win32FrontEnd::dispatch(m);
+    }
+    Win32FrontEnd::pump();
 }
 
 }  // namespace fsf::forms::win32_test

@@ -31,6 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 using forms_test::chosen;
 using forms_test::Chosen;
+using win32_test::key;
 using win32_test::pump_until;
 
 fs::path fresh_dir(const std::wstring& name) {
@@ -59,19 +60,6 @@ RECT rect_in_form(HWND control) {
     GetWindowRect(control, &r);
     MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&r), 2);
     return r;
-}
-
-// A key pressed on `target` as the message loop gets it.
-void key(HWND target, WPARAM vk) {
-    for (UINT message : {WM_KEYDOWN, WM_KEYUP}) {
-        MSG m{};
-        m.hwnd = target;
-        m.message = message;
-        m.wParam = vk;
-        m.lParam = message == WM_KEYUP ? static_cast<LPARAM>(0xC0000001) : 1;
-        Win32FrontEnd::dispatch(m);
-    }
-    Win32FrontEnd::pump();
 }
 
 class NoEvents : public FormEvents {

@@ -33,15 +33,7 @@ void ctrl_key(HWND target, WPARAM vk) {
     GetKeyboardState(state);
     state[VK_CONTROL] = state[VK_LCONTROL] = 0x80;
     SetKeyboardState(state);
-    for (UINT message : {WM_KEYDOWN, WM_KEYUP}) {
-        MSG m{};
-        m.hwnd = target;
-        m.message = message;
-        m.wParam = vk;
-        m.lParam = message == WM_KEYUP ? static_cast<LPARAM>(0xC0000001) : 1;
-        Win32FrontEnd::dispatch(m);
-    }
-    Win32FrontEnd::pump();
+    win32_test::key(target, vk);
     state[VK_CONTROL] = state[VK_LCONTROL] = 0;
     SetKeyboardState(state);
 }
