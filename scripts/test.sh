@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the suite, the same suite built with
-# clang, with AddressSanitizer and UndefinedBehaviorSanitizer, short fuzz
+# Sets up, builds and runs every test: the suite (GCC), the same suite built
+# with clang, AddressSanitizer and UndefinedBehaviorSanitizer, short fuzz
 # runs, the Windows build under wine, and the installed package. Each build
 # is a configuration of CMakePresets.json; JOBS sets the parallel jobs
 # (default: every core).
@@ -21,13 +21,8 @@ else
   echo "Not run: installing a package needs root (CI runs as root)."
 fi
 
-echo "== Build with clang and run the unit tests"
-# Everything builds; the journeys through the real program in Xvfb already
-# ran with the GCC build above.
-bash scripts/build.sh clang
-ctest --preset clang -j"$JOBS" -E '^e2e_'
-
-echo "== Build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
+# The second compiler builds the whole tree once more, with the sanitizers.
+echo "== Build with clang and test with AddressSanitizer and UndefinedBehaviorSanitizer"
 bash scripts/build.sh sanitizers
 ctest --preset sanitizers -j"$JOBS"
 
@@ -35,4 +30,4 @@ echo "== Short fuzz runs"
 FUZZ_SECONDS="${FUZZ_SECONDS:-10}" bash scripts/fuzz.sh
 
 echo "== Windows build, tested under wine"
-bash scripts/windows_test.sh
+FSF_LINUX_BUILD="$here/build" bash scripts/windows_test.sh

@@ -108,8 +108,12 @@ step "build"
 cmake --build "$build" -- -j"$jobs"
 
 step "Linux build of the batch program, to compare with"
-reference="$build/linux-reference"
-(cd "$here" && cmake --preset batch-only -B "$reference" >/dev/null)
+# FSF_LINUX_BUILD names a Linux build that has them already (the test
+# command's own); otherwise they are built here.
+reference="${FSF_LINUX_BUILD:-$build/linux-reference}"
+if [ -z "${FSF_LINUX_BUILD:-}" ]; then
+  (cd "$here" && cmake --preset batch-only -B "$reference" >/dev/null)
+fi
 cmake --build "$reference" --target fieldstrength-batch ZIVIZ_O6 -- -j"$jobs" >/dev/null
 
 step "tests under wine"
