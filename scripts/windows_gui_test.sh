@@ -120,7 +120,7 @@ if [ "$pictures" = "--pictures" ]; then
 fi
 
 echo "== Windows: fieldstrength.exe under wine, driven as a user"
-linux_batch="$build/linux-reference/bin/fieldstrength-batch"
+linux_batch="${FSF_LINUX_BUILD:-$build/linux-reference}/bin/fieldstrength-batch"
 [ -x "$linux_batch" ] ||
   { echo "$linux_batch is missing (scripts/windows_test.sh builds it)"; exit 1; }
 timeout 300 "$python" "$here/tests/win32_e2e/win32_e2e_test.py" "$unpacked/fieldstrength" \

@@ -74,7 +74,7 @@ echo "   $(echo "$have" | wc -l) files as in the zip, the uninstaller, the Start
 "$wineserver" -k
 
 echo "== Windows installer: the installed program, driven as a user"
-linux_batch="$build/linux-reference/bin/fieldstrength-batch"
+linux_batch="${FSF_LINUX_BUILD:-$build/linux-reference}/bin/fieldstrength-batch"
 timeout 300 "$python" "$here/tests/win32_e2e/win32_e2e_test.py" "$installed" \
   "$build/win32-installer-artifacts" --in-place --wine-prefix "$prefix" \
   --linux-batch "$linux_batch" point-to-point-by-keyboard

@@ -115,6 +115,8 @@ if [ -z "${FSF_LINUX_BUILD:-}" ]; then
   (cd "$here" && cmake --preset batch-only -B "$reference" >/dev/null)
 fi
 cmake --build "$reference" --target fieldstrength-batch ZIVIZ_O6 -- -j"$jobs" >/dev/null
+# The journeys compare with it as well.
+export FSF_LINUX_BUILD="$reference"
 
 step "tests under wine"
 # One server for all the test programs, gone 30 s after the last of them
