@@ -31,8 +31,23 @@ struct Slot {
     std::unique_ptr<WorkerProcess> worker;
     std::vector<SlotCase> cases;
     std::vector<std::uint64_t> tokens;  // of the cases, asked of this worker
-    std::size_t answered = 0;           // cases answered so far
+    std::size_t answered = 0;           // answers complete so far
+    std::size_t scanned = 0;            // of the output, up to the last answer's end
 };
+
+// Counts the answers that the worker's output completes after those counted
+// in `slot`: each byte is looked at about once, however many cases the
+// worker has, so a worker of many cases costs no more per case than one of
+// a few. (The answers themselves are read once, when the worker has ended.)
+bool more_answers_complete(Slot& slot) {
+    const std::string_view output = slot.worker->output();
+    const std::size_t before = slot.answered;
+    for (std::size_t to; (to = next_answer_end(output, slot.scanned)) != std::string_view::npos;) {
+        slot.scanned = to;
+        ++slot.answered;
+    }
+    return slot.answered > before;
+}
 
 // The answer that counts for each case a worker is done with.
 std::vector<WorkerAnswer> answers_of(const WorkerProcess& worker,
@@ -275,6 +290,7 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
         s.cases.clear();
         s.tokens.clear();
         s.answered = 0;
+        s.scanned = 0;
         const std::size_t wanted = cases_for_next_worker();
         while (s.cases.size() < wanted && cases_left() && !stopping()) {
             SlotCase c = take_next();
@@ -298,8 +314,7 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
         request.isolation = isolation;
         const bool others_run = running_workers();
         auto worker = std::make_unique<WorkerProcess>(settings.program, worker_arguments(request),
-                                                      Clock::now() + settings.timeout);
-        worker->set_isolation(isolation);
+                                                      Clock::now() + settings.timeout, isolation);
         // No descriptor for it now, but one comes back when a running worker
         // ends: its cases wait for that, first in the queue, in their order.
         // With no worker running none will come back, and the case fails.
@@ -363,12 +378,8 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
             if (s.worker->running()) {
                 // Each case has the time limit: a worker of several cases
                 // gets it anew with every answer.
-                if (s.cases.size() > 1) {
-                    const std::size_t answered = answers_of(*s.worker, s.tokens).size();
-                    if (answered > s.answered) {
-                        s.answered = answered;
-                        s.worker->set_deadline(now + settings.timeout);
-                    }
+                if (s.cases.size() > 1 && more_answers_complete(s)) {
+                    s.worker->set_deadline(now + settings.timeout);
                 }
                 continue;
             }

@@ -77,7 +77,7 @@ inline constexpr std::string_view kStoppedReason = "the batch was stopped before
 
 // The most cases a worker of a fresh mode runs: its command line holds them,
 // and 32 stay within the length that Windows allows one.
-inline constexpr std::size_t kFreshCasesPerWorker = 32;
+inline constexpr std::size_t kFreshCasesPerWorker = 200;
 
 void run_batch(std::size_t count, const BatchSettings& settings, const BatchCallbacks& callbacks);
 

@@ -7,6 +7,7 @@
 #include "batch_program.h"
 #include "calculation_library.h"
 #include "calculation_run.h"
+#include "last_input_file.h"
 #include "parent_link.h"
 #include "process_copy.h"
 #include "worker_process.h"
@@ -112,12 +113,33 @@ Outcome run_here(const CaseArguments& arguments, const std::filesystem::path& sc
     auto c = case_from_arguments(arguments);
     if (auto* problem = std::get_if<std::string>(&c)) return {failure_text(*problem, origin()), 2};
     CalculationResults results;
-    std::optional<std::string> failure =
-        calculation_run(std::get<CalculationCase>(c), scratch_dir, library, results);
+    // The worker's Last_input.txt is scratch, removed with its directory at
+    // the end of the batch: no wait for the disk. The one of the case before
+    // goes first, so that the file system sees a new file, not one replaced,
+    // which some write out to the disk at once.
+    std::error_code ignored;
+    std::filesystem::remove(scratch_dir / kLastInputFileName, ignored);
+    std::optional<std::string> failure = calculation_run(std::get<CalculationCase>(c), scratch_dir,
+                                                         library, results, platform::Flush::skipped);
     if (platform::current_process_id() != answerer) platform::end_this_process_now(0);
     platform::end_descendants();
     return failure ? Outcome{failure_text(*failure, origin()), 3}
                    : Outcome{results_text(results, origin()), 0};
+}
+
+// The work of a case short of the library's call, done on nothing: a copy
+// made ahead of its case does it while it waits, so that the pages its case
+// needs are its own before the case starts.
+void ready_for_case(const CaseArguments& arguments, platform::ProcessId process) {
+    const AnswerOrigin origin{arguments.token, process};
+    auto c = case_from_arguments(arguments);
+    if (const auto* calculation = std::get_if<CalculationCase>(&c)) {
+        CalculationResults results;
+        results.INTSTR = calculation->compose_intstr();
+        (void)last_input_contents(*calculation, results.INTSTR);
+        (void)results_text(results, origin);
+    }
+    (void)case_answers(failure_text("", origin), {arguments.token}, process);
 }
 
 // The answer of a case run in a copy of the worker, written again in the
@@ -190,41 +212,76 @@ void worker_main(const WorkerRequest& request, std::string_view link_text,
     }
     int status = 0;
     bool written = true;
-    for (std::size_t k = 0; k < cases.size(); ++k) {
-        const CaseArguments& arguments = *cases[k];
-        Outcome outcome;
-        if (request.isolation == Isolation::fork) {
-            // Nothing of this process's own left in its buffers, for the copy
-            // to write a second time.
-            std::fflush(stdout);
-            std::fflush(stderr);
-            auto copy = platform::run_in_copy([&] {
-                std::string answer =
-                    run_here(arguments, scratch_dir, library, platform::current_process_id())
-                        .answer;
-                // What the library printed, before the copy ends at once.
-                std::fflush(stdout);
-                std::fflush(stderr);
-                return answer;
-            });
-            if (auto* reason = std::get_if<std::string>(&copy)) {
-                outcome = {
-                    failure_text("no copy of the worker could be made for the case: " + *reason,
-                                 {arguments.token, worker}),
-                    3};
-            } else {
-                outcome = answer_of_copy(arguments, std::get<platform::CopyEnd>(copy));
-            }
-        } else {
-            outcome = run_here(arguments, scratch_dir, library, worker);
-        }
+    // Out at once: the batch has it even if a later case crashes.
+    auto answer = [&](const Outcome& outcome) {
         status = outcome.status;
         // What the library printed comes out before the answer is in: the
         // worker's end will not flush it.
         std::fflush(stdout);
         std::fflush(stderr);
-        // Out at once: the batch has it even if a later case crashes.
         written = !link.write(outcome.answer) && written;
+    };
+    if (request.isolation == Isolation::fork) {
+        // What every copy's work goes through up to the library, done once
+        // here: what it binds and the memory it takes are there in each copy
+        // from the start.
+        ready_for_case(request.case_arguments, worker);
+        // Each case's copy is made while the case before it runs, and readies
+        // itself; it starts once that case has its answer, while the copy
+        // before it ends.
+        auto make_copy = [&](const CaseArguments& arguments) {
+            // Nothing of this process's own left in its buffers, for the copy
+            // to write a second time.
+            std::fflush(stdout);
+            std::fflush(stderr);
+            return platform::ProcessCopy::make(
+                [&] { ready_for_case(arguments, platform::current_process_id()); },
+                [&] {
+                    std::string text = run_here(arguments, scratch_dir, library,
+                                                platform::current_process_id())
+                                           .answer;
+                    // What the library printed, before the copy ends at once.
+                    std::fflush(stdout);
+                    std::fflush(stderr);
+                    return text;
+                });
+        };
+        // A case's answer whole: its copy does nothing more but end.
+        auto answered = [](std::string_view output) {
+            return next_answer_end(output, 0) != std::string_view::npos;
+        };
+        auto current = make_copy(*cases.front());
+        if (auto* made = std::get_if<platform::ProcessCopy>(&current)) made->start();
+        for (std::size_t k = 0; k < cases.size(); ++k) {
+            const CaseArguments& arguments = *cases[k];
+            std::optional<std::variant<platform::ProcessCopy, std::string>> next;
+            if (k + 1 < cases.size()) next = make_copy(*cases[k + 1]);
+            auto* made = std::get_if<platform::ProcessCopy>(&current);
+            if (made) made->take_output(answered);
+            // The next case runs while this one's copy ends.
+            if (next) {
+                if (auto* following = std::get_if<platform::ProcessCopy>(&*next)) {
+                    following->start();
+                }
+            }
+            std::variant<platform::CopyEnd, std::string> end =
+                std::string("no copy of the worker could be made for the case: ");
+            if (made) {
+                end = made->wait();
+            } else {
+                std::get<std::string>(end) += std::get<std::string>(current);
+            }
+            if (auto* reason = std::get_if<std::string>(&end)) {
+                answer({failure_text(*reason, {arguments.token, worker}), 3});
+            } else {
+                answer(answer_of_copy(arguments, std::get<platform::CopyEnd>(end)));
+            }
+            if (next) current = std::move(*next);
+        }
+        platform::end_this_process_now(written ? status : 4);
+    }
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        answer(run_here(*cases[k], scratch_dir, library, worker));
         if (request.isolation == Isolation::reload && k + 1 < cases.size()) {
             // A thread of the library would run on in code that the unload
             // takes away; a library that stays keeps its data for the next

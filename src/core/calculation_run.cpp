@@ -16,10 +16,11 @@ std::string record_from_buffer(const char* buffer, std::size_t length) {
 std::optional<std::string> calculation_run(const CalculationCase& c,
                                            const std::filesystem::path& program_dir,
                                            CalculationLibrary& library,
-                                           CalculationResults& results) {
+                                           CalculationResults& results,
+                                           platform::Flush flush) {
     results.INTSTR = c.compose_intstr();
     if (auto failure =
-            write_program_last_input(program_dir, last_input_contents(c, results.INTSTR))) {
+            write_program_last_input(program_dir, last_input_contents(c, results.INTSTR), flush)) {
         return failure;
     }
 

@@ -8,6 +8,7 @@
 
 #include "calculation_case.h"
 #include "calculation_library.h"
+#include "replace_file.h"
 
 namespace fsf {
 
@@ -21,10 +22,13 @@ struct CalculationResults {
 // then not called) or when the library cannot be loaded or lacks its entry
 // (the file has been written by then). The scalars go to the library through
 // `results.cells` and come back there; `c` keeps the values the user entered.
+// Last_input.txt is written as write_program_last_input() writes it, with
+// `flush`.
 std::optional<std::string> calculation_run(const CalculationCase& c,
                                            const std::filesystem::path& program_dir,
                                            CalculationLibrary& library,
-                                           CalculationResults& results);
+                                           CalculationResults& results,
+                                           platform::Flush flush = platform::Flush::to_disk);
 
 // A zero byte that the library left in the counted bytes becomes a blank.
 std::string record_from_buffer(const char* buffer, std::size_t length);

@@ -27,7 +27,8 @@ fs::path last_input_path(const fs::path& program_dir) {
 }
 
 std::optional<std::string> write_program_last_input(const fs::path& program_dir,
-                                                    std::string_view contents) {
+                                                    std::string_view contents,
+                                                    platform::Flush flush) {
     const fs::path file = last_input_path(program_dir);
     if (file.parent_path() != program_dir) {
         std::error_code ec;
@@ -37,7 +38,7 @@ std::optional<std::string> write_program_last_input(const fs::path& program_dir,
                    platform::errno_text(ec.default_error_condition().value());
         }
     }
-    return write_last_input(file, contents);
+    return write_last_input(file, contents, flush);
 }
 
 std::string decimal_text(double value) {
@@ -58,8 +59,9 @@ std::string last_input_contents(const CalculationCase& c, std::string_view intst
     return out;
 }
 
-std::optional<std::string> write_last_input(const fs::path& file, std::string_view contents) {
-    if (auto reason = platform::replace_file(file, contents)) {
+std::optional<std::string> write_last_input(const fs::path& file, std::string_view contents,
+                                            platform::Flush flush) {
+    if (auto reason = platform::replace_file(file, contents, flush)) {
         return "The file " + path_text(file) + " could not be written: " + *reason;
     }
     return std::nullopt;

@@ -31,6 +31,12 @@ namespace fsf::platform {
 // The temporary's name is the target's with ".<process>.<n>.tmp" added.
 enum class Streams { refused, allowed };
 
+// Whether the bytes are forced onto the disk before the file takes its
+// place, and its directory after: so for every file that a user keeps. A
+// scratch file that the program removes itself at the end of its run loses
+// nothing in a crash, and need not wait for the disk.
+enum class Flush { to_disk, skipped };
+
 class FileReplacement {
   public:
     // The reason of a failure is the system's own text ("Permission
@@ -73,6 +79,6 @@ class FileReplacement {
 // a sticky directory holding another user's file) but the file itself may
 // be written, the file is written in place instead (emptied, then written).
 std::optional<std::string> replace_file(const std::filesystem::path& target,
-                                        std::string_view contents);
+                                        std::string_view contents, Flush flush = Flush::to_disk);
 
 }  // namespace fsf::platform

@@ -9,8 +9,10 @@ namespace fsf::platform {
 
 namespace fs = std::filesystem;
 
-std::variant<TemporaryDirectory, std::string> TemporaryDirectory::make(std::string_view prefix) {
-    auto base = system_temporary_directory();
+std::variant<TemporaryDirectory, std::string> TemporaryDirectory::make(std::string_view prefix,
+                                                                      TemporaryPlace place) {
+    auto base = place == TemporaryPlace::scratch ? scratch_temporary_directory()
+                                                 : system_temporary_directory();
     if (auto* reason = std::get_if<std::string>(&base)) return *reason;
     std::random_device random;
     std::error_code ec;

@@ -155,9 +155,10 @@ std::optional<Failure> flush(NativeHandle fd) {
     return std::nullopt;
 }
 
-std::optional<Failure> move_into_place(const fs::path& temporary, const fs::path& target) {
+std::optional<Failure> move_into_place(const fs::path& temporary, const fs::path& target,
+                                       bool flushed) {
     if (::rename(temporary.c_str(), target.c_str()) != 0) return failure_of(errno);
-    flush_directory(target);
+    if (flushed) flush_directory(target);
     return std::nullopt;
 }
 
@@ -188,7 +189,8 @@ std::optional<std::string> refused_for_writing(const Place& place) {
 // directory keeps another user's file from being replaced.
 bool for_want_of_permission(SystemError error) { return error == EACCES || error == EPERM; }
 
-std::optional<std::string> write_in_place(const fs::path& target, std::string_view contents) {
+std::optional<std::string> write_in_place(const fs::path& target, std::string_view contents,
+                                          bool flushed) {
     OwnedHandle fd(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd) return errno_text(errno);
     struct stat st {};
@@ -196,7 +198,7 @@ std::optional<std::string> write_in_place(const fs::path& target, std::string_vi
     if (!S_ISREG(st.st_mode)) return std::string(kNotARegularFile);
     if (::ftruncate(fd.get(), 0) != 0) return errno_text(errno);
     if (auto failure = write_all(fd.get(), contents, false)) return failure->reason;
-    if (::fsync(fd.get()) != 0) return errno_text(errno);
+    if (flushed && ::fsync(fd.get()) != 0) return errno_text(errno);
     if (!fd.close()) return errno_text(errno);
     return std::nullopt;
 }

@@ -82,7 +82,8 @@ unsigned ChildProcess::descriptors_held() { return 1; }
 void adopt_orphans() {}
 
 ChildProcess::ChildProcess(const std::filesystem::path& program,
-                           const std::vector<std::string>& arguments, std::string_view link_option)
+                           const std::vector<std::string>& arguments, std::string_view link_option,
+                           SymbolBinding)
     : state_(std::make_unique<State>()) {
     State& s = *state_;
     // A crashing child must end, not open an error dialog that waits for a
