@@ -82,6 +82,12 @@ std::vector<std::string> worker_arguments(const WorkerRequest& request) {
     return out;
 }
 
+std::size_t arguments_length(const std::vector<std::string>& arguments) {
+    std::size_t length = 0;
+    for (const std::string& a : arguments) length += a.size() + 1;
+    return length;
+}
+
 namespace {
 
 // A path as the worker was started with it, made absolute against the

@@ -58,6 +58,13 @@ struct WorkerRequest {
 // (kLinkOption), added where the worker is started. A fresh mode is named by
 // --isolation and its name.
 std::vector<std::string> worker_arguments(const WorkerRequest& request);
+// What arguments take of a command line, as platform::ChildProcess's
+// argument_room() counts it: each text with one more for its separator.
+std::size_t arguments_length(const std::vector<std::string>& arguments);
+// The most that one case adds to a worker's command line: its three options
+// and their values (the 374 characters of the fields as 748 hex digits, four
+// numbers, the token's 16 digits).
+inline constexpr std::size_t kCaseArgumentsBound = 1024;
 std::string path_argument(const std::filesystem::path& path);
 // Nothing for a text that is no path_argument() of a path.
 std::optional<std::filesystem::path> path_from_argument(std::string_view argument);

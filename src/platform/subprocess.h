@@ -95,6 +95,13 @@ class ChildProcess {
     // starts.
     static unsigned descriptors_held();
 
+    // How many characters the arguments of a child may take in all, each
+    // counted with one more for its separator: Windows' command line holds
+    // 32,767 (less the program's name and the link, for which a margin is
+    // kept); on POSIX a quarter of the system's room for arguments and
+    // environment, and never more than a megabyte.
+    static std::size_t argument_room();
+
     struct State;
 
   private:

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "worker.h"
 
@@ -224,6 +226,25 @@ TEST(BatchProtocol, TheWorkerCommandLine) {
     for (const char* no_path : {"", "2", "zz", "2f7"}) {
         EXPECT_EQ(path_from_argument(no_path), std::nullopt) << no_path;
     }
+}
+
+// How many cases a worker's command line holds is reckoned with the bound:
+// no case may add more, however long its numbers are.
+TEST(BatchProtocol, NoCaseTakesMoreOfACommandLineThanItsBound) {
+    CalculationCase longest;
+    longest.CMODE = std::numeric_limits<std::int32_t>::min();
+    longest.D_YN = std::numeric_limits<std::int32_t>::min();
+    longest.B_DIST = std::numeric_limits<std::int32_t>::min();
+    longest.PAR4 = -1.2345678901234567e-300;
+    CaseArguments a = case_arguments(longest);
+    a.token = ~std::uint64_t{0};
+    ASSERT_EQ(a.fields.size(), 2 * kFieldsLength);
+    WorkerRequest request{a, "/tmp/scratch", std::nullopt};
+    const std::size_t one = arguments_length(worker_arguments(request));
+    request.more_cases = {a, a};
+    const std::size_t three = arguments_length(worker_arguments(request));
+    EXPECT_LE((three - one) / 2, kCaseArgumentsBound);
+    EXPECT_GT((three - one) / 2, 2 * kFieldsLength);
 }
 
 }  // namespace

@@ -114,6 +114,12 @@ unsigned ChildProcess::descriptors_held() {
 #endif
 }
 
+std::size_t ChildProcess::argument_room() {
+    const long system = sysconf(_SC_ARG_MAX);
+    const std::size_t room = system > 0 ? static_cast<std::size_t>(system) / 4 : 32768;
+    return std::min<std::size_t>(room, 1 << 20);
+}
+
 void adopt_orphans() {
 #if defined(__linux__)
     prctl(PR_SET_CHILD_SUBREAPER, 1);

@@ -78,6 +78,10 @@ std::string signal_text(int code) {
 // Handles have no such limit that a batch would meet; only its pipe counts.
 unsigned ChildProcess::descriptors_held() { return 1; }
 
+// The program's name may take MAX_PATH characters, quoted, and the link two
+// numbers: 1,024 is room enough for both.
+std::size_t ChildProcess::argument_room() { return 32767 - 1024; }
+
 // A child's job holds its whole tree: nothing to adopt.
 void adopt_orphans() {}
 
