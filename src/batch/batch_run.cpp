@@ -238,19 +238,12 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
     // A worker of a fresh mode takes an even share of the cases not yet
     // started, as many as its command line holds at most: so few towards the
     // end that the last workers end together.
-    // The cases that a worker's command line holds besides what every one
-    // has (its scratch directory, the library, the mode).
-    const std::size_t fixed_arguments = arguments_length(worker_arguments(
-        {{}, slots.back().scratch_dir, settings.library, {}, settings.isolation}));
-    const std::size_t room = platform::ChildProcess::argument_room();
-    const std::size_t fitting =
-        room > fixed_arguments ? (room - fixed_arguments) / kCaseArgumentsBound : 1;
     auto cases_for_next_worker = [&]() -> std::size_t {
         if (isolation == Isolation::process) return per_worker;
         const std::size_t left = again.size() + (count - next_to_start);
-        return std::clamp<std::size_t>(left / slots.size(), 1,
-                                       std::clamp<std::size_t>(fitting, 1, kFreshCasesPerWorker));
+        return std::clamp<std::size_t>(left / slots.size(), 1, kFreshCasesPerWorker);
     };
+    const std::size_t room = platform::ChildProcess::argument_room();
     // A worker that could not give its cases a fresh library: the cases it
     // answered stand, the others run again, each in a process of its own
     // from now on.
@@ -320,9 +313,17 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
             request.more_cases.push_back(arguments(s.cases[k]));
         }
         request.isolation = isolation;
+        auto command_line = worker_command_line(request, room, s.scratch_dir / "cases.txt");
+        if (auto* reason = std::get_if<std::string>(&command_line)) {
+            for (SlotCase& c : s.cases) finish(c.index, failed_row(c.case_.name, *reason));
+            s.cases.clear();
+            s.tokens.clear();
+            return;
+        }
         const bool others_run = running_workers();
-        auto worker = std::make_unique<WorkerProcess>(settings.program, worker_arguments(request),
-                                                      Clock::now() + settings.timeout, isolation);
+        auto worker = std::make_unique<WorkerProcess>(
+            settings.program, std::get<std::vector<std::string>>(command_line),
+            Clock::now() + settings.timeout, isolation);
         // No descriptor for it now, but one comes back when a running worker
         // ends: its cases wait for that, first in the queue, in their order.
         // With no worker running none will come back, and the case fails.

@@ -75,9 +75,8 @@ std::string timeout_reason(std::chrono::milliseconds timeout);
 // The reason of a row of a case that the batch was stopped before it ended.
 inline constexpr std::string_view kStoppedReason = "the batch was stopped before this case ended";
 
-// The most cases a worker of a fresh mode runs; fewer where its command
-// line, which holds them, would take no more (Windows allows one 32,767
-// characters: some thirty cases).
+// The most cases a worker of a fresh mode runs: few enough that the last
+// workers of a batch end together.
 inline constexpr std::size_t kFreshCasesPerWorker = 200;
 
 void run_batch(std::size_t count, const BatchSettings& settings, const BatchCallbacks& callbacks);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 
 #include "batch_program.h"
@@ -9,7 +10,9 @@
 #include "calculation_run.h"
 #include "last_input_file.h"
 #include "parent_link.h"
+#include "platform_text.h"
 #include "process_copy.h"
+#include "replace_file.h"
 #include "worker_process.h"
 
 namespace fsf::batch {
@@ -88,6 +91,37 @@ std::size_t arguments_length(const std::vector<std::string>& arguments) {
     return length;
 }
 
+std::variant<std::vector<std::string>, std::string> worker_command_line(
+    const WorkerRequest& request, std::size_t room, const std::filesystem::path& file) {
+    std::vector<std::string> all = worker_arguments(request);
+    if (arguments_length(all) <= room) return all;
+    // Every argument after the worker flag is an option and its value.
+    std::vector<std::string> kept = {all.front()};
+    std::string cases;
+    for (std::size_t i = 1; i + 1 < all.size(); i += 2) {
+        if (all[i] == "--scalars" || all[i] == "--fields" || all[i] == "--token") {
+            cases += all[i] + "\n" + all[i + 1] + "\n";
+        } else {
+            kept.insert(kept.end(), {all[i], all[i + 1]});
+        }
+    }
+    if (auto reason = platform::write_scratch_file(file, cases)) {
+        return "the worker's cases could not be written to " + path_text(file) + ": " + *reason;
+    }
+    kept.insert(kept.end(), {kCasesFileOption, path_argument(file)});
+    return kept;
+}
+
+std::variant<std::vector<std::string>, std::string> arguments_in_file(
+    const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return "the worker's cases cannot be read from " + path_text(file);
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);) out.push_back(std::move(line));
+    if (in.bad()) return "the worker's cases cannot be read from " + path_text(file);
+    return out;
+}
+
 namespace {
 
 // A path as the worker was started with it, made absolute against the
@@ -119,14 +153,8 @@ Outcome run_here(const CaseArguments& arguments, const std::filesystem::path& sc
     auto c = case_from_arguments(arguments);
     if (auto* problem = std::get_if<std::string>(&c)) return {failure_text(*problem, origin()), 2};
     CalculationResults results;
-    // The worker's Last_input.txt is scratch, removed with its directory at
-    // the end of the batch: no wait for the disk. The one of the case before
-    // goes first, so that the file system sees a new file, not one replaced,
-    // which some write out to the disk at once.
-    std::error_code ignored;
-    std::filesystem::remove(scratch_dir / kLastInputFileName, ignored);
     std::optional<std::string> failure = calculation_run(std::get<CalculationCase>(c), scratch_dir,
-                                                         library, results, platform::Flush::skipped);
+                                                         library, results, InputCopy::scratch);
     if (platform::current_process_id() != answerer) platform::end_this_process_now(0);
     platform::end_descendants();
     return failure ? Outcome{failure_text(*failure, origin()), 3}
@@ -196,11 +224,9 @@ void worker_main(const WorkerRequest& request, std::string_view link_text,
     const std::filesystem::path scratch_dir = started_absolute(request.scratch_dir);
     // Exactly the file named: a bare name would go to the system's search
     // and could load another build than the one under test.
-    auto open_library = [&] {
-        return request.library ? SharedLibrary::at_path(started_absolute(*request.library))
-                               : SharedLibrary::beside_program(started_absolute(program_dir));
-    };
-    SharedLibrary library = open_library();
+    SharedLibrary library = request.library
+                                ? SharedLibrary::at_path(started_absolute(*request.library))
+                                : SharedLibrary::beside_program(started_absolute(program_dir));
     std::vector<const CaseArguments*> cases = {&request.case_arguments};
     for (const CaseArguments& c : request.more_cases) cases.push_back(&c);
 
@@ -297,7 +323,6 @@ void worker_main(const WorkerRequest& request, std::string_view link_text,
                 platform::end_this_process_now(kThreadLeft);
             }
             if (!library.unload_completely()) platform::end_this_process_now(kStayedLoaded);
-            library = open_library();
         }
     }
     platform::end_this_process_now(written ? status : 4);

@@ -27,8 +27,7 @@ fs::path last_input_path(const fs::path& program_dir) {
 }
 
 std::optional<std::string> write_program_last_input(const fs::path& program_dir,
-                                                    std::string_view contents,
-                                                    platform::Flush flush) {
+                                                    std::string_view contents) {
     const fs::path file = last_input_path(program_dir);
     if (file.parent_path() != program_dir) {
         std::error_code ec;
@@ -38,7 +37,7 @@ std::optional<std::string> write_program_last_input(const fs::path& program_dir,
                    platform::errno_text(ec.default_error_condition().value());
         }
     }
-    return write_last_input(file, contents, flush);
+    return write_last_input(file, contents);
 }
 
 std::string decimal_text(double value) {
@@ -59,9 +58,8 @@ std::string last_input_contents(const CalculationCase& c, std::string_view intst
     return out;
 }
 
-std::optional<std::string> write_last_input(const fs::path& file, std::string_view contents,
-                                            platform::Flush flush) {
-    if (auto reason = platform::replace_file(file, contents, flush)) {
+std::optional<std::string> write_last_input(const fs::path& file, std::string_view contents) {
+    if (auto reason = platform::replace_file(file, contents)) {
         return "The file " + path_text(file) + " could not be written: " + *reason;
     }
     return std::nullopt;

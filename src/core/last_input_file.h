@@ -11,8 +11,6 @@
 #include <string>
 #include <string_view>
 
-#include "replace_file.h"
-
 namespace fsf {
 
 class CalculationCase;
@@ -29,10 +27,8 @@ std::filesystem::path last_input_path(const std::filesystem::path& program_dir);
 
 // Writes the program's Last_input.txt where last_input_path() puts it, the
 // user's data directory made first where it is the place and is missing.
-// A batch worker's scratch directory takes it with Flush::skipped.
-std::optional<std::string> write_program_last_input(
-    const std::filesystem::path& program_dir, std::string_view contents,
-    platform::Flush flush = platform::Flush::to_disk);
+std::optional<std::string> write_program_last_input(const std::filesystem::path& program_dir,
+                                                    std::string_view contents);
 
 // The bytes of the file for these scalars and the composed record.
 std::string last_input_contents(const CalculationCase& c, std::string_view intstr);
@@ -49,7 +45,6 @@ std::string decimal_text(double value);
 // sticky one, where another user's file may not be replaced) a file that
 // may be written is written in place, as writing it directly would.
 std::optional<std::string> write_last_input(const std::filesystem::path& file,
-                                            std::string_view contents,
-                                            platform::Flush flush = platform::Flush::to_disk);
+                                            std::string_view contents);
 
 }  // namespace fsf

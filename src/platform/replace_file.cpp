@@ -33,7 +33,6 @@ struct FileReplacement::State {
     OwnedHandle file;
     std::uint32_t kept = 0;  // what the replaced file keeps, given at the close
     bool stream = false;
-    bool flushed = true;  // Flush::to_disk
     bool done = false;
     bool rename_failed = false;      // every byte was out, only the rename failed
     std::optional<Failure> failure;  // the first, which every later call repeats
@@ -61,7 +60,7 @@ struct FileReplacement::State {
     // Every byte on the disk and the file closed. A device or pipe has
     // nothing to flush to a disk.
     std::optional<std::string> finish_writing() {
-        if (!stream && flushed) {
+        if (!stream) {
             if (auto failure = replacing::flush(file.get())) return fail(std::move(*failure));
         }
         if (!file.close()) return fail(replacing::last_failure());
@@ -102,8 +101,7 @@ std::variant<std::unique_ptr<FileReplacement::State>, Failure> start(const Place
 // The temporary in the target's place, or why not.
 std::optional<Failure> put_in_place(FileReplacement::State& state) {
     if (state.finish_writing()) return state.failure;
-    if (auto failure =
-            replacing::move_into_place(state.temporary, state.target, state.flushed)) {
+    if (auto failure = replacing::move_into_place(state.temporary, state.target)) {
         state.rename_failed = true;
         state.fail(std::move(*failure));
         return state.failure;
@@ -171,8 +169,7 @@ std::optional<std::string> FileReplacement::keep_as(const fs::path& name) {
     return std::nullopt;
 }
 
-std::optional<std::string> replace_file(const fs::path& target, std::string_view contents,
-                                        Flush flush) {
+std::optional<std::string> replace_file(const fs::path& target, std::string_view contents) {
     auto found = replacing::find_place(target, Streams::refused);
     if (auto* failure = std::get_if<Failure>(&found)) return std::move(failure->reason);
     const Place& place = std::get<Place>(found);
@@ -185,19 +182,18 @@ std::optional<std::string> replace_file(const fs::path& target, std::string_view
     auto started = start(place);
     if (auto* failure = std::get_if<Failure>(&started)) {
         if (place.exists && replacing::for_want_of_permission(failure->error)) {
-            return replacing::write_in_place(place.target, contents, flush == Flush::to_disk);
+            return replacing::write_in_place(place.target, contents);
         }
         return std::move(failure->reason);
     }
     auto& state = *std::get<std::unique_ptr<FileReplacement::State>>(started);
-    state.flushed = flush == Flush::to_disk;
     if (auto failure = replacing::write_all(state.file.get(), contents, false)) {
         return state.fail(std::move(*failure));
     }
     if (auto failure = put_in_place(state)) {
         if (place.exists && state.rename_failed &&
             replacing::for_want_of_permission(failure->error)) {
-            return replacing::write_in_place(place.target, contents, state.flushed);
+            return replacing::write_in_place(place.target, contents);
         }
         return failure->reason;
     }

@@ -31,12 +31,6 @@ namespace fsf::platform {
 // The temporary's name is the target's with ".<process>.<n>.tmp" added.
 enum class Streams { refused, allowed };
 
-// Whether the bytes are forced onto the disk before the file takes its
-// place, and its directory after: so for every file that a user keeps. A
-// scratch file that the program removes itself at the end of its run loses
-// nothing in a crash, and need not wait for the disk.
-enum class Flush { to_disk, skipped };
-
 class FileReplacement {
   public:
     // The reason of a failure is the system's own text ("Permission
@@ -79,6 +73,16 @@ class FileReplacement {
 // a sticky directory holding another user's file) but the file itself may
 // be written, the file is written in place instead (emptied, then written).
 std::optional<std::string> replace_file(const std::filesystem::path& target,
-                                        std::string_view contents, Flush flush = Flush::to_disk);
+                                        std::string_view contents);
+
+// A scratch file that nobody keeps, in a directory of the program's own (a
+// batch worker's Last_input.txt): the file there removed, a new one written
+// and closed. Nothing is flushed and nothing kept whole, which the
+// directory's removal at the end makes moot, so that the writing takes the
+// fewest calls of the system; a new file, never one replaced or emptied,
+// which some file systems write out to the disk at once. The reason when it
+// cannot be written.
+std::optional<std::string> write_scratch_file(const std::filesystem::path& file,
+                                              std::string_view contents);
 
 }  // namespace fsf::platform

@@ -61,10 +61,9 @@ std::optional<Failure> write_all(NativeHandle file, std::string_view bytes, bool
 // What was written kept by the disk.
 std::optional<Failure> flush(NativeHandle file);
 
-// The temporary in the target's place, replacing the file there; the change
-// of the directory forced onto the disk where `flushed`.
+// The temporary in the target's place, replacing the file there.
 std::optional<Failure> move_into_place(const std::filesystem::path& temporary,
-                                       const std::filesystem::path& target, bool flushed);
+                                       const std::filesystem::path& target);
 
 // The temporary under `name`, which must not exist: a file there stays.
 std::optional<Failure> move_to_free_name(const std::filesystem::path& temporary,
@@ -81,9 +80,8 @@ std::optional<std::string> refused_for_writing(const Place& place);
 bool for_want_of_permission(SystemError error);
 
 // The file written where it stands: emptied, then written, as a program
-// that writes its file directly does, then forced onto the disk where
-// `flushed`. Only for an ordinary file.
+// that writes its file directly does. Only for an ordinary file.
 std::optional<std::string> write_in_place(const std::filesystem::path& target,
-                                          std::string_view contents, bool flushed);
+                                          std::string_view contents);
 
 }  // namespace fsf::platform::replacing

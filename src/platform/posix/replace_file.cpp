@@ -155,10 +155,9 @@ std::optional<Failure> flush(NativeHandle fd) {
     return std::nullopt;
 }
 
-std::optional<Failure> move_into_place(const fs::path& temporary, const fs::path& target,
-                                       bool flushed) {
+std::optional<Failure> move_into_place(const fs::path& temporary, const fs::path& target) {
     if (::rename(temporary.c_str(), target.c_str()) != 0) return failure_of(errno);
-    if (flushed) flush_directory(target);
+    flush_directory(target);
     return std::nullopt;
 }
 
@@ -189,8 +188,7 @@ std::optional<std::string> refused_for_writing(const Place& place) {
 // directory keeps another user's file from being replaced.
 bool for_want_of_permission(SystemError error) { return error == EACCES || error == EPERM; }
 
-std::optional<std::string> write_in_place(const fs::path& target, std::string_view contents,
-                                          bool flushed) {
+std::optional<std::string> write_in_place(const fs::path& target, std::string_view contents) {
     OwnedHandle fd(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd) return errno_text(errno);
     struct stat st {};
@@ -198,9 +196,25 @@ std::optional<std::string> write_in_place(const fs::path& target, std::string_vi
     if (!S_ISREG(st.st_mode)) return std::string(kNotARegularFile);
     if (::ftruncate(fd.get(), 0) != 0) return errno_text(errno);
     if (auto failure = write_all(fd.get(), contents, false)) return failure->reason;
-    if (flushed && ::fsync(fd.get()) != 0) return errno_text(errno);
+    if (::fsync(fd.get()) != 0) return errno_text(errno);
     if (!fd.close()) return errno_text(errno);
     return std::nullopt;
 }
 
 }  // namespace fsf::platform::replacing
+
+namespace fsf::platform {
+
+std::optional<std::string> write_scratch_file(const std::filesystem::path& file,
+                                              std::string_view contents) {
+    ::unlink(file.c_str());
+    OwnedHandle fd(
+        ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666));
+    if (!fd) return errno_text(errno);
+    if (auto failure = replacing::write_all(fd.get(), contents, false)) return failure->reason;
+    if (!fd.close()) return errno_text(errno);
+    return std::nullopt;
+}
+
+}  // namespace fsf::platform
+

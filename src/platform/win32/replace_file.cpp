@@ -119,10 +119,9 @@ std::optional<Failure> flush(NativeHandle file) {
     return std::nullopt;
 }
 
-std::optional<Failure> move_into_place(const fs::path& temporary, const fs::path& target,
-                                       bool flushed) {
-    const DWORD through = flushed ? MOVEFILE_WRITE_THROUGH : 0;
-    if (!MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | through)) {
+std::optional<Failure> move_into_place(const fs::path& temporary, const fs::path& target) {
+    if (!MoveFileExW(temporary.c_str(), target.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         return last_failure();
     }
     return std::nullopt;
@@ -146,17 +145,32 @@ std::optional<std::string> refused_for_writing(const Place& place) {
 // A directory that takes no new file, or a file that may not be replaced.
 bool for_want_of_permission(SystemError code) { return code == ERROR_ACCESS_DENIED; }
 
-std::optional<std::string> write_in_place(const fs::path& target, std::string_view contents,
-                                          bool flushed) {
+std::optional<std::string> write_in_place(const fs::path& target, std::string_view contents) {
     OwnedHandle file(CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return last_failure().reason;
     if (GetFileType(file.get()) != FILE_TYPE_DISK) return std::string(kNotARegularFile);
     if (!SetEndOfFile(file.get())) return last_failure().reason;
     if (auto failure = write_all(file.get(), contents, false)) return failure->reason;
-    if (flushed && !FlushFileBuffers(file.get())) return last_failure().reason;
+    if (!FlushFileBuffers(file.get())) return last_failure().reason;
     if (!file.close()) return last_failure().reason;
     return std::nullopt;
 }
 
 }  // namespace fsf::platform::replacing
+
+namespace fsf::platform {
+
+std::optional<std::string> write_scratch_file(const std::filesystem::path& file,
+                                              std::string_view contents) {
+    DeleteFileW(file.c_str());
+    OwnedHandle handle(CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle) return replacing::last_failure().reason;
+    if (auto failure = replacing::write_all(handle.get(), contents, false)) return failure->reason;
+    if (!handle.close()) return replacing::last_failure().reason;
+    return std::nullopt;
+}
+
+}  // namespace fsf::platform
+
