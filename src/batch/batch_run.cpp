@@ -236,12 +236,15 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
     Isolation isolation = settings.isolation;
     std::size_t per_worker = std::max(1u, settings.cases_per_worker);
     // A worker of a fresh mode takes an even share of the cases not yet
-    // started, as many as its command line holds at most: so few towards the
-    // end that the last workers end together.
+    // started, so few towards the end that the last workers end together;
+    // but, where every slot can have that many, never fewer than are worth
+    // its start, which under wine costs as much as some twenty cases.
+    auto share_of = [&](std::size_t cases) { return std::max<std::size_t>(1, cases / slots.size()); };
+    const std::size_t fewest = std::min(kFreshCasesPerWorkerAtLeast, share_of(count));
     auto cases_for_next_worker = [&]() -> std::size_t {
         if (isolation == Isolation::process) return per_worker;
         const std::size_t left = again.size() + (count - next_to_start);
-        return std::clamp<std::size_t>(left / slots.size(), 1, kFreshCasesPerWorker);
+        return std::clamp<std::size_t>(share_of(left), fewest, kFreshCasesPerWorker);
     };
     const std::size_t room = platform::ChildProcess::argument_room();
     // A worker that could not give its cases a fresh library: the cases it
