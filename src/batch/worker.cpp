@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <fstream>
 #include <iostream>
 
@@ -261,7 +262,7 @@ void worker_main(const WorkerRequest& request, std::string_view link_text,
         // Each case's copy is made while the case before it runs, and readies
         // itself; it starts once that case has its answer, while the copy
         // before it ends.
-        auto make_copy = [&](const CaseArguments& arguments) {
+        auto make_copy = [&](const CaseArguments& arguments, bool last) {
             // Nothing of this process's own left in its buffers, for the copy
             // to write a second time.
             std::fflush(stdout);
@@ -276,30 +277,42 @@ void worker_main(const WorkerRequest& request, std::string_view link_text,
                     std::fflush(stdout);
                     std::fflush(stderr);
                     return text;
-                });
+                },
+                last ? platform::NextStart::by_this_process : platform::NextStart::by_this_copy);
         };
         // A case's answer whole: its copy does nothing more but end.
         auto answered = [](std::string_view output) {
             return next_answer_end(output, 0) != std::string_view::npos;
         };
-        auto current = make_copy(*cases.front());
-        if (auto* made = std::get_if<platform::ProcessCopy>(&current)) made->start();
+        // The copies made so far and not yet done with, in the order of their
+        // cases: the one whose case runs or ends, the next, and the one after.
+        std::deque<std::variant<platform::ProcessCopy, std::string>> copies;
+        std::size_t made = 0;
+        auto make_next = [&] {
+            copies.push_back(make_copy(*cases[made], made + 1 == cases.size()));
+            ++made;
+        };
+        auto start = [](std::variant<platform::ProcessCopy, std::string>& copy) {
+            if (auto* ready = std::get_if<platform::ProcessCopy>(&copy)) ready->start();
+        };
+        make_next();
+        start(copies.front());
+        if (made < cases.size()) make_next();
         for (std::size_t k = 0; k < cases.size(); ++k) {
             const CaseArguments& arguments = *cases[k];
-            std::optional<std::variant<platform::ProcessCopy, std::string>> next;
-            if (k + 1 < cases.size()) next = make_copy(*cases[k + 1]);
-            auto* made = std::get_if<platform::ProcessCopy>(&current);
-            if (made) made->take_output(answered);
-            // The next case runs while this one's copy ends.
-            if (next) {
-                if (auto* following = std::get_if<platform::ProcessCopy>(&*next)) {
-                    following->start();
-                }
-            }
+            auto& current = copies.front();
+            auto* copy = std::get_if<platform::ProcessCopy>(&current);
+            if (copy) copy->take_output(answered);
+            // The next case runs now: this case's copy started it itself once
+            // its answer was out; here too, for a copy that crashed before.
+            if (copies.size() > 1) start(copies[1]);
+            // The copy after that is made while the next case runs and this
+            // one's copy ends, which the answer below waits for.
+            if (made < cases.size()) make_next();
             std::variant<platform::CopyEnd, std::string> end =
                 std::string("no copy of the worker could be made for the case: ");
-            if (made) {
-                end = made->wait();
+            if (copy) {
+                end = copy->wait();
             } else {
                 std::get<std::string>(end) += std::get<std::string>(current);
             }
@@ -308,7 +321,7 @@ void worker_main(const WorkerRequest& request, std::string_view link_text,
             } else {
                 answer(answer_of_copy(arguments, std::get<platform::CopyEnd>(end)));
             }
-            if (next) current = std::move(*next);
+            copies.pop_front();
         }
         platform::end_this_process_now(written ? status : 4);
     }

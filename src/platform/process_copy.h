@@ -27,11 +27,19 @@ struct CopyEnd {
     ProcessId id = 0;    // the copy's number
 };
 
+// Who starts the copy made after this one: this process alone, or this copy
+// too, as soon as it has handed back its work's output, so that copies that
+// run their work one after the other hand on without waiting for this
+// process to notice.
+enum class NextStart { by_this_process, by_this_copy };
+
 // A copy of this process, made ahead of its work: made now, it runs `ready`
 // at once and then waits, so that its making and readying can take place
-// while the work before it runs elsewhere; start() lets it run `work`. It
-// ends as soon as it has handed back what `work` returned (exit status 0),
-// at once: no exit handlers, no libraries unloaded. A copy never started
+// while the work before it runs elsewhere; start() lets it run `work` (and
+// so does the copy made before it, where that one was made with
+// NextStart::by_this_copy). It ends as soon as it has handed back what
+// `work` returned (exit status 0), at once: no exit handlers, no libraries
+// unloaded. A copy never started
 // ends without running `work`. The copy ends when this process does, and a
 // process the copy's work left behind comes to the copy, which ends them
 // all before it ends itself. A copy made while another is alive holds
@@ -39,8 +47,9 @@ struct CopyEnd {
 class ProcessCopy {
   public:
     // The reason when no copy could be made (or the system has none).
-    static std::variant<ProcessCopy, std::string> make(const std::function<void()>& ready,
-                                                       const std::function<std::string()>& work);
+    static std::variant<ProcessCopy, std::string> make(
+        const std::function<void()>& ready, const std::function<std::string()>& work,
+        NextStart next = NextStart::by_this_process);
     ProcessCopy(ProcessCopy&& other) noexcept;
     ProcessCopy& operator=(ProcessCopy&& other) noexcept;
     ProcessCopy(const ProcessCopy&) = delete;

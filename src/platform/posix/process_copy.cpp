@@ -60,8 +60,8 @@ ProcessFootprint process_footprint() {
     return out;
 }
 
-// The reading ends of the copies alive in this process: a copy made later
-// closes them, so that it holds nothing of another copy's.
+// This process's ends of the channels of the copies alive in it: a copy made
+// later closes them, so that it holds nothing of another copy's.
 std::vector<int>& live_copy_channels() {
     static std::vector<int> channels;
     return channels;
@@ -100,7 +100,9 @@ struct ProcessCopy::State {
     }
     void forget_channel() {
         auto& live = live_copy_channels();
-        live.erase(std::remove(live.begin(), live.end(), answer.get()), live.end());
+        live.erase(std::remove_if(live.begin(), live.end(),
+                                  [&](int fd) { return fd == answer.get() || fd == go.get(); }),
+                   live.end());
     }
 };
 
@@ -109,21 +111,67 @@ ProcessCopy::ProcessCopy(ProcessCopy&& other) noexcept = default;
 ProcessCopy& ProcessCopy::operator=(ProcessCopy&& other) noexcept = default;
 ProcessCopy::~ProcessCopy() = default;
 
-std::variant<ProcessCopy, std::string> ProcessCopy::make(
-    const std::function<void()>& ready, const std::function<std::string()>& work) {
-    int answer[2], go[2];
+namespace {
+
+// The two ends of a copy's start: the copy waits on the one, this process
+// and the copy made before it send on the other.
+struct StartChannel {
+    OwnedHandle waiting, sending;
+};
+
+// A socket, so that a start sent to a copy that has died already fails
+// without the signal that a pipe would raise.
+std::variant<StartChannel, std::string> new_start_channel() {
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return errno_text(errno);
+    return StartChannel{OwnedHandle(ends[0]), OwnedHandle(ends[1])};
+}
+
+// The start of the copy to be made next, made ahead: the copy made before it
+// holds its sending end and starts it as soon as its own output is out, with
+// no need for this process to notice first.
+StartChannel& next_start() {
+    static StartChannel channel;
+    return channel;
+}
+
+void send_start(const OwnedHandle& sending) {
+    const char byte = 'g';
+    while (send(sending.get(), &byte, 1, MSG_NOSIGNAL) < 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace
+
+std::variant<ProcessCopy, std::string> ProcessCopy::make(const std::function<void()>& ready,
+                                                         const std::function<std::string()>& work,
+                                                         NextStart next) {
+    int answer[2];
     if (pipe2(answer, O_CLOEXEC) != 0) return errno_text(errno);
     OwnedHandle answer_read(answer[0]), answer_write(answer[1]);
-    // A socket, so that a start sent to a copy that has died already fails
-    // without the signal that a pipe would raise.
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, go) != 0) return errno_text(errno);
-    OwnedHandle go_read(go[0]), go_write(go[1]);
+    StartChannel following;
+    if (next == NextStart::by_this_copy) {
+        auto made = new_start_channel();
+        if (auto* reason = std::get_if<std::string>(&made)) return *reason;
+        following = std::move(std::get<StartChannel>(made));
+    }
+    // This copy's start: made by the copy before, which starts it, or now.
+    StartChannel& pending = next_start();
+    if (!pending.waiting) {
+        auto made = new_start_channel();
+        if (auto* reason = std::get_if<std::string>(&made)) return *reason;
+        pending = std::move(std::get<StartChannel>(made));
+    }
+    StartChannel own = std::move(pending);
+    pending = std::move(following);
     const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid < 0) return errno_text(errno);
     if (pid == 0) {
         answer_read.reset();
-        go_write.reset();
+        own.sending.reset();
+        // The next copy's to wait on; its sending end is this copy's to start it.
+        pending.waiting.reset();
         for (int fd : live_copy_channels()) close(fd);
 #if defined(__linux__)
         prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -134,32 +182,35 @@ std::variant<ProcessCopy, std::string> ProcessCopy::make(
         char byte = 0;
         ssize_t n;
         do {
-            n = read(go_read.get(), &byte, 1);
+            n = read(own.waiting.get(), &byte, 1);
         } while (n < 0 && errno == EINTR);
         // Dropped before its start: the work is not this copy's to do.
         if (n != 1) end_this_process_now(0);
-        go_read.reset();
+        own.waiting.reset();
         const std::string output = work();
-        // Nothing left of the work once its output is out: the next copy may
-        // start as soon as it is.
+        // Nothing left of the work once its output is out: the next copy
+        // starts then.
         end_descendants();
         const bool written = write_all(answer_write.get(), output);
+        if (pending.sending) send_start(pending.sending);
         end_this_process_now(written ? 0 : 4);
     }
+    own.waiting.reset();
     auto state = std::make_unique<State>();
     state->pid = pid;
     state->answer = std::move(answer_read);
-    state->go = std::move(go_write);
-    live_copy_channels().push_back(state->answer.get());
+    state->go = std::move(own.sending);
+    live_copy_channels().insert(live_copy_channels().end(),
+                                {state->answer.get(), state->go.get()});
     return ProcessCopy(std::move(state));
 }
 
 void ProcessCopy::start() {
     if (!state_ || !state_->go) return;
     // A copy that has died already takes nothing; its end says why.
-    const char byte = 'g';
-    while (send(state_->go.get(), &byte, 1, MSG_NOSIGNAL) < 0 && errno == EINTR) {
-    }
+    send_start(state_->go);
+    auto& live = live_copy_channels();
+    live.erase(std::remove(live.begin(), live.end(), state_->go.get()), live.end());
     state_->go.reset();
 }
 

@@ -18,7 +18,8 @@ ProcessCopy& ProcessCopy::operator=(ProcessCopy&& other) noexcept = default;
 ProcessCopy::~ProcessCopy() = default;
 
 std::variant<ProcessCopy, std::string> ProcessCopy::make(const std::function<void()>&,
-                                                         const std::function<std::string()>&) {
+                                                         const std::function<std::string()>&,
+                                                         NextStart) {
     return std::string("Windows makes no copy of a running process");
 }
 
