@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <string>
 #include <thread>
 #include <variant>
@@ -26,14 +27,20 @@ bool appears(const fs::path& file) {
     return fs::exists(file);
 }
 
+// Work that leaves `file` in `dir` as its mark and hands back `output`.
+std::function<std::string()> marking(const ScratchDirectory& dir, const char* file,
+                                     std::string output) {
+    return [&dir, file, output] {
+        write_bytes(dir / file, "w");
+        return output;
+    };
+}
+
 TEST(ProcessCopy, ReadiesAtOnceAndWorksOnlyOnceStarted) {
     if (!process_copies_available()) GTEST_SKIP() << "this system makes no copy of a process";
     ScratchDirectory dir;
     auto made = ProcessCopy::make([&] { write_bytes(dir / "ready", "r"); },
-                                  [&] {
-                                      write_bytes(dir / "worked", "w");
-                                      return std::string("the answer\n");
-                                  });
+                                  marking(dir, "worked", "the answer\n"));
     ASSERT_TRUE(std::holds_alternative<ProcessCopy>(made)) << std::get<std::string>(made);
     ProcessCopy& copy = std::get<ProcessCopy>(made);
     ASSERT_TRUE(appears(dir / "ready"));
@@ -58,10 +65,7 @@ TEST(ProcessCopy, ACopyNeverStartedEndsWithoutItsWork) {
     ScratchDirectory dir;
     {
         auto made = ProcessCopy::make([&] { write_bytes(dir / "ready", "r"); },
-                                      [&] {
-                                          write_bytes(dir / "worked", "w");
-                                          return std::string();
-                                      });
+                                      marking(dir, "worked", ""));
         ASSERT_TRUE(std::holds_alternative<ProcessCopy>(made));
         ASSERT_TRUE(appears(dir / "ready"));
     }
@@ -101,11 +105,7 @@ TEST(ProcessCopy, ACopyStartsTheNextOneWhenItsOutputIsOut) {
     auto first = ProcessCopy::make([] {}, [] { return std::string("first"); },
                                    NextStart::by_this_copy);
     ASSERT_TRUE(std::holds_alternative<ProcessCopy>(first));
-    auto second = ProcessCopy::make([] {},
-                                    [&] {
-                                        write_bytes(dir / "second worked", "w");
-                                        return std::string("second");
-                                    });
+    auto second = ProcessCopy::make([] {}, marking(dir, "second worked", "second"));
     ASSERT_TRUE(std::holds_alternative<ProcessCopy>(second));
     std::this_thread::sleep_for(100ms);
     EXPECT_FALSE(fs::exists(dir / "second worked"));
@@ -115,11 +115,7 @@ TEST(ProcessCopy, ACopyStartsTheNextOneWhenItsOutputIsOut) {
     ASSERT_TRUE(std::holds_alternative<CopyEnd>(end));
     EXPECT_EQ(std::get<CopyEnd>(end).output, "second");
     // A copy made after one that starts nobody waits for its own start.
-    auto third = ProcessCopy::make([] {},
-                                   [&] {
-                                       write_bytes(dir / "third worked", "w");
-                                       return std::string("third");
-                                   });
+    auto third = ProcessCopy::make([] {}, marking(dir, "third worked", "third"));
     ASSERT_TRUE(std::holds_alternative<ProcessCopy>(third));
     std::this_thread::sleep_for(200ms);
     EXPECT_FALSE(fs::exists(dir / "third worked"));
