@@ -105,8 +105,8 @@ class ScratchRoot {
     // Each case writes its worker's Last_input.txt there, which nobody
     // keeps: a place in memory where the system has one.
     ScratchRoot()
-        : directory_(
-              platform::TemporaryDirectory::make(kProgramName, platform::TemporaryPlace::scratch)) {}
+        : directory_(platform::TemporaryDirectory::make(kProgramName,
+                                                        platform::TemporaryPlace::scratch)) {}
     // Empty when none could be made.
     const fs::path& path() const {
         static const fs::path none;

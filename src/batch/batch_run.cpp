@@ -239,7 +239,9 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
     // started, so few towards the end that the last workers end together;
     // but, where every slot can have that many, never fewer than are worth
     // its start, which under wine costs as much as some twenty cases.
-    auto share_of = [&](std::size_t cases) { return std::max<std::size_t>(1, cases / slots.size()); };
+    auto share_of = [&](std::size_t cases) {
+        return std::max<std::size_t>(1, cases / slots.size());
+    };
     const std::size_t fewest = std::min(kFreshCasesPerWorkerAtLeast, share_of(count));
     auto cases_for_next_worker = [&]() -> std::size_t {
         if (isolation == Isolation::process) return per_worker;

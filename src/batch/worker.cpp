@@ -270,9 +270,9 @@ void worker_main(const WorkerRequest& request, std::string_view link_text,
             return platform::ProcessCopy::make(
                 [&] { ready_for_case(arguments, platform::current_process_id()); },
                 [&] {
-                    std::string text = run_here(arguments, scratch_dir, library,
-                                                platform::current_process_id())
-                                           .answer;
+                    std::string text =
+                        run_here(arguments, scratch_dir, library, platform::current_process_id())
+                            .answer;
                     // What the library printed, before the copy ends at once.
                     std::fflush(stdout);
                     std::fflush(stderr);

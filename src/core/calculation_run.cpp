@@ -16,8 +16,7 @@ std::string record_from_buffer(const char* buffer, std::size_t length) {
 
 std::optional<std::string> calculation_run(const CalculationCase& c,
                                            const std::filesystem::path& program_dir,
-                                           CalculationLibrary& library,
-                                           CalculationResults& results,
+                                           CalculationLibrary& library, CalculationResults& results,
                                            InputCopy copy) {
     results.INTSTR = c.compose_intstr();
     const std::string contents = last_input_contents(c, results.INTSTR);

@@ -30,8 +30,7 @@ struct CalculationResults {
 enum class InputCopy { program, scratch };
 std::optional<std::string> calculation_run(const CalculationCase& c,
                                            const std::filesystem::path& program_dir,
-                                           CalculationLibrary& library,
-                                           CalculationResults& results,
+                                           CalculationLibrary& library, CalculationResults& results,
                                            InputCopy copy = InputCopy::program);
 
 // A zero byte that the library left in the counted bytes becomes a blank.

@@ -47,9 +47,9 @@ enum class NextStart { by_this_process, by_this_copy };
 class ProcessCopy {
   public:
     // The reason when no copy could be made (or the system has none).
-    static std::variant<ProcessCopy, std::string> make(
-        const std::function<void()>& ready, const std::function<std::string()>& work,
-        NextStart next = NextStart::by_this_process);
+    static std::variant<ProcessCopy, std::string> make(const std::function<void()>& ready,
+                                                       const std::function<std::string()>& work,
+                                                       NextStart next = NextStart::by_this_process);
     ProcessCopy(ProcessCopy&& other) noexcept;
     ProcessCopy& operator=(ProcessCopy&& other) noexcept;
     ProcessCopy(const ProcessCopy&) = delete;

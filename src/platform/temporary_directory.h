@@ -29,8 +29,8 @@ enum class TemporaryPlace { system, scratch };
 class TemporaryDirectory {
   public:
     // A new directory `prefix`-NUMBER below system_temporary_directory() (or
-    // scratch_temporary_directory()), NUMBER random; the reason when none can
-    // be made.
+    // scratch_temporary_directory(), and the former where that takes none),
+    // NUMBER random; the reason when none can be made.
     static std::variant<TemporaryDirectory, std::string> make(
         std::string_view prefix, TemporaryPlace place = TemporaryPlace::system);
     TemporaryDirectory(TemporaryDirectory&& other) noexcept : path_(std::move(other.path_)) {

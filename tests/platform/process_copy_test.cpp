@@ -64,8 +64,8 @@ TEST(ProcessCopy, ACopyNeverStartedEndsWithoutItsWork) {
     if (!process_copies_available()) GTEST_SKIP() << "this system makes no copy of a process";
     ScratchDirectory dir;
     {
-        auto made = ProcessCopy::make([&] { write_bytes(dir / "ready", "r"); },
-                                      marking(dir, "worked", ""));
+        auto made =
+            ProcessCopy::make([&] { write_bytes(dir / "ready", "r"); }, marking(dir, "worked", ""));
         ASSERT_TRUE(std::holds_alternative<ProcessCopy>(made));
         ASSERT_TRUE(appears(dir / "ready"));
     }
@@ -102,8 +102,8 @@ TEST(ProcessCopy, TwoAliveAtOnceEachHandBackTheirOwn) {
 TEST(ProcessCopy, ACopyStartsTheNextOneWhenItsOutputIsOut) {
     if (!process_copies_available()) GTEST_SKIP() << "this system makes no copy of a process";
     ScratchDirectory dir;
-    auto first = ProcessCopy::make([] {}, [] { return std::string("first"); },
-                                   NextStart::by_this_copy);
+    auto first =
+        ProcessCopy::make([] {}, [] { return std::string("first"); }, NextStart::by_this_copy);
     ASSERT_TRUE(std::holds_alternative<ProcessCopy>(first));
     auto second = ProcessCopy::make([] {}, marking(dir, "second worked", "second"));
     ASSERT_TRUE(std::holds_alternative<ProcessCopy>(second));

@@ -200,8 +200,7 @@ std::variant<ProcessCopy, std::string> ProcessCopy::make(const std::function<voi
     state->pid = pid;
     state->answer = std::move(answer_read);
     state->go = std::move(own.sending);
-    live_copy_channels().insert(live_copy_channels().end(),
-                                {state->answer.get(), state->go.get()});
+    live_copy_channels().insert(live_copy_channels().end(), {state->answer.get(), state->go.get()});
     return ProcessCopy(std::move(state));
 }
 

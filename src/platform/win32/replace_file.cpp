@@ -177,4 +177,3 @@ std::optional<std::string> write_scratch_file(const std::filesystem::path& file,
 }
 
 }  // namespace fsf::platform
-
