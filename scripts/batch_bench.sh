@@ -18,7 +18,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 dir="${FSF_BENCH_DIR:-$here/build-bench}"
 wdir="${FSF_BENCH_WINE_DIR:-$here/build-bench-win32}"
-linux_cases="${1:-2000}"
+linux_cases="${1:-5000}"
 wine_cases="${2:-400}"
 runs="${3:-3}"
 cores="$(nproc)"

@@ -102,7 +102,11 @@ class ErrorLog : public Messages {
 // change in its call.
 class ScratchRoot {
   public:
-    ScratchRoot() : directory_(platform::TemporaryDirectory::make(kProgramName)) {}
+    // Each case writes its worker's Last_input.txt there, which nobody
+    // keeps: a place in memory where the system has one.
+    ScratchRoot()
+        : directory_(platform::TemporaryDirectory::make(kProgramName,
+                                                        platform::TemporaryPlace::scratch)) {}
     // Empty when none could be made.
     const fs::path& path() const {
         static const fs::path none;

@@ -31,8 +31,23 @@ struct Slot {
     std::unique_ptr<WorkerProcess> worker;
     std::vector<SlotCase> cases;
     std::vector<std::uint64_t> tokens;  // of the cases, asked of this worker
-    std::size_t answered = 0;           // cases answered so far
+    std::size_t answered = 0;           // answers complete so far
+    std::size_t scanned = 0;            // of the output, up to the last answer's end
 };
+
+// Counts the answers that the worker's output completes after those counted
+// in `slot`: each byte is looked at about once, however many cases the
+// worker has, so a worker of many cases costs no more per case than one of
+// a few. (The answers themselves are read once, when the worker has ended.)
+bool more_answers_complete(Slot& slot) {
+    const std::string_view output = slot.worker->output();
+    const std::size_t before = slot.answered;
+    for (std::size_t to; (to = next_answer_end(output, slot.scanned)) != std::string_view::npos;) {
+        slot.scanned = to;
+        ++slot.answered;
+    }
+    return slot.answered > before;
+}
 
 // The answer that counts for each case a worker is done with.
 std::vector<WorkerAnswer> answers_of(const WorkerProcess& worker,
@@ -221,13 +236,19 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
     Isolation isolation = settings.isolation;
     std::size_t per_worker = std::max(1u, settings.cases_per_worker);
     // A worker of a fresh mode takes an even share of the cases not yet
-    // started, as many as its command line holds at most: so few towards the
-    // end that the last workers end together.
+    // started, so few towards the end that the last workers end together;
+    // but, where every slot can have that many, never fewer than are worth
+    // its start, which under wine costs as much as some twenty cases.
+    auto share_of = [&](std::size_t cases) {
+        return std::max<std::size_t>(1, cases / slots.size());
+    };
+    const std::size_t fewest = std::min(kFreshCasesPerWorkerAtLeast, share_of(count));
     auto cases_for_next_worker = [&]() -> std::size_t {
         if (isolation == Isolation::process) return per_worker;
         const std::size_t left = again.size() + (count - next_to_start);
-        return std::clamp<std::size_t>(left / slots.size(), 1, kFreshCasesPerWorker);
+        return std::clamp<std::size_t>(share_of(left), fewest, kFreshCasesPerWorker);
     };
+    const std::size_t room = platform::ChildProcess::argument_room();
     // A worker that could not give its cases a fresh library: the cases it
     // answered stand, the others run again, each in a process of its own
     // from now on.
@@ -275,6 +296,7 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
         s.cases.clear();
         s.tokens.clear();
         s.answered = 0;
+        s.scanned = 0;
         const std::size_t wanted = cases_for_next_worker();
         while (s.cases.size() < wanted && cases_left() && !stopping()) {
             SlotCase c = take_next();
@@ -296,10 +318,17 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
             request.more_cases.push_back(arguments(s.cases[k]));
         }
         request.isolation = isolation;
+        auto command_line = worker_command_line(request, room, s.scratch_dir / "cases.txt");
+        if (auto* reason = std::get_if<std::string>(&command_line)) {
+            for (SlotCase& c : s.cases) finish(c.index, failed_row(c.case_.name, *reason));
+            s.cases.clear();
+            s.tokens.clear();
+            return;
+        }
         const bool others_run = running_workers();
-        auto worker = std::make_unique<WorkerProcess>(settings.program, worker_arguments(request),
-                                                      Clock::now() + settings.timeout);
-        worker->set_isolation(isolation);
+        auto worker = std::make_unique<WorkerProcess>(
+            settings.program, std::get<std::vector<std::string>>(command_line),
+            Clock::now() + settings.timeout, isolation);
         // No descriptor for it now, but one comes back when a running worker
         // ends: its cases wait for that, first in the queue, in their order.
         // With no worker running none will come back, and the case fails.
@@ -363,12 +392,8 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
             if (s.worker->running()) {
                 // Each case has the time limit: a worker of several cases
                 // gets it anew with every answer.
-                if (s.cases.size() > 1) {
-                    const std::size_t answered = answers_of(*s.worker, s.tokens).size();
-                    if (answered > s.answered) {
-                        s.answered = answered;
-                        s.worker->set_deadline(now + settings.timeout);
-                    }
+                if (s.cases.size() > 1 && more_answers_complete(s)) {
+                    s.worker->set_deadline(now + settings.timeout);
                 }
                 continue;
             }

@@ -75,9 +75,11 @@ std::string timeout_reason(std::chrono::milliseconds timeout);
 // The reason of a row of a case that the batch was stopped before it ended.
 inline constexpr std::string_view kStoppedReason = "the batch was stopped before this case ended";
 
-// The most cases a worker of a fresh mode runs: its command line holds them,
-// and 32 stay within the length that Windows allows one.
-inline constexpr std::size_t kFreshCasesPerWorker = 32;
+// The most cases a worker of a fresh mode runs, few enough that the last
+// workers of a batch end together, and the fewest that it is started for
+// while more are left.
+inline constexpr std::size_t kFreshCasesPerWorker = 200;
+inline constexpr std::size_t kFreshCasesPerWorkerAtLeast = 32;
 
 void run_batch(std::size_t count, const BatchSettings& settings, const BatchCallbacks& callbacks);
 

@@ -2,13 +2,18 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
+#include <fstream>
 #include <iostream>
 
 #include "batch_program.h"
 #include "calculation_library.h"
 #include "calculation_run.h"
+#include "last_input_file.h"
 #include "parent_link.h"
+#include "platform_text.h"
 #include "process_copy.h"
+#include "replace_file.h"
 #include "worker_process.h"
 
 namespace fsf::batch {
@@ -81,6 +86,43 @@ std::vector<std::string> worker_arguments(const WorkerRequest& request) {
     return out;
 }
 
+std::size_t arguments_length(const std::vector<std::string>& arguments) {
+    std::size_t length = 0;
+    for (const std::string& a : arguments) length += a.size() + 1;
+    return length;
+}
+
+std::variant<std::vector<std::string>, std::string> worker_command_line(
+    const WorkerRequest& request, std::size_t room, const std::filesystem::path& file) {
+    std::vector<std::string> all = worker_arguments(request);
+    if (arguments_length(all) <= room) return all;
+    // Every argument after the worker flag is an option and its value.
+    std::vector<std::string> kept = {all.front()};
+    std::string cases;
+    for (std::size_t i = 1; i + 1 < all.size(); i += 2) {
+        if (all[i] == "--scalars" || all[i] == "--fields" || all[i] == "--token") {
+            cases += all[i] + "\n" + all[i + 1] + "\n";
+        } else {
+            kept.insert(kept.end(), {all[i], all[i + 1]});
+        }
+    }
+    if (auto reason = platform::write_scratch_file(file, cases)) {
+        return "the worker's cases could not be written to " + path_text(file) + ": " + *reason;
+    }
+    kept.insert(kept.end(), {kCasesFileOption, path_argument(file)});
+    return kept;
+}
+
+std::variant<std::vector<std::string>, std::string> arguments_in_file(
+    const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return "the worker's cases cannot be read from " + path_text(file);
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);) out.push_back(std::move(line));
+    if (in.bad()) return "the worker's cases cannot be read from " + path_text(file);
+    return out;
+}
+
 namespace {
 
 // A path as the worker was started with it, made absolute against the
@@ -112,12 +154,27 @@ Outcome run_here(const CaseArguments& arguments, const std::filesystem::path& sc
     auto c = case_from_arguments(arguments);
     if (auto* problem = std::get_if<std::string>(&c)) return {failure_text(*problem, origin()), 2};
     CalculationResults results;
-    std::optional<std::string> failure =
-        calculation_run(std::get<CalculationCase>(c), scratch_dir, library, results);
+    std::optional<std::string> failure = calculation_run(std::get<CalculationCase>(c), scratch_dir,
+                                                         library, results, InputCopy::scratch);
     if (platform::current_process_id() != answerer) platform::end_this_process_now(0);
     platform::end_descendants();
     return failure ? Outcome{failure_text(*failure, origin()), 3}
                    : Outcome{results_text(results, origin()), 0};
+}
+
+// The work of a case short of the library's call, done on nothing: a copy
+// made ahead of its case does it while it waits, so that the pages its case
+// needs are its own before the case starts.
+void ready_for_case(const CaseArguments& arguments, platform::ProcessId process) {
+    const AnswerOrigin origin{arguments.token, process};
+    auto c = case_from_arguments(arguments);
+    if (const auto* calculation = std::get_if<CalculationCase>(&c)) {
+        CalculationResults results;
+        results.INTSTR = calculation->compose_intstr();
+        (void)last_input_contents(*calculation, results.INTSTR);
+        (void)results_text(results, origin);
+    }
+    (void)case_answers(failure_text("", origin), {arguments.token}, process);
 }
 
 // The answer of a case run in a copy of the worker, written again in the
@@ -168,11 +225,9 @@ void worker_main(const WorkerRequest& request, std::string_view link_text,
     const std::filesystem::path scratch_dir = started_absolute(request.scratch_dir);
     // Exactly the file named: a bare name would go to the system's search
     // and could load another build than the one under test.
-    auto open_library = [&] {
-        return request.library ? SharedLibrary::at_path(started_absolute(*request.library))
-                               : SharedLibrary::beside_program(started_absolute(program_dir));
-    };
-    SharedLibrary library = open_library();
+    SharedLibrary library = request.library
+                                ? SharedLibrary::at_path(started_absolute(*request.library))
+                                : SharedLibrary::beside_program(started_absolute(program_dir));
     std::vector<const CaseArguments*> cases = {&request.case_arguments};
     for (const CaseArguments& c : request.more_cases) cases.push_back(&c);
 
@@ -190,41 +245,88 @@ void worker_main(const WorkerRequest& request, std::string_view link_text,
     }
     int status = 0;
     bool written = true;
-    for (std::size_t k = 0; k < cases.size(); ++k) {
-        const CaseArguments& arguments = *cases[k];
-        Outcome outcome;
-        if (request.isolation == Isolation::fork) {
-            // Nothing of this process's own left in its buffers, for the copy
-            // to write a second time.
-            std::fflush(stdout);
-            std::fflush(stderr);
-            auto copy = platform::run_in_copy([&] {
-                std::string answer =
-                    run_here(arguments, scratch_dir, library, platform::current_process_id())
-                        .answer;
-                // What the library printed, before the copy ends at once.
-                std::fflush(stdout);
-                std::fflush(stderr);
-                return answer;
-            });
-            if (auto* reason = std::get_if<std::string>(&copy)) {
-                outcome = {
-                    failure_text("no copy of the worker could be made for the case: " + *reason,
-                                 {arguments.token, worker}),
-                    3};
-            } else {
-                outcome = answer_of_copy(arguments, std::get<platform::CopyEnd>(copy));
-            }
-        } else {
-            outcome = run_here(arguments, scratch_dir, library, worker);
-        }
+    // Out at once: the batch has it even if a later case crashes.
+    auto answer = [&](const Outcome& outcome) {
         status = outcome.status;
         // What the library printed comes out before the answer is in: the
         // worker's end will not flush it.
         std::fflush(stdout);
         std::fflush(stderr);
-        // Out at once: the batch has it even if a later case crashes.
         written = !link.write(outcome.answer) && written;
+    };
+    if (request.isolation == Isolation::fork) {
+        // What every copy's work goes through up to the library, done once
+        // here: what it binds and the memory it takes are there in each copy
+        // from the start.
+        ready_for_case(request.case_arguments, worker);
+        // Each case's copy is made while the case before it runs, and readies
+        // itself; it starts once that case has its answer, while the copy
+        // before it ends.
+        auto make_copy = [&](const CaseArguments& arguments, bool last) {
+            // Nothing of this process's own left in its buffers, for the copy
+            // to write a second time.
+            std::fflush(stdout);
+            std::fflush(stderr);
+            return platform::ProcessCopy::make(
+                [&] { ready_for_case(arguments, platform::current_process_id()); },
+                [&] {
+                    std::string text =
+                        run_here(arguments, scratch_dir, library, platform::current_process_id())
+                            .answer;
+                    // What the library printed, before the copy ends at once.
+                    std::fflush(stdout);
+                    std::fflush(stderr);
+                    return text;
+                },
+                last ? platform::NextStart::by_this_process : platform::NextStart::by_this_copy);
+        };
+        // A case's answer whole: its copy does nothing more but end.
+        auto answered = [](std::string_view output) {
+            return next_answer_end(output, 0) != std::string_view::npos;
+        };
+        // The copies made so far and not yet done with, in the order of their
+        // cases: the one whose case runs or ends, the next, and the one after.
+        std::deque<std::variant<platform::ProcessCopy, std::string>> copies;
+        std::size_t made = 0;
+        auto make_next = [&] {
+            copies.push_back(make_copy(*cases[made], made + 1 == cases.size()));
+            ++made;
+        };
+        auto start = [](std::variant<platform::ProcessCopy, std::string>& copy) {
+            if (auto* ready = std::get_if<platform::ProcessCopy>(&copy)) ready->start();
+        };
+        make_next();
+        start(copies.front());
+        if (made < cases.size()) make_next();
+        for (std::size_t k = 0; k < cases.size(); ++k) {
+            const CaseArguments& arguments = *cases[k];
+            auto& current = copies.front();
+            auto* copy = std::get_if<platform::ProcessCopy>(&current);
+            if (copy) copy->take_output(answered);
+            // The next case runs now: this case's copy started it itself once
+            // its answer was out; here too, for a copy that crashed before.
+            if (copies.size() > 1) start(copies[1]);
+            // The copy after that is made while the next case runs and this
+            // one's copy ends, which the answer below waits for.
+            if (made < cases.size()) make_next();
+            std::variant<platform::CopyEnd, std::string> end =
+                std::string("no copy of the worker could be made for the case: ");
+            if (copy) {
+                end = copy->wait();
+            } else {
+                std::get<std::string>(end) += std::get<std::string>(current);
+            }
+            if (auto* reason = std::get_if<std::string>(&end)) {
+                answer({failure_text(*reason, {arguments.token, worker}), 3});
+            } else {
+                answer(answer_of_copy(arguments, std::get<platform::CopyEnd>(end)));
+            }
+            copies.pop_front();
+        }
+        platform::end_this_process_now(written ? status : 4);
+    }
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        answer(run_here(*cases[k], scratch_dir, library, worker));
         if (request.isolation == Isolation::reload && k + 1 < cases.size()) {
             // A thread of the library would run on in code that the unload
             // takes away; a library that stays keeps its data for the next
@@ -234,7 +336,6 @@ void worker_main(const WorkerRequest& request, std::string_view link_text,
                 platform::end_this_process_now(kThreadLeft);
             }
             if (!library.unload_completely()) platform::end_this_process_now(kStayedLoaded);
-            library = open_library();
         }
     }
     platform::end_this_process_now(written ? status : 4);

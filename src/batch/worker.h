@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "worker_protocol.h"
@@ -58,6 +59,25 @@ struct WorkerRequest {
 // (kLinkOption), added where the worker is started. A fresh mode is named by
 // --isolation and its name.
 std::vector<std::string> worker_arguments(const WorkerRequest& request);
+// What arguments take of a command line, as platform::ChildProcess's
+// argument_room() counts it: each text with one more for its separator.
+std::size_t arguments_length(const std::vector<std::string>& arguments);
+
+// The worker option that names a file of the worker's cases (its path as
+// path_argument() gives it): a --scalars, a --fields and a --token for each,
+// one text a line, in their order.
+inline constexpr const char* kCasesFileOption = "--cases-file";
+// The command line of the worker for `request` within `room` characters
+// (platform::ChildProcess::argument_room()): worker_arguments(request), or,
+// where its cases would take more (Windows holds some thirty), the other
+// arguments with the cases in `file`, a scratch file in the worker's own
+// directory, named by kCasesFileOption. The reason when the file cannot be
+// written.
+std::variant<std::vector<std::string>, std::string> worker_command_line(
+    const WorkerRequest& request, std::size_t room, const std::filesystem::path& file);
+// The texts of a file of cases, or the reason why it cannot be read.
+std::variant<std::vector<std::string>, std::string> arguments_in_file(
+    const std::filesystem::path& file);
 std::string path_argument(const std::filesystem::path& path);
 // Nothing for a text that is no path_argument() of a path.
 std::optional<std::filesystem::path> path_from_argument(std::string_view argument);

@@ -45,8 +45,14 @@ void prepare_batch_process() {
 }
 
 WorkerProcess::WorkerProcess(const std::filesystem::path& program,
-                             const std::vector<std::string>& arguments, Clock::time_point deadline)
-    : process_(program, arguments, kLinkOption), program_(program), deadline_(deadline) {
+                             const std::vector<std::string>& arguments, Clock::time_point deadline,
+                             Isolation isolation)
+    : process_(program, arguments, kLinkOption,
+               isolation == Isolation::fork ? platform::SymbolBinding::at_start
+                                            : platform::SymbolBinding::as_built),
+      program_(program),
+      deadline_(deadline),
+      isolation_(isolation) {
     take_end();
 }
 

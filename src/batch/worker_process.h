@@ -61,8 +61,10 @@ class WorkerProcess {
     // and the link to its answer channel after them. Standard input is the
     // null device, standard output and error are the caller's standard
     // error.
+    // A worker that copies itself for each case (Isolation::fork) has every
+    // symbol bound at its start, so that its copies need not bind them again.
     WorkerProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                  Clock::time_point deadline);
+                  Clock::time_point deadline, Isolation isolation = Isolation::process);
 
     bool running() const { return end_.kind == WorkerEnd::Kind::running; }
     // Takes what the worker has answered, notices its end, and kills it when
@@ -80,7 +82,6 @@ class WorkerProcess {
     void set_deadline(Clock::time_point deadline) { deadline_ = deadline; }
     // How the worker was asked to run its cases.
     Isolation isolation() const { return isolation_; }
-    void set_isolation(Isolation isolation) { isolation_ = isolation; }
 
     // Sleeps until one of `workers` has written or ended, or the earliest
     // deadline among them, or `until`, whichever comes first. Returns the

@@ -91,6 +91,7 @@ std::optional<std::string> hex_decoded(std::string_view hex) {
         return -1;
     };
     std::string out;
+    out.reserve(hex.size() / 2);
     for (std::size_t i = 0; i < hex.size(); i += 2) {
         int hi = digit(hex[i]), lo = digit(hex[i + 1]);
         if (hi < 0 || lo < 0) return std::nullopt;
@@ -228,15 +229,19 @@ std::optional<WorkerAnswer> answer_from_text(std::string_view text) {
     return answer;
 }
 
-std::vector<WorkerAnswer> answers_from_text(std::string_view text) {
-    std::vector<WorkerAnswer> out;
+std::size_t next_answer_end(std::string_view text, std::size_t from) {
     constexpr std::string_view end_line = "\nend\n";
     static_assert(end_line.substr(1, 3) == kEnd);
+    const std::size_t at = text.find(end_line, from);
+    return at == std::string_view::npos ? at : at + end_line.size();
+}
+
+std::vector<WorkerAnswer> answers_from_text(std::string_view text) {
+    std::vector<WorkerAnswer> out;
     std::size_t from = 0;
     for (;;) {
-        const std::size_t at = text.find(end_line, from);
-        if (at == std::string_view::npos) return out;
-        const std::size_t to = at + end_line.size();
+        const std::size_t to = next_answer_end(text, from);
+        if (to == std::string_view::npos) return out;
         std::optional<WorkerAnswer> answer = answer_from_text(text.substr(from, to - from));
         if (!answer) return out;
         out.push_back(std::move(*answer));

@@ -60,6 +60,10 @@ std::optional<WorkerAnswer> answer_from_text(std::string_view text);
 // (an answer cut short by a crash) is left out. An answer that is complete
 // but no answer ends the list.
 std::vector<WorkerAnswer> answers_from_text(std::string_view text);
+// Just past the end of the first answer text that ends after `from` in a
+// worker's output, unread; npos while none has. A look for progress that
+// costs no reading of answers.
+std::size_t next_answer_end(std::string_view text, std::size_t from);
 
 // Why a case whose answers do not add up fails.
 inline constexpr std::string_view kAnsweredTwice = "the library answered twice for this case";

@@ -82,6 +82,12 @@ std::optional<std::string> SharedLibrary::load() {
     auto failure = [&](std::string_view reason) {
         return "The calculation library " + name + " could not be loaded: " + std::string(reason);
     };
+    if (!library_ && !loaded_.empty()) {
+        // Loaded before and unloaded: the same file again.
+        auto loaded = platform::LoadedLibrary::load(loaded_);
+        if (auto* reason = std::get_if<std::string>(&loaded)) return failure(*reason);
+        library_ = std::move(std::get<platform::LoadedLibrary>(loaded));
+    }
     if (!library_) {
         // The copy beside the program comes first; only when there is none
         // is the library looked for by its name along the loader's search

@@ -69,8 +69,9 @@ class SharedLibrary : public CalculationLibrary {
     // more than one call of a test library.
     ZIVIZ_O6_Entry entry() const { return entry_; }
     std::filesystem::path loaded_file() const override { return loaded_; }
-    // Unloads the library, to be loaded afresh at the next call; false when
-    // it stayed in the program (LoadedLibrary::unload_completely).
+    // Unloads the library, to be loaded afresh at the next call from the
+    // file it was found in, not looked for again; false when it stayed in
+    // the program (LoadedLibrary::unload_completely).
     bool unload_completely();
 
   private:

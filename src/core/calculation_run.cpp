@@ -4,6 +4,7 @@
 
 #include "last_input_file.h"
 #include "platform_text.h"
+#include "replace_file.h"
 
 namespace fsf {
 
@@ -15,11 +16,16 @@ std::string record_from_buffer(const char* buffer, std::size_t length) {
 
 std::optional<std::string> calculation_run(const CalculationCase& c,
                                            const std::filesystem::path& program_dir,
-                                           CalculationLibrary& library,
-                                           CalculationResults& results) {
+                                           CalculationLibrary& library, CalculationResults& results,
+                                           InputCopy copy) {
     results.INTSTR = c.compose_intstr();
-    if (auto failure =
-            write_program_last_input(program_dir, last_input_contents(c, results.INTSTR))) {
+    const std::string contents = last_input_contents(c, results.INTSTR);
+    if (copy == InputCopy::scratch) {
+        const std::filesystem::path file = program_dir / kLastInputFileName;
+        if (auto reason = platform::write_scratch_file(file, contents)) {
+            return "The file " + path_text(file) + " could not be written: " + *reason;
+        }
+    } else if (auto failure = write_program_last_input(program_dir, contents)) {
         return failure;
     }
 

@@ -21,10 +21,17 @@ struct CalculationResults {
 // then not called) or when the library cannot be loaded or lacks its entry
 // (the file has been written by then). The scalars go to the library through
 // `results.cells` and come back there; `c` keeps the values the user entered.
+//
+// Where Last_input.txt goes:
+//  - program: the program's own (write_program_last_input), kept whole;
+//  - scratch: a batch worker's, in the directory `program_dir` that the
+//    worker has to itself, written as a scratch file that nobody keeps
+//    (platform::write_scratch_file).
+enum class InputCopy { program, scratch };
 std::optional<std::string> calculation_run(const CalculationCase& c,
                                            const std::filesystem::path& program_dir,
-                                           CalculationLibrary& library,
-                                           CalculationResults& results);
+                                           CalculationLibrary& library, CalculationResults& results,
+                                           InputCopy copy = InputCopy::program);
 
 // A zero byte that the library left in the counted bytes becomes a blank.
 std::string record_from_buffer(const char* buffer, std::size_t length);

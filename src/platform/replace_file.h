@@ -75,4 +75,15 @@ class FileReplacement {
 std::optional<std::string> replace_file(const std::filesystem::path& target,
                                         std::string_view contents);
 
+// A scratch file that nobody keeps, in a directory of the program's own (a
+// batch worker's Last_input.txt), written with the fewest calls of the
+// system: nothing is flushed and nothing kept whole, which the directory's
+// removal at the end makes moot; and the file is never replaced or emptied
+// before the writing, which some file systems answer by writing it out to
+// the disk at once (on POSIX the file there is removed and a new one
+// written; on Windows it is written over and cut to its new length). The
+// reason when it cannot be written.
+std::optional<std::string> write_scratch_file(const std::filesystem::path& file,
+                                              std::string_view contents);
+
 }  // namespace fsf::platform

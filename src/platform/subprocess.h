@@ -42,6 +42,14 @@ struct ProcessEnd {
 // exception code that ended a process: "exception 0xC0000005".
 std::string signal_text(int value);
 
+// When a child's loader binds the symbols its libraries call.
+//  - as_built: as each was linked (on Linux, most at their first call);
+//  - at_start: every one at the child's start, for a child that copies
+//    itself for each piece of work: the copies then find them bound rather
+//    than each binding them again. (POSIX: LD_BIND_NOW in its environment;
+//    Windows binds every import at load anyway.)
+enum class SymbolBinding { as_built, at_start };
+
 class ChildProcess {
   public:
     // Starts `program` with `arguments` (not counting the program itself),
@@ -50,7 +58,7 @@ class ChildProcess {
     // systems the child is in a process group of its own, on Windows in a
     // job of its own that ends with this process.
     ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                 std::string_view link_option);
+                 std::string_view link_option, SymbolBinding binding = SymbolBinding::as_built);
     // A child still running is ended with its tree and reaped: none outlives
     // its object.
     ~ChildProcess();
@@ -86,6 +94,13 @@ class ChildProcess {
     // and, on Linux, a process descriptor); one more is open while a child
     // starts.
     static unsigned descriptors_held();
+
+    // How many characters the arguments of a child may take in all, each
+    // counted with one more for its separator: Windows' command line holds
+    // 32,767 (less the program's name and the link, for which a margin is
+    // kept); on POSIX a quarter of the system's room for arguments and
+    // environment, and never more than a megabyte.
+    static std::size_t argument_room();
 
     struct State;
 

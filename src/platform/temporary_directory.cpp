@@ -9,19 +9,36 @@ namespace fsf::platform {
 
 namespace fs = std::filesystem;
 
-std::variant<TemporaryDirectory, std::string> TemporaryDirectory::make(std::string_view prefix) {
-    auto base = system_temporary_directory();
-    if (auto* reason = std::get_if<std::string>(&base)) return *reason;
+namespace {
+
+std::variant<fs::path, std::string> made_below(const fs::path& base, std::string_view prefix) {
     std::random_device random;
     std::error_code ec;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        fs::path p =
-            std::get<fs::path>(base) / (std::string(prefix) + "-" + std::to_string(random()));
-        if (fs::create_directory(p, ec) && !ec) return TemporaryDirectory(std::move(p));
+        fs::path p = base / (std::string(prefix) + "-" + std::to_string(random()));
+        if (fs::create_directory(p, ec) && !ec) return p;
         if (ec) break;  // not a name taken: a directory that takes none
     }
-    return "no directory could be made in " + std::get<fs::path>(base).string() +
+    return "no directory could be made in " + base.string() +
            (ec ? ": " + ec.message() : std::string());
+}
+
+}  // namespace
+
+std::variant<TemporaryDirectory, std::string> TemporaryDirectory::make(std::string_view prefix,
+                                                                      TemporaryPlace place) {
+    auto system = system_temporary_directory();
+    auto base = place == TemporaryPlace::scratch ? scratch_temporary_directory() : system;
+    if (auto* reason = std::get_if<std::string>(&base)) return *reason;
+    auto made = made_below(std::get<fs::path>(base), prefix);
+    // A scratch place that takes no directory (a full memory file system)
+    // leaves the system's own.
+    if (std::holds_alternative<std::string>(made) && std::holds_alternative<fs::path>(system) &&
+        std::get<fs::path>(system) != std::get<fs::path>(base)) {
+        made = made_below(std::get<fs::path>(system), prefix);
+    }
+    if (auto* reason = std::get_if<std::string>(&made)) return *reason;
+    return TemporaryDirectory(std::move(std::get<fs::path>(made)));
 }
 
 TemporaryDirectory& TemporaryDirectory::operator=(TemporaryDirectory&& other) noexcept {

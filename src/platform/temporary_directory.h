@@ -16,11 +16,23 @@ namespace fsf::platform {
 // The reason when there is none.
 std::variant<std::filesystem::path, std::string> system_temporary_directory();
 
+// Where scratch files that nobody keeps are quickest: the directory that
+// TMPDIR names, where it names one as system_temporary_directory() takes it;
+// else a file system in memory that the system gives every user (Linux's
+// /dev/shm, where it is one), so that the files never wait for a disk's
+// journal; else system_temporary_directory(). On Windows the latter.
+std::variant<std::filesystem::path, std::string> scratch_temporary_directory();
+
+// Below which of the two a TemporaryDirectory is made.
+enum class TemporaryPlace { system, scratch };
+
 class TemporaryDirectory {
   public:
-    // A new directory `prefix`-NUMBER below system_temporary_directory(),
+    // A new directory `prefix`-NUMBER below system_temporary_directory() (or
+    // scratch_temporary_directory(), and the former where that takes none),
     // NUMBER random; the reason when none can be made.
-    static std::variant<TemporaryDirectory, std::string> make(std::string_view prefix);
+    static std::variant<TemporaryDirectory, std::string> make(
+        std::string_view prefix, TemporaryPlace place = TemporaryPlace::system);
     TemporaryDirectory(TemporaryDirectory&& other) noexcept : path_(std::move(other.path_)) {
         other.path_.clear();
     }

@@ -102,6 +102,27 @@ TEST(BatchIsolation, EveryModeGivesEachCaseTheFirstCallOfAFreshLibrary) {
     EXPECT_EQ(rows[8], first[8]);  // the first call of the second worker's load
 }
 
+// A worker's command line holds its cases, and Windows' holds some thirty:
+// more cases than that for one worker still each meet a fresh library, the
+// worker taking no more of them than its command line holds.
+TEST(BatchIsolation, MoreCasesThanACommandLineHoldsAllRunFresh) {
+    ScratchDir dir("isolation_many");
+    fs::create_directories(dir / "cases");
+    constexpr std::size_t kCases = 90;
+    for (std::size_t i = 0; i < kCases; ++i) {
+        write_power_case(dir / "cases" / ("case_" + std::to_string(100 + i) + ".txt"), "0020.0");
+    }
+    for (const std::string& mode : fresh_modes()) {
+        BatchRun r = run(dir, STATEFUL_LIBRARY, {"--isolation", mode, "-j", "1"});
+        EXPECT_EQ(r.status, 0) << mode << " " << r.err;
+        const auto rows = csv_records(r.csv);
+        ASSERT_EQ(rows.size(), kCases) << mode;
+        for (const auto& row : rows) EXPECT_EQ(row.at("status"), "ok") << mode << " " << r.err;
+        EXPECT_EQ(occurrences(r.err, "the stateful library's call 0\n"), kCases) << mode;
+        EXPECT_EQ(r.err.find(kFallback), std::string::npos) << mode << ": " << r.err;
+    }
+}
+
 #if !defined(_WIN32)
 // Fresh without a process per case: the loads and the processes that made
 // them, counted by the library.

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__linux__)
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
+
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -66,6 +71,36 @@ TEST(BatchTemporaryDirectory, OnlyAnAbsoluteTMPDIROfADirectoryIsTaken) {
         EXPECT_EQ(std::get<fs::path>(got), r.expected) << r.tmpdir.value_or("(none)");
     }
     fs::current_path(before);
+}
+
+// The workers' scratch: where TMPDIR names a directory, there; else in
+// memory where the system has that for every user.
+TEST(BatchTemporaryDirectory, ScratchGoesToTMPDIROrToMemory) {
+    batch::test::ScratchDir dir("scratch_place");
+    {
+        const Environment tmpdir("TMPDIR", dir.string());
+        const auto got = scratch_temporary_directory();
+        ASSERT_TRUE(std::holds_alternative<fs::path>(got));
+        EXPECT_EQ(std::get<fs::path>(got), dir.path());
+    }
+    const Environment tmpdir("TMPDIR", std::nullopt);
+    const auto got = scratch_temporary_directory();
+    ASSERT_TRUE(std::holds_alternative<fs::path>(got));
+    bool memory = false;
+#if defined(__linux__)
+    struct statfs about {};
+    memory = statfs("/dev/shm", &about) == 0 && about.f_type == TMPFS_MAGIC;
+#endif
+    EXPECT_EQ(std::get<fs::path>(got), memory ? fs::path("/dev/shm") : fs::path("/tmp"));
+    // The batch's own directory goes there and is gone at the end.
+    fs::path made;
+    {
+        auto scratch = TemporaryDirectory::make("fsf_scratch_test", TemporaryPlace::scratch);
+        ASSERT_TRUE(std::holds_alternative<TemporaryDirectory>(scratch));
+        made = std::get<TemporaryDirectory>(scratch).path();
+        EXPECT_EQ(made.parent_path(), std::get<fs::path>(got));
+    }
+    EXPECT_FALSE(fs::exists(made));
 }
 
 #endif

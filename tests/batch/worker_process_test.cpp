@@ -35,6 +35,22 @@ WorkerProcess shell(const std::string& script, std::chrono::milliseconds limit =
     return WorkerProcess("/bin/sh", {"-c", script}, Clock::now() + limit);
 }
 
+// A worker that copies itself for each case has its symbols bound at the
+// start; any other is started as linked.
+TEST(BatchWorkerProcess, AWorkerOfCopiesHasItsSymbolsBoundAtTheStart) {
+    const char* before = std::getenv("LD_BIND_NOW");
+    const std::string kept = before ? before : "";
+    unsetenv("LD_BIND_NOW");
+    for (Isolation isolation : {Isolation::fork, Isolation::process, Isolation::reload}) {
+        WorkerProcess w("/bin/sh", {"-c", "printf '%s' \"${LD_BIND_NOW-unset}\" >&3"},
+                        Clock::now() + 10s, isolation);
+        run_to_end(w);
+        EXPECT_EQ(w.output(), isolation == Isolation::fork ? "1" : "unset")
+            << isolation_name(isolation);
+    }
+    if (before) setenv("LD_BIND_NOW", kept.c_str(), 1);
+}
+
 TEST(BatchWorkerProcess, HowAWorkerEnds) {
     struct Row {
         std::string script;

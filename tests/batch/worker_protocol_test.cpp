@@ -5,11 +5,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 #include "worker.h"
 
 namespace fsf::batch {
 namespace {
+
+namespace fs = std::filesystem;
 
 TEST(BatchProtocol, ACaseCrossesTheCommandLineUnchanged) {
     CalculationCase c;
@@ -224,6 +227,43 @@ TEST(BatchProtocol, TheWorkerCommandLine) {
     for (const char* no_path : {"", "2", "zz", "2f7"}) {
         EXPECT_EQ(path_from_argument(no_path), std::nullopt) << no_path;
     }
+}
+
+// Cases that a worker's command line would not hold go to a file that the
+// worker reads in their place; the other arguments stay.
+TEST(BatchProtocol, CasesBeyondTheCommandLineGoToAFile) {
+    const fs::path dir = fs::temp_directory_path() / "fsf_cases_file_test";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    WorkerRequest request{{"1,0,0,0.1", "abcd", 1}, dir, std::nullopt};
+    request.more_cases = {{"2,0,0,0.1", "ef", 2}};
+    request.isolation = Isolation::reload;
+    const std::vector<std::string> all = worker_arguments(request);
+    const fs::path file = dir / "cases.txt";
+
+    auto roomy = worker_command_line(request, arguments_length(all), file);
+    ASSERT_TRUE(std::holds_alternative<std::vector<std::string>>(roomy));
+    EXPECT_EQ(std::get<std::vector<std::string>>(roomy), all);
+    EXPECT_FALSE(fs::exists(file));
+
+    auto tight = worker_command_line(request, arguments_length(all) - 1, file);
+    ASSERT_TRUE(std::holds_alternative<std::vector<std::string>>(tight));
+    EXPECT_EQ(std::get<std::vector<std::string>>(tight),
+              (std::vector<std::string>{"--worker", "--scratch", path_argument(dir), "--isolation",
+                                        "reload", kCasesFileOption, path_argument(file)}));
+    auto in_file = arguments_in_file(file);
+    ASSERT_TRUE(std::holds_alternative<std::vector<std::string>>(in_file));
+    EXPECT_EQ(std::get<std::vector<std::string>>(in_file),
+              (std::vector<std::string>{"--scalars", "1,0,0,0.1", "--fields", "abcd", "--token",
+                                        "0000000000000001", "--scalars", "2,0,0,0.1", "--fields",
+                                        "ef", "--token", "0000000000000002"}));
+
+    auto unwritable = worker_command_line(request, 10, dir / "missing" / "cases.txt");
+    ASSERT_TRUE(std::holds_alternative<std::string>(unwritable));
+    EXPECT_NE(std::get<std::string>(unwritable).find("the worker's cases could not be written"),
+              std::string::npos);
+    EXPECT_TRUE(std::holds_alternative<std::string>(arguments_in_file(dir / "missing.txt")));
+    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -80,6 +81,44 @@ TEST(BatchWorker, AnswersWithTheResultsOfTheCalculationRun) {
         EXPECT_EQ(test::file_bytes(dir / "worker" / "scratch" / "Last_input.txt"),
                   test::file_bytes(dir / "here" / "Last_input.txt"));
     }
+}
+
+// A worker whose cases came in a file answers each of them, in their order,
+// as one that had them on its command line.
+TEST(BatchWorker, CasesInAFileAreAnsweredAsOnTheCommandLine) {
+    ScratchDir dir("worker_cases_file");
+    fs::create_directories(dir / "scratch");
+    WorkerRequest request{case_arguments(CalculationCase()), dir / "scratch",
+                          fs::path(STAND_IN_LIBRARY)};
+    request.case_arguments.token = 1;
+    for (std::uint64_t token : {2, 3}) {
+        request.more_cases.push_back(case_arguments(line_case()));
+        request.more_cases.back().token = token;
+    }
+    auto command_line = worker_command_line(request, 64, dir / "scratch" / "cases.txt");
+    ASSERT_TRUE(std::holds_alternative<std::vector<std::string>>(command_line));
+    const auto& arguments = std::get<std::vector<std::string>>(command_line);
+    ASSERT_NE(std::find(arguments.begin(), arguments.end(), kCasesFileOption), arguments.end());
+    Ended in_file = run_worker(arguments);
+    Ended on_line = run_worker(worker_arguments(request));
+    EXPECT_EQ(in_file.end.value, 0) << in_file.output;
+    const auto answers = answers_from_text(in_file.output);
+    ASSERT_EQ(answers.size(), 3u) << in_file.output;
+    for (std::size_t k = 0; k < answers.size(); ++k) {
+        EXPECT_EQ(answers[k].origin.token, k + 1);
+        ASSERT_TRUE(answers[k].results) << answers[k].failure;
+    }
+    const auto expected = answers_from_text(on_line.output);
+    ASSERT_EQ(expected.size(), 3u);
+    for (std::size_t k = 0; k < answers.size(); ++k) {
+        EXPECT_EQ(answers[k].results->INTSTR, expected[k].results->INTSTR);
+        expect_same_cells(answers[k].results->cells, expected[k].results->cells);
+    }
+    // A file that is not there is no set of cases.
+    Ended missing = run_worker({kWorkerFlag, "--scratch", path_argument(dir / "scratch"),
+                                kCasesFileOption, path_argument(dir / "none.txt")});
+    EXPECT_EQ(missing.end.value, kCannotRun);
+    EXPECT_TRUE(answers_from_text(missing.output).empty());
 }
 
 TEST(BatchWorker, PathsWithBlanksSignsAndLettersBeyondAsciiReachIt) {

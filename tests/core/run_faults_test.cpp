@@ -325,6 +325,32 @@ TEST(LibrarySearch, AUsersOwnLibraryInTheDataDirectoryWhenNoneIsBesideTheProgram
     fs::remove_all(root);
 }
 
+// Unloaded and loaded again, the library comes from the file it was found
+// in the first time, not from a search made afresh: every case of a worker
+// meets the same build.
+TEST(LibrarySearch, ALibraryLoadedAgainComesFromTheFileFoundFirst) {
+    const fs::path root = fresh_dir("fsf-library-again");
+    const fs::path program = root / "program";
+    const fs::path users = root / "data";
+    fs::create_directories(program);
+    fs::create_directories(users / "fieldstrength");
+    const std::string name = library_file_name();
+    fs::copy_file(STAND_IN_LIBRARY, users / "fieldstrength" / name);
+    test::EnvironmentGuard env;
+    env.set("XDG_DATA_HOME", users.string());
+    SharedLibrary library = SharedLibrary::beside_program(program);
+    ASSERT_EQ(library.load(), std::nullopt);
+    EXPECT_EQ(library.loaded_file(), users / "fieldstrength" / name);
+    library.unload_completely();
+    // A copy beside the program now would come first in a new search.
+    fs::copy_file(STAND_IN_LIBRARY, program / name);
+    ASSERT_EQ(library.load(), std::nullopt);
+    EXPECT_EQ(library.loaded_file(), users / "fieldstrength" / name);
+    EXPECT_NE(library.entry(), nullptr);
+    EXPECT_EQ(SharedLibrary::beside_program(program).load(), std::nullopt);
+    fs::remove_all(root);
+}
+
 TEST(LibrarySearch, APipeOfTheLibrarysNameIsAFailureWithinASecond) {
     const fs::path root = fresh_dir("fsf-library-pipe");
     const fs::path program = root / "program";

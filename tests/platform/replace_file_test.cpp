@@ -553,6 +553,26 @@ TEST(ReplaceFile, TheWholeContentsOrTheReason) {
     }
 }
 
+// A scratch file: whatever stood there gives way to a new file with the
+// whole contents; the reason where the directory is missing.
+TEST(ScratchFile, ANewFileWithTheContentsOrTheReason) {
+    ScratchDirectory dir;
+    const fs::path file = dir / "Last_input.txt";
+    EXPECT_EQ(write_scratch_file(file, kOld), std::nullopt);
+    EXPECT_EQ(bytes_of(file), kOld);
+    EXPECT_EQ(write_scratch_file(file, kNew), std::nullopt);
+    EXPECT_EQ(bytes_of(file), kNew);
+    EXPECT_EQ(write_scratch_file(file, ""), std::nullopt);
+    EXPECT_EQ(bytes_of(file), "");
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"Last_input.txt"});
+    const auto failure = write_scratch_file(dir / "missing" / "Last_input.txt", kNew);
+    ASSERT_TRUE(failure);
+#if !defined(_WIN32)
+    EXPECT_EQ(*failure, errno_text(ENOENT));
+#endif
+    EXPECT_FALSE(failure->empty());
+}
+
 #if defined(_WIN32)
 
 TEST(FileReplacement, DevicesAreStreamsOnWindowsToo) {

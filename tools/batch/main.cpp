@@ -42,14 +42,37 @@ int worker(int argc, char** argv) {
     // Each case is a --scalars, a --fields and a --token, in this order.
     std::vector<fsf::batch::CaseArguments> cases;
     std::vector<std::string> tokens;
-    if ((argc - 2) % 2 != 0) {
-        std::cerr << "the worker's option " << argv[argc - 1] << " has no value\n";
+    // The options and their values, with the texts of a file of cases in
+    // the file's place.
+    std::vector<std::string> items;
+    for (int i = 2; i < argc; ++i) {
+        if (argv[i] != std::string_view(fsf::batch::kCasesFileOption) || i + 1 == argc) {
+            items.emplace_back(argv[i]);
+            continue;
+        }
+        std::optional<std::filesystem::path> file = fsf::batch::path_from_argument(argv[++i]);
+        if (!file) {
+            std::cerr << fsf::batch::kCasesFileOption << ": no path in hex digits: " << argv[i]
+                      << "\n";
+            return fsf::batch::kCannotRun;
+        }
+        auto in_file = fsf::batch::arguments_in_file(*file);
+        if (auto* reason = std::get_if<std::string>(&in_file)) {
+            std::cerr << *reason << "\n";
+            return fsf::batch::kCannotRun;
+        }
+        for (std::string& text : std::get<std::vector<std::string>>(in_file)) {
+            items.push_back(std::move(text));
+        }
+    }
+    if (items.size() % 2 != 0) {
+        std::cerr << "the worker's option " << items.back() << " has no value\n";
         return fsf::batch::kCannotRun;
     }
-    for (int i = 2; i + 1 < argc; i += 2) {
-        const std::string_view option = argv[i];
+    for (std::size_t i = 0; i + 1 < items.size(); i += 2) {
+        const std::string_view option = items[i];
         if (option == "--scalars") {
-            cases.push_back({argv[i + 1], {}});
+            cases.push_back({items[i + 1], {}});
             tokens.emplace_back();
             continue;
         }
@@ -64,7 +87,7 @@ int worker(int argc, char** argv) {
             std::cerr << "the worker takes no option " << option << " here\n";
             return fsf::batch::kCannotRun;
         }
-        *target = argv[i + 1];
+        *target = items[i + 1];
     }
     for (std::size_t k = 0; k < cases.size(); ++k) {
         std::optional<std::uint64_t> token = fsf::batch::token_from_text(tokens[k]);

@@ -202,3 +202,17 @@ std::optional<std::string> write_in_place(const fs::path& target, std::string_vi
 }
 
 }  // namespace fsf::platform::replacing
+
+namespace fsf::platform {
+
+std::optional<std::string> write_scratch_file(const std::filesystem::path& file,
+                                              std::string_view contents) {
+    ::unlink(file.c_str());
+    OwnedHandle fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666));
+    if (!fd) return errno_text(errno);
+    if (auto failure = replacing::write_all(fd.get(), contents, false)) return failure->reason;
+    if (!fd.close()) return errno_text(errno);
+    return std::nullopt;
+}
+
+}  // namespace fsf::platform

@@ -114,6 +114,12 @@ unsigned ChildProcess::descriptors_held() {
 #endif
 }
 
+std::size_t ChildProcess::argument_room() {
+    const long system = sysconf(_SC_ARG_MAX);
+    const std::size_t room = system > 0 ? static_cast<std::size_t>(system) / 4 : 32768;
+    return std::min<std::size_t>(room, 1 << 20);
+}
+
 void adopt_orphans() {
 #if defined(__linux__)
     prctl(PR_SET_CHILD_SUBREAPER, 1);
@@ -121,7 +127,8 @@ void adopt_orphans() {
 }
 
 ChildProcess::ChildProcess(const std::filesystem::path& program,
-                           const std::vector<std::string>& arguments, std::string_view link_option)
+                           const std::vector<std::string>& arguments, std::string_view link_option,
+                           SymbolBinding binding)
     : state_(std::make_unique<State>()) {
     State& s = *state_;
     watch_child_ends();
@@ -190,9 +197,22 @@ ChildProcess::ChildProcess(const std::filesystem::path& program,
     for (std::string& a : copies) argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    // This process's environment, with the loader told to bind at the start
+    // where asked.
+    static char bind_now[] = "LD_BIND_NOW=1";
+    std::vector<char*> environment;
+    for (char** e = environ; *e; ++e) {
+        if (binding == SymbolBinding::at_start && std::strncmp(*e, "LD_BIND_NOW=", 12) == 0) {
+            continue;
+        }
+        environment.push_back(*e);
+    }
+    if (binding == SymbolBinding::at_start) environment.push_back(bind_now);
+    environment.push_back(nullptr);
+
     pid_t pid = -1;
-    const int rc =
-        posix_spawn(&pid, program_text.c_str(), &actions, &attributes, argv.data(), environ);
+    const int rc = posix_spawn(&pid, program_text.c_str(), &actions, &attributes, argv.data(),
+                               environment.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     write_end.reset();

@@ -1,21 +1,53 @@
+#include <unistd.h>
+#if defined(__linux__)
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
+
 #include <cstdlib>
+#include <optional>
 #include <system_error>
 
 #include "temporary_directory.h"
 
 namespace fsf::platform {
 
-std::variant<std::filesystem::path, std::string> system_temporary_directory() {
-    namespace fs = std::filesystem;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The directory that TMPDIR names, where it names one by an absolute path:
+// TMPDIR alone, as POSIX has it; TMP, TEMP and the like are not looked at.
+std::optional<fs::path> named_temporary_directory() {
+    const char* named = std::getenv("TMPDIR");
+    if (!named) return std::nullopt;
+    const fs::path p(named);
     std::error_code ec;
-    // TMPDIR alone, as POSIX has it; TMP, TEMP and the like are not looked at.
-    if (const char* named = std::getenv("TMPDIR")) {
-        const fs::path p(named);
-        if (p.is_absolute() && fs::is_directory(p, ec)) return p;
-    }
+    if (p.is_absolute() && fs::is_directory(p, ec)) return p;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::variant<fs::path, std::string> system_temporary_directory() {
+    if (auto named = named_temporary_directory()) return *named;
     const fs::path fallback("/tmp");
+    std::error_code ec;
     if (fs::is_directory(fallback, ec)) return fallback;
     return std::string("there is no directory /tmp");
+}
+
+std::variant<fs::path, std::string> scratch_temporary_directory() {
+    if (auto named = named_temporary_directory()) return *named;
+#if defined(__linux__)
+    const fs::path memory("/dev/shm");
+    struct statfs about {};
+    if (statfs(memory.c_str(), &about) == 0 && about.f_type == TMPFS_MAGIC &&
+        access(memory.c_str(), W_OK | X_OK) == 0) {
+        return memory;
+    }
+#endif
+    return system_temporary_directory();
 }
 
 }  // namespace fsf::platform

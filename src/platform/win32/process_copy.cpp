@@ -10,7 +10,24 @@ namespace fsf::platform {
 
 bool process_copies_available() { return false; }
 
-std::variant<CopyEnd, std::string> run_in_copy(const std::function<std::string()>&) {
+struct ProcessCopy::State {};
+
+ProcessCopy::ProcessCopy(std::unique_ptr<State> state) : state_(std::move(state)) {}
+ProcessCopy::ProcessCopy(ProcessCopy&& other) noexcept = default;
+ProcessCopy& ProcessCopy::operator=(ProcessCopy&& other) noexcept = default;
+ProcessCopy::~ProcessCopy() = default;
+
+std::variant<ProcessCopy, std::string> ProcessCopy::make(const std::function<void()>&,
+                                                         const std::function<std::string()>&,
+                                                         NextStart) {
+    return std::string("Windows makes no copy of a running process");
+}
+
+void ProcessCopy::start() {}
+
+void ProcessCopy::take_output(const std::function<bool(std::string_view)>&) {}
+
+std::variant<CopyEnd, std::string> ProcessCopy::wait() {
     return std::string("Windows makes no copy of a running process");
 }
 

@@ -158,3 +158,22 @@ std::optional<std::string> write_in_place(const fs::path& target, std::string_vi
 }
 
 }  // namespace fsf::platform::replacing
+
+namespace fsf::platform {
+
+std::optional<std::string> write_scratch_file(const std::filesystem::path& file,
+                                              std::string_view contents) {
+    // Opened as it stands and cut to the new length after the writing, never
+    // emptied first: each call of the file system is a request to the wine
+    // server under wine, and a file emptied on a Linux disk is written out
+    // at its close.
+    OwnedHandle handle(CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle) return replacing::last_failure().reason;
+    if (auto failure = replacing::write_all(handle.get(), contents, false)) return failure->reason;
+    if (!SetEndOfFile(handle.get())) return replacing::last_failure().reason;
+    if (!handle.close()) return replacing::last_failure().reason;
+    return std::nullopt;
+}
+
+}  // namespace fsf::platform

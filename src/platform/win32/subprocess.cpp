@@ -78,11 +78,16 @@ std::string signal_text(int code) {
 // Handles have no such limit that a batch would meet; only its pipe counts.
 unsigned ChildProcess::descriptors_held() { return 1; }
 
+// The program's name may take MAX_PATH characters, quoted, and the link two
+// numbers: 1,024 is room enough for both.
+std::size_t ChildProcess::argument_room() { return 32767 - 1024; }
+
 // A child's job holds its whole tree: nothing to adopt.
 void adopt_orphans() {}
 
 ChildProcess::ChildProcess(const std::filesystem::path& program,
-                           const std::vector<std::string>& arguments, std::string_view link_option)
+                           const std::vector<std::string>& arguments, std::string_view link_option,
+                           SymbolBinding)
     : state_(std::make_unique<State>()) {
     State& s = *state_;
     // A crashing child must end, not open an error dialog that waits for a

@@ -27,4 +27,9 @@ std::variant<std::filesystem::path, std::string> system_temporary_directory() {
     return std::string("the system names no temporary directory");
 }
 
+// No file system in memory for every user: the system's own.
+std::variant<std::filesystem::path, std::string> scratch_temporary_directory() {
+    return system_temporary_directory();
+}
+
 }  // namespace fsf::platform
