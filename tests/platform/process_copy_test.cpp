@@ -126,7 +126,9 @@ TEST(ProcessCopy, ACrashInTheWorkIsTheCopysEnd) {
     if (!process_copies_available()) GTEST_SKIP() << "this system makes no copy of a process";
     auto made = ProcessCopy::make([] {},
                                   [] {
-                                      std::raise(SIGSEGV);
+                                      // An abort, which the sanitizers leave to the system as they
+                                      // do not a fault of memory.
+                                      std::raise(SIGABRT);
                                       return std::string("never");
                                   });
     ASSERT_TRUE(std::holds_alternative<ProcessCopy>(made));
@@ -134,7 +136,7 @@ TEST(ProcessCopy, ACrashInTheWorkIsTheCopysEnd) {
     auto end = std::get<ProcessCopy>(made).wait();
     ASSERT_TRUE(std::holds_alternative<CopyEnd>(end));
     EXPECT_EQ(std::get<CopyEnd>(end).end.kind, ProcessEnd::Kind::signalled);
-    EXPECT_EQ(std::get<CopyEnd>(end).end.value, SIGSEGV);
+    EXPECT_EQ(std::get<CopyEnd>(end).end.value, SIGABRT);
     EXPECT_EQ(std::get<CopyEnd>(end).output, "");
 }
 
