@@ -1,6 +1,7 @@
 #include "worker.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <deque>
 #include <fstream>
@@ -56,6 +57,13 @@ std::optional<std::string_view> no_fresh_library_reason(int exit_status) {
     }
 }
 
+namespace {
+
+// The options of each case on a worker's command line, in their order.
+const std::array<std::string, 3> kCaseOptions = {"--scalars", "--fields", "--token"};
+
+}  // namespace
+
 std::string path_argument(const std::filesystem::path& path) {
     const std::u8string text = path.u8string();
     return hex_encoded(std::string(text.begin(), text.end()));
@@ -69,8 +77,8 @@ std::optional<std::filesystem::path> path_from_argument(std::string_view argumen
 
 std::vector<std::string> worker_arguments(const WorkerRequest& request) {
     auto add_case = [](std::vector<std::string>& out, const CaseArguments& c) {
-        out.insert(out.end(),
-                   {"--scalars", c.scalars, "--fields", c.fields, "--token", token_text(c.token)});
+        out.insert(out.end(), {kCaseOptions[0], c.scalars, kCaseOptions[1], c.fields,
+                               kCaseOptions[2], token_text(c.token)});
     };
     std::vector<std::string> out = {kWorkerFlag};
     add_case(out, request.case_arguments);
@@ -100,7 +108,7 @@ std::variant<std::vector<std::string>, std::string> worker_command_line(
     std::vector<std::string> kept = {all.front()};
     std::string cases;
     for (std::size_t i = 1; i + 1 < all.size(); i += 2) {
-        if (all[i] == "--scalars" || all[i] == "--fields" || all[i] == "--token") {
+        if (std::find(kCaseOptions.begin(), kCaseOptions.end(), all[i]) != kCaseOptions.end()) {
             cases += all[i] + "\n" + all[i + 1] + "\n";
         } else {
             kept.insert(kept.end(), {all[i], all[i + 1]});

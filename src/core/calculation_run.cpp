@@ -4,7 +4,6 @@
 
 #include "last_input_file.h"
 #include "platform_text.h"
-#include "replace_file.h"
 
 namespace fsf {
 
@@ -20,12 +19,9 @@ std::optional<std::string> calculation_run(const CalculationCase& c,
                                            InputCopy copy) {
     results.INTSTR = c.compose_intstr();
     const std::string contents = last_input_contents(c, results.INTSTR);
-    if (copy == InputCopy::scratch) {
-        const std::filesystem::path file = program_dir / kLastInputFileName;
-        if (auto reason = platform::write_scratch_file(file, contents)) {
-            return "The file " + path_text(file) + " could not be written: " + *reason;
-        }
-    } else if (auto failure = write_program_last_input(program_dir, contents)) {
+    if (auto failure = copy == InputCopy::scratch
+                           ? write_scratch_last_input(program_dir, contents)
+                           : write_program_last_input(program_dir, contents)) {
         return failure;
     }
 

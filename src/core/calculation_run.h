@@ -26,7 +26,7 @@ struct CalculationResults {
 //  - program: the program's own (write_program_last_input), kept whole;
 //  - scratch: a batch worker's, in the directory `program_dir` that the
 //    worker has to itself, written as a scratch file that nobody keeps
-//    (platform::write_scratch_file).
+//    (write_scratch_last_input).
 enum class InputCopy { program, scratch };
 std::optional<std::string> calculation_run(const CalculationCase& c,
                                            const std::filesystem::path& program_dir,

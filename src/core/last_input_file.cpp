@@ -13,6 +13,15 @@ namespace fsf {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// What every failed write of a Last_input.txt says.
+std::string not_written(const fs::path& file, std::string_view reason) {
+    return "The file " + path_text(file) + " could not be written: " + std::string(reason);
+}
+
+}  // namespace
+
 fs::path last_input_path(const fs::path& program_dir) {
     const fs::path beside = program_dir / kLastInputFileName;
     std::error_code ec;
@@ -33,8 +42,7 @@ std::optional<std::string> write_program_last_input(const fs::path& program_dir,
         std::error_code ec;
         fs::create_directories(file.parent_path(), ec);
         if (ec) {
-            return "The file " + path_text(file) + " could not be written: " +
-                   platform::errno_text(ec.default_error_condition().value());
+            return not_written(file, platform::errno_text(ec.default_error_condition().value()));
         }
     }
     return write_last_input(file, contents);
@@ -59,8 +67,15 @@ std::string last_input_contents(const CalculationCase& c, std::string_view intst
 }
 
 std::optional<std::string> write_last_input(const fs::path& file, std::string_view contents) {
-    if (auto reason = platform::replace_file(file, contents)) {
-        return "The file " + path_text(file) + " could not be written: " + *reason;
+    if (auto reason = platform::replace_file(file, contents)) return not_written(file, *reason);
+    return std::nullopt;
+}
+
+std::optional<std::string> write_scratch_last_input(const fs::path& dir,
+                                                    std::string_view contents) {
+    const fs::path file = dir / kLastInputFileName;
+    if (auto reason = platform::write_scratch_file(file, contents)) {
+        return not_written(file, *reason);
     }
     return std::nullopt;
 }

@@ -30,6 +30,11 @@ std::filesystem::path last_input_path(const std::filesystem::path& program_dir);
 std::optional<std::string> write_program_last_input(const std::filesystem::path& program_dir,
                                                     std::string_view contents);
 
+// Writes a batch worker's Last_input.txt into `dir`, the directory it has to
+// itself, as a scratch file that nobody keeps (platform::write_scratch_file).
+std::optional<std::string> write_scratch_last_input(const std::filesystem::path& dir,
+                                                    std::string_view contents);
+
 // The bytes of the file for these scalars and the composed record.
 std::string last_input_contents(const CalculationCase& c, std::string_view intstr);
 

@@ -99,10 +99,13 @@ struct ProcessCopy::State {
         }
     }
     void forget_channel() {
+        forget(answer);
+        forget(go);
+    }
+    // One of this process's ends, no longer to be closed by later copies.
+    static void forget(const OwnedHandle& end) {
         auto& live = live_copy_channels();
-        live.erase(std::remove_if(live.begin(), live.end(),
-                                  [&](int fd) { return fd == answer.get() || fd == go.get(); }),
-                   live.end());
+        live.erase(std::remove(live.begin(), live.end(), end.get()), live.end());
     }
 };
 
@@ -208,8 +211,7 @@ void ProcessCopy::start() {
     if (!state_ || !state_->go) return;
     // A copy that has died already takes nothing; its end says why.
     send_start(state_->go);
-    auto& live = live_copy_channels();
-    live.erase(std::remove(live.begin(), live.end(), state_->go.get()), live.end());
+    State::forget(state_->go);
     state_->go.reset();
 }
 
