@@ -18,7 +18,7 @@ import time
 import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from x_session import XSession, leftover_processes  # noqa: E402
+from x_session import PATIENCE, XSession, leftover_processes  # noqa: E402
 
 PROGRAM = "fieldstrength"
 LIBRARY = "libZIVIZ_O6.so"
@@ -91,6 +91,7 @@ class Journey:
     def dismiss_message(self, expected=None, key="Return", windows=None):
         """Reads the open message box and answers it; `windows`, when given,
         are the titles of all windows that must be visible while it is open."""
+        box = self.x.wait_for(MESSAGE_TITLE)
         text = self.x.message_text(MESSAGE_TITLE)
         self.messages.append(text)
         if expected is not None:
@@ -100,6 +101,8 @@ class Journey:
             assert shown == sorted(windows), f"visible with the message: {shown}"
         self.x.screenshot("message")
         self.x.key(key)
+        # The next key is for whatever the box gives the keyboard back to.
+        self.x.wait_window_gone(box)
         return text
 
     def start_past_configuration_message(self):
@@ -251,7 +254,7 @@ JOURNEYS = {
 }
 
 
-def left_behind(run, timeout=5):
+def left_behind(run, timeout=PATIENCE):
     """The processes of the run still living once its sessions are closed,
     after a moment for those that end on their own when their bus or display
     goes; they are then ended, so that one failed run does not spoil the next."""

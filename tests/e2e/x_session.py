@@ -17,6 +17,11 @@ from Xlib import X, display as xdisplay, protocol
 # The name of the environment variable that marks the processes of a run.
 RUN_MARK = "FSF_E2E_RUN"
 
+# How long, in seconds, a journey waits for what must come (a window, the
+# program's end) before it fails. Only a hang takes this long: a slow or
+# loaded machine merely gets there later.
+PATIENCE = 60
+
 
 class Timeout(AssertionError):
     pass
@@ -143,7 +148,7 @@ class XSession:
     def program_running(self):
         return self.program is not None and self.program.poll() is None
 
-    def wait_program_end(self, timeout=10):
+    def wait_program_end(self, timeout=PATIENCE):
         try:
             return self.program.wait(timeout)
         except subprocess.TimeoutExpired:
@@ -188,26 +193,40 @@ class XSession:
     def titles(self):
         return sorted(self.visible_windows().values())
 
-    def wait_for(self, title, timeout=15):
-        """The id of the visible window with exactly this title."""
+    def focused_window(self):
+        """The id of the window that has the keyboard; 0 for none."""
+        focus = self.x.get_input_focus().focus
+        return getattr(focus, "id", 0)
+
+    def wait_for(self, title, timeout=PATIENCE):
+        """The id of the visible window with exactly this title, once it has
+        the keyboard: keys sent before would go to the window before it."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             for wid, t in self.visible_windows().items():
-                if t == title:
-                    time.sleep(0.15)  # let the toolkit give it the keyboard focus
+                if t == title and self.focused_window() == wid:
                     return wid
             if self.program is not None and self.program.poll() is not None:
                 raise Timeout(f"the program ended while waiting for {title!r}")
             time.sleep(0.05)
-        raise Timeout(f"no window {title!r}; visible: {self.titles()}")
+        raise Timeout(f"no window {title!r} with the keyboard; visible: {self.titles()}")
 
-    def wait_gone(self, title, timeout=15):
+    def wait_gone(self, title, timeout=PATIENCE):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             if title not in self.visible_windows().values():
                 return
             time.sleep(0.05)
         raise Timeout(f"window {title!r} still visible")
+
+    def wait_window_gone(self, wid, timeout=PATIENCE):
+        """Waits until the window `wid` is no longer visible."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if wid not in self.visible_windows():
+                return
+            time.sleep(0.05)
+        raise Timeout(f"window {wid} still visible")
 
     def icon_images(self, wid):
         """The icon images that the window gives the desktop in
@@ -234,10 +253,12 @@ class XSession:
 
     # -- input -------------------------------------------------------------
 
+    # The X server hands keys and clicks on in the order they were sent, and
+    # the toolkit takes them in that order: what follows waits for what it
+    # needs to see (a window, its keyboard focus, a file), never for a time.
     def key(self, *keys):
         for k in keys:
             self.xdotool("key", "--delay", "30", k)
-            time.sleep(0.05)
 
     def tab(self, count):
         for _ in range(count):
@@ -245,13 +266,10 @@ class XSession:
 
     def type(self, text):
         self.xdotool("type", "--delay", "40", text)
-        time.sleep(0.1)
 
     def click(self, wid, x, y):
         self.xdotool("mousemove", "--window", str(wid), str(x), str(y))
-        time.sleep(0.05)
         self.xdotool("click", "1")
-        time.sleep(0.1)
 
     def request_close(self, wid):
         """What a window manager sends when the user clicks the close box."""
@@ -274,7 +292,7 @@ class XSession:
         """Waits for a message box, reads its text through the clipboard (the
         program's message boxes copy their text on Ctrl+C) and returns it."""
         self.wait_for(title)
-        deadline = time.monotonic() + 5
+        deadline = time.monotonic() + PATIENCE
         while time.monotonic() < deadline:
             self.key("ctrl+c")
             text = self.clipboard()

@@ -18,6 +18,7 @@
 #include "box.h"
 #include "calculation_library.h"
 #include "chosen_library.h"
+#include "patience.h"
 #include "qt_walk.h"
 
 namespace forms_test {
@@ -115,7 +116,7 @@ struct Journey {
         const bool line = visible(FormId::In_3);
         click(line ? FormId::In_3 : FormId::In_4, line ? "Do_It" : "DoIt");
         const FormId out = line ? FormId::Output_L : FormId::Output_P;
-        QTRY_VERIFY_WITH_TIMEOUT(visible(out), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(out), kPatienceMs);
     }
 };
 

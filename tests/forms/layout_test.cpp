@@ -17,6 +17,7 @@
 #include "caption_fit.h"
 #include "form.h"
 #include "form_layouts.h"
+#include "patience.h"
 
 using fsf::forms::Form;
 using fsf::forms::FormId;
@@ -262,7 +263,7 @@ class LayoutTest : public QObject {
     void shown_forms_open_centred() {
         auto f = build(FormId::In_3);
         f->show_placed();
-        QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(f.get(), forms_test::kPatienceMs));
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         QVERIFY(qAbs(f->frameGeometry().center().x() - screen.center().x()) <= 2);
         QVERIFY(qAbs(f->frameGeometry().center().y() - screen.center().y()) <= 2);

@@ -1,14 +1,26 @@
 // A very long text pasted into any box of the data forms: the check ends,
 // the record keeps its length, and the change takes a moment, not minutes.
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QtTest>
+#include <ctime>
 
 #include "journey.h"
 
 using namespace forms_test;
 using fsf::forms::FormId;
+
+namespace {
+
+// The processor time this thread has used, in milliseconds: what the change
+// itself costs, whatever else the machine is running at the time.
+qint64 thread_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+}  // namespace
 
 class LongTextTest : public QObject {
     Q_OBJECT
@@ -30,10 +42,9 @@ class LongTextTest : public QObject {
                 e->clear();
                 QGuiApplication::clipboard()->setText(text);
                 e->setFocus();
-                QElapsedTimer timer;
-                timer.start();
+                const qint64 before = thread_cpu_ms();
                 QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
-                const qint64 ms = timer.elapsed();
+                const qint64 ms = thread_cpu_ms() - before;
                 if (ms > slowest) {
                     slowest = ms;
                     slowest_box = e->objectName();
@@ -42,10 +53,13 @@ class LongTextTest : public QObject {
                 QVERIFY2(!e->text().isEmpty() || !j.messages.texts.empty(),
                          qPrintable(e->objectName()));
                 QCOMPARE(j.walk->calculation_case().compose_intstr().size(), std::size_t(459));
-                QVERIFY2(ms < 2000, qPrintable(e->objectName() + QString(": %1 ms").arg(ms)));
+                // Tens of milliseconds here, a few times that with the
+                // sanitizers; a change that goes through the text once per
+                // character takes minutes.
+                QVERIFY2(ms < 5000, qPrintable(e->objectName() + QString(": %1 ms").arg(ms)));
             }
         }
-        qInfo("slowest change: %s, %lld ms", qPrintable(slowest_box), slowest);
+        qInfo("slowest change: %s, %lld ms of processor time", qPrintable(slowest_box), slowest);
     }
 };
 

@@ -130,7 +130,7 @@ class MenuTest : public QObject {
         j.to_result_form("Option9");
         Form* out = j.form(FormId::Output_P);
         out->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(out));
+        QVERIFY(QTest::qWaitForWindowActive(out, kPatienceMs));
         QClipboard* clipboard = QGuiApplication::clipboard();
 
         // The focus on Exit: the whole results.
@@ -165,11 +165,12 @@ class MenuTest : public QObject {
         Journey j;
         j.click(FormId::In_1, "PB_CONTINUE");
         Form* in_2 = j.form(FormId::In_2);
-        QVERIFY(QTest::qWaitForWindowActive(in_2));
+        QVERIFY(QTest::qWaitForWindowActive(in_2, kPatienceMs));
         j.type(FormId::In_2, "LONG_D", "12");
         const QString cases = j.dir.filePath(QStringLiteral("cases"));
         const QString file = cases + QStringLiteral("/kept case");
         QString folder, title;
+        QStringList chosen_files;
         answer_next_dialog([&](QWidget* modal) {
             auto* d = qobject_cast<QFileDialog*>(modal);
             if (!d) {
@@ -178,12 +179,29 @@ class MenuTest : public QObject {
             }
             folder = d->directory().absolutePath();
             title = d->windowTitle();
-            d->selectFile(file);
-            QMetaObject::invokeMethod(d, "accept");
+            // The name typed into the dialog's name box, as a user does:
+            // selectFile() leaves that box alone once it has the keyboard,
+            // and the dialog would save under the name it proposed.
+            auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (!name) {
+                d->reject();
+                return;
+            }
+            name->selectAll();
+            QTest::keyClicks(name, QStringLiteral("kept case"));
+            const QStringList wanted{file + QStringLiteral(".txt")};
+            if (!QTest::qWaitFor([&] { return d->selectedFiles() == wanted; }, kPatienceMs)) {
+                chosen_files = d->selectedFiles();
+                d->reject();
+                return;
+            }
+            chosen_files = d->selectedFiles();
+            QTest::keyClick(name, Qt::Key_Return);
         });
         QTest::keyClick(j.edit(FormId::In_2, "LONG_D"), Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(folder, QDir(cases).absolutePath());
         QCOMPARE(title, QStringLiteral("Save case as"));
+        QCOMPARE(chosen_files, QStringList{file + QStringLiteral(".txt")});
         // The kind's extension added to the name typed without one.
         const std::string saved = fsf::test::file_bytes((file + ".txt").toStdString());
         const auto& c = j.walk->calculation_case();

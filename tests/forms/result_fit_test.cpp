@@ -12,6 +12,7 @@
 #include "caption_fit.h"
 #include "form.h"
 #include "form_layouts.h"
+#include "patience.h"
 #include "qt_adapters.h"
 #include "result_messages.h"
 #include "result_texts.h"
@@ -137,7 +138,7 @@ class ResultFitTest : public QObject {
         const auto& layout = fsf::forms::form_layout(id);
         Form f(layout, [] {});
         f.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        QVERIFY(QTest::qWaitForWindowExposed(&f, forms_test::kPatienceMs));
         std::string ERR_LONG;
         const fsf::CalculationResults r =
             longest_results(id == FormId::Output_L, err_value, first_info);
@@ -230,7 +231,7 @@ class ResultFitTest : public QObject {
         const auto& layout = fsf::forms::form_layout(FormId::Output_P);
         Form f(layout, [] {});
         f.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        QVERIFY(QTest::qWaitForWindowExposed(&f, forms_test::kPatienceMs));
         const std::string control = name.toStdString();
         if (from_results) {
             fsf::CalculationResults r = longest_results(false, 0, 0);
@@ -290,20 +291,20 @@ class ResultFitTest : public QObject {
     void a_box_cut_short_holds_the_whole_value_while_it_has_the_keyboard() {
         Form f(fsf::forms::form_layout(FormId::Output_P), [] {});
         f.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        QVERIFY(QTest::qWaitForWindowExposed(&f, forms_test::kPatienceMs));
         f.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&f));
+        QVERIFY(QTest::qWaitForWindowActive(&f, forms_test::kPatienceMs));
         const QString whole = QStringLiteral("-1234567890123.5");
         f.set_value_text("D_TXT", fsf::forms::to_latin1(whole));
         auto* box = f.control_as<QLineEdit>("D_TXT");
         const QString cut = box->text();
         QVERIFY2(cut.endsWith(QChar(0x2026)), qPrintable(cut));
         box->setFocus(Qt::TabFocusReason);
-        QTRY_COMPARE(box->text(), whole);
+        QTRY_COMPARE_WITH_TIMEOUT(box->text(), whole, forms_test::kPatienceMs);
         // Reached by Tab, the whole value is selected, ready to be copied.
         QCOMPARE(box->selectedText(), whole);
         f.control("PB_EXIT")->setFocus(Qt::TabFocusReason);
-        QTRY_COMPARE(box->text(), cut);
+        QTRY_COMPARE_WITH_TIMEOUT(box->text(), cut, forms_test::kPatienceMs);
         QCOMPARE(QString::fromStdString(f.value_text("D_TXT")), whole);
     }
 };

@@ -83,7 +83,7 @@ class WalkTest : public QObject {
         QVERIFY(j.walk->timer1()->isSingleShot());
         QCOMPARE(chosen().calls, 0);
 
-        QTRY_VERIFY_WITH_TIMEOUT(j.visible(FormId::Output_L), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(j.visible(FormId::Output_L), kPatienceMs);
         QCOMPARE(chosen().calls, 1);
         QVERIFY(wait_visible_during_run);
         QVERIFY(!in_3_visible_during_run);
@@ -137,7 +137,7 @@ class WalkTest : public QObject {
         QVERIFY(!j.visible(FormId::In_3));
         QVERIFY(j.walk->timer1()->isActive());
 
-        QTRY_VERIFY_WITH_TIMEOUT(j.visible(FormId::Output_P), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(j.visible(FormId::Output_P), kPatienceMs);
         QCOMPARE(chosen().calls, 1);
         QVERIFY(wait_visible_during_run);
         QVERIFY(wait_hidden_when_result_shown);
@@ -155,7 +155,7 @@ class WalkTest : public QObject {
         j.click(FormId::In_1, "PB_CONTINUE");
         j.click(FormId::In_2, "PB_Continue");
         j.click(FormId::In_4, "DoIt");
-        QTRY_VERIFY_WITH_TIMEOUT(j.visible(FormId::Output_P), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(j.visible(FormId::Output_P), kPatienceMs);
         QCOMPARE(j.walk->walk().form(FormId::Output_P)->value_text("D_TXT"),
                  std::string("-1234567890.5"));
         auto* box = j.form(FormId::Output_P)->control_as<QLineEdit>("D_TXT");
@@ -177,7 +177,7 @@ class WalkTest : public QObject {
         j.click(FormId::In_1, "PB_CONTINUE");
         j.click(FormId::In_2, "PB_Continue");
         j.click(FormId::In_4, "DoIt");
-        QTRY_VERIFY_WITH_TIMEOUT(j.visible(FormId::Output_L), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(j.visible(FormId::Output_L), kPatienceMs);
         QVERIFY(!j.form(FormId::Output_P));
     }
 
@@ -239,7 +239,7 @@ class WalkTest : public QObject {
     void start_up_state() {
         Journey j;
         QVERIFY(j.visible(FormId::In_1));
-        QVERIFY(QTest::qWaitForWindowActive(j.form(FormId::In_1)));
+        QVERIFY(QTest::qWaitForWindowActive(j.form(FormId::In_1), kPatienceMs));
         QCOMPARE(QApplication::focusWidget()->objectName(), QString("PB_CONTINUE"));
         QVERIFY(j.form(FormId::In_1)->control_as<QRadioButton>("Option9")->isChecked());
         QCOMPARE(j.walk->calculation_case().CMODE, 0);
@@ -341,8 +341,12 @@ class WalkTest : public QObject {
         QCOMPARE(std::filesystem::exists(j.last_input()), ran);
         if (ran) QCOMPARE(fsf::test::file_bytes(j.last_input()), before);
         for (const auto& e : log.events) QVERIFY2(e.find(" shown") == std::string::npos, e.c_str());
+        // A run starts only from timer1's shot: with the timer stopped and
+        // every event already posted handled, no call can still come.
         QVERIFY(!j.walk->timer1() || !j.walk->timer1()->isActive());
-        QTest::qWait(30);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QVERIFY(!j.walk->timer1() || !j.walk->timer1()->isActive());
         QCOMPARE(chosen().calls, ran ? 1 : 0);
     }
 
@@ -377,7 +381,7 @@ class WalkTest : public QObject {
         j.form(FormId::Wait)->close();
         QCOMPARE(j.ends, 0);
         QVERIFY(j.visible(FormId::Wait));
-        QTRY_VERIFY_WITH_TIMEOUT(j.visible(FormId::Output_P), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(j.visible(FormId::Output_P), kPatienceMs);
     }
 
     void tab_orders_data() {
@@ -418,7 +422,7 @@ class WalkTest : public QObject {
         }
         if (id != FormId::In_1 && id != FormId::In_2) j.click(FormId::In_2, "PB_Continue");
         QVERIFY(j.visible(id));
-        QVERIFY(QTest::qWaitForWindowActive(j.form(id)));
+        QVERIFY(QTest::qWaitForWindowActive(j.form(id), kPatienceMs));
         // The form opens with the focus on the first of its order; Tab from
         // the last comes round to the first again.
         QStringList walked = to_list(tab_walk(QApplication::focusWidget(), int(order.size()) + 1));
@@ -446,7 +450,7 @@ class WalkTest : public QObject {
         j.click(FormId::In_2, "PB_Continue");
         const auto before = j.messages.texts.size();
         j.click(FormId::In_4, "DoIt");
-        QTRY_COMPARE_WITH_TIMEOUT(j.ends, 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(j.ends, 1, kPatienceMs);
         QCOMPARE(j.messages.texts.size(), before + 1);
         const std::string failure = j.messages.texts.back();
         if (library_missing) {

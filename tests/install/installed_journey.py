@@ -19,7 +19,7 @@ import traceback
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "e2e"))
 import e2e_test as e2e  # noqa: E402
-from x_session import XSession, leftover_processes  # noqa: E402
+from x_session import XSession  # noqa: E402
 
 NOBODY = 65534
 
@@ -89,7 +89,8 @@ def main():
     finally:
         x.close()
         shutil.rmtree(home, ignore_errors=True)
-    for pid, command in leftover_processes(run):
+    # Given the time to end that the journeys give their processes.
+    for pid, command in e2e.left_behind(run):
         ok = False
         print(f"left running: {pid} {command}")
     print("1 passed, 0 failed" if ok else "0 passed, 1 failed")
