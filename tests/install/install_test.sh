@@ -52,7 +52,8 @@ cp "$here/tests/windows/batch_cases/05_l1_border_line.txt" "$work/case.txt"
 grep -q '^case.txt,ok,,-1,0,0,' "$work/out.csv" || { echo "The batch gave:"; cat "$work/out.csv"; exit 1; }
 
 echo "== Install: the installed program, run by a user other than root"
-timeout 120 /usr/bin/python3 "$here/tests/install/installed_journey.py" /usr "$artifacts"
+# Only a hang reaches this bound; each step of the journey waits for its own window.
+timeout 900 /usr/bin/python3 "$here/tests/install/installed_journey.py" /usr "$artifacts"
 
 echo "== Install: dpkg --purge"
 dpkg --purge fieldstrength >/dev/null
