@@ -4,6 +4,7 @@
 // items open.
 #include <QAction>
 #include <QClipboard>
+#include <QDirIterator>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -160,17 +161,24 @@ class MenuTest : public QObject {
     }
 
     // Ctrl+S on a data form opens the save dialog in the cases folder beside
-    // Last_input.txt; the file chosen there holds the case.
+    // Last_input.txt; the file named there holds the case. A name is one
+    // name, quotes and all, in the folder the dialog shows.
+    void ctrl_s_saves_the_case_through_the_file_dialog_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("plain") << QStringLiteral("kept case");
+        QTest::newRow("quoted word") << QStringLiteral("kept \"quoted\" case");
+        QTest::newRow("quoted names") << QStringLiteral("\"one\" \"two\"");
+    }
     void ctrl_s_saves_the_case_through_the_file_dialog() {
+        QFETCH(QString, typed);
         Journey j;
         j.click(FormId::In_1, "PB_CONTINUE");
         Form* in_2 = j.form(FormId::In_2);
         QVERIFY(QTest::qWaitForWindowActive(in_2, kPatienceMs));
         j.type(FormId::In_2, "LONG_D", "12");
         const QString cases = j.dir.filePath(QStringLiteral("cases"));
-        const QString file = cases + QStringLiteral("/kept case");
+        const QString file = cases + QLatin1Char('/') + typed;
         QString folder, title;
-        QStringList chosen_files;
         answer_next_dialog([&](QWidget* modal) {
             auto* d = qobject_cast<QFileDialog*>(modal);
             if (!d) {
@@ -188,22 +196,23 @@ class MenuTest : public QObject {
                 return;
             }
             name->selectAll();
-            QTest::keyClicks(name, QStringLiteral("kept case"));
-            const QStringList wanted{file + QStringLiteral(".txt")};
-            if (!QTest::qWaitFor([&] { return d->selectedFiles() == wanted; }, kPatienceMs)) {
-                chosen_files = d->selectedFiles();
+            QTest::keyClicks(name, typed);
+            if (!QTest::qWaitFor([&] { return name->text() == typed; }, kPatienceMs)) {
                 d->reject();
                 return;
             }
-            chosen_files = d->selectedFiles();
             QTest::keyClick(name, Qt::Key_Return);
         });
         QTest::keyClick(j.edit(FormId::In_2, "LONG_D"), Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(folder, QDir(cases).absolutePath());
         QCOMPARE(title, QStringLiteral("Save case as"));
-        QCOMPARE(chosen_files, QStringList{file + QStringLiteral(".txt")});
         // The kind's extension added to the name typed without one.
         const std::string saved = fsf::test::file_bytes((file + ".txt").toStdString());
+        // That file and no other.
+        QStringList written;
+        QDirIterator it(j.dir.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) written << QDir(j.dir.path()).relativeFilePath(it.next());
+        QCOMPARE(written, QStringList{QStringLiteral("cases/") + typed + QStringLiteral(".txt")});
         const auto& c = j.walk->calculation_case();
         QCOMPARE(saved, fsf::last_input_contents(c, c.compose_intstr()));
         QCOMPARE(c.compose_intstr().substr(0, 3), std::string("012"));

@@ -1,12 +1,14 @@
 #include "qt_menus.h"
 
 #include <QAction>
+#include <QDir>
 #include <QEvent>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QRegularExpression>
 
 #include "form.h"
@@ -44,6 +46,51 @@ QString from_path(const std::filesystem::path& p) {
 std::filesystem::path to_path(const QString& s) {
     return std::filesystem::path(s.toStdU16String());
 }
+
+// The save dialog, taking the name typed into its name box as one name.
+// The toolkit's own dialog reads a name with quotes as a list of quoted
+// names and keeps only what stands inside them, so that `my "x" file` would
+// be saved as `x`, without a word.
+class SaveDialog : public QFileDialog {
+  public:
+    using QFileDialog::QFileDialog;
+
+    // The file chosen: the name typed, where it holds a quote.
+    QString chosen() const {
+        if (!quoted_.isEmpty()) return quoted_;
+        const QStringList files = selectedFiles();
+        return files.isEmpty() ? QString() : files.front();
+    }
+
+    void accept() override {
+        auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!name || !name->text().contains(QLatin1Char('"'))) {
+            QFileDialog::accept();
+            return;
+        }
+        QString file = QDir(directory().absolutePath()).filePath(name->text());
+        if (QFileInfo(file).suffix().isEmpty() && !defaultSuffix().isEmpty())
+            file += QLatin1Char('.') + defaultSuffix();
+        const QFileInfo info(file);
+        if (info.isDir()) {
+            setDirectory(file);
+            name->clear();
+            return;
+        }
+        if (info.exists() &&
+            QMessageBox::warning(
+                this, windowTitle(),
+                tr("%1 already exists.\nDo you want to replace it?").arg(info.fileName()),
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
+            return;
+        }
+        quoted_ = file;
+        QDialog::accept();
+    }
+
+  private:
+    QString quoted_;
+};
 
 }  // namespace
 
@@ -116,8 +163,8 @@ std::optional<std::filesystem::path> open_file_dialog(QWidget* parent, const Fil
 }
 
 std::optional<std::filesystem::path> save_file_dialog(QWidget* parent, const FileDialog& dialog) {
-    QFileDialog d(parent, from_latin1(dialog.title), from_path(dialog.folder),
-                  filter_text(dialog.filters));
+    SaveDialog d(parent, from_latin1(dialog.title), from_path(dialog.folder),
+                 filter_text(dialog.filters));
     d.setAcceptMode(QFileDialog::AcceptSave);
     d.setFileMode(QFileDialog::AnyFile);
     // A name typed without an extension takes the chosen kind's.
@@ -133,8 +180,8 @@ std::optional<std::filesystem::path> save_file_dialog(QWidget* parent, const Fil
         d.setDefaultSuffix(suffix_of(filter));
     });
     if (!dialog.file_name.empty()) d.selectFile(from_latin1(dialog.file_name));
-    if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return std::nullopt;
-    return to_path(d.selectedFiles().front());
+    if (d.exec() != QDialog::Accepted || d.chosen().isEmpty()) return std::nullopt;
+    return to_path(d.chosen());
 }
 
 }  // namespace fsf::forms
