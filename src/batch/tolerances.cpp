@@ -70,8 +70,14 @@ std::variant<Tolerances, std::string> tolerances_from_texts(const std::vector<st
     const std::vector<std::string> known = number_column_names();
     Tolerances out;
     std::vector<std::string> unknown;
+    // What was given already, as typed: a second value for the same columns
+    // would leave the user guessing which one counts, and two bare numbers
+    // side by side are, to much of Europe, one number with a decimal comma.
+    std::optional<std::string> every_text;
+    std::map<std::string, std::string, std::less<>> column_texts;
     for (const std::string& text : texts) {
         std::size_t start = 0;
+        bool after_bare = false;
         while (start <= text.size()) {
             std::size_t comma = text.find(',', start);
             if (comma == std::string::npos) comma = text.size();
@@ -85,16 +91,35 @@ std::variant<Tolerances, std::string> tolerances_from_texts(const std::vector<st
                 return "\"" + std::string(value_text) + "\" is not a number of 0 or more";
             }
             if (equals == std::string_view::npos) {
+                if (after_bare) {
+                    return "\"" + text + "\" could be one number with a decimal comma: write " +
+                           "decimals with a point (" + *every_text + "." + std::string(value_text) +
+                           "), one bare number for every column " +
+                           "and COLUMN=NUMBER for one column (0.01,PRT=0.1)";
+                }
+                if (every_text) {
+                    return "two tolerances for every column, \"" + *every_text + "\" and \"" +
+                           std::string(value_text) + "\": give one bare number, and " +
+                           "COLUMN=NUMBER for one column (0.01,PRT=0.1)";
+                }
                 // For every column that has no value of its own, wherever
                 // it stands among them.
                 out.every = *value;
+                every_text = std::string(value_text);
+                after_bare = true;
                 continue;
             }
+            after_bare = false;
             const std::string column = upper(item.substr(0, equals));
             if (std::find(known.begin(), known.end(), column) == known.end()) {
                 unknown.push_back(std::string(item.substr(0, equals)));
                 continue;
             }
+            if (auto given = column_texts.find(column); given != column_texts.end()) {
+                return "two tolerances for " + column + ", \"" + given->second + "\" and \"" +
+                       std::string(value_text) + "\": give each column one";
+            }
+            column_texts[column] = std::string(value_text);
             out.by_column[column] = *value;
         }
     }

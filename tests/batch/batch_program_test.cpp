@@ -494,6 +494,9 @@ TEST(BatchProgram, OptionsThatCannotServeEndWithStatusTwo) {
         // hide every change, a NaN time limit fail every case.
         {{a, "--compare", a, "--tolerance", "nan"},
          "--tolerance: \"nan\" is not a number of 0 or more"},
+        {{a, "--compare", a, "--tolerance", "1,5"},
+         "--tolerance: \"1,5\" could be one number with a decimal comma"},
+        {{a, "--compare", a, "--tolerance", "FS=1,FS=5"}, "--tolerance: two tolerances for FS"},
         {{a, "--timeout", "nan"},
          "--timeout: \"nan\" is not a number of seconds from 0.001 to 604800"},
         {{a, "--timeout", "inf"}, "--timeout"},

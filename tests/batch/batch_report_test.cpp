@@ -105,7 +105,6 @@ TEST(BatchTolerances, ANumberForEveryColumnOrOnePerColumn) {
         // A bare number serves the others wherever it stands.
         {{"FS=0.05", "0.01"}, 0.01, {{"FS", 0.05}}},
         {{"0.01,fs_line=0.2"}, 0.01, {{"FS_LINE", 0.2}}},
-        {{"FS=0.05", "FS=0.5"}, 0, {{"FS", 0.5}}},
     };
     for (const Case& c : table) {
         auto parsed = tolerances_from_texts(c.texts);
@@ -124,6 +123,16 @@ TEST(BatchTolerances, ANumberForEveryColumnOrOnePerColumn) {
         {{"FS=nan"}, "\"nan\" is not a number of 0 or more"},
         {{"FS="}, "\"\" is not a number of 0 or more"},
         {{"0.1,"}, "\"\" is not a number of 0 or more"},
+        // One and a half, to much of Europe: never two tolerances of which
+        // the last wins.
+        {{"1,5"},
+         "\"1,5\" could be one number with a decimal comma: write decimals with a "
+         "point (1.5)"},
+        {{"FS=0.1,1,5"}, "\"FS=0.1,1,5\" could be one number with a decimal comma"},
+        {{"1", "5"}, "two tolerances for every column, \"1\" and \"5\""},
+        {{"1,FS=2,5"}, "two tolerances for every column, \"1\" and \"5\""},
+        {{"FS=1,FS=5"}, "two tolerances for FS, \"1\" and \"5\": give each column one"},
+        {{"FS=0.05", "fs=0.5"}, "two tolerances for FS, \"0.05\" and \"0.5\""},
     };
     for (const auto& [texts, message] : refused) {
         auto parsed = tolerances_from_texts(texts);
