@@ -50,7 +50,7 @@ class ErrorLog : public Messages {
 
     void show(std::string_view text) override {
         clear_progress();
-        err_ << kProgramName << ": " << output_text(text) << "\n";
+        err_ << kProgramName << ": " << terminal_text(text) << "\n";
         err_.flush();
     }
 

@@ -282,7 +282,7 @@ std::string comparison_report(const std::vector<Difference>& differences, std::s
     std::string out;
     std::size_t baseline_only = 0;
     for (const Difference& d : differences) {
-        out += d.case_name + ": " + d.what + "\n";
+        out += terminal_text(d.case_name) + ": " + terminal_text(d.what) + "\n";
         if (!d.run_index) ++baseline_only;
     }
     if (differences.empty()) {

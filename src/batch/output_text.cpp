@@ -58,4 +58,38 @@ std::string output_text(std::string_view text) {
     return out;
 }
 
+std::string terminal_text(std::string_view text) {
+    const std::string converted = output_text(text);
+    const bool utf8 = platform::outside_texts_are_utf8();
+    std::string out;
+    out.reserve(converted.size());
+    auto hex = [&out](const char* prefix, unsigned value, int digits) {
+        static constexpr char kDigits[] = "0123456789abcdef";
+        out += prefix;
+        for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+            out += kDigits[(value >> shift) & 0xF];
+    };
+    for (std::size_t i = 0; i < converted.size(); ++i) {
+        const auto b = static_cast<unsigned char>(converted[i]);
+        if (b == '\n') {
+            out += "\\n";
+        } else if (b == '\r') {
+            out += "\\r";
+        } else if (b == '\t') {
+            out += "\\t";
+        } else if (b < 0x20 || b == 0x7F) {
+            hex("\\x", b, 2);
+        } else if (utf8 && b == 0xC2 && i + 1 < converted.size() &&
+                   static_cast<unsigned char>(converted[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(converted[i + 1]) <= 0x9F) {
+            // The controls U+0080 to U+009F, which some terminals obey as
+            // they do the escape character.
+            hex("\\u", static_cast<unsigned char>(converted[++i]), 4);
+        } else {
+            out += static_cast<char>(b);
+        }
+    }
+    return out;
+}
+
 }  // namespace fsf::batch

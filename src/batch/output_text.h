@@ -15,6 +15,13 @@ namespace fsf::batch {
 // is taken as Latin-1 and converted; elsewhere unchanged.
 std::string output_text(std::string_view text);
 
+// The text as the batch prints it for a person (its messages, the
+// comparison's sentences): output_text, with every control character shown
+// as an escape ("\n", "\t", "\x1b", "\u009b"), so that a case name holding
+// a line end or a terminal's command can neither start a line of its own
+// nor move the cursor.
+std::string terminal_text(std::string_view text);
+
 bool is_utf8(std::string_view text);
 
 }  // namespace fsf::batch

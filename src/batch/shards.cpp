@@ -10,6 +10,7 @@
 
 #include "csv.h"
 #include "item_reader.h"
+#include "output_text.h"
 #include "platform_text.h"
 #include "replace_file.h"
 #include "result_row.h"
@@ -190,7 +191,7 @@ fs::path shard_record_file(const fs::path& results) {
 
 int merge_program(const std::vector<fs::path>& files, const fs::path& output, std::ostream& err) {
     auto refuse = [&](const std::string& reason) {
-        err << "fieldstrength-batch merge: " << reason << "\n";
+        err << "fieldstrength-batch merge: " << terminal_text(reason) << "\n";
         return 2;
     };
     std::vector<ShardFile> shards;

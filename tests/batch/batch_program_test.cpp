@@ -417,6 +417,40 @@ TEST(BatchProgram, ComparisonReportsWhatDiffersAndPassesWithinTheTolerance) {
     }
 }
 
+#ifndef _WIN32
+// A case's name, as the file system gives it, may hold a line end or a
+// terminal's command: printed raw, a name could write a false closing line
+// or clear the screen. The CSV keeps the name as it is.
+TEST(BatchProgram, NamesArePrintedWithTheirControlCharactersEscaped) {
+    ScratchDir dir("control_names");
+    fs::create_directories(dir / "cases");
+    write_case(dir / "cases" / "a.txt", CalculationCase());
+    const std::string odd = "b\nNo differences in 2 cases.\x1b[2J.txt";
+    ProgramRun first = run_program({(dir / "cases").string(), "--library", STAND_IN_LIBRARY, "-o",
+                                    (dir / "baseline.csv").string()},
+                                   dir.path());
+    ASSERT_EQ(first.status, 0) << first.err;
+    write_case(dir / "cases" / odd, CalculationCase());
+    const std::string missing = (dir / "gone\rwith\x1b]0;title\x07.txt").string();
+    ProgramRun run = run_program({(dir / "cases").string(), missing, "--library", STAND_IN_LIBRARY,
+                                  "--compare", (dir / "baseline.csv").string()},
+                                 dir.path());
+    EXPECT_EQ(run.status, 1) << run.err;
+    const std::string shown =
+        (dir / "cases").string() + "/b\\nNo differences in 2 cases.\\x1b[2J.txt";
+    EXPECT_NE(run.out.find(shown + ": not in the baseline\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("\nNo differences"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find((dir / "gone\\rwith\\x1b]0;title\\x07.txt").string() +
+                           ": there is no such file\n"),
+              std::string::npos)
+        << run.err;
+    for (const std::string& printed : {run.out, run.err}) {
+        EXPECT_EQ(printed.find('\x1b'), std::string::npos) << printed;
+        EXPECT_EQ(printed.find('\r'), std::string::npos) << printed;
+    }
+}
+#endif
+
 TEST(BatchProgram, UnreadableInputsAreFailedRowsWithTheirReason) {
     ScratchDir dir("unreadable");
     fs::create_directories(dir / "cases" / "subdirectory");

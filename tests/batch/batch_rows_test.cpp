@@ -7,6 +7,7 @@
 #include "result_messages.h"
 #include "result_row.h"
 #include "result_texts.h"
+#include "text_encoding.h"
 
 namespace fsf::batch {
 namespace {
@@ -445,6 +446,31 @@ TEST(BatchComparison, MatchesCasesByNameAndCountsThoseOfOneRunOnly) {
               "new: not in the baseline\na: FS 52.46 -> 99.00 (moved by 46.540)\n"
               "gone: in the baseline only\n2 of 4 cases differ; 1 case is in the baseline only.\n");
     EXPECT_EQ(comparison_report({}, 4), "No differences in 4 cases.\n");
+}
+
+TEST(BatchComparison, ControlCharactersArePrintedAsEscapes) {
+    const std::vector<std::pair<std::string, std::string>> table = {
+        {"plain name.txt", "plain name.txt"},
+        {"a\nNo differences in 9 cases.", "a\\nNo differences in 9 cases."},
+        {"tab\there\r", "tab\\there\\r"},
+        {"clear\x1b[2J\x07\x7f", "clear\\x1b[2J\\x07\\x7f"},
+        {std::string("nul\0end", 7), "nul\\x00end"},
+    };
+    for (const auto& [text, shown] : table) EXPECT_EQ(terminal_text(text), shown) << shown;
+    // U+009B, the one-character escape of some terminals, where the batch
+    // writes UTF-8; the micro sign (U+00B5) and other letters stay as they
+    // are. In a Windows code page these bytes are letters.
+    if (platform::outside_texts_are_utf8()) {
+        EXPECT_EQ(terminal_text("csi\xC2\x9B"
+                                "2J \xC2\xB5V/m"),
+                  "csi\\u009b2J \xC2\xB5V/m");
+    }
+
+    std::vector<ResultRow> baseline = {sample_row("a")};
+    std::vector<ResultRow> current = {sample_row("a"), sample_row("x\nNo differences in 2 cases.")};
+    const std::string report = comparison_report(compare_runs(baseline, current, 0), 2);
+    EXPECT_EQ(report,
+              "x\\nNo differences in 2 cases.: not in the baseline\n1 of 2 cases differ.\n");
 }
 
 TEST(BatchComparison, CasesMeetByTheirPathWithinTheInputHoweverItWasSpelled) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "batch_program.h"
+#include "output_text.h"
 #include "own_path.h"
 #include "platform_text.h"
 #include "program_version.h"
@@ -188,7 +189,8 @@ int merge(int argc, char** argv) {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0) return app.exit(e);
-        std::cerr << fsf::batch::kProgramName << " merge: " << e.what() << "\n";
+        std::cerr << fsf::batch::kProgramName << " merge: " << fsf::batch::terminal_text(e.what())
+                  << "\n";
         return fsf::batch::kCannotRun;
     }
     std::vector<std::filesystem::path> files;
@@ -371,7 +373,7 @@ int main(int argc, char** argv) {
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        std::cerr << fsf::batch::kProgramName << ": " << e.what() << "\n"
+        std::cerr << fsf::batch::kProgramName << ": " << fsf::batch::terminal_text(e.what()) << "\n"
                   << "Run " << fsf::batch::kProgramName << " --help for the options.\n";
         return fsf::batch::kCannotRun;
     }
