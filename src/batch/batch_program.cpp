@@ -353,9 +353,15 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
     if (options.shard) {
         std::vector<std::string> names;
         for (const BatchInput& input : listed.cases) names.push_back(input.name);
-        shard_record = ShardRecord{*options.shard, names.size(), inputs_fingerprint(names),
+        shard_record = ShardRecord{*options.shard, names.size(), inputs_fingerprint(names), "",
                                    shard_places(names, *options.shard)};
-        for (std::size_t place : shard_record->places) shard_inputs.push_back(listed.cases[place]);
+        // The names as the case column holds them.
+        std::vector<std::string> rows;
+        for (std::size_t place : shard_record->places) {
+            shard_inputs.push_back(listed.cases[place]);
+            rows.push_back(output_text(listed.cases[place].name));
+        }
+        shard_record->rows = inputs_fingerprint(rows);
     }
     const std::vector<BatchInput>& inputs = options.shard ? shard_inputs : listed.cases;
 

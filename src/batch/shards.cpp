@@ -95,6 +95,16 @@ std::variant<ShardFile, std::string> read_shard(const fs::path& file) {
         return "the shard " + name + " holds " + std::to_string(out.rows.size()) +
                " rows, its record names " + std::to_string(out.record.places.size()) + " cases";
     }
+    std::vector<std::string> names;
+    for (const std::vector<std::string>& row : out.rows) {
+        names.push_back(row.empty() ? std::string() : row.front());
+    }
+    if (inputs_fingerprint(names) != out.record.rows) {
+        return "the shard " + name + " does not hold the cases that its record " +
+               path_text(record_file) +
+               " names, in that order: its rows were copied from another file, reordered "
+               "or renamed";
+    }
     return out;
 }
 
@@ -144,6 +154,7 @@ std::string shard_record_text(const ShardRecord& record) {
     std::string out = std::string(kRecordTitle) + shard_text(record.shard) + "\n";
     out += "cases " + std::to_string(record.cases) + "\n";
     out += "inputs " + record.inputs + "\n";
+    out += "rows " + record.rows + "\n";
     out += "places";
     for (std::size_t p : record.places) out += " " + std::to_string(p);
     return out + "\n";
@@ -167,9 +178,11 @@ std::variant<ShardRecord, std::string> shard_record_from_text(std::string_view t
     const auto inputs = value(2, "inputs ");
     if (!inputs || inputs->size() != 16) return std::string("its third line gives no inputs");
     r.inputs = std::string(*inputs);
-    auto places = value(3, "places");
-    if (!places || lines.size() != 4)
-        return std::string("its fourth and last line gives no places");
+    const auto rows = value(3, "rows ");
+    if (!rows || rows->size() != 16) return std::string("its fourth line gives no rows");
+    r.rows = std::string(*rows);
+    auto places = value(4, "places");
+    if (!places || lines.size() != 5) return std::string("its fifth and last line gives no places");
     while (!places->empty()) {
         if (places->front() != ' ') return std::string("its places are no numbers");
         places->remove_prefix(1);

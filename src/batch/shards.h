@@ -6,8 +6,9 @@
 // order of one run. Beside it, in FILE.shard, stands what a merge needs to
 // know and the results file cannot say without being another file than one
 // run writes: which share it is, how many cases the whole run found, a
-// fingerprint of their names, and the place of each of its rows among all
-// cases.
+// fingerprint of their names, the place of each of its rows among all
+// cases, and a fingerprint of the names of its own rows in their order, so
+// that rows copied from another shard, reordered or renamed are found.
 #pragma once
 
 #include <cstddef>
@@ -42,6 +43,8 @@ struct ShardRecord {
     Shard shard;
     std::size_t cases = 0;  // of the whole run
     std::string inputs;     // inputs_fingerprint() of the whole run
+    // inputs_fingerprint() of the case column of its rows, as written.
+    std::string rows;
     std::vector<std::size_t> places;
 };
 std::string shard_record_text(const ShardRecord& record);
@@ -54,7 +57,8 @@ std::filesystem::path shard_record_file(const std::filesystem::path& results);
 // of inputs joined, in the order of one run, into `output`, written whole or
 // not at all. Refused (kCannotRun, the reason on `err`) when a file or its
 // record cannot be read, the shards come from different inputs or
-// different divisions, two hold the same case, or a case is in none.
+// different divisions, a file's rows are not the cases its record names,
+// two hold the same case, or a case is in none.
 int merge_program(const std::vector<std::filesystem::path>& shards,
                   const std::filesystem::path& output, std::ostream& err);
 

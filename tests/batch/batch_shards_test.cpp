@@ -57,7 +57,8 @@ TEST(BatchShards, TheSharesFollowTheSortedNamesAndTakeEveryCaseOnce) {
 }
 
 TEST(BatchShards, TheRecordReadsBackAndAnythingElseIsRefused) {
-    const ShardRecord record{{2, 3}, 7, inputs_fingerprint({"x", "y"}), {1, 4, 6}};
+    const ShardRecord record{
+        {2, 3}, 7, inputs_fingerprint({"x", "y"}), inputs_fingerprint({"y"}), {1, 4, 6}};
     const std::string text = shard_record_text(record);
     auto back = shard_record_from_text(text);
     ASSERT_TRUE(std::holds_alternative<ShardRecord>(back)) << std::get<std::string>(back);
@@ -66,20 +67,25 @@ TEST(BatchShards, TheRecordReadsBackAndAnythingElseIsRefused) {
     EXPECT_EQ(r.shard.count, 3u);
     EXPECT_EQ(r.cases, 7u);
     EXPECT_EQ(r.inputs, record.inputs);
+    EXPECT_EQ(r.rows, record.rows);
     EXPECT_EQ(r.places, record.places);
     EXPECT_NE(inputs_fingerprint({"x", "y"}), inputs_fingerprint({"y", "x"}));
     EXPECT_NE(inputs_fingerprint({"x", "y"}), inputs_fingerprint({"xy"}));
 
     const std::string fp = record.inputs;
+    const std::string rows = "\nrows " + record.rows;
     for (const std::string& bad : std::vector<std::string>{
              std::string(""),
-             "fieldstrength-batch shard 4/3\ncases 7\ninputs " + fp + "\nplaces 1\n",
-             "fieldstrength-batch shard 2/3\ncases x\ninputs " + fp + "\nplaces 1\n",
-             std::string("fieldstrength-batch shard 2/3\ncases 7\ninputs 12\nplaces 1\n"),
-             "fieldstrength-batch shard 2/3\ncases 7\ninputs " + fp + "\nplaces 1 7\n",
-             "fieldstrength-batch shard 2/3\ncases 7\ninputs " + fp + "\nplaces 1,2\n",
-             "fieldstrength-batch shard 2/3\ncases 7\ninputs " + fp + "\n",
-             "fieldstrength-batch shard 2/3\ncases 7\ninputs " + fp + "\nplaces 1\nmore\n",
+             "fieldstrength-batch shard 4/3\ncases 7\ninputs " + fp + rows + "\nplaces 1\n",
+             "fieldstrength-batch shard 2/3\ncases x\ninputs " + fp + rows + "\nplaces 1\n",
+             "fieldstrength-batch shard 2/3\ncases 7\ninputs 12" + rows + "\nplaces 1\n",
+             "fieldstrength-batch shard 2/3\ncases 7\ninputs " + fp + rows + "\nplaces 1 7\n",
+             "fieldstrength-batch shard 2/3\ncases 7\ninputs " + fp + rows + "\nplaces 1,2\n",
+             "fieldstrength-batch shard 2/3\ncases 7\ninputs " + fp + rows + "\n",
+             "fieldstrength-batch shard 2/3\ncases 7\ninputs " + fp + rows + "\nplaces 1\nmore\n",
+             // As an earlier version wrote it, without the names of its rows.
+             "fieldstrength-batch shard 2/3\ncases 7\ninputs " + fp + "\nplaces 1\n",
+             "fieldstrength-batch shard 2/3\ncases 7\ninputs " + fp + "\nrows 12\nplaces 1\n",
          }) {
         EXPECT_TRUE(std::holds_alternative<std::string>(shard_record_from_text(bad))) << bad;
     }
@@ -208,6 +214,51 @@ TEST(BatchShards, AMergeRefusesShardsThatDoNotMakeOneRun) {
     ProgramRun bad = in.batch({"--shard", "4/3", "-o", "x.csv"});
     EXPECT_EQ(bad.status, kCannotRun);
     EXPECT_NE(bad.err.find("is no shard K/N"), std::string::npos) << bad.err;
+}
+
+// A shard's file whose rows are not the ones its run wrote: each would have
+// merged into a file with cases twice and others missing.
+TEST(BatchShards, AMergeRefusesAShardWhoseRowsAreNotTheCasesOfItsRecord) {
+    Inputs in;
+    const std::string whole = in.one_run();
+    for (int k = 1; k <= 3; ++k) {
+        ProgramRun run =
+            in.batch({"--shard", std::to_string(k) + "/3", "-o", "s" + std::to_string(k) + ".csv"});
+        ASSERT_EQ(run.status, 0) << run.err;
+    }
+    const std::string s2 = file_bytes(in.dir / "s2.csv");
+    const std::string s3 = file_bytes(in.dir / "s3.csv");
+    // 11 cases in three shares: 3, 4 and 4 rows.
+    ASSERT_EQ(csv_records(s2).size(), csv_records(s3).size());
+    const std::size_t first_end = s2.find('\n') + 1;  // the header's end
+    const std::size_t second_end = s2.find('\n', first_end) + 1;
+    const std::size_t third_end = s2.find('\n', second_end) + 1;
+    const std::string head = s2.substr(0, first_end);
+    const std::string row_a = s2.substr(first_end, second_end - first_end);
+    const std::string row_b = s2.substr(second_end, third_end - second_end);
+    const std::string rest = s2.substr(third_end);
+    std::string renamed = s2;
+    const std::size_t name_at = renamed.find("case_", first_end);
+    renamed.replace(name_at, 5, "CASE_");
+    const std::vector<std::pair<std::string, std::string>> table = {
+        {"another shard's rows", s3},
+        {"rows reordered", head + row_b + row_a + rest},
+        {"a case renamed", renamed},
+        {"a row twice", head + row_a + row_a + rest},
+    };
+    for (const auto& [what, bytes] : table) {
+        write_file(in.dir / "s2.csv", bytes);
+        ProgramRun merged = in.merge({"s1.csv", "s2.csv", "s3.csv", "-o", "all.csv"});
+        EXPECT_EQ(merged.status, kCannotRun) << what;
+        EXPECT_NE(merged.err.find("s2.csv does not hold the cases that its record"),
+                  std::string::npos)
+            << what << ": " << merged.err;
+        EXPECT_FALSE(fs::exists(in.dir / "all.csv")) << what;
+    }
+    write_file(in.dir / "s2.csv", s2);
+    ProgramRun merged = in.merge({"s1.csv", "s2.csv", "s3.csv", "-o", "all.csv"});
+    EXPECT_EQ(merged.status, 0) << merged.err;
+    EXPECT_EQ(file_bytes(in.dir / "all.csv"), whole);
 }
 
 }  // namespace
