@@ -146,25 +146,31 @@ class ResultsFile {
     // In the target's place.
     std::optional<std::string> complete() {
         if (auto problem = flush()) return problem;
-        return file_.commit();
+        auto problem = file_.commit();
+        completing_failed_ = problem.has_value();
+        return problem;
     }
     // The target left as it was, the rows so far kept beside it, under the
     // name returned: NAME.partial, or where that is taken NAME.2.partial,
-    // NAME.3.partial and so on. Nothing for a stream, which has them already.
+    // NAME.3.partial and so on, the first that is free when it is taken, so
+    // that two runs stopped at once keep a file each. Nothing for a stream,
+    // which has them already. Also after complete() failed to put the file
+    // in the target's place: every row is kept then.
     std::variant<std::optional<fs::path>, std::string> keep_beside() {
-        if (auto problem = flush()) return *problem;
         if (file_.streaming()) return std::optional<fs::path>();
-        const fs::path& target = file_.target();
-        for (int n = 1; n <= kKeptNames; ++n) {
-            std::string name = path_text(target.filename());
-            name += n == 1 ? ".partial" : "." + std::to_string(n) + ".partial";
-            const fs::path kept = target.parent_path() / path_from_text(name);
-            std::error_code ec;
-            if (fs::symlink_status(kept, ec).type() != fs::file_type::not_found) continue;
-            if (std::optional<std::string> problem = file_.keep_as(kept)) return *problem;
-            return std::optional<fs::path>(kept);
+        if (!completing_failed_) {
+            if (auto problem = flush()) return *problem;
         }
-        return std::string("no free name was found beside it");
+        const fs::path& target = file_.target();
+        auto kept = file_.keep_as_free_name(
+            [&target](int n) {
+                std::string name = path_text(target.filename());
+                name += n == 1 ? ".partial" : "." + std::to_string(n) + ".partial";
+                return target.parent_path() / path_from_text(name);
+            },
+            kKeptNames);
+        if (auto* problem = std::get_if<std::string>(&kept)) return *problem;
+        return std::optional<fs::path>(std::get<fs::path>(kept));
     }
 
   private:
@@ -181,6 +187,7 @@ class ResultsFile {
     platform::FileReplacement file_;
     std::string pending_;
     std::optional<std::string> failure_;
+    bool completing_failed_ = false;  // every row written, only the last step failed
 };
 
 constexpr std::string_view kNoMemoryForCase = "there was not memory enough to read it";
@@ -516,8 +523,20 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
         }
         if (!stop_signal) {
             if (auto problem = file->complete()) {
-                log.show("the results could not be put in place as " + path_text(*options.output) +
-                         ": " + output_text(*problem));
+                // A finished run is not thrown away because its file could
+                // not take the old one's place (held open by another
+                // program, made immutable): its rows are kept as a stop
+                // keeps them.
+                std::string said = "the results could not be put in place as " +
+                                   path_text(*options.output) + ": " + output_text(*problem);
+                auto kept = file->keep_beside();
+                if (auto* name = std::get_if<std::optional<fs::path>>(&kept); name && *name) {
+                    said += "; every row is in " + path_text(**name) + ": --resume " +
+                            path_text(**name) + " writes the results file from it";
+                } else if (auto* reason = std::get_if<std::string>(&kept)) {
+                    said += "; the rows could not be kept: " + output_text(*reason);
+                }
+                log.show(said);
                 return kCannotRun;
             }
             // The record of a shard beside its results; a results file of

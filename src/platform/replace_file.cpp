@@ -102,8 +102,10 @@ std::variant<std::unique_ptr<FileReplacement::State>, Failure> start(const Place
 std::optional<Failure> put_in_place(FileReplacement::State& state) {
     if (state.finish_writing()) return state.failure;
     if (auto failure = replacing::move_into_place(state.temporary, state.target)) {
+        // Every byte is in the temporary, which stays until it is kept
+        // elsewhere or the replacement ends.
         state.rename_failed = true;
-        state.fail(std::move(*failure));
+        state.failure = std::move(*failure);
         return state.failure;
     }
     state.temporary.clear();
@@ -155,18 +157,28 @@ std::optional<std::string> FileReplacement::commit() {
     return std::nullopt;
 }
 
-std::optional<std::string> FileReplacement::keep_as(const fs::path& name) {
+std::variant<fs::path, std::string> FileReplacement::keep_as_free_name(
+    const std::function<fs::path(int)>& name, int tries) {
     if (!state_) return std::string("no file is open");
-    if (auto reason = state_->closed()) return reason;
-    if (auto reason = state_->finish_writing()) return reason;
-    if (!state_->stream) {
-        if (auto failure = replacing::move_to_free_name(state_->temporary, name)) {
-            return state_->fail(std::move(*failure));
-        }
-        state_->temporary.clear();
+    const bool written = state_->rename_failed && !state_->temporary.empty();
+    if (!written) {
+        if (auto reason = state_->closed()) return *reason;
+        if (auto reason = state_->finish_writing()) return *reason;
     }
-    state_->done = true;
-    return std::nullopt;
+    if (state_->stream) {
+        state_->done = true;
+        return fs::path();
+    }
+    for (int n = 1; n <= tries; ++n) {
+        const fs::path kept = name(n);
+        auto failure = replacing::move_to_free_name(state_->temporary, kept);
+        if (failure && replacing::name_taken(failure->error)) continue;
+        if (failure) return state_->fail(std::move(*failure)).value_or(std::string());
+        state_->temporary.clear();
+        state_->done = true;
+        return kept;
+    }
+    return std::string("no free name was found beside it");
 }
 
 std::optional<std::string> replace_file(const fs::path& target, std::string_view contents) {

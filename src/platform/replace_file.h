@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,10 +53,15 @@ class FileReplacement {
     std::optional<std::string> write(std::string_view bytes);
     // Flushed to the disk and put in the target's place.
     std::optional<std::string> commit();
-    // The target left as it was; what was written stays as `name` (a free
-    // name beside the target that the caller chose), which must not exist.
-    // For a stream there is nothing to keep: nothing is done.
-    std::optional<std::string> keep_as(const std::filesystem::path& name);
+    // The target left as it was; what was written stays under the first of
+    // name(1), name(2), ... name(tries) that is free at the moment it is
+    // taken, so that two processes keeping their files beside one target
+    // at once each get a name of their own. Also after a commit() whose
+    // last step, putting the file in the target's place, failed: every
+    // byte is kept then. The name, or the reason; for a stream there is
+    // nothing to keep and the name is empty.
+    std::variant<std::filesystem::path, std::string> keep_as_free_name(
+        const std::function<std::filesystem::path(int)>& name, int tries);
 
     struct State;
 

@@ -69,6 +69,9 @@ std::optional<Failure> move_into_place(const std::filesystem::path& temporary,
 std::optional<Failure> move_to_free_name(const std::filesystem::path& temporary,
                                          const std::filesystem::path& name);
 
+// The failure of move_to_free_name when a file stands at the name already.
+bool name_taken(SystemError error);
+
 void remove_file(const std::filesystem::path& file);
 
 // Why an ordinary file at the place may not be written, as opening it for

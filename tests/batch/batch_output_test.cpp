@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -151,6 +152,57 @@ class FifoReader {
 bool is_character_device(const fs::path& p) {
     struct stat st {};
     return stat(p.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+// A finished run whose results file cannot take the old one's place at the
+// end (here a directory now stands at its name; on Windows, a spreadsheet
+// that holds the file open) keeps every row beside it, as a stop does, and
+// says where.
+TEST(BatchOutput, AFinishedRunWhoseFileCannotBePutInPlaceKeepsItsRows) {
+    ScratchDir dir("not_in_place");
+    fs::create_directories(dir / "cases");
+    write_power_case(dir / "cases" / "a_waits.txt", "0781.0");
+    write_power_case(dir / "cases" / "b_plain.txt", "0010.0");
+    write_file(dir / "out.csv", "earlier results\n");
+    const fs::path gate = dir / "gate";
+    ASSERT_EQ(mkfifo(gate.c_str(), 0600), 0);
+    const pid_t batch = start_batch({(dir / "cases").string(), "--library", CRASH_LIBRARY, "-j",
+                                     "1", "-o", (dir / "out.csv").string()},
+                                    dir, {"BATCH_TEST_GATE=" + gate.string()});
+    // Opened for writing once the case's call has opened it for reading.
+    int fd = -1;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (fd < 0 && std::chrono::steady_clock::now() < until) {
+        fd = open(gate.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_GE(fd, 0) << "the case never reached the library: " << file_bytes(dir / "stderr");
+    fs::remove(dir / "out.csv");
+    fs::create_directories(dir / "out.csv");
+    write_file(dir / "out.csv" / "in the way", "x");
+    close(fd);
+    int status = 0;
+    ASSERT_EQ(waitpid(batch, &status, 0), batch);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), kCannotRun);
+    const std::string err = file_bytes(dir / "stderr");
+    const std::string partial = (dir / "out.csv.partial").string();
+    EXPECT_NE(err.find("the results could not be put in place as " + (dir / "out.csv").string()),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("; every row is in " + partial + ": --resume " + partial), std::string::npos)
+        << err;
+    const auto rows = csv_records(file_bytes(partial));
+    ASSERT_EQ(rows.size(), 2u) << file_bytes(partial);
+    for (const auto& row : rows) EXPECT_EQ(row.at("status"), "ok") << row.at("case");
+
+    // Once the name is free, the kept rows make the results file.
+    fs::remove_all(dir / "out.csv");
+    ProgramRun resumed = run_program({(dir / "cases").string(), "--library", CRASH_LIBRARY,
+                                      "--resume", partial, "-o", (dir / "out.csv").string()},
+                                     dir.path());
+    EXPECT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_EQ(file_bytes(dir / "out.csv"), file_bytes(partial));
 }
 
 TEST(BatchOutput, WhatTheOutputNamesIsReplacedWrittenIntoOrRefused) {

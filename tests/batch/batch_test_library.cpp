@@ -10,7 +10,9 @@
 // whose parent ends at once; "0779.0" such a process, and then the call
 // hangs; "0780.0" both kinds, notes the worker too, and hangs. Each started
 // process writes its number as a file name into the directory that
-// BATCH_TEST_PIDS names.
+// BATCH_TEST_PIDS names. "0781.0" waits for the test: the call opens the FIFO
+// that BATCH_TEST_GATE names and returns when the test closes it, so that
+// the test acts while the case is surely in the library.
 //
 // The other builds misbehave on every call, as libraries do that are wrong
 // in their whole way rather than in one case:
@@ -45,6 +47,7 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -241,6 +244,13 @@ extern "C" ZIVIZ_O6_EXPORT void ZIVIZ_O6_CALL ZIVIZ_O6(ZIVIZ_O6_PARAMETERS) {
     std::printf("test library: a case with the power %s\n", power.c_str());
     std::fflush(stdout);
 #if !defined(_WIN32)
+    if (const char* gate = std::getenv("BATCH_TEST_GATE"); gate && power == "0781.0") {
+        const int fd = open(gate, O_RDONLY);
+        char byte = 0;
+        while (fd >= 0 && read(fd, &byte, 1) > 0) {
+        }
+        if (fd >= 0) close(fd);
+    }
     start_processes(power);
     if (power == "0779.0") {
         for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -22,6 +23,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -266,7 +268,9 @@ TEST(FileReplacement, AFifoIsAStreamThatNeverHoldsTheProgram) {
         EXPECT_EQ(stream.commit(), std::nullopt);
         EXPECT_EQ(::read(reader, buffer, sizeof buffer), 6);
         // Written, committed or kept: the FIFO stays.
-        EXPECT_EQ(stream.keep_as(dir / "kept"), "the file is already complete");
+        auto kept = stream.keep_as_free_name([&](int) { return dir / "kept"; }, 1);
+        ASSERT_TRUE(std::holds_alternative<std::string>(kept));
+        EXPECT_EQ(std::get<std::string>(kept), "the file is already complete");
     }
     EXPECT_TRUE(fs::is_fifo(fifo));
 
@@ -457,23 +461,34 @@ TEST(ReplaceFile, AFifoOrDeviceIsRefusedAtOnce) {
 
 #endif  // POSIX
 
-TEST(FileReplacement, KeptUnderANameOfItsOwnTheTargetStays) {
+// The names beside results.csv that a kept file may take, in order.
+fs::path kept_name(const fs::path& target, int n) {
+    fs::path name = target;
+    name += "." + std::to_string(n) + ".kept";
+    return name;
+}
+
+TEST(FileReplacement, KeptUnderTheFirstFreeNameTheTargetStays) {
     struct Row {
         const char* what;
-        bool name_taken;
-        std::optional<std::string> failure;
+        int taken;  // of the names, from the first
+        std::optional<int> kept_as;
     };
     const Row rows[] = {
-        {"a free name", false, std::nullopt},
-        {"a name already taken", true, errno_text(EEXIST)},
+        {"a free name", 0, 1},
+        {"the first names taken", 2, 3},
+        {"every name taken", 3, std::nullopt},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         ScratchDirectory dir;
         const fs::path target = dir / "results.csv";
-        const fs::path kept = dir / "results.csv.unfinished";
         write_bytes(target, kOld);
-        if (row.name_taken) write_bytes(kept, "someone else's");
+        std::vector<std::string> names{"results.csv"};
+        for (int n = 1; n <= row.taken; ++n) {
+            write_bytes(kept_name(target, n), "someone else's");
+            names.push_back(kept_name(target, n).filename().string());
+        }
         {
             auto opened = FileReplacement::open(target);
             ASSERT_TRUE(std::holds_alternative<FileReplacement>(opened));
@@ -481,16 +496,107 @@ TEST(FileReplacement, KeptUnderANameOfItsOwnTheTargetStays) {
             EXPECT_FALSE(file.streaming());
             EXPECT_EQ(file.target(), target);
             ASSERT_EQ(file.write(kNew), std::nullopt);
-            EXPECT_EQ(file.keep_as(kept), row.failure);
+            auto kept = file.keep_as_free_name([&](int n) { return kept_name(target, n); }, 3);
+            if (row.kept_as) {
+                ASSERT_TRUE(std::holds_alternative<fs::path>(kept)) << std::get<std::string>(kept);
+                EXPECT_EQ(std::get<fs::path>(kept), kept_name(target, *row.kept_as));
+                EXPECT_EQ(bytes_of(kept_name(target, *row.kept_as)), kNew);
+                names.push_back(kept_name(target, *row.kept_as).filename().string());
+            } else {
+                ASSERT_TRUE(std::holds_alternative<std::string>(kept));
+                EXPECT_EQ(std::get<std::string>(kept), "no free name was found beside it");
+            }
             // Kept or failed, nothing more can be put in place.
             EXPECT_NE(file.commit(), std::nullopt);
         }
         EXPECT_EQ(bytes_of(target), kOld);
-        EXPECT_EQ(bytes_of(kept), row.name_taken ? "someone else's" : kNew);
-        EXPECT_EQ(dir.names(), (std::vector<std::string>{"results.csv", "results.csv.unfinished"}))
-            << "a temporary was left";
+        for (int n = 1; n <= row.taken; ++n) {
+            EXPECT_EQ(bytes_of(kept_name(target, n)), "someone else's");
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(dir.names(), names) << "a temporary was left";
     }
 }
+
+#if !defined(_WIN32)
+// Two runs stopped together keep their rows beside the same results file at
+// the same moment: each gets a name of its own, however their steps
+// interleave, where a look for a free name before taking it let one of them
+// fail on the name the other had just taken.
+TEST(FileReplacement, ProcessesKeepingBesideOneTargetAtOnceEachGetANameOfTheirOwn) {
+    ScratchDirectory dir;
+    const fs::path target = dir / "results.csv";
+    write_bytes(target, kOld);
+    constexpr int kProcesses = 12;
+    int ready[2], go[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    std::vector<pid_t> children;
+    for (int i = 0; i < kProcesses; ++i) {
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(ready[0]);
+            ::close(go[1]);
+            auto opened = FileReplacement::open(target);
+            if (!std::holds_alternative<FileReplacement>(opened)) _exit(2);
+            FileReplacement& file = std::get<FileReplacement>(opened);
+            if (file.write("rows of " + std::to_string(i))) _exit(3);
+            // Ready, then all at once when the parent lets go.
+            if (::write(ready[1], "r", 1) != 1) _exit(4);
+            char none = 0;
+            if (::read(go[0], &none, 1) != 0) _exit(5);
+            auto kept =
+                file.keep_as_free_name([&](int n) { return kept_name(target, n); }, kProcesses);
+            _exit(std::holds_alternative<fs::path>(kept) ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    ::close(ready[1]);
+    ::close(go[0]);
+    for (int i = 0; i < kProcesses; ++i) {
+        char r = 0;
+        ASSERT_EQ(::read(ready[0], &r, 1), 1) << "a child ended before it was ready";
+    }
+    ::close(go[1]);  // every child reads the end at once
+    ::close(ready[0]);
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    EXPECT_EQ(bytes_of(target), kOld);
+    std::vector<std::string> kept;
+    for (int n = 1; n <= kProcesses; ++n) kept.push_back(bytes_of(kept_name(target, n)));
+    std::sort(kept.begin(), kept.end());
+    std::vector<std::string> expected;
+    for (int i = 0; i < kProcesses; ++i) expected.push_back("rows of " + std::to_string(i));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(kept, expected);
+    EXPECT_EQ(dir.names().size(), std::size_t(kProcesses + 1)) << "a temporary was left";
+}
+
+// The last step of a commit failed: the file could not take the target's
+// place (here a directory now stands there). Every byte is still kept.
+TEST(FileReplacement, AFileThatCouldNotTakeTheTargetsPlaceIsKeptWhole) {
+    ScratchDirectory dir;
+    const fs::path target = dir / "results.csv";
+    write_bytes(target, kOld);
+    auto opened = FileReplacement::open(target);
+    ASSERT_TRUE(std::holds_alternative<FileReplacement>(opened));
+    FileReplacement& file = std::get<FileReplacement>(opened);
+    ASSERT_EQ(file.write(kNew), std::nullopt);
+    fs::remove(target);
+    fs::create_directory(target);
+    write_bytes(target / "inside", "x");
+    EXPECT_NE(file.commit(), std::nullopt);
+    auto kept = file.keep_as_free_name([&](int n) { return kept_name(target, n); }, 3);
+    ASSERT_TRUE(std::holds_alternative<fs::path>(kept)) << std::get<std::string>(kept);
+    EXPECT_EQ(bytes_of(std::get<fs::path>(kept)), kNew);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"results.csv", "results.csv.1.kept"}));
+}
+#endif
 
 TEST(FileReplacement, ATemporaryBesideTheTargetUntilTheCommit) {
     ScratchDirectory dir;

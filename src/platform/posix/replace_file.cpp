@@ -188,6 +188,8 @@ std::optional<std::string> refused_for_writing(const Place& place) {
 // directory keeps another user's file from being replaced.
 bool for_want_of_permission(SystemError error) { return error == EACCES || error == EPERM; }
 
+bool name_taken(SystemError error) { return error == EEXIST; }
+
 std::optional<std::string> write_in_place(const fs::path& target, std::string_view contents) {
     OwnedHandle fd(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd) return errno_text(errno);

@@ -120,11 +120,20 @@ std::optional<Failure> flush(NativeHandle file) {
 }
 
 std::optional<Failure> move_into_place(const fs::path& temporary, const fs::path& target) {
-    if (!MoveFileExW(temporary.c_str(), target.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        return last_failure();
+    // A file that another program holds open without letting others delete
+    // it (a spreadsheet showing the results, a virus scanner reading the new
+    // file) cannot be replaced until it lets go: tried again for a moment, as
+    // editors do, before the replacement counts as failed.
+    for (int attempt = 0;; ++attempt) {
+        if (MoveFileExW(temporary.c_str(), target.c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            return std::nullopt;
+        }
+        const DWORD code = GetLastError();
+        const bool held = code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION;
+        if (!held || attempt == 19) return failure_of(code);
+        Sleep(50);
     }
-    return std::nullopt;
 }
 
 std::optional<Failure> move_to_free_name(const fs::path& temporary, const fs::path& name) {
@@ -144,6 +153,10 @@ std::optional<std::string> refused_for_writing(const Place& place) {
 
 // A directory that takes no new file, or a file that may not be replaced.
 bool for_want_of_permission(SystemError code) { return code == ERROR_ACCESS_DENIED; }
+
+bool name_taken(SystemError code) {
+    return code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS;
+}
 
 std::optional<std::string> write_in_place(const fs::path& target, std::string_view contents) {
     OwnedHandle file(CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
