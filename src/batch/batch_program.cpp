@@ -366,7 +366,7 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
         std::vector<std::string> rows;
         for (std::size_t place : shard_record->places) {
             shard_inputs.push_back(listed.cases[place]);
-            rows.push_back(output_text(listed.cases[place].name));
+            rows.push_back(listed.cases[place].name);
         }
         shard_record->rows = inputs_fingerprint(rows);
     }
@@ -501,7 +501,15 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
             row = stopped_row(row[Column::CASE], kStoppedReason);
         }
         row[Column::RELATIVE_PATH] = inputs[to_run[k]].relative;
-        for (std::string& value : row.values) value = output_text(value);
+        // A case's name and path are file names: written as the system gave
+        // their bytes, so that --resume and merge meet them again whatever
+        // their character set. The library's texts leave in the output's.
+        for (std::size_t c = 0; c < kColumnCount; ++c) {
+            const Column column{c};
+            if (column != Column::CASE && column != Column::RELATIVE_PATH) {
+                row.values[c] = output_text(row.values[c]);
+            }
+        }
         emit(std::move(row));
         emit_kept_until(k + 1 < to_run.size() ? to_run[k + 1] : inputs.size());
     };

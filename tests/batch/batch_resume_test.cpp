@@ -100,6 +100,31 @@ TEST(BatchResume, FinishedRowsAreKeptAndTheOtherCasesRun) {
     EXPECT_EQ(file_bytes(dir / "resume.csv"), whole.out);
 }
 
+#if !defined(_WIN32)
+// A file name that is no UTF-8 (a Latin-1 "é") is written in the case
+// column as its bytes are, so that the run's own file can be taken up again.
+TEST(BatchResume, ACaseNamedInAnotherCharacterSetIsMetAgain) {
+    ScratchDir dir("resume_bytes");
+    fs::create_directories(dir / "cases");
+    const std::string name = "caf\xE9.txt";
+    write_power_case(dir / "cases" / name, "0010.0");
+    write_power_case(dir / "cases" / "plain.txt", "0020.0");
+    ProgramRun first = run_program({(dir / "cases").string(), "--library", STAND_IN_LIBRARY, "-o",
+                                    (dir / "first.csv").string()},
+                                   dir.path());
+    ASSERT_EQ(first.status, 0) << first.err;
+    const std::string written = file_bytes(dir / "first.csv");
+    EXPECT_NE(written.find((dir / "cases").string() + "/" + name + ","), std::string::npos)
+        << written;
+    ProgramRun resumed =
+        run_program({(dir / "cases").string(), "--library", STAND_IN_LIBRARY, "--resume",
+                     (dir / "first.csv").string(), "-o", (dir / "again.csv").string()},
+                    dir.path());
+    EXPECT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_EQ(file_bytes(dir / "again.csv"), written);
+}
+#endif
+
 TEST(BatchResume, TheHelpNamesTheOption) {
     ScratchDir dir("resume_help");
     const ProgramRun help = run_program({"--help"}, dir.path());
