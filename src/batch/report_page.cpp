@@ -124,6 +124,45 @@ std::string svg_open(const std::string& id, const std::string& label, int width 
 
 constexpr std::string_view kCases = "cases";
 
+// Past this many marks a plot draws how many cases fall in each small cell
+// instead of one mark each, and keeps marks only for the cases worth finding
+// (the largest moves, the changed results), and a table lists this many
+// rows: a page of 100,000 cases stays a few megabytes that a browser draws
+// at once. The differences file lists every one.
+constexpr std::size_t kMarksAtMost = 2000;
+constexpr std::size_t kRowsAtMost = 1000;
+// Pixels a side of a density cell: of the scatter plots, and of the map,
+// which is twice their size.
+constexpr int kCell = 5, kMapCell = 8;
+
+// The counts of the cases in each cell of a density plot, by the cell's
+// corner; with the sum of their values where the cell is coloured by them.
+struct Cell {
+    std::size_t cases = 0;
+    std::size_t valued = 0;
+    double sum = 0;
+};
+using Cells = std::map<std::pair<int, int>, Cell>;
+
+std::pair<int, int> cell_of(double px, double py, int size) {
+    return {static_cast<int>(std::floor(px / size)), static_cast<int>(std::floor(py / size))};
+}
+
+std::string cell_rect(std::pair<int, int> at, int size, const std::string& fill, double opacity,
+                      const std::string& tooltip) {
+    return "<rect class=\"density\" x=\"" + std::to_string(at.first * size) + "\" y=\"" +
+           std::to_string(at.second * size) + "\" width=\"" + std::to_string(size) +
+           "\" height=\"" + std::to_string(size) + "\" fill=\"" + fill + "\" fill-opacity=\"" +
+           fixed(opacity, 2) + "\">" + title(tooltip) + "</rect>";
+}
+
+// Opacity by the count on a logarithmic scale, so that a lone case still
+// shows beside a cell of thousands.
+double count_opacity(std::size_t n, std::size_t most) {
+    if (most <= 1) return 0.9;
+    return 0.2 + 0.7 * std::log(static_cast<double>(n)) / std::log(static_cast<double>(most));
+}
+
 // The frame, the ticks and their labels, and the names of the axes.
 std::string axes(const Scale& x, const Scale& y, const std::string& x_name,
                  const std::string& y_name, bool y_ticks = true) {
@@ -247,9 +286,32 @@ std::string scatter(const std::string& id, const std::string& column,
     s += axes(x, y, column + " of the baseline", column + " of this run");
     s += "<line class=\"diagonal\" x1=\"" + fixed(x(a), 1) + "\" y1=\"" + fixed(y(a), 1) +
          "\" x2=\"" + fixed(x(b), 1) + "\" y2=\"" + fixed(y(b), 1) + "\" stroke=\"#999\"/>";
+    // Too many for a mark each: the density of all, and marks for the
+    // largest moves beyond the tolerance.
+    std::vector<const PairSample*> marked;
+    for (const PairSample& p : samples) marked.push_back(&p);
+    if (samples.size() > kMarksAtMost) {
+        Cells cells;
+        for (const PairSample& p : samples)
+            ++cells[cell_of(x(p.old_value), y(p.new_value), kCell)].cases;
+        std::size_t most = 0;
+        for (const auto& [at, c] : cells) most = std::max(most, c.cases);
+        for (const auto& [at, c] : cells) {
+            s += cell_rect(at, kCell, "#4a7ab0", count_opacity(c.cases, most),
+                           plural(c.cases, "case", "cases"));
+        }
+        std::erase_if(marked, [](const PairSample* p) { return !p->beyond; });
+        std::stable_sort(marked.begin(), marked.end(),
+                         [](const PairSample* l, const PairSample* r) {
+                             return std::fabs(l->new_value - l->old_value) >
+                                    std::fabs(r->new_value - r->old_value);
+                         });
+        if (marked.size() > kMarksAtMost) marked.resize(kMarksAtMost);
+    }
     // The marks within the tolerance first, so that those beyond lie on top.
     for (bool beyond : {false, true}) {
-        for (const PairSample& p : samples) {
+        for (const PairSample* mark : marked) {
+            const PairSample& p = *mark;
             if (p.beyond != beyond) continue;
             s += "<circle class=\"mark" + std::string(beyond ? " beyond" : "") + "\" cx=\"" +
                  fixed(x(p.old_value), 1) + "\" cy=\"" + fixed(y(p.new_value), 1) + "\" r=\"" +
@@ -271,6 +333,7 @@ struct Place {
     bool line;  // a line point rather than a receiver
     std::optional<double> value;
     std::string tooltip;
+    bool result_changed = false;  // its status or error value changed
 };
 
 // The cases by their co-ordinates, longitude scaled by the cosine of the
@@ -317,7 +380,39 @@ std::string case_map(const std::vector<Place>& places,
 
     std::string s = svg_open("map", "Map of the cases", width, height);
     s += axes(x, y, "longitude (degrees east)", "latitude (degrees north)");
-    for (const Place& p : places) {
+    // Too many for a mark each: each cell coloured by the mean of its
+    // cases, and marks for the changed results and the largest values.
+    std::vector<const Place*> marked;
+    for (const Place& p : places) marked.push_back(&p);
+    if (places.size() > kMarksAtMost) {
+        Cells cells;
+        for (const Place& p : places) {
+            Cell& c = cells[cell_of(x(p.at.longitude), y(p.at.latitude), kMapCell)];
+            ++c.cases;
+            if (p.value) {
+                ++c.valued;
+                c.sum += *p.value;
+            }
+        }
+        for (const auto& [at, c] : cells) {
+            const std::optional<double> mean =
+                c.valued ? std::optional<double>(c.sum / static_cast<double>(c.valued))
+                         : std::nullopt;
+            Place average{{}, {}, false, mean, {}};
+            s += cell_rect(at, kMapCell, colour(average), 0.85,
+                           plural(c.cases, "case", "cases") +
+                               (mean ? (moves ? ", mean move " : ", mean ") + fixed(*mean, 2)
+                                     : std::string(", no value")));
+        }
+        std::erase_if(marked, [](const Place* p) { return !p->result_changed && !p->value; });
+        std::stable_sort(marked.begin(), marked.end(), [](const Place* l, const Place* r) {
+            if (l->result_changed != r->result_changed) return l->result_changed;
+            return std::fabs(l->value.value_or(0)) > std::fabs(r->value.value_or(0));
+        });
+        if (marked.size() > kMarksAtMost) marked.resize(kMarksAtMost);
+    }
+    for (const Place* mark : marked) {
+        const Place& p = *mark;
         const double px = x(p.at.longitude), py = y(p.at.latitude);
         if (p.line) {
             s += "<rect class=\"mark line-point\" x=\"" + fixed(px - 3, 1) + "\" y=\"" +
@@ -658,6 +753,7 @@ std::string report_page(const ReportSubject& subject) {
         if (compared) {
             const ResultRow* was = baseline_of[i] ? &baseline[*baseline_of[i]] : nullptr;
             if (changed_result.count(i)) {
+                place.result_changed = true;
                 tooltip += ", error value " + (was ? (*was)[Column::ERR_VALUE] : "") + " -> " +
                            r[Column::ERR_VALUE];
             } else if (was && was->ran()) {
@@ -728,13 +824,17 @@ std::string report_page(const ReportSubject& subject) {
             std::string rows;
             for (const Difference& d : differences) {
                 if (!wanted(d)) continue;
-                ++n;
+                if (++n > kRowsAtMost) continue;
                 rows +=
                     row_of({html_escaped(d.case_name), html_escaped(d.mode),
                             html_escaped(std::string(kind_text(d.kind))), html_escaped(d.column),
                             html_escaped(d.old_value), html_escaped(d.new_value)});
             }
             if (n == 0) return s + "<p>None.</p></section>";
+            if (n > kRowsAtMost) {
+                s += "<p>The first " + std::to_string(kRowsAtMost) + " of " + std::to_string(n) +
+                     "; the differences file (--differences) lists every one.</p>";
+            }
             return s + "<table class=\"" + table_class + "\">" +
                    row_of({"Case file", "Mode", "Kind", "Column", "Old", "New"}, "th") + rows +
                    "</table></section>";
@@ -759,11 +859,16 @@ std::string report_page(const ReportSubject& subject) {
     } else {
         page += "<section><h2>Failed cases</h2>";
         std::string rows;
+        std::size_t failed = 0;
         for (const ResultRow& r : current) {
-            if (!r.ran()) {
+            if (!r.ran() && ++failed <= kRowsAtMost) {
                 rows += row_of({html_escaped(r[Column::CASE]), html_escaped(r[Column::STATUS]),
                                 html_escaped(r[Column::REASON])});
             }
+        }
+        if (failed > kRowsAtMost) {
+            page += "<p>The first " + std::to_string(kRowsAtMost) + " of " +
+                    std::to_string(failed) + "; the results file lists every one.</p>";
         }
         page += rows.empty()
                     ? "<p>None.</p>"

@@ -3,6 +3,8 @@
 // report_page_check.py.
 #include <gtest/gtest.h>
 
+#include <charconv>
+
 #include "batch_test_support.h"
 #include "comparison.h"
 #include "differences.h"
@@ -208,6 +210,81 @@ TEST(BatchReportPage, TextsFromFilesAreEscaped) {
     EXPECT_NE(page.find("cases/&lt;b&gt;bold&lt;/b&gt;&amp;.txt"), std::string::npos);
     EXPECT_NE(page.find("lib/&lt;new&gt;.so"), std::string::npos);
     EXPECT_NE(page.find("2026-12-30 16:00:00 UTC"), std::string::npos);
+}
+
+std::string two_digits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+
+// A number as the batch writes one: two decimals, a point.
+std::string fixed_text(double value) {
+    char buffer[32];
+    auto [end, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
+    return ec == std::errc{} ? std::string(buffer, end) : std::string();
+}
+
+// A page of many cases draws their density and keeps marks for the cases
+// worth finding: it stays small enough for a browser to draw at once.
+TEST(BatchReportPage, ManyCasesAreDrawnAsDensityWithTheNotableOnesMarked) {
+    constexpr int kCases = 20000;
+    std::vector<ResultRow> baseline, current;
+    for (int i = 0; i < kCases; ++i) {
+        ResultRow was = point_row("case_" + std::to_string(i) + ".txt");
+        const int lon = 10 + i % 100 / 20, lat = 50 + i / 100 % 5;
+        was[Column::RX_CALC] = "0" + std::to_string(lon) + "E" + two_digits(i % 60) + "00 " +
+                               std::to_string(lat) + "N" + two_digits(i / 60 % 60) + "00";
+        was[Column::FS] = fixed_text(40 + (i % 200) * 0.1);
+        ResultRow is = was;
+        is[Column::FS] = fixed_text(40 + (i % 200) * 0.1 + 0.2 + (i % 7) * 0.01);
+        is[Column::INFO_CODES] = "1 3 16";  // a flag appeared in every case
+        baseline.push_back(was);
+        current.push_back(is);
+    }
+    // The largest moves, and results that changed.
+    for (int i : {17, 4242, 19999}) current[i][Column::FS] = fixed_text(99 + i * 0.0001);
+    for (int i = 100; i < 110; ++i) current[i][Column::ERR_VALUE] = "1000";
+    ReportSubject subject;
+    subject.baseline = baseline;
+    subject.current = current;
+    subject.differences = compare_runs(baseline, current, 0.05);
+    const std::string page = report_page(subject);
+
+    auto part = [&](const std::string& id) {
+        const std::size_t at = page.find("<svg id=\"" + id + "\"");
+        return at == std::string::npos ? std::string()
+                                       : page.substr(at, page.find("</svg>", at) - at);
+    };
+    auto count = [](const std::string& text, const std::string& what) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(what); at != std::string::npos;
+             at = text.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    const std::string scatter = part("scatter-FS"), map = part("map");
+    ASSERT_FALSE(scatter.empty());
+    ASSERT_FALSE(map.empty());
+    EXPECT_GT(count(scatter, "class=\"density\""), 10u);
+    EXPECT_GT(count(map, "class=\"density\""), 10u);
+    EXPECT_LE(count(scatter, "class=\"mark"), 2000u);
+    EXPECT_LE(count(map, "class=\"mark"), 2000u);
+    for (int i : {17, 4242, 19999}) {
+        const std::string name = "cases/case_" + std::to_string(i) + ".txt";
+        EXPECT_NE(scatter.find("<title>" + name + ": FS "), std::string::npos) << name;
+        EXPECT_NE(map.find("<title>" + name + " (mode"), std::string::npos) << name;
+    }
+    for (int i = 100; i < 110; ++i) {
+        const std::string name = "cases/case_" + std::to_string(i) + ".txt";
+        const std::size_t at = map.find("<title>" + name + " (mode");
+        ASSERT_NE(at, std::string::npos) << name;
+        const std::string tooltip = map.substr(at, map.find("</title>", at) - at);
+        EXPECT_NE(tooltip.find(", error value 0 -&gt; 1000"), std::string::npos) << tooltip;
+    }
+    EXPECT_NE(page.find("The first 1000 of 20000; the differences file (--differences) lists "
+                        "every one."),
+              std::string::npos);
+    // The page of before drew a mark and a table row for every case: 700
+    // bytes and more each.
+    EXPECT_LT(page.size(), std::size_t(kCases) * 100) << page.size();
 }
 
 TEST(BatchReportPage, PositionsAreReadFromTheCoordinateTexts) {
