@@ -40,8 +40,10 @@ std::string names_of(const std::vector<std::string>& names, std::size_t shown = 
 
 std::string title(std::string_view text) { return "<title>" + html_escaped(text) + "</title>"; }
 
-// Round steps (1, 2 or 5 times a power of ten) covering the range.
-std::vector<double> ticks(double low, double high, int wanted = 5) {
+// Round steps (1, 2 or 5 times a power of ten) covering the range; whole
+// steps only for a count, whose labels would otherwise repeat (0, 0, 1, 2, 2
+// for a tallest bar of two).
+std::vector<double> ticks(double low, double high, bool whole = false, int wanted = 5) {
     if (!(high > low)) return {low};
     const double raw = (high - low) / wanted;
     const double power = std::pow(10.0, std::floor(std::log10(raw)));
@@ -50,6 +52,7 @@ std::vector<double> ticks(double low, double high, int wanted = 5) {
         step = m * power;
         if (step >= raw) break;
     }
+    if (whole) step = std::max(step, 1.0);
     std::vector<double> out;
     for (double t = std::ceil(low / step) * step; t <= high + step * 1e-9; t += step) {
         out.push_back(std::fabs(t) < step * 1e-9 ? 0 : t);
@@ -171,8 +174,8 @@ std::string axes(const Scale& x, const Scale& y, const std::string& x_name,
          fixed(x.to - x.from, 1) + "\" height=\"" + fixed(y.from - y.to, 1) +
          "\" fill=\"none\" stroke=\"#888\"/>";
     // A count of cases is a whole number.
-    const int xd = decimals_for(x.high - x.low),
-              yd = y_name == kCases ? 0 : decimals_for(y.high - y.low);
+    const bool counts = y_name == kCases;
+    const int xd = decimals_for(x.high - x.low), yd = counts ? 0 : decimals_for(y.high - y.low);
     for (double t : ticks(x.low, x.high)) {
         const std::string px = fixed(x(t), 1);
         s += "<line x1=\"" + px + "\" x2=\"" + px + "\" y1=\"" + fixed(y.from, 1) + "\" y2=\"" +
@@ -181,7 +184,7 @@ std::string axes(const Scale& x, const Scale& y, const std::string& x_name,
              fixed(t, xd) + "</text>";
     }
     if (y_ticks) {
-        for (double t : ticks(y.low, y.high)) {
+        for (double t : ticks(y.low, y.high, counts)) {
             const std::string py = fixed(y(t), 1);
             s += "<line x1=\"" + fixed(x.from - 4, 1) + "\" x2=\"" + fixed(x.from, 1) + "\" y1=\"" +
                  py + "\" y2=\"" + py + "\" stroke=\"#888\"/>";

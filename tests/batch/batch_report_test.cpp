@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <set>
 
 #include "batch_test_support.h"
 #include "comparison.h"
@@ -285,6 +286,36 @@ TEST(BatchReportPage, ManyCasesAreDrawnAsDensityWithTheNotableOnesMarked) {
     // The page of before drew a mark and a table row for every case: 700
     // bytes and more each.
     EXPECT_LT(page.size(), std::size_t(kCases) * 100) << page.size();
+}
+
+// The labels of a histogram's count axis, each once: a tallest bar of one,
+// two or three cases once gave 0, 0, 1, 2, 2.
+TEST(BatchReportPage, ACountAxisNamesEachWholeNumberOnce) {
+    for (int cases : {1, 2, 3, 7, 40}) {
+        SCOPED_TRACE(cases);
+        std::vector<ResultRow> rows;
+        for (int i = 0; i < cases; ++i) rows.push_back(point_row(std::to_string(i) + ".txt"));
+        ReportSubject subject;
+        subject.current = rows;
+        const std::string page = report_page(subject);
+        const std::size_t at = page.find("<svg id=\"values-FS\"");
+        ASSERT_NE(at, std::string::npos);
+        const std::string plot = page.substr(at, page.find("</svg>", at) - at);
+        std::vector<std::string> labels;
+        const std::string mark = "text-anchor=\"end\">";
+        for (std::size_t p = plot.find(mark); p != std::string::npos; p = plot.find(mark, p + 1)) {
+            const std::size_t from = p + mark.size();
+            labels.push_back(plot.substr(from, plot.find('<', from) - from));
+        }
+        ASSERT_GE(labels.size(), 2u);
+        std::set<std::string> distinct(labels.begin(), labels.end());
+        EXPECT_EQ(distinct.size(), labels.size()) << ::testing::PrintToString(labels);
+        EXPECT_EQ(labels.front(), "0");
+        for (const std::string& label : labels) {
+            EXPECT_EQ(label.find_first_not_of("0123456789"), std::string::npos) << label;
+            EXPECT_LE(std::stoi(label), cases) << label;
+        }
+    }
 }
 
 TEST(BatchReportPage, PositionsAreReadFromTheCoordinateTexts) {
