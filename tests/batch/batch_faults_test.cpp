@@ -522,9 +522,15 @@ TEST(BatchFaults, AStopBySignalWritesEveryRowAndLeavesNothingBehind) {
                                        {"d_waits.txt", "0020.0"},
                                        {"e_waits.txt", "0030.0"}});
         write_file(dir / "out.csv", "the results of before\n");
+        // A process per case: a worker of the fresh modes, which takes
+        // several cases, may start its next case before it has passed the
+        // answer of the one before on, and a stop then leaves that one to run
+        // again. With a process each, the worker of the second hung case is
+        // started in the step that makes the first case's row, and a stop is
+        // only taken up between steps.
         const pid_t batch =
             start_batch_in(dir, {(dir / "cases").string(), "--library", HANG_LIBRARY, "-j", "2",
-                                 "-o", (dir / "out.csv").string()});
+                                 "--isolation", "process", "-o", (dir / "out.csv").string()});
         // Both workers hang, each with a process of its own started.
         eventually([&] { return files_in(dir / "pids") >= 2; });
         ASSERT_EQ(files_in(dir / "pids"), 2u) << file_bytes(dir / "stderr");

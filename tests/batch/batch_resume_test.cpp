@@ -195,8 +195,14 @@ TEST(BatchResume, AStopLeavesTheBaselineAndTheResumedRunCompletesIt) {
         fs::remove_all(dir / "pids");
         fs::create_directories(dir / "pids");
 
-        // The same over it, stopped when it hangs.
-        const pid_t batch = start_batch(with({"-o", (dir / "base.csv").string()}), dir);
+        // The same over it, stopped when it hangs. A process per case: a
+        // worker of the fresh modes, which takes several cases, may start the
+        // hung case before it has passed the answer of the one before on, and
+        // a stop then leaves that one to run again. With a process each, the
+        // hung case's worker is started in the step that makes the row of the
+        // case before, and a stop is only taken up between steps.
+        const pid_t batch =
+            start_batch(with({"-o", (dir / "base.csv").string(), "--isolation", "process"}), dir);
         eventually([&] { return files_in(dir / "pids") >= 1; });
         ASSERT_EQ(files_in(dir / "pids"), 1u) << file_bytes(dir / "stderr");
         kill(batch, signal_number);
