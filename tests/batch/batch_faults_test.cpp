@@ -275,14 +275,14 @@ std::vector<pid_t> living(const fs::path& pid_dir) {
     return out;
 }
 
-// Waits up to `seconds` for the processes to be gone; the ones still there.
-std::vector<pid_t> living_after(const fs::path& pid_dir, double seconds) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    std::vector<pid_t> left = living(pid_dir);
-    while (!left.empty() && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+// Waits for the processes to be gone; the ones still there. They would
+// sleep for ten minutes: gone before that, they were ended.
+std::vector<pid_t> living_after(const fs::path& pid_dir) {
+    std::vector<pid_t> left;
+    eventually([&] {
         left = living(pid_dir);
-    }
+        return left.empty();
+    });
     for (pid_t p : left) kill(p, SIGKILL);  // not to outlive the test either
     return left;
 }
@@ -293,17 +293,18 @@ TEST(BatchFaults, WhatALibraryStartsEndsWithItsCase) {
                                    {"2_own_session.txt", "0778.0"},
                                    {"3_own_session_then_hung.txt", "0779.0"},
                                    {"4_plain.txt", "0010.0"}});
-    ProgramRun run = run_program(
-        {(dir / "cases").string(), "--library", HANG_LIBRARY, "--timeout", "1", "-j", "4"},
-        dir.path(), "BATCH_TEST_PIDS=" + quoted((dir / "pids").string()) + " ");
+    ProgramRun run =
+        run_program({(dir / "cases").string(), "--library", HANG_LIBRARY, "--timeout",
+                     hang_timeout_option(), "-j", "4"},
+                    dir.path(), "BATCH_TEST_PIDS=" + quoted((dir / "pids").string()) + " ");
     auto rows = csv_records(run.out);
     ASSERT_EQ(rows.size(), 4u) << run.err;
     EXPECT_EQ(rows[0]["status"], "ok");
     EXPECT_EQ(rows[1]["status"], "ok");
-    EXPECT_EQ(rows[2]["reason"], timeout_reason(std::chrono::seconds(1)));
+    EXPECT_EQ(rows[2]["reason"], timeout_reason(kHangTimeout));
     EXPECT_EQ(files_in(dir / "pids"), 3u);
-    // Gone when the batch has ended, not a minute later.
-    EXPECT_EQ(living_after(dir / "pids", 0.5), std::vector<pid_t>{});
+    // Gone when the batch has ended, not when their sleep is over.
+    EXPECT_EQ(living_after(dir / "pids"), std::vector<pid_t>{});
 }
 
 // The batch started in the background, its temporary directory and the test
@@ -378,11 +379,8 @@ TEST(BatchFaults, AKilledBatchTakesItsWorkersAndWhatTheyStartedWithIt) {
     write_power_cases(dir.path(), {{"a_hangs.txt", "0780.0"}, {"b_hangs.txt", "0780.0"}});
     const pid_t batch = start_batch_in(
         dir, {(dir / "cases").string(), "--library", HANG_LIBRARY, "-j", "2", "--timeout", "60"});
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     // Two workers and two processes of each.
-    while (files_in(dir / "pids") < 6 && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    eventually([&] { return files_in(dir / "pids") >= 6; });
     ASSERT_EQ(files_in(dir / "pids"), 6u) << file_bytes(dir / "stderr");
     kill(batch, SIGKILL);
     ASSERT_EQ(waitpid(batch, nullptr, 0), batch);
@@ -390,12 +388,13 @@ TEST(BatchFaults, AKilledBatchTakesItsWorkersAndWhatTheyStartedWithIt) {
     for (const auto& entry : fs::directory_iterator(dir / "pids")) {
         tree.push_back(std::stoi(entry.path().filename().string()));
     }
-    const auto gone_by = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    // The processes of the library would sleep for ten minutes, the workers
+    // hang for good: gone before that, they were ended.
     std::vector<pid_t> left = tree;
-    while (!left.empty() && std::chrono::steady_clock::now() < gone_by) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    eventually([&] {
         std::erase_if(left, [](pid_t p) { return !runs(p); });
-    }
+        return left.empty();
+    });
     for (pid_t p : left) kill(p, SIGKILL);  // not to outlive the test either
     EXPECT_EQ(left, std::vector<pid_t>{});
 }
@@ -451,11 +450,7 @@ std::size_t threads_of(pid_t pid) {
 // `fewer` less than it has open. The cases are all read by then (the thread
 // that reads them has ended): the limit is for the workers alone.
 void lower_open_file_limit(pid_t batch, std::size_t workers, std::size_t fewer) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while ((children_of(batch) < workers || threads_of(batch) > 1) &&
-           std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    eventually([&] { return children_of(batch) >= workers && threads_of(batch) <= 1; });
     std::size_t open = 0;
     for ([[maybe_unused]] const auto& fd :
          fs::directory_iterator("/proc/" + std::to_string(batch) + "/fd")) {
@@ -527,14 +522,17 @@ TEST(BatchFaults, AStopBySignalWritesEveryRowAndLeavesNothingBehind) {
                                        {"d_waits.txt", "0020.0"},
                                        {"e_waits.txt", "0030.0"}});
         write_file(dir / "out.csv", "the results of before\n");
+        // A process per case: a worker of the fresh modes, which takes
+        // several cases, may start its next case before it has passed the
+        // answer of the one before on, and a stop then leaves that one to run
+        // again. With a process each, the worker of the second hung case is
+        // started in the step that makes the first case's row, and a stop is
+        // only taken up between steps.
         const pid_t batch =
             start_batch_in(dir, {(dir / "cases").string(), "--library", HANG_LIBRARY, "-j", "2",
-                                 "-o", (dir / "out.csv").string()});
+                                 "--isolation", "process", "-o", (dir / "out.csv").string()});
         // Both workers hang, each with a process of its own started.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (files_in(dir / "pids") < 2 && std::chrono::steady_clock::now() < until) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        eventually([&] { return files_in(dir / "pids") >= 2; });
         ASSERT_EQ(files_in(dir / "pids"), 2u) << file_bytes(dir / "stderr");
         // The file of before stands until the new one is complete.
         EXPECT_EQ(file_bytes(dir / "out.csv"), "the results of before\n");
@@ -556,7 +554,7 @@ TEST(BatchFaults, AStopBySignalWritesEveryRowAndLeavesNothingBehind) {
         }
         EXPECT_EQ(files_in(dir / "tmp"), 0u) << "the scratch directory was left";
         EXPECT_EQ(files_in(dir.path()), 7u) << "a temporary results file was left";
-        EXPECT_EQ(living_after(dir / "pids", 0.5), std::vector<pid_t>{});
+        EXPECT_EQ(living_after(dir / "pids"), std::vector<pid_t>{});
         EXPECT_NE(
             file_bytes(dir / "stderr").find("stopped by signal " + std::to_string(signal_number)),
             std::string::npos);

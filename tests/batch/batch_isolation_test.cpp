@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "batch_run.h"
 #include "batch_test_support.h"
 #include "calculation_library.h"
 #include "ziviz_o6.h"
@@ -190,21 +191,21 @@ TEST(BatchIsolation, ALibraryThatCannotBeHadFreshRunsAProcessPerCaseSaidOnce) {
 
 // A crash or a hang ends its own case only; its row is the one that a
 // process per case gives. The time limit leaves room for a worker's start
-// under wine on a busy machine.
+// under wine or the sanitizers on a busy machine.
 TEST(BatchIsolation, ACrashOrHangInAFreshModeFailsItsCaseAlone) {
     struct Fault {
         std::string library;
         std::string reason_start;
     };
     const std::vector<Fault> table = {{CRASH_LIBRARY, "the worker ended by "},
-                                      {HANG_LIBRARY, "no results within the time limit of 2 s"}};
+                                      {HANG_LIBRARY, timeout_reason(kHangTimeout)}};
     for (const Fault& f : table) {
         ScratchDir dir("isolation_fault");
         write_cases(dir);
         write_power_case(dir / "cases" / "case_3b.txt", "0666.0");
         write_power_case(dir / "cases" / "case_7b.txt", "0666.0");
         BatchRun one_per_process =
-            run(dir, f.library, {"--isolation", "process", "--timeout", "2"});
+            run(dir, f.library, {"--isolation", "process", "--timeout", hang_timeout_option()});
         EXPECT_EQ(one_per_process.status, 1) << one_per_process.err;
         auto rows = csv_records(one_per_process.csv);
         ASSERT_EQ(rows.size(), 12u);
@@ -218,7 +219,8 @@ TEST(BatchIsolation, ACrashOrHangInAFreshModeFailsItsCaseAlone) {
         for (const std::string& mode : fresh_modes()) {
             for (const char* jobs : {"1", "2"}) {
                 BatchRun r =
-                    run(dir, f.library, {"--isolation", mode, "--timeout", "2", "-j", jobs});
+                    run(dir, f.library,
+                        {"--isolation", mode, "--timeout", hang_timeout_option(), "-j", jobs});
                 EXPECT_EQ(r.status, 1) << r.err;
                 EXPECT_EQ(r.csv, one_per_process.csv) << f.library << " " << mode << " -j " << jobs;
                 EXPECT_EQ(r.err.find(kFallback), std::string::npos) << r.err;

@@ -117,6 +117,9 @@ class FifoReader {
               for (;;) {
                   pollfd p{fd_, POLLIN, 0};
                   poll(&p, 1, 50);
+                  // Taken before the read: a batch that had ended by then
+                  // had written everything that the read finds.
+                  const bool batch_ended = ended_;
                   const ssize_t n = read(fd_, buffer, sizeof buffer);
                   if (n > 0) {
                       std::lock_guard<std::mutex> lock(mutex_);
@@ -124,7 +127,7 @@ class FifoReader {
                       continue;
                   }
                   // Nothing more, once the batch has ended.
-                  if (ended_) return;
+                  if (batch_ended) return;
               }
           }) {}
     ~FifoReader() {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <functional>
+#include <regex>
 #include <set>
 
 #if defined(_WIN32)
@@ -248,7 +249,7 @@ TEST(BatchProgram, CrashAndHangFailOnlyTheirCase) {
     };
     const std::vector<Misbehaviour> table = {
         {"crash", CRASH_LIBRARY, crash_reason()},
-        {"hang", HANG_LIBRARY, timeout_reason(std::chrono::seconds(1))},
+        {"hang", HANG_LIBRARY, timeout_reason(kHangTimeout)},
     };
     // One case per worker; and several, the chosen case last of its worker
     // (4 per worker) or first, with cases after it (3 per worker), which
@@ -271,7 +272,7 @@ TEST(BatchProgram, CrashAndHangFailOnlyTheirCase) {
                                               "--library",
                                               m.library,
                                               "--timeout",
-                                              "1",
+                                              hang_timeout_option(),
                                               "--data-dir",
                                               (dir / "no_data_files").string(),
                                               "-o",
@@ -279,11 +280,14 @@ TEST(BatchProgram, CrashAndHangFailOnlyTheirCase) {
         arguments.insert(arguments.end(), worker_options.begin(), worker_options.end());
         const std::string what = m.what + " " + worker_options.back();
         ProgramRun run = run_program(arguments, dir.path());
-        double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        const auto took = std::chrono::steady_clock::now() - started;
         EXPECT_EQ(run.status, 1) << what << "\n" << run.err;
-        // The hung case ends at its limit of 1 s, not at the default 60 s.
-        EXPECT_LT(seconds, 10.0) << what;
+        if (m.what == "hang") {
+            // The hung case ends at its limit, not before it, nor at the
+            // default of 60 s.
+            EXPECT_GE(took, kHangTimeout) << what;
+            EXPECT_LT(took, std::chrono::seconds(50)) << what;
+        }
         EXPECT_EQ(run.out, "") << what;
 
         auto rows = csv_records(file_bytes(dir / "out.csv"));
@@ -597,7 +601,9 @@ TEST(BatchProgram, ProgressIsALiveLineASummaryOrNothing) {
     EXPECT_EQ(live.status, 1);
     EXPECT_EQ(live.out, quiet.out);
     EXPECT_NE(live.err.find("\r1 of 3 done, "), std::string::npos) << live.err;
-    EXPECT_NE(live.err.find(" cases/s, 0:00 elapsed"), std::string::npos) << live.err;
+    // The elapsed time is the machine's: its form alone is known.
+    EXPECT_TRUE(std::regex_search(live.err, std::regex(" cases/s, [0-9]+:[0-5][0-9] elapsed")))
+        << live.err;
     EXPECT_NE(live.err.find(unreadable), std::string::npos) << live.err;
     // What the terminal shows last: the line after the last carriage return.
     const std::string last = live.err.substr(live.err.rfind('\r') + 1);

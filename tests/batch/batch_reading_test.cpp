@@ -30,7 +30,15 @@ using namespace std::chrono_literals;
 constexpr std::uintmax_t kHuge = 2ull << 30;  // 2 GiB, a hole on the disk
 constexpr std::size_t kBlanks = 192u << 20;   // 192 MiB of real blanks
 constexpr long kMostKib = 160 * 1024;         // far below either file
-constexpr std::chrono::milliseconds kStopWithin{1000};
+// Reading gigabytes of holes takes seconds on an idle machine and minutes on
+// a loaded one held to one core: the limit only stops a reading that would
+// never end.
+constexpr std::chrono::minutes kReadingLimit{10};
+// A file that takes minutes to read through even at several GB/s: a stop
+// that waited for the end of its reading would come far later than this
+// bound, which leaves a loaded machine all the time it needs for a stop.
+constexpr std::uintmax_t kVast = 256ull << 30;  // 256 GiB, a hole on the disk
+constexpr std::chrono::seconds kStopWithin{30};
 
 // A file of `size` zero bytes that costs the disk nothing.
 void write_sparse(const fs::path& file, std::uintmax_t size) {
@@ -109,6 +117,24 @@ Ended wait_for(pid_t pid, std::chrono::milliseconds limit) {
     return end;
 }
 
+// Whether the process has `file` open and has read some of it.
+bool reading(pid_t pid, const fs::path& file) {
+    const std::string proc = "/proc/" + std::to_string(pid);
+    std::error_code ec;
+    const fs::path real = fs::canonical(file, ec);
+    for (fs::directory_iterator it(proc + "/fd", ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code link_ec;
+        if (fs::read_symlink(it->path(), link_ec) != real) continue;
+        std::ifstream info(proc + "/fdinfo/" + it->path().filename().string());
+        std::string name;
+        long long position = 0;
+        while (info >> name) {
+            if (name == "pos:" && info >> position && position > 0) return true;
+        }
+    }
+    return false;
+}
+
 // The reason that the recall gives for the bytes, as the batch words it.
 std::string unusable(const std::string& bytes) {
     return "it cannot be used: " + read_stored_input(bytes).problem;
@@ -143,7 +169,8 @@ TEST(BatchReading, HugeFilesCostNoMoreMemoryAndFailTheirCaseWithTheReason) {
         arguments.insert(arguments.end(), {"--library", STAND_IN_LIBRARY, "-j", "1"});
         // Within an address space of 1 GiB, which reading the files whole
         // would exceed.
-        const Ended end = wait_for(start_program(arguments, dir.path(), rlim_t{1} << 30), 60s);
+        const Ended end =
+            wait_for(start_program(arguments, dir.path(), rlim_t{1} << 30), kReadingLimit);
         ASSERT_TRUE(end.in_time) << c.what;
         ASSERT_TRUE(end.exited) << c.what << ": ended by signal " << end.status << "\n"
                                 << file_bytes(dir / "stderr");
@@ -164,7 +191,7 @@ TEST(BatchReading, HugeFilesCostNoMoreMemoryAndFailTheirCaseWithTheReason) {
 
 TEST(BatchReading, AStopDuringTheReadingOfAHugeFileEndsTheBatchAtOnce) {
     ScratchDir dir("huge_stop");
-    write_sparse(dir / "huge.txt", kHuge);
+    write_sparse(dir / "huge.txt", kVast);
     write_case(dir / "sound.txt", {});
     // The same huge file again and again: whenever the stop comes, a read of
     // it is under way.
@@ -172,11 +199,16 @@ TEST(BatchReading, AStopDuringTheReadingOfAHugeFileEndsTheBatchAtOnce) {
     arguments.insert(arguments.end(), {(dir / "sound.txt").string(), "--library", STAND_IN_LIBRARY,
                                        "--data-dir", dir.string()});
     const pid_t batch = start_program(arguments, dir.path());
-    std::this_thread::sleep_for(300ms);
+    // The stop comes once the reading is under way (and so the batch's
+    // handling of the stop in place).
+    if (!eventually([&] { return reading(batch, dir / "huge.txt"); })) {
+        kill(batch, SIGKILL);
+        waitpid(batch, nullptr, 0);
+        FAIL() << "the batch never read the file\n" << file_bytes(dir / "stderr");
+    }
     kill(batch, SIGINT);
-    const Ended end = wait_for(batch, 30s);
-    EXPECT_LT(end.took, kStopWithin)
-        << "the stop took effect only after " << end.took.count() << " ms";
+    const Ended end = wait_for(batch, kStopWithin);
+    ASSERT_TRUE(end.in_time) << "the stop did not take effect while the file was read";
     ASSERT_TRUE(end.exited) << "ended by signal " << end.status;
     EXPECT_EQ(end.status, 128 + SIGINT) << file_bytes(dir / "stderr");
     auto rows = csv_records(file_bytes(dir / "stdout"));

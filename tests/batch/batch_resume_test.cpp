@@ -211,20 +211,24 @@ TEST(BatchResume, AStopLeavesTheBaselineAndTheResumedRunCompletesIt) {
         };
         // A good baseline first, of a run in which the hung case reached its
         // time limit.
-        ProgramRun first =
-            run_program(with({"--timeout", "1", "-o", (dir / "base.csv").string()}), dir.path());
+        ProgramRun first = run_program(
+            with({"--timeout", hang_timeout_option(), "-o", (dir / "base.csv").string()}),
+            dir.path());
         ASSERT_EQ(first.status, 1) << first.err;
         const std::string baseline = file_bytes(dir / "base.csv");
         ASSERT_EQ(csv_records(baseline).size(), 12u);
         fs::remove_all(dir / "pids");
         fs::create_directories(dir / "pids");
 
-        // The same over it, stopped when it hangs.
-        const pid_t batch = start_batch(with({"-o", (dir / "base.csv").string()}), dir);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (files_in(dir / "pids") < 1 && std::chrono::steady_clock::now() < until) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        // The same over it, stopped when it hangs. A process per case: a
+        // worker of the fresh modes, which takes several cases, may start the
+        // hung case before it has passed the answer of the one before on, and
+        // a stop then leaves that one to run again. With a process each, the
+        // hung case's worker is started in the step that makes the row of the
+        // case before, and a stop is only taken up between steps.
+        const pid_t batch =
+            start_batch(with({"-o", (dir / "base.csv").string(), "--isolation", "process"}), dir);
+        eventually([&] { return files_in(dir / "pids") >= 1; });
         ASSERT_EQ(files_in(dir / "pids"), 1u) << file_bytes(dir / "stderr");
         kill(batch, signal_number);
         int status = 0;
@@ -251,9 +255,10 @@ TEST(BatchResume, AStopLeavesTheBaselineAndTheResumedRunCompletesIt) {
 
         // Taken up again: only the cases without a finished row run, and the
         // CSV is the one of a run never stopped.
-        ProgramRun resumed = run_program(with({"--timeout", "1", "--resume", partial.string(), "-o",
-                                               (dir / "again.csv").string()}),
-                                         dir.path());
+        ProgramRun resumed =
+            run_program(with({"--timeout", hang_timeout_option(), "--resume", partial.string(),
+                              "-o", (dir / "again.csv").string()}),
+                        dir.path());
         EXPECT_EQ(resumed.status, 1) << resumed.err;
         EXPECT_EQ(file_bytes(dir / "again.csv"), baseline);
         EXPECT_NE(resumed.err.find("12 done (7 kept from " + partial.string() + "), 2 failed"),

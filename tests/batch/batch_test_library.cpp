@@ -71,7 +71,7 @@ namespace {
 namespace {
 
 // A process that notes its number, says so through `ready`, and sleeps for
-// a minute.
+// ten minutes: far longer than a test waits to see it ended.
 [[noreturn]] void sleeper(int ready) {
     if (const char* dir = std::getenv("BATCH_TEST_PIDS")) {
         const std::string file = std::string(dir) + "/" + decimal(getpid());
@@ -80,7 +80,7 @@ namespace {
     const char byte = 1;
     [[maybe_unused]] ssize_t n = write(ready, &byte, 1);
     close(ready);
-    for (int i = 0; i < 60; ++i) sleep(1);
+    for (int i = 0; i < 600; ++i) sleep(1);
     _exit(0);
 }
 

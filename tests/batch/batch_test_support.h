@@ -13,6 +13,7 @@ extern char** environ;
 #endif
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -37,11 +38,21 @@ extern char** environ;
 #include "last_input_file.h"
 #include "result_texts.h"
 #include "startup.h"
+#include "waiting.h"
 
 namespace fsf::batch::test {
 
 namespace fs = std::filesystem;
+using fsf::test::eventually;
 using fsf::test::file_bytes;
+using fsf::test::kPatience;
+
+// The time limit (--timeout) of a run in which a case hangs while others must
+// answer: long enough for a case that answers, worker start included, under
+// the sanitizers on a loaded machine held to one core; far enough below the
+// default of 60 s for a test to tell the two apart.
+inline constexpr std::chrono::seconds kHangTimeout{10};
+inline std::string hang_timeout_option() { return std::to_string(kHangTimeout.count()); }
 
 // A fresh directory of this test alone (tests of several build directories
 // may run at once), removed with everything in it afterwards.

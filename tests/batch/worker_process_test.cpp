@@ -20,6 +20,8 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+using test::eventually;
+using test::kPatience;
 
 #if !defined(_WIN32)
 
@@ -31,7 +33,7 @@ void run_to_end(WorkerProcess& w) {
     }
 }
 
-WorkerProcess shell(const std::string& script, std::chrono::milliseconds limit = 10s) {
+WorkerProcess shell(const std::string& script, std::chrono::milliseconds limit = kPatience) {
     return WorkerProcess("/bin/sh", {"-c", script}, Clock::now() + limit);
 }
 
@@ -43,7 +45,7 @@ TEST(BatchWorkerProcess, AWorkerOfCopiesHasItsSymbolsBoundAtTheStart) {
     unsetenv("LD_BIND_NOW");
     for (Isolation isolation : {Isolation::fork, Isolation::process, Isolation::reload}) {
         WorkerProcess w("/bin/sh", {"-c", "printf '%s' \"${LD_BIND_NOW-unset}\" >&3"},
-                        Clock::now() + 10s, isolation);
+                        Clock::now() + kPatience, isolation);
         run_to_end(w);
         EXPECT_EQ(w.output(), isolation == Isolation::fork ? "1" : "unset")
             << isolation_name(isolation);
@@ -79,27 +81,40 @@ TEST(BatchWorkerProcess, HowAWorkerEnds) {
     }
 }
 
+// The whole of a line that a script wrote into `file`, once it stands there.
+std::string line_written(const fs::path& file) {
+    std::string text;
+    eventually([&] {
+        text = test::file_bytes(file);
+        return text.ends_with('\n');
+    });
+    return text;
+}
+
 TEST(BatchWorkerProcess, AWorkerPastItsDeadlineIsKilledWithWhatItStarted) {
     test::ScratchDir dir("deadline");
     const fs::path pid_file = dir / "child.pid";
-    auto started = Clock::now();
-    WorkerProcess w = shell("sleep 30 & echo $! > " + pid_file.string() + "; wait", 300ms);
+    // The sleep far outlasts anything the test waits for: a worker that
+    // ended by itself would show.
+    WorkerProcess w = shell("sleep 600 & echo $! > " + pid_file.string() + "; wait");
+    // The deadline counts once the worker has started what it starts.
+    const pid_t child = std::atoi(line_written(pid_file).c_str());
+    ASSERT_GT(child, 0);
+    const auto started = Clock::now();
+    w.set_deadline(started + 300ms);
     run_to_end(w);
     EXPECT_EQ(w.end().kind, WorkerEnd::Kind::timed_out);
-    EXPECT_LT(Clock::now() - started, 3s);
+    EXPECT_GE(Clock::now() - started, 300ms) << "killed before its deadline";
+    EXPECT_LT(Clock::now() - started, 300s) << "the worker ended with its sleep";
     // The sleep the worker started went with it (gone, or a zombie not yet
     // collected by whoever adopted it).
-    pid_t child = 0;
-    std::ifstream(pid_file) >> child;
-    ASSERT_GT(child, 0);
-    bool gone = false;
-    for (int i = 0; i < 100 && !gone; ++i) {
+    const bool gone = eventually([&] {
         std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
         std::string pid, name, state;
-        gone = !(stat >> pid >> name >> state) || state == "Z";
-        if (!gone) std::this_thread::sleep_for(10ms);
-    }
+        return !(stat >> pid >> name >> state) || state == "Z";
+    });
     EXPECT_TRUE(gone);
+    if (!gone) kill(child, SIGKILL);  // not to outlive the test either
 }
 
 TEST(BatchWorkerProcess, AProgramThatCannotStartSaysWhy) {
@@ -110,15 +125,20 @@ TEST(BatchWorkerProcess, AProgramThatCannotStartSaysWhy) {
 }
 
 TEST(BatchWorkerProcess, WorkersAtOnceAreWaitedForTogether) {
-    // Three workers of 500 ms each end together, not one after another
-    // (which would take 1.5 s).
-    auto started = Clock::now();
+    // The last worker answers at once, the first two only once the test has
+    // seen that answer: a wait that looked at one worker after another would
+    // sleep to its far limit at the first.
+    test::ScratchDir dir("together");
+    const fs::path go = dir / "go";
+    const std::string after_go = "while [ ! -e " + go.string() + " ]; do sleep 0.01; done; ";
+    const auto limit = Clock::now() + kPatience;
     std::vector<std::unique_ptr<WorkerProcess>> workers;
     for (int i = 0; i < 3; ++i) {
         workers.push_back(std::make_unique<WorkerProcess>(
             "/bin/sh",
-            std::vector<std::string>{"-c", "sleep 0.5; echo " + std::to_string(i) + " >&3"},
-            Clock::now() + 5s));
+            std::vector<std::string>{
+                "-c", (i < 2 ? after_go : "") + "echo " + std::to_string(i) + " >&3"},
+            limit + kPatience));
     }
     for (;;) {
         std::vector<WorkerProcess*> running;
@@ -126,23 +146,34 @@ TEST(BatchWorkerProcess, WorkersAtOnceAreWaitedForTogether) {
             if (w->running()) running.push_back(w.get());
         }
         if (running.empty()) break;
-        WorkerProcess::wait_for_any(running, Clock::now() + 1s);
+        WorkerProcess::wait_for_any(running, limit);
+        ASSERT_LT(Clock::now(), limit) << "a wait slept to its limit";
         for (WorkerProcess* w : running) w->poll(Clock::now());
+        if (!workers[2]->running() && !fs::exists(go)) {
+            EXPECT_TRUE(workers[0]->running() && workers[1]->running());
+            test::write_file(go, "");
+        }
     }
-    EXPECT_LT(Clock::now() - started, 1200ms);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(workers[i]->output(), std::to_string(i) + "\n");
 }
 
 TEST(BatchWorkerProcess, AnEndIsNoticedAtOnceAfterTheOutputClosed) {
     // Nothing more to read, only the end to wait for: the wait must not
     // sleep to its far limit.
-    WorkerProcess w = shell("exec 3>&-; sleep 0.2; exit 4");
-    auto started = Clock::now();
+    test::ScratchDir dir("end_after_output");
+    const fs::path closed = dir / "closed", go = dir / "go";
+    WorkerProcess w = shell("exec 3>&-; echo > " + closed.string() + "; while [ ! -e " +
+                            go.string() + " ]; do sleep 0.01; done; exit 4");
+    line_written(closed);
+    // The closed output taken first, the end coming while the wait is on.
+    w.poll(Clock::now());
+    test::write_file(go, "");
+    const auto limit = Clock::now() + kPatience;
     while (w.running()) {
-        WorkerProcess::wait_for_any({&w}, Clock::now() + 30s);
+        WorkerProcess::wait_for_any({&w}, limit);
+        ASSERT_LT(Clock::now(), limit) << "the wait slept to its limit";
         w.poll(Clock::now());
     }
-    EXPECT_LT(Clock::now() - started, 2s);
     EXPECT_EQ(w.end().kind, WorkerEnd::Kind::exited);
     EXPECT_EQ(w.end().value, 4);
 }
@@ -151,10 +182,8 @@ TEST(BatchWorkerProcess, ARunningWorkerDoesNotOutliveItsObject) {
     test::ScratchDir dir("outlive");
     const fs::path pid_file = dir / "worker.pid";
     {
-        WorkerProcess w = shell("echo $$ > " + pid_file.string() + "; exec sleep 30");
-        while (!fs::exists(pid_file) || fs::file_size(pid_file) == 0) {
-            std::this_thread::sleep_for(5ms);
-        }
+        WorkerProcess w = shell("echo $$ > " + pid_file.string() + "; exec sleep 600");
+        line_written(pid_file);
     }
     pid_t pid = 0;
     std::ifstream(pid_file) >> pid;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "scratch_names.h"
 #include "worker.h"
 
 namespace fsf::batch {
@@ -232,7 +233,8 @@ TEST(BatchProtocol, TheWorkerCommandLine) {
 // Cases that a worker's command line would not hold go to a file that the
 // worker reads in their place; the other arguments stay.
 TEST(BatchProtocol, CasesBeyondTheCommandLineGoToAFile) {
-    const fs::path dir = fs::temp_directory_path() / "fsf_cases_file_test";
+    const fs::path dir =
+        fs::temp_directory_path() / fsf::test::of_this_process("fsf_cases_file_test");
     fs::remove_all(dir);
     fs::create_directories(dir);
     WorkerRequest request{{"1,0,0,0.1", "abcd", 1}, dir, std::nullopt};

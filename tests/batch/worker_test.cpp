@@ -28,7 +28,7 @@ struct Ended {
 
 Ended run_worker(const std::vector<std::string>& arguments,
                  const fs::path& program = BATCH_PROGRAM) {
-    WorkerProcess w(program, arguments, Clock::now() + 20s);
+    WorkerProcess w(program, arguments, Clock::now() + test::kPatience);
     while (w.running()) {
         WorkerProcess::wait_for_any({&w}, Clock::now() + 100ms);
         w.poll(Clock::now());

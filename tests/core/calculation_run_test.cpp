@@ -11,6 +11,7 @@
 
 #include "file_bytes.h"
 #include "last_input_file.h"
+#include "scratch_names.h"
 
 namespace fsf {
 namespace {
@@ -38,7 +39,7 @@ struct Recorder {
 };
 
 fs::path fresh_dir(const std::string& name) {
-    fs::path dir = fs::temp_directory_path() / name;
+    fs::path dir = fs::temp_directory_path() / test::of_this_process(name);
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;

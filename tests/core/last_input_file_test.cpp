@@ -10,6 +10,7 @@
 
 #include "calculation_case.h"
 #include "file_bytes.h"
+#include "scratch_names.h"
 
 namespace fsf {
 namespace {
@@ -64,7 +65,8 @@ TEST(LastInputFile, BytesForTheDefaultsAndForALineCase) {
         c.CMODE = row.cmode;
         c.D_YN = row.d_yn;
         c.B_DIST = row.b_dist;
-        auto dir = std::filesystem::temp_directory_path() / "fsf_last_input_test";
+        auto dir =
+            std::filesystem::temp_directory_path() / test::of_this_process("fsf_last_input_test");
         std::filesystem::create_directories(dir);
         auto file = dir / kLastInputFileName;
         ASSERT_EQ(write_last_input(file, last_input_contents(c, c.compose_intstr())), std::nullopt);
@@ -98,7 +100,8 @@ TEST(LastInputFile, DecimalTextReadsBack) {
 }
 
 TEST(LastInputFile, AFileThatCannotBeWrittenIsNamed) {
-    auto dir = std::filesystem::temp_directory_path() / "fsf_last_input_blocked";
+    auto dir =
+        std::filesystem::temp_directory_path() / test::of_this_process("fsf_last_input_blocked");
     std::filesystem::remove_all(dir);
     // A directory in the file's place cannot be opened for writing, even by root.
     std::filesystem::create_directories(dir / kLastInputFileName);
@@ -110,7 +113,8 @@ TEST(LastInputFile, AFileThatCannotBeWrittenIsNamed) {
 }
 
 TEST(LastInputFile, ReplacesTheOldFileWholeAndLeavesNothingElse) {
-    auto dir = std::filesystem::temp_directory_path() / "fsf_last_input_replaced";
+    auto dir =
+        std::filesystem::temp_directory_path() / test::of_this_process("fsf_last_input_replaced");
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     auto file = dir / kLastInputFileName;

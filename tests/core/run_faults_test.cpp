@@ -114,7 +114,7 @@ TEST(LastInputFaults, AWriteThatFailsPartwayKeepsTheOldFileByteForByte) {
                 if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 100;
                 return run_expecting(dir, expected);
             },
-            10s);
+            test::kPatience);
         ASSERT_TRUE(end.in_time);
         if (row.limit_stops_the_program) {
             EXPECT_FALSE(end.exited);
@@ -131,7 +131,8 @@ TEST(LastInputFaults, AWriteThatFailsPartwayKeepsTheOldFileByteForByte) {
     }
 }
 
-TEST(LastInputFaults, APipeInTheFilesPlaceIsAFailureWithinASecond) {
+// With no reader the open of a pipe for writing would wait for good.
+TEST(LastInputFaults, APipeInTheFilesPlaceIsAFailureThatWaitsForNoReader) {
     struct Row {
         const char* what;
         bool through_link;
@@ -146,10 +147,9 @@ TEST(LastInputFaults, APipeInTheFilesPlaceIsAFailureWithinASecond) {
         if (row.through_link) fs::create_symlink("pipe", file);
         const std::string expected =
             "The file " + file.string() + " could not be written: it is not a regular file";
-        const auto started = std::chrono::steady_clock::now();
-        const test::ChildEnd end = test::in_child([&] { return run_expecting(dir, expected); }, 1s);
+        const test::ChildEnd end =
+            test::in_child([&] { return run_expecting(dir, expected); }, test::kPatience);
         EXPECT_TRUE(end.in_time) << "the run waited for a reader of the pipe";
-        EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
         EXPECT_TRUE(end.exited);
         EXPECT_EQ(end.status, 0) << "1: reported as success, 2: another text, 3: library called";
         EXPECT_TRUE(fs::is_fifo(pipe)) << "the pipe was replaced";
@@ -351,7 +351,8 @@ TEST(LibrarySearch, ALibraryLoadedAgainComesFromTheFileFoundFirst) {
     fs::remove_all(root);
 }
 
-TEST(LibrarySearch, APipeOfTheLibrarysNameIsAFailureWithinASecond) {
+// With no writer the open of a pipe for reading would wait for good.
+TEST(LibrarySearch, APipeOfTheLibrarysNameIsAFailureThatWaitsForNoWriter) {
     const fs::path root = fresh_dir("fsf-library-pipe");
     const fs::path program = root / "program";
     fs::create_directories(program);
@@ -365,7 +366,7 @@ TEST(LibrarySearch, APipeOfTheLibrarysNameIsAFailureWithinASecond) {
             const auto failure = library.load();
             return failure && *failure == expected ? 0 : 1;
         },
-        1s);
+        test::kPatience);
     EXPECT_TRUE(end.in_time) << "the load waited for a writer of the pipe";
     EXPECT_TRUE(end.exited);
     EXPECT_EQ(end.status, 0) << "the load did not fail with its message";

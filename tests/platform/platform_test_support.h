@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "other_user.h"
+#include "scratch_names.h"
 
 namespace fsf::platform::test {
 
@@ -25,7 +26,8 @@ class ScratchDirectory {
     ScratchDirectory() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         path_ = fs::temp_directory_path() /
-                (std::string("fsf_platform_") + info->test_suite_name() + "_" + info->name());
+                fsf::test::of_this_process(std::string("fsf_platform_") + info->test_suite_name() +
+                                           "_" + info->name());
         clear();
         fs::create_directories(path_);
     }

@@ -124,9 +124,11 @@ TEST(RegularFile, WhatStandsThereAndWhetherItOpensForReading) {
         const fs::path file = row.make(dir.path());
         EXPECT_EQ(file_kind(file), row.kind);
 #if !defined(_WIN32)
-        // Never waits for a writer: in a child that is stopped if it does.
+        // Never waits for a writer, which would be for good: in a child that
+        // is stopped if it does.
         const fsf::test::ChildEnd end = fsf::test::in_child(
-            [&] { return open_for_reading(file).index() == (row.refused ? 1 : 0) ? 0 : 1; }, 2s);
+            [&] { return open_for_reading(file).index() == (row.refused ? 1 : 0) ? 0 : 1; },
+            fsf::test::kPatience);
         ASSERT_TRUE(end.in_time) << "the open waited";
 #endif
         auto opened = open_for_reading(file);

@@ -239,17 +239,16 @@ TEST(FileReplacement, AFifoIsAStreamThatNeverHoldsTheProgram) {
     const fs::path fifo = dir / "results.csv";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
 
-    // No reader: refused at once instead of waiting for one.
-    const auto started = std::chrono::steady_clock::now();
+    // No reader: refused at once instead of waiting for one, which would
+    // last for good.
     const fsf::test::ChildEnd end = fsf::test::in_child(
         [&] {
             auto opened = FileReplacement::open(fifo, Streams::allowed);
             auto* reason = std::get_if<std::string>(&opened);
             return reason && *reason == "no program reads from it" ? 0 : 1;
         },
-        2s);
+        fsf::test::kPatience);
     EXPECT_TRUE(end.in_time) << "the open waited for a reader";
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
     EXPECT_EQ(end.status, 0) << "1: opened, or another reason";
 
     // A reader: the bytes reach it as they are written.
@@ -341,7 +340,7 @@ TEST(FileReplacement, AWriteCutShortLeavesTheEarlierFile) {
                 if (file.commit() != errno_text(EFBIG)) return 5;
                 return 0;
             },
-            10s);
+            fsf::test::kPatience);
         ASSERT_TRUE(end.in_time);
         EXPECT_EQ(end.status, 0) << "1: not opened, 2: write failed, 3: another reason, "
                                     "4, 5: a later call did not repeat it";
@@ -452,7 +451,8 @@ TEST(ReplaceFile, AFifoOrDeviceIsRefusedAtOnce) {
     ScratchDirectory dir;
     ASSERT_EQ(::mkfifo((dir / "Last_input.txt").c_str(), 0600), 0);
     const fsf::test::ChildEnd end = fsf::test::in_child(
-        [&] { return replace_file(dir / "Last_input.txt", kNew) == kNotARegularFile ? 0 : 1; }, 2s);
+        [&] { return replace_file(dir / "Last_input.txt", kNew) == kNotARegularFile ? 0 : 1; },
+        fsf::test::kPatience);
     EXPECT_TRUE(end.in_time) << "the write waited for a reader";
     EXPECT_EQ(end.status, 0);
     EXPECT_TRUE(fs::is_fifo(dir / "Last_input.txt"));

@@ -26,6 +26,19 @@ for tool in munged slurmctld slurmd sbatch sinfo python3; do
   command -v "$tool" >/dev/null || skip "$tool is missing (Debian's slurm-wlm and munge, scripts/setup.sh)"
 done
 
+# How long a daemon may take to come up before the test gives up on it: far
+# beyond what a loaded machine held to one core needs, so that only one that
+# never comes up reaches it, not a slow one taken for one that cannot start.
+patience=120
+# Looks at the command until it succeeds or the patience is used up.
+eventually() {
+  local until=$((SECONDS + patience))
+  until "$@"; do
+    [ "$SECONDS" -lt "$until" ] || return 1
+    sleep 0.1
+  done
+}
+
 mkdir -p "$root"
 work="$(mktemp -d "$root/run.XXXXXX")"
 pids=()
@@ -55,8 +68,7 @@ munged --foreground --force --key-file="$work/munge/munge.key" --socket="$socket
   --pid-file="$work/munge/munged.pid" --seed-file="$work/munge/seed" \
   --log-file="$work/munged.log" >>"$work/munged.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 100); do [ -S "$socket" ] && break; sleep 0.1; done
-[ -S "$socket" ] || { logs; skip "munged did not start"; }
+eventually test -S "$socket" || { logs; skip "munged did not start"; }
 
 # Two free ports for the controller and the node's daemon.
 read -r ctld_port node_port < <(python3 -c '
@@ -105,13 +117,13 @@ slurmctld -D -i -f "$conf" >>"$work/slurmctld.log" 2>&1 &
 pids+=($!)
 slurmd -D -f "$conf" -N "$host" >>"$work/slurmd.log" 2>&1 &
 pids+=($!)
-ready=""
-for _ in $(seq 300); do
+state=""
+node_idle() {
   state="$(sinfo -h -N -o '%t' 2>/dev/null | head -n1)"
-  case "$state" in idle*) ready=1; break ;; esac
-  sleep 0.1
-done
-[ -n "$ready" ] || { logs; skip "the node did not come up (its state: ${state:-none})"; }
+  case "$state" in idle*) return 0 ;; esac
+  return 1
+}
+eventually node_idle || { logs; skip "the node did not come up (its state: ${state:-none})"; }
 
 # The cases, and one run over them to compare with.
 mkdir -p "$work/job/border"

@@ -31,6 +31,10 @@ using fsf::test::kUnderAddressSanitizer;
 
 constexpr std::uintmax_t kHuge = 3ull << 30;  // 3 GiB
 constexpr long kMostKib = 64 * 1024;          // 64 MiB
+// Reading gigabytes of holes takes seconds on an idle machine and minutes on
+// a loaded one held to one core: the limit only stops a reading that would
+// never end.
+constexpr std::chrono::minutes kReadingLimit{10};
 
 // `head` followed by a hole up to kHuge bytes and then `tail`: a sparse file
 // that costs the disk almost nothing and reads as zero bytes.
@@ -66,7 +70,7 @@ Measured measured(const std::function<int()>& body) {
             if (write(channel[1], &growth, sizeof growth) != sizeof growth) return 110;
             return status;
         },
-        60s);
+        kReadingLimit);
     close(channel[1]);
     if (read(channel[0], &m.growth_kib, sizeof m.growth_kib) != sizeof m.growth_kib) {
         m.growth_kib = -1;

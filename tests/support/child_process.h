@@ -16,6 +16,8 @@
 #include <optional>
 #include <thread>
 
+#include "waiting.h"
+
 namespace fsf::test {
 
 struct ChildEnd {
@@ -26,7 +28,8 @@ struct ChildEnd {
 };
 
 // Runs `body` in a forked child and waits at most `limit` for it; the child's
-// exit status is what `body` returns.
+// exit status is what `body` returns. A child that must merely not block for
+// good is given kPatience: any shorter limit is a guess at the machine's speed.
 inline ChildEnd in_child(const std::function<int()>& body, std::chrono::milliseconds limit) {
     std::fflush(nullptr);
     const pid_t pid = fork();
