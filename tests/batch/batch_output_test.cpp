@@ -169,16 +169,16 @@ TEST(BatchOutput, AFinishedRunWhoseFileCannotBePutInPlaceKeepsItsRows) {
     write_file(dir / "out.csv", "earlier results\n");
     const fs::path gate = dir / "gate";
     ASSERT_EQ(mkfifo(gate.c_str(), 0600), 0);
+    // A time limit that the waiting case never reaches on any machine.
     const pid_t batch = start_batch({(dir / "cases").string(), "--library", CRASH_LIBRARY, "-j",
-                                     "1", "-o", (dir / "out.csv").string()},
+                                     "1", "--timeout", "3600", "-o", (dir / "out.csv").string()},
                                     dir, {"BATCH_TEST_GATE=" + gate.string()});
     // Opened for writing once the case's call has opened it for reading.
     int fd = -1;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (fd < 0 && std::chrono::steady_clock::now() < until) {
+    eventually([&] {
         fd = open(gate.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+        return fd >= 0;
+    });
     ASSERT_GE(fd, 0) << "the case never reached the library: " << file_bytes(dir / "stderr");
     fs::remove(dir / "out.csv");
     fs::create_directories(dir / "out.csv");
