@@ -12,8 +12,14 @@
 
 namespace fsf::forms::win32_test {
 
-// Runs the message loop until `done` holds or `ms` have passed.
-inline bool pump_until(const std::function<bool()>& done, int ms = 5000) {
+// How long a condition may take to come true before the test gives up on
+// it: far beyond what it takes on a loaded machine, only so that a fault
+// fails the test instead of hanging it.
+inline constexpr int kPatienceMs = 60000;
+
+// Runs the message loop until `done` holds; false where it still does not
+// after `ms`, which the caller fails on.
+[[nodiscard]] inline bool pump_until(const std::function<bool()>& done, int ms = kPatienceMs) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!done()) {
         if (std::chrono::steady_clock::now() > until) return false;
