@@ -42,4 +42,28 @@ inline void key(HWND target, WPARAM vk) {
     Win32FrontEnd::pump();
 }
 
+// Alt pressed and released with no other key between, on `target`, as the
+// message loop gets it: system keys, Alt held in the thread's keyboard
+// state meanwhile. The system takes it to the form's menu bar, where it
+// waits for the user's next key; a request to leave menus, queued first,
+// is that next step here, so that the call returns.
+inline void alt_alone(HWND target) {
+    PostMessageW(GetAncestor(target, GA_ROOT), WM_CANCELMODE, 0, 0);
+    BYTE state[256] = {};
+    for (const bool down : {true, false}) {
+        GetKeyboardState(state);
+        state[VK_MENU] = state[VK_LMENU] = down ? 0x80 : 0;
+        SetKeyboardState(state);
+        MSG m{};
+        m.hwnd = target;
+        m.message = down ? WM_SYSKEYDOWN : WM_SYSKEYUP;
+        m.wParam = VK_MENU;
+        // Scan code 0x38; "Alt held" on the press, "was down, going up" on
+        // the release.
+        m.lParam = static_cast<LPARAM>(down ? 0x20380001u : 0xC0380001u);
+        Win32FrontEnd::dispatch(m);
+    }
+    Win32FrontEnd::pump();
+}
+
 }  // namespace fsf::forms::win32_test
