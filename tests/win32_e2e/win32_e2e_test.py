@@ -140,8 +140,7 @@ class WineSession(XSession):
             time.sleep(0.05)
 
     def has_focus(self, wid):
-        """Whether the X keyboard focus is on the window `wid` or inside it,
-        where the keys that xdotool presses go."""
+        """Whether the X keyboard focus is on the window `wid` or inside it."""
         try:
             focus = self.x.get_input_focus().focus
             while not isinstance(focus, int) and focus.id != self.x.screen().root.id:
@@ -152,17 +151,35 @@ class WineSession(XSession):
             pass
         return False
 
+    def looks_active(self, wid):
+        """Whether wine draws the window `wid` as the active window: with no
+        window manager it draws the frames itself, the caption of the active
+        window in the active caption's blue, every other one in grey."""
+        try:
+            window = self.x.create_resource_object("window", wid)
+            width = window.get_geometry().width
+            # A row through the caption, below the frame's border.
+            row = window.get_image(0, 10, width, 1, X.ZPixmap, 0xFFFFFFFF).data
+        except XError:  # a window gone meanwhile
+            return False
+        blue = sum(1 for i in range(0, len(row) - 3, 4)
+                   if row[i] > 150 and row[i] > row[i + 2] + 60)
+        return blue >= 20
+
     def wait_for(self, title, timeout=PATIENCE):
-        """The id of the visible window with exactly this title, once it has
-        the keyboard: wine gives the X focus to the window it activates, so
-        that a key pressed from then on is the window's."""
-        def shown_with_keyboard():
+        """The id of the visible window with exactly this title, once the
+        keys pressed from then on are the window's. Wine says so in one of
+        two ways, as it activates the window: it gives the window the X
+        focus, or, where the focus stays on another of its windows, through
+        which it hands the keys on to the active one, it draws the window's
+        caption active. The program reads the next key only once the
+        activation is done."""
+        def ready():
             for wid, t in self.visible_windows().items():
-                if t == title and self.has_focus(wid):
+                if t == title and (self.has_focus(wid) or self.looks_active(wid)):
                     return wid
             return None
-        return self.wait_until(shown_with_keyboard, f"no window {title!r} with the keyboard",
-                               timeout)
+        return self.wait_until(ready, f"no window {title!r} taking the keys", timeout)
 
     def wait_gone(self, title, timeout=PATIENCE):
         self.wait_until(lambda: title not in self.visible_windows().values(),
