@@ -9,11 +9,18 @@
 #   bash scripts/windows_gui_test.sh BUILD [--pictures]
 #
 # --pictures takes, instead of the journeys, a picture of each of the seven
-# forms under wine into docs/win32_*.png.
+# forms under wine into docs/win32_*.png. WINDOW_REPEAT (default 1) runs the
+# journeys that many times, each run required to pass, to catch a step that
+# holds only with the right timing.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:?the Windows build directory}" && pwd)"
 pictures="${2:-}"
+repeat="${WINDOW_REPEAT:-1}"
+[[ "$repeat" =~ ^[1-9][0-9]*$ ]] || { echo "WINDOW_REPEAT must be a whole number from 1: $repeat"; exit 1; }
+# The journeys wait for what they need, each wait bounded on its own; the
+# whole run of them is bounded only so that a fault cannot hang the build.
+journeys_limit=1800
 bin="$build/bin"
 python=/usr/bin/python3 # Debian's, with python3-xlib
 export WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -113,7 +120,7 @@ if [ "$pictures" = "--pictures" ]; then
   mkdir -p "$slow"
   i686-w64-mingw32-g++-posix -std=c++20 -O2 -Wall -Wextra -shared -static -I"$here/include" \
     "$here/tests/win32_e2e/slow_library.cpp" -Wl,--add-stdcall-alias -o "$slow/ZIVIZ_O6.dll"
-  timeout 300 "$python" "$here/tests/win32_e2e/win32_e2e_test.py" "$unpacked/fieldstrength" \
+  timeout "$journeys_limit" "$python" "$here/tests/win32_e2e/win32_e2e_test.py" "$unpacked/fieldstrength" \
     "$build/win32-e2e-artifacts" --wine-prefix "$prefix" --pictures "$here/docs" \
     --slow-library "$slow/ZIVIZ_O6.dll" --border-data "$here/engine/data/border/border.xyz"
   exit
@@ -123,5 +130,15 @@ echo "== Windows: fieldstrength.exe under wine, driven as a user"
 linux_batch="${FSF_LINUX_BUILD:-$build/linux-reference}/bin/fieldstrength-batch"
 [ -x "$linux_batch" ] ||
   { echo "$linux_batch is missing (scripts/windows_test.sh builds it)"; exit 1; }
-timeout 300 "$python" "$here/tests/win32_e2e/win32_e2e_test.py" "$unpacked/fieldstrength" \
-  "$build/win32-e2e-artifacts" --wine-prefix "$prefix" --linux-batch "$linux_batch"
+for run in $(seq "$repeat"); do
+  # Each run's screenshots of its own, the last run's in the usual place.
+  artifacts="$build/win32-e2e-artifacts"
+  [ "$run" -eq "$repeat" ] || artifacts+="-run$run"
+  started=$SECONDS
+  status=0
+  timeout "$journeys_limit" "$python" "$here/tests/win32_e2e/win32_e2e_test.py" "$unpacked/fieldstrength" \
+    "$artifacts" --wine-prefix "$prefix" --linux-batch "$linux_batch" || status=$?
+  [ "$status" -eq 0 ] || { echo "The journeys failed in run $run of $repeat (status $status)"; exit 1; }
+  [ "$repeat" -eq 1 ] || echo "   journeys, run $run of $repeat: $((SECONDS - started)) s"
+  [ "$run" -eq "$repeat" ] || rm -rf "$artifacts"
+done

@@ -47,7 +47,13 @@ rm -rf "$prefix"
 display_file="$(mktemp /tmp/fsf-installer-display.XXXXXX)"
 Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$display_file" 2>/dev/null &
 xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
+# Until the server names its display; a minute is only the bound on a fault.
+deadline=$((SECONDS + 60))
+until [ -s "$display_file" ]; do
+  kill -0 "$xvfb_pid" 2>/dev/null || { echo "Xvfb did not start"; exit 1; }
+  [ "$SECONDS" -lt "$deadline" ] || { echo "Xvfb gave no display number within a minute"; exit 1; }
+  sleep 0.1
+done
 export DISPLAY=":$(head -n1 "$display_file")"
 rm -f "$display_file"
 
@@ -75,7 +81,9 @@ echo "   $(echo "$have" | wc -l) files as in the zip, the uninstaller, the Start
 
 echo "== Windows installer: the installed program, driven as a user"
 linux_batch="${FSF_LINUX_BUILD:-$build/linux-reference}/bin/fieldstrength-batch"
-timeout 300 "$python" "$here/tests/win32_e2e/win32_e2e_test.py" "$installed" \
+# The journey's waits are bounded on their own; this only keeps a fault from
+# hanging the build.
+timeout 900 "$python" "$here/tests/win32_e2e/win32_e2e_test.py" "$installed" \
   "$build/win32-installer-artifacts" --in-place --wine-prefix "$prefix" \
   --linux-batch "$linux_batch" point-to-point-by-keyboard
 [ -f "$installed/Last_input.txt" ] || { echo "The journey left no Last_input.txt"; exit 1; }

@@ -11,12 +11,20 @@
 #
 # The build is the preset "windows", the Linux batch program to compare with
 # the preset "batch-only" in the build's linux-reference/; JOBS sets the
-# parallel jobs (default: every core).
+# parallel jobs (default: every core). WINDOW_REPEAT (default 3) is how many
+# times the tests that drive windows run, each time required to pass: the
+# tests of the ctest label "window" (the forms and their menus) and the
+# journeys of the windowed program (scripts/windows_gui_test.sh); a step that
+# holds only with the right timing fails one of them sooner or later.
+# WINDOW_REPEAT=20 makes a stress run of them.
 # scripts/test.sh calls it; quick when everything is already there.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$here/build-win32}"
 jobs="${JOBS:-$(nproc)}"
+window_repeat="${WINDOW_REPEAT:-3}"
+[[ "$window_repeat" =~ ^[1-9][0-9]*$ ]] ||
+  { echo "WINDOW_REPEAT must be a whole number from 1: $window_repeat"; exit 1; }
 # Each step's time, shown at the end.
 started=$SECONDS
 step_name="set-up"
@@ -59,12 +67,13 @@ display_file="$(mktemp /tmp/fsf-win-display.XXXXXX)"
 scratch+=("$display_file")
 Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$display_file" 2>/dev/null &
 xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$display_file" ] && break
+# Until the server names its display; a minute is only the bound on a fault.
+deadline=$((SECONDS + 60))
+until [ -s "$display_file" ]; do
   kill -0 "$xvfb_pid" 2>/dev/null || { echo "Xvfb did not start"; exit 1; }
+  [ "$SECONDS" -lt "$deadline" ] || { echo "Xvfb gave no display number within a minute"; exit 1; }
   sleep 0.1
 done
-[ -s "$display_file" ] || { echo "Xvfb gave no display number"; exit 1; }
 export DISPLAY=":$(head -n1 "$display_file")"
 echo "wine's display: $DISPLAY"
 prefix_ready="$WINEPREFIX/.fsf-ready"
@@ -130,7 +139,12 @@ step "tests under wine"
 # serves them all, and more at once only wait for it, closer to their time
 # limits on a loaded machine.
 wine_jobs=$((jobs < 4 ? jobs : 4))
-ctest --test-dir "$build" --output-on-failure -j"$wine_jobs" --timeout 300
+ctest --test-dir "$build" --output-on-failure -j"$wine_jobs" --timeout 300 -LE window
+step "tests that drive windows under wine, each up to $window_repeat times"
+# One desktop for all of them, one test at a time (their resource lock);
+# --repeat until-fail stops at a test's first failure, and ctest then fails.
+ctest --test-dir "$build" --output-on-failure -j"$wine_jobs" --timeout 300 -L window \
+  --repeat until-fail:"$window_repeat"
 
 step "exports of the stand-in"
 dll="$build/bin/ZIVIZ_O6.dll"
@@ -195,7 +209,8 @@ cmp -s "$work/windows.csv" "$work/windows-process.csv" ||
   --compare linux.csv cases/ 2>/dev/null) ||
   { echo "The Windows build's comparison with the Linux run reports differences"; exit 1; }
 
-step "the windowed program as a user meets it"; bash "$here/scripts/windows_gui_test.sh" "$build"
+step "the windowed program as a user meets it, its journeys $window_repeat times"
+WINDOW_REPEAT="$window_repeat" bash "$here/scripts/windows_gui_test.sh" "$build"
 step "the installer, installed, run and uninstalled"; bash "$here/scripts/windows_installer_test.sh" "$build"
 step "done"
 printf '%s' "$timings"

@@ -12,8 +12,14 @@
 
 namespace fsf::forms::win32_test {
 
-// Runs the message loop until `done` holds or `ms` have passed.
-inline bool pump_until(const std::function<bool()>& done, int ms = 5000) {
+// How long a condition may take to come true before the test gives up on
+// it: far beyond what it takes on a loaded machine, only so that a fault
+// fails the test instead of hanging it.
+inline constexpr int kPatienceMs = 60000;
+
+// Runs the message loop until `done` holds; false where it still does not
+// after `ms`, which the caller fails on.
+[[nodiscard]] inline bool pump_until(const std::function<bool()>& done, int ms = kPatienceMs) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!done()) {
         if (std::chrono::steady_clock::now() > until) return false;
@@ -31,6 +37,30 @@ inline void key(HWND target, WPARAM vk) {
         m.message = message;
         m.wParam = vk;
         m.lParam = message == WM_KEYUP ? static_cast<LPARAM>(0xC0000001) : 1;
+        Win32FrontEnd::dispatch(m);
+    }
+    Win32FrontEnd::pump();
+}
+
+// Alt pressed and released with no other key between, on `target`, as the
+// message loop gets it: system keys, Alt held in the thread's keyboard
+// state meanwhile. The system takes it to the form's menu bar, where it
+// waits for the user's next key; a request to leave menus, queued first,
+// is that next step here, so that the call returns.
+inline void alt_alone(HWND target) {
+    PostMessageW(GetAncestor(target, GA_ROOT), WM_CANCELMODE, 0, 0);
+    BYTE state[256] = {};
+    for (const bool down : {true, false}) {
+        GetKeyboardState(state);
+        state[VK_MENU] = state[VK_LMENU] = down ? 0x80 : 0;
+        SetKeyboardState(state);
+        MSG m{};
+        m.hwnd = target;
+        m.message = down ? WM_SYSKEYDOWN : WM_SYSKEYUP;
+        m.wParam = VK_MENU;
+        // Scan code 0x38; "Alt held" on the press, "was down, going up" on
+        // the release.
+        m.lParam = static_cast<LPARAM>(down ? 0x20380001u : 0xC0380001u);
         Win32FrontEnd::dispatch(m);
     }
     Win32FrontEnd::pump();

@@ -21,8 +21,8 @@
 #include "box.h"
 #include "calculation_library.h"
 #include "chosen_library.h"
-#include "platform_text.h"
 #include "message_pump.h"
+#include "platform_text.h"
 #include "win32_front_end.h"
 
 namespace fsf::forms {
@@ -947,7 +947,11 @@ TEST(Messages, TheSystemsBoxOwnedByTheFormWithTheKeyboardBackAfterwards) {
     }
     EXPECT_EQ(seen[0].text, L"Error in Tx frequency \u00B5");
     EXPECT_EQ(seen[1].text, L"A second one");
-    pump_until([] { return false; }, 50);
+    // Back through the activation's messages, and still there once every
+    // message they queued has run.
+    const auto back = [&] { return GetActiveWindow() == form.hwnd() && GetFocus() == box; };
+    ASSERT_TRUE(pump_until(back)) << "active " << GetActiveWindow() << ", focus " << GetFocus();
+    Win32FrontEnd::pump();
     EXPECT_EQ(GetActiveWindow(), form.hwnd());
     EXPECT_EQ(GetFocus(), box);
 }

@@ -9,7 +9,10 @@ program's (tests/e2e), held to the same bytes of Last_input.txt; the results
 against the Linux batch program's for the same saved input.
 
 Each journey ends its wine server and its X server whatever happens, and
-fails when it leaves a process of its own running.
+fails when it leaves a process of its own running. Every step waits for what
+it needs (a window shown with the keyboard, a file written, the program
+ended, the dialog's box holding the name typed), never for a time; a wait
+gives up only after PATIENCE seconds, which only a fault needs.
 
     win32_e2e_test.py BIN_DIR ARTIFACT_DIR --wine-prefix DIR --linux-batch EXE [journey ...]
     win32_e2e_test.py INSTALLED_DIR ARTIFACT_DIR --in-place --wine-prefix DIR --linux-batch EXE
@@ -18,8 +21,8 @@ fails when it leaves a process of its own running.
         --border-data FILE
 
 --pictures takes a picture of each of the seven forms into DOCS instead;
-Wait, shown only while the library calculates, with a library that takes
-its time.
+Wait, shown only while the library calculates, with a library that holds the
+caller until it is released (slow_library.cpp).
 """
 
 import argparse
@@ -43,6 +46,8 @@ from e2e_test import (  # noqa: E402
     CONTINUE_TWIPS, DEFAULT_RECORD, IN_1, IN_2, IN_3, IN_4, LAT_D_RANGE, MESSAGE_TITLE,
     NO_CONFIG, RESULTS, TABS_IN_2, TABS_IN_3, TABS_IN_4, WAIT, last_input, left_behind, pixels)
 from x_session import Timeout, XSession  # noqa: E402
+from Xlib import X  # noqa: E402
+from Xlib.error import XError  # noqa: E402
 
 PROGRAM = "fieldstrength.exe"
 LIBRARY = "ZIVIZ_O6.dll"
@@ -52,6 +57,10 @@ WINESERVER = "/usr/lib/wine/wineserver"
 CLIENT_TWIPS = {IN_1: (10665, 8190)}
 OPTION10_TWIPS = (2115 + 300, 4005 + 247)  # mode -1
 PATH_DAT = "TOPO=C:\\TOPO\r\nBORDER=C:\\BORDER\r\nMORPHO=C:\\MORPHO\r\n"
+# How long a wait may take before it fails: far more than any step takes on
+# a loaded machine, only so that a fault ends the journey instead of hanging
+# it.
+PATIENCE = 60
 
 # The system's message box names its text in wine's trace of the message-box
 # channel, as the box is set up: the one place outside the program where
@@ -111,9 +120,78 @@ class WineSession(XSession):
     def end_wine(self):
         try:
             subprocess.run([WINESERVER, "-k"], env=self.env, stderr=subprocess.DEVNULL,
-                           timeout=30)
+                           timeout=PATIENCE)
         except subprocess.TimeoutExpired:
             pass
+
+    def wait_until(self, done, what, timeout=PATIENCE):
+        """Waits until `done()` gives something true and returns it; fails
+        naming `what` as soon as the program has ended without it, or after
+        `timeout` seconds."""
+        deadline = time.monotonic() + timeout
+        while True:
+            got = done()
+            if got:
+                return got
+            if self.program is not None and self.program.poll() is not None:
+                raise Timeout(f"the program ended: {what}")
+            if time.monotonic() > deadline:
+                raise Timeout(f"{what}; visible: {self.titles()}")
+            time.sleep(0.05)
+
+    def has_focus(self, wid):
+        """Whether the X keyboard focus is on the window `wid` or inside it."""
+        try:
+            focus = self.x.get_input_focus().focus
+            while not isinstance(focus, int) and focus.id != self.x.screen().root.id:
+                if focus.id == wid:
+                    return True
+                focus = focus.query_tree().parent
+        except XError:  # a window gone meanwhile: not yet, ask again
+            pass
+        return False
+
+    def looks_active(self, wid):
+        """Whether wine draws the window `wid` as the active window: with no
+        window manager it draws the frames itself, the caption of the active
+        window in the active caption's blue, every other one in grey."""
+        try:
+            window = self.x.create_resource_object("window", wid)
+            width = window.get_geometry().width
+            # A row through the caption, below the frame's border.
+            row = window.get_image(0, 10, width, 1, X.ZPixmap, 0xFFFFFFFF).data
+        except XError:  # a window gone meanwhile
+            return False
+        blue = sum(1 for i in range(0, len(row) - 3, 4)
+                   if row[i] > 150 and row[i] > row[i + 2] + 60)
+        return blue >= 20
+
+    def wait_for(self, title, timeout=PATIENCE):
+        """The id of the visible window with exactly this title, once the
+        keys pressed from then on are the window's. Wine says so in one of
+        two ways, as it activates the window: it gives the window the X
+        focus, or, where the focus stays on another of its windows, through
+        which it hands the keys on to the active one, it draws the window's
+        caption active. The program reads the next key only once the
+        activation is done."""
+        def ready():
+            for wid, t in self.visible_windows().items():
+                if t == title and (self.has_focus(wid) or self.looks_active(wid)):
+                    return wid
+            return None
+        return self.wait_until(ready, f"no window {title!r} taking the keys", timeout)
+
+    def wait_gone(self, title, timeout=PATIENCE):
+        self.wait_until(lambda: title not in self.visible_windows().values(),
+                        f"window {title!r} still visible", timeout)
+
+    def wait_window_gone(self, wid, timeout=PATIENCE):
+        """Until the window `wid` is no longer on the screen."""
+        self.wait_until(lambda: wid not in self.visible_windows(),
+                        f"window {wid} still visible", timeout)
+
+    def wait_program_end(self, timeout=PATIENCE):
+        return super().wait_program_end(timeout)
 
     def close(self):
         self.end_wine()
@@ -134,23 +212,27 @@ class WineSession(XSession):
             self.before_close(wid)
         super().request_close(wid)
 
+    def next_message_text(self):
+        """The text of the next message box that the system sets up, from
+        wine's trace; None while there is none yet."""
+        with open(self.trace_path, "rb") as f:
+            f.seek(self.trace_read)
+            for raw in f:
+                if not raw.endswith(b"\n"):
+                    break
+                self.trace_read += len(raw)
+                m = MESSAGE_TRACE.search(raw.decode("utf-8", errors="replace"))
+                if m:
+                    return unescape_trace(m.group(1))
+        return None
+
     def message_text(self, title):
-        """Waits for the message box and returns the text that the system
-        set up in it."""
-        self.wait_for(title)
-        deadline = time.monotonic() + 5
-        while time.monotonic() < deadline:
-            with open(self.trace_path, "rb") as f:
-                f.seek(self.trace_read)
-                for raw in f:
-                    if not raw.endswith(b"\n"):
-                        break
-                    self.trace_read += len(raw)
-                    m = MESSAGE_TRACE.search(raw.decode("utf-8", errors="replace"))
-                    if m:
-                        return unescape_trace(m.group(1))
-            time.sleep(0.05)
-        raise Timeout("no text of the message box in wine's trace")
+        """Waits for the next message box to be set up and shown with the
+        keyboard, and returns its id and the text that the system set up in
+        it. A box shown before it is gone by then: the system sets up the
+        next one only when the user has answered the one before."""
+        text = self.wait_until(self.next_message_text, "no text of a message box in wine's trace")
+        return self.wait_for(title), text
 
     def owner(self, title):
         """The title of the window that owns the window `title` (the form a
@@ -165,20 +247,43 @@ class WineSession(XSession):
         """The text of the focused result box, selected whole and copied as a
         user would (Ctrl+A, Ctrl+C), read back from the X clipboard."""
         subprocess.run(["xclip", "-selection", "clipboard", "-i", "/dev/null"], env=self.env,
-                       timeout=10)
-        deadline = time.monotonic() + 5
-        while time.monotonic() < deadline:
+                       timeout=PATIENCE)
+
+        def copied():
             self.key("ctrl+a", "ctrl+c")
-            text = self.clipboard()
-            if text:
-                return text.decode("cp1252")
-            time.sleep(0.1)
-        raise Timeout("the focused box gave no text")
+            return self.clipboard()
+        return self.wait_until(copied, "the focused box gave no text").decode("cp1252")
+
+    def drawn(self, wid, x=0, y=0, width=None, height=None):
+        """Once what the window `wid` shows (or the stretch of it given) has
+        been drawn: the same pixels in three grabs one after the other, and
+        more than one colour among them (a window not yet drawn is all its
+        background)."""
+        window = self.x.create_resource_object("window", wid)
+        if width is None:
+            g = window.get_geometry()
+            width, height = g.width, g.height
+        grabs = []
+
+        def steady():
+            data = window.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF).data
+            grabs.append(data)
+            del grabs[:-3]
+            return (len(grabs) == 3 and grabs[0] == grabs[1] == grabs[2]
+                    and len(set(memoryview(data).cast("I"))) > 1)
+        self.wait_until(steady, f"window {wid} is never drawn steadily")
 
     def picture(self, wid, path):
-        time.sleep(0.5)  # let the form finish drawing
+        self.drawn(wid)
         subprocess.run(["import", "-display", self.display, "-window", str(wid), path],
-                       check=True, capture_output=True, timeout=30)
+                       check=True, capture_output=True, timeout=PATIENCE)
+
+    def mapped_windows(self):
+        """The ids of the windows on the screen, titled or not (a menu
+        dropped down has no title)."""
+        root = self.x.screen().root
+        return {w.id for w in root.query_tree().children
+                if w.get_attributes().map_state == X.IsViewable}
 
 
 def program_icon(size, pixels):
@@ -216,12 +321,15 @@ class Journey:
         self.x.start(os.path.join(self.dir, PROGRAM), cwd=tempfile.gettempdir())
 
     def dismiss_message(self, expected, key="Return"):
-        text = self.x.message_text(MESSAGE_TITLE)
+        box, text = self.x.message_text(MESSAGE_TITLE)
         self.messages.append(text)
         self.owners.append(self.x.owner(MESSAGE_TITLE))
         assert text == expected, f"message {text!r}, expected {expected!r}"
         self.x.screenshot("message")
         self.x.key(key)  # its one button, OK
+        # Answered: gone before the next step, which may wait for a box of
+        # the same title.
+        self.x.wait_window_gone(box)
 
     def start_past_configuration_message(self):
         self.start()
@@ -242,6 +350,16 @@ class Journey:
         with open(os.path.join(self.dir, name), "rb") as f:
             return f.read()
 
+    def library_called(self):
+        """Until the library that takes its time has been called: the
+        program is inside the library's call from then on, its windows
+        taking no input, until release_library."""
+        self.x.wait_until(lambda: os.path.exists(os.path.join(self.dir, "called")),
+                          "the library was not called")
+
+    def release_library(self):
+        open(os.path.join(self.dir, "release"), "wb").close()
+
     def linux_results(self):
         """The Linux batch program's results for the Last_input.txt that the
         journey left, with no data directories configured, as here."""
@@ -249,15 +367,22 @@ class Journey:
             os.mkdir(os.path.join(d, "data"))
             shutil.copy2(os.path.join(self.dir, "Last_input.txt"), os.path.join(d, "case.txt"))
             subprocess.run([self.args.linux_batch, "--data-dir", "data", "-j1", "-o", "out.csv",
-                            "case.txt"], cwd=d, stderr=subprocess.DEVNULL, timeout=60)
+                            "case.txt"], cwd=d, stderr=subprocess.DEVNULL, timeout=PATIENCE)
             with open(os.path.join(d, "out.csv"), encoding="cp1252", newline="") as f:
                 rows = list(csv.DictReader(io.StringIO(f.read())))
         assert len(rows) == 1 and rows[0]["status"] == "ok", rows
         return rows[0]
 
     def wait_end(self):
-        status = self.x.wait_program_end(timeout=15)
+        status = self.x.wait_program_end()
         assert status == 0, f"exit status {status}"
+
+    def type_into_box(self, text):
+        """Types `text` into the box that has the keyboard and waits until
+        the box holds it, read back through the clipboard."""
+        self.x.type(text)
+        held = self.x.copy_focused_box()
+        assert held == text, f"the box holds {held!r}, not {text!r}"
 
     def close(self):
         self.x.close()
@@ -329,7 +454,7 @@ def journey_library_no_dll(j):
         f.write(b"not a library\r\n")
     j.start_past_configuration_message()
     through_point_forms(j, j.x.wait_for)
-    text = j.x.message_text(MESSAGE_TITLE)
+    _, text = j.x.message_text(MESSAGE_TITLE)
     prefix = "The calculation library ZIVIZ_O6.dll could not be loaded: "
     # The system's own sentence, with no place for the file's name left
     # unfilled.
@@ -343,25 +468,31 @@ def journey_library_no_dll(j):
 
 
 def slow_library(args):
-    """The library that holds the caller for three seconds (slow_library.cpp),
-    built once for the journeys that act while Wait is up."""
+    """The library that holds the caller until released (slow_library.cpp),
+    built for the journeys that act while Wait is up, again when its source
+    has changed."""
     built = os.path.join(args.artifacts, "slow-library", LIBRARY)
-    if not os.path.exists(built):
+    source = os.path.join(here, "slow_library.cpp")
+    if not os.path.exists(built) or os.path.getmtime(built) < os.path.getmtime(source):
         os.makedirs(os.path.dirname(built), exist_ok=True)
         subprocess.run(["i686-w64-mingw32-g++-posix", "-std=c++20", "-O2", "-Wall", "-Wextra",
                         "-shared", "-static", "-I" + os.path.join(here, "..", "..", "include"),
                         os.path.join(here, "slow_library.cpp"), "-Wl,--add-stdcall-alias",
-                        "-o", built + ".part"], check=True, timeout=120)
+                        "-o", built + ".part"], check=True, timeout=10 * PATIENCE)
         os.replace(built + ".part", built)
     return built
 
 
 def results_kept_with_the_keyboard(j):
-    """The result form shown after Wait and still there a while later, whatever
-    the user did while the library worked; then Return, which presses its
-    Exit, ends the program: the form has the keyboard."""
+    """The library released: the result form shown after Wait, and still there
+    once it has answered a key pressed after everything the user did while
+    the library worked (Ctrl+C, which copies the results); then Return, which
+    presses its Exit, ends the program: the form has the keyboard."""
+    j.release_library()
     j.x.wait_for(RESULTS)
-    time.sleep(2)
+    # The keys and clicks from before reach the program ahead of this one:
+    # once it is answered, they have been dropped or acted on.
+    copied_results(j)
     assert j.x.program_running(), "the program ended as the results came"
     assert RESULTS in j.x.titles() and WAIT not in j.x.titles(), j.x.titles()
     j.x.screenshot("results")
@@ -375,6 +506,7 @@ def journey_keys_while_waiting(j):
     j.start_past_configuration_message()
     through_point_forms(j, j.x.wait_for)
     j.x.wait_for(WAIT)
+    j.library_called()
     j.x.screenshot("wait")
     j.x.key("Return", "alt+F4", "space")
     results_kept_with_the_keyboard(j)
@@ -388,6 +520,7 @@ def journey_close_wait_while_waiting(j):
     j.start_past_configuration_message()
     through_point_forms(j, j.x.wait_for)
     wait = j.x.wait_for(WAIT)
+    j.library_called()
     j.x.request_close(wait)
     _, _, width, _ = j.x.geometry(wait)
     # Wine draws the frame itself: the close box at the right end of the
@@ -402,15 +535,13 @@ def copied_results(j):
     """The results that Ctrl+C on the result form puts on the clipboard, as
     the X clipboard hands them on, one list item a line."""
     subprocess.run(["xclip", "-selection", "clipboard", "-i", "/dev/null"], env=j.x.env,
-                   timeout=10)
-    deadline = time.monotonic() + 5
-    while time.monotonic() < deadline:
+                   timeout=PATIENCE)
+
+    def copied():
         j.x.key("ctrl+c")
-        text = j.x.clipboard()
-        if text:
-            return text.decode("utf-8").replace("\r\n", "\n").split("\n")
-        time.sleep(0.1)
-    raise Timeout("Ctrl+C on the result form put nothing on the clipboard")
+        return j.x.clipboard()
+    text = j.x.wait_until(copied, "Ctrl+C on the result form put nothing on the clipboard")
+    return text.decode("utf-8").replace("\r\n", "\n").split("\n")
 
 
 def journey_results_copied_and_case_reopened(j):
@@ -434,12 +565,15 @@ def journey_results_copied_and_case_reopened(j):
     # The dialog opens in the cases folder beside Last_input.txt, the name
     # it proposes selected; a name without extension takes ".txt".
     j.x.key("ctrl+a")
-    j.x.type("kept")
+    j.type_into_box("kept")
     j.x.key("Return")
     j.x.wait_gone("Save case as")
+    # Written once the dialog is gone, in one step: there whole or not yet.
     kept = os.path.join(j.dir, "cases", "kept.txt")
+    j.x.wait_until(lambda: os.path.exists(kept), f"{kept} was not written")
     with open(kept, "rb") as f:
         assert f.read() == j.file("Last_input.txt"), "the case saved is not the run's input"
+    j.x.wait_for(RESULTS)
     j.x.key("Return")  # Exit has the keyboard back
     j.wait_end()
     os.remove(os.path.join(j.dir, "Last_input.txt"))
@@ -448,7 +582,7 @@ def journey_results_copied_and_case_reopened(j):
     j.start_past_configuration_message()
     j.x.key("ctrl+o")
     j.x.wait_for("Open case")
-    j.x.type("kept.txt")
+    j.type_into_box("kept.txt")
     j.x.key("Return")
     j.x.wait_for(IN_2)
     assert IN_1 not in j.x.titles(), j.x.titles()
@@ -503,7 +637,7 @@ def take_pictures(args, run):
             steps(j)
         finally:
             j.close()
-            for pid, command in left_behind(run):
+            for pid, command in left_behind(run, PATIENCE):
                 print(f"left running by {name}: {pid} {command}")
 
     forms = {IN_1: "In_1", IN_2: "In_2", IN_4: "In_4"}
@@ -515,12 +649,14 @@ def take_pictures(args, run):
         # picture is the stretch of the screen that the form takes.
         wid = j.x.wait_for(RESULTS)
         x, y, width, height = j.x.geometry(wid)
+        before = j.x.mapped_windows()
         j.x.key("alt+f")
-        time.sleep(1)
+        menu = j.x.wait_until(lambda: j.x.mapped_windows() - before, "the File menu did not drop")
+        j.x.drawn(next(iter(menu)))
         path = os.path.join(args.pictures, "win32_menu_Output_P.png")
         subprocess.run(["import", "-display", j.x.display, "-window", "root", "-crop",
                         f"{width}x{height // 2}+{x}+{y}", "+repage", path],
-                       check=True, capture_output=True, timeout=30)
+                       check=True, capture_output=True, timeout=PATIENCE)
         print(path)
         j.x.key("Escape", "Escape")
         # The results copied and pasted into the system's text editor.
@@ -528,7 +664,6 @@ def take_pictures(args, run):
         subprocess.Popen([WINE, "notepad"], cwd=j.dir, env=j.x.env, stdout=subprocess.DEVNULL,
                          stderr=subprocess.DEVNULL, start_new_session=True)
         editor = j.x.wait_for("Untitled - Notepad")
-        time.sleep(0.5)
         j.x.key("ctrl+v", "ctrl+Home")
         path = os.path.join(args.pictures, "copied_win32_Output_P.png")
         j.x.picture(editor, path)
@@ -611,7 +746,7 @@ def main():
             if j is not None:
                 j.close()
         # A journey passes only when it leaves no process behind.
-        for pid, command in left_behind(run):
+        for pid, command in left_behind(run, PATIENCE):
             ok = False
             print(f"left running by {name}: {pid} {command}")
         took = time.monotonic() - started

@@ -32,9 +32,16 @@ DWORD run_batch(const fs::path& dir, const std::wstring& arguments) {
         ADD_FAILURE() << "not started: " << GetLastError();
         return 99;
     }
-    WaitForSingleObject(info.hProcess, 60000);
+    // Until it ends; the bound only keeps a hung program from hanging the
+    // test, which then fails saying so and ends it.
     DWORD status = 99;
-    GetExitCodeProcess(info.hProcess, &status);
+    if (WaitForSingleObject(info.hProcess, 120000) == WAIT_OBJECT_0) {
+        GetExitCodeProcess(info.hProcess, &status);
+    } else {
+        ADD_FAILURE() << "the batch program did not end within two minutes";
+        TerminateProcess(info.hProcess, 99);
+        WaitForSingleObject(info.hProcess, 60000);
+    }
     CloseHandle(info.hThread);
     CloseHandle(info.hProcess);
     return status;

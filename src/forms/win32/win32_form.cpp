@@ -14,7 +14,8 @@ namespace fsf::forms {
 namespace {
 
 // Control identifiers: the table's index from here on, clear of IDOK and
-// IDCANCEL, which the dialog keyboard sends for Enter and Escape.
+// IDCANCEL, which the dialog keyboard sends for Enter and Escape, and of the
+// menu items' identifiers far above (menu_item_id).
 constexpr int kFirstId = 100;
 constexpr int kEditLimit = 32767;
 
@@ -625,9 +626,14 @@ LRESULT CALLBACK Win32Form::window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM l
 LRESULT Win32Form::handle(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
         case WM_COMMAND: {
+            // Enter where no push button has the keyboard, and Escape
+            // anywhere, come from the system's dialog keyboard as IDOK and
+            // IDCANCEL: the forms are no dialogs to accept or cancel, and
+            // do nothing with them.
+            if (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL) return 0;
             // An item of the form's menu bar: no control sends it.
             if (MenuCommand command{};
-                lp == 0 && HIWORD(wp) == 0 && command_of_number(LOWORD(wp), command)) {
+                lp == 0 && HIWORD(wp) == 0 && command_of_menu_item(LOWORD(wp), command)) {
                 events_.menu_chosen(layout_.id, command);
                 return 0;
             }

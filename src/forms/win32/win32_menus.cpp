@@ -14,6 +14,11 @@ namespace {
 // The longest file name the dialogs take back.
 constexpr std::size_t kPathBuffer = 32768;
 
+// The menu items' identifiers from here on, where resource editors start
+// theirs: above every answer of the system's dialogs (IDTIMEOUT is 32000)
+// and every control of a form, below the system menu's 0xF000.
+constexpr UINT kFirstMenuItemId = 40000;
+
 bool edit_has_selection(HWND w) {
     if (!w) return false;
     wchar_t name[16] = {};
@@ -100,6 +105,15 @@ std::wstring menu_text(const MenuItem& item) {
     return text;
 }
 
+UINT menu_item_id(MenuCommand command) {
+    return kFirstMenuItemId + static_cast<UINT>(command_number(command));
+}
+
+bool command_of_menu_item(UINT id, MenuCommand& command) {
+    if (id <= kFirstMenuItemId) return false;
+    return command_of_number(static_cast<int>(id - kFirstMenuItemId), command);
+}
+
 HMENU make_form_menu(FormId id) {
     const std::vector<Menu>& menus = form_menus(id);
     if (menus.empty()) return nullptr;
@@ -107,7 +121,7 @@ HMENU make_form_menu(FormId id) {
     for (const Menu& m : menus) {
         HMENU popup = CreatePopupMenu();
         for (const MenuItem& item : m.items) {
-            AppendMenuW(popup, MF_STRING, static_cast<UINT_PTR>(command_number(item.command)),
+            AppendMenuW(popup, MF_STRING, static_cast<UINT_PTR>(menu_item_id(item.command)),
                         menu_text(item).c_str());
         }
         AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(popup),

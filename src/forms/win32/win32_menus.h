@@ -21,8 +21,18 @@ namespace fsf::forms {
 // after a Tab, where the system puts it in the menu's right column.
 std::wstring menu_text(const MenuItem& item);
 
+// The identifier of a command's menu item, which the form gets with
+// WM_COMMAND when the user chooses the item. The identifiers stand far from
+// the ones the system's dialog keyboard sends a window on its own (IDOK for
+// Enter, IDCANCEL for Escape, the other answers of its dialogs up to
+// IDCONTINUE, IDTIMEOUT) and from the controls' own, so that no key is ever
+// taken for a menu command.
+UINT menu_item_id(MenuCommand command);
+// The command of an identifier from menu_item_id, or false where none has it.
+bool command_of_menu_item(UINT id, MenuCommand& command);
+
 // The menu bar of the form, or null for a form without menus. Each item's
-// identifier is the number of its command; the window that takes the menu
+// identifier is menu_item_id of its command; the window that takes the menu
 // owns it from then on.
 HMENU make_form_menu(FormId id);
 
