@@ -253,12 +253,15 @@ class XSession:
 
     # -- input -------------------------------------------------------------
 
-    # The X server hands keys and clicks on in the order they were sent, and
-    # the toolkit takes them in that order: what follows waits for what it
-    # needs to see (a window, its keyboard focus, a file), never for a time.
+    # Keys and clicks with the short pause between them that a person leaves:
+    # wine, with no window manager, loses a key sent at the very moment a
+    # click has made it activate a window. The pause proves nothing; what
+    # follows waits for what it needs to see (a window, its keyboard focus,
+    # a file), never for a time.
     def key(self, *keys):
         for k in keys:
             self.xdotool("key", "--delay", "30", k)
+            time.sleep(0.05)
 
     def tab(self, count):
         for _ in range(count):
@@ -266,10 +269,13 @@ class XSession:
 
     def type(self, text):
         self.xdotool("type", "--delay", "40", text)
+        time.sleep(0.1)
 
     def click(self, wid, x, y):
         self.xdotool("mousemove", "--window", str(wid), str(x), str(y))
+        time.sleep(0.05)
         self.xdotool("click", "1")
+        time.sleep(0.1)
 
     def request_close(self, wid):
         """What a window manager sends when the user clicks the close box."""
