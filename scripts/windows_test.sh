@@ -65,16 +65,9 @@ trap finish EXIT
 step "private X server"
 display_file="$(mktemp /tmp/fsf-win-display.XXXXXX)"
 scratch+=("$display_file")
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$display_file" 2>/dev/null &
-xvfb_pid=$!
-# Until the server names its display; a minute is only the bound on a fault.
-deadline=$((SECONDS + 60))
-until [ -s "$display_file" ]; do
-  kill -0 "$xvfb_pid" 2>/dev/null || { echo "Xvfb did not start"; exit 1; }
-  [ "$SECONDS" -lt "$deadline" ] || { echo "Xvfb gave no display number within a minute"; exit 1; }
-  sleep 0.1
-done
-export DISPLAY=":$(head -n1 "$display_file")"
+# shellcheck source=scripts/private_display.sh
+. "$here/scripts/private_display.sh"
+start_private_display "$display_file"
 echo "wine's display: $DISPLAY"
 prefix_ready="$WINEPREFIX/.fsf-ready"
 step "wine prefix"
