@@ -21,7 +21,6 @@
 #include "replace_file.h"
 #include "temporary_directory.h"
 #include "text_operations.h"
-#include "worker_process.h"
 
 namespace fsf::batch {
 

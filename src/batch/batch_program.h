@@ -12,7 +12,7 @@
 
 #include "shards.h"
 #include "tolerances.h"
-#include "worker.h"
+#include "case_server.h"
 
 namespace fsf::batch {
 

@@ -6,93 +6,108 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <random>
 #include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "linked_process.h"
 #include "last_input_file.h"
-#include "worker.h"
-#include "worker_process.h"
+#include "platform_text.h"
+#include "standard_streams.h"
+#include "this_process.h"
 
 namespace fsf::batch {
 
 namespace {
 
-// The cases a worker runs, with their places among all cases.
+using Clock = std::chrono::steady_clock;
+
+// The batch's own running time: a wait that ended more than a second after
+// it was asked to was a stop of the batch (Ctrl+Z, a suspended machine),
+// which no case's time limit counts. A case that answered meanwhile is done.
+class RunningClock {
+  public:
+    Clock::time_point now() const { return Clock::now() - paused_; }
+    void waited_until(Clock::time_point until) {
+        const Clock::duration late = now() - until;
+        if (late > std::chrono::seconds(1)) paused_ += late;
+    }
+    Clock::time_point real(Clock::time_point running) const { return running + paused_; }
+
+  private:
+    Clock::duration paused_{};
+};
+
+struct Worker;
+
+// What a worker's reader thread hears: a message, bytes that are none, or
+// the worker's end, the last.
+struct Event {
+    Worker* worker;
+    std::optional<Message> message;
+    std::optional<std::string> junk;
+    std::optional<platform::ProcessEnd> end;
+};
+
+class Events {
+  public:
+    void push(Event e) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            events_.push_back(std::move(e));
+        }
+        arrived_.notify_one();
+    }
+    // Every event so far, waited for until `until` (a time of the system's
+    // clock) while there is none.
+    std::deque<Event> take(Clock::time_point until) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        arrived_.wait_until(lock, until, [&] { return !events_.empty(); });
+        return std::exchange(events_, {});
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::deque<Event> events_;
+};
+
+// A case with its place among all cases.
 struct SlotCase {
     std::size_t index;
     BatchCase case_;
 };
 
-struct Slot {
-    std::filesystem::path scratch_dir;
-    std::unique_ptr<WorkerProcess> worker;
-    std::vector<SlotCase> cases;
-    std::vector<std::uint64_t> tokens;  // of the cases, asked of this worker
-    std::size_t answered = 0;           // answers complete so far
-    std::size_t scanned = 0;            // of the output, up to the last answer's end
-};
+// A running case server and the batch's view of it.
+struct Worker {
+    std::unique_ptr<platform::ChildProcess> process;
+    Isolation isolation = Isolation::process;
+    std::uint32_t cases_left = 0;  // before it ends by itself; 0: no limit
+    bool ready = true;             // may be sent a case
+    std::optional<SlotCase> current;
+    std::uint64_t current_id = 0;
+    Clock::time_point deadline;  // of the case, or of the unload after it
+    bool killed_for_time = false;
+    bool said_not_fresh = false;
+    bool ending = false;  // takes no more cases
+    std::thread reader;
 
-// Counts the answers that the worker's output completes after those counted
-// in `slot`: each byte is looked at about once, however many cases the
-// worker has, so a worker of many cases costs no more per case than one of
-// a few. (The answers themselves are read once, when the worker has ended.)
-bool more_answers_complete(Slot& slot) {
-    const std::string_view output = slot.worker->output();
-    const std::size_t before = slot.answered;
-    for (std::size_t to; (to = next_answer_end(output, slot.scanned)) != std::string_view::npos;) {
-        slot.scanned = to;
-        ++slot.answered;
-    }
-    return slot.answered > before;
-}
-
-// The answer that counts for each case a worker is done with.
-std::vector<WorkerAnswer> answers_of(const WorkerProcess& worker,
-                                     const std::vector<std::uint64_t>& tokens) {
-    return case_answers(worker.output(), tokens, worker.process_id());
-}
-
-ResultRow row_of_answer(const std::string& name, const WorkerAnswer& answer) {
-    return answer.results ? row_for_results(name, *answer.results)
-                          : failed_row(name, answer.failure);
-}
-
-// The rows of an ended worker's cases: a row for each case it answered and
-// for the case it ended at; the cases after that did not run and are handed
-// back in `not_run`. The last case of a worker that answered them all takes
-// the worker's end as well: a crash on the way out, or an exit status that
-// says something went wrong, fails it.
-std::vector<std::pair<std::size_t, ResultRow>> rows_of_worker(
-    std::vector<SlotCase>& cases, const std::vector<std::uint64_t>& tokens,
-    const WorkerProcess& worker, std::chrono::milliseconds timeout,
-    std::vector<SlotCase>& not_run) {
-    const WorkerEnd& end = worker.end();
-    const std::vector<WorkerAnswer> answers = answers_of(worker, tokens);
-    const bool clean = end.kind == WorkerEnd::Kind::exited && end.value == 0;
-    std::vector<std::pair<std::size_t, ResultRow>> rows;
-    for (std::size_t k = 0; k < cases.size(); ++k) {
-        const std::string& name = cases[k].case_.name;
-        if (k + 1 < cases.size() && k < answers.size()) {
-            rows.emplace_back(cases[k].index, row_of_answer(name, answers[k]));
-        } else if (k + 1 == cases.size() && k < answers.size()) {
-            const bool plain_failure = end.kind == WorkerEnd::Kind::exited && !answers[k].results;
-            rows.emplace_back(cases[k].index, clean || plain_failure
-                                                  ? row_of_answer(name, answers[k])
-                                                  : failed_row(name, end_reason(end, timeout)));
-        } else if (k == answers.size()) {
-            const std::string reason = end_reason(end, timeout);
-            rows.emplace_back(cases[k].index, end.kind == WorkerEnd::Kind::running
-                                                  ? stopped_row(name, reason)
-                                                  : failed_row(name, reason));
-        } else {
-            not_run.push_back(std::move(cases[k]));
+    // The messages it sends, as they come, until its end.
+    void read(Events& events) {
+        std::string inbox;
+        bool spoiled = false;
+        while (process->receive(inbox)) {
+            for (Taken t; !spoiled && ((t = take_message(inbox)).message || t.junk);) {
+                spoiled = t.junk.has_value();
+                events.push({this, std::move(t.message), std::move(t.junk), std::nullopt});
+            }
+            if (spoiled) inbox.clear();
         }
+        events.push({this, std::nullopt, std::nullopt, process->wait()});
     }
-    return rows;
-}
+    bool running_case() const { return current.has_value(); }
+};
 
 // The cases read and recalled on a thread of their own, in their order and
 // a few dozen ahead of the workers, so that the thread that starts and reaps
@@ -167,6 +182,7 @@ class CasePreparer {
     std::thread thread_;  // last: it starts once everything it uses is there
 };
 
+
 }  // namespace
 
 std::string timeout_reason(std::chrono::milliseconds timeout) {
@@ -175,11 +191,32 @@ std::string timeout_reason(std::chrono::milliseconds timeout) {
            " s: the worker was killed";
 }
 
+unsigned workers_within_open_file_limit(unsigned wanted) {
+    wanted = std::max(1u, wanted);
+    const std::optional<std::size_t> room = platform::open_file_room();
+    if (!room) return wanted;
+    // Kept free for what the batch opens besides its workers: an input being
+    // read, the results file, the baseline, the lists of processes.
+    constexpr std::size_t kReserve = 16;
+    const std::size_t left = *room > kReserve + 1 ? *room - kReserve - 1 : 0;
+    const std::size_t workers = left / platform::ChildProcess::descriptors_held();
+    return static_cast<unsigned>(std::clamp<std::size_t>(workers, 1, wanted));
+}
+
+void prepare_batch_process() {
+    platform::standard_output_as_bytes();
+    platform::adopt_orphans();
+}
+
 void run_batch(std::size_t count, const BatchSettings& settings, const BatchCallbacks& callbacks) {
     const Clock::time_point started = Clock::now();
+    RunningClock clock;
     // No more workers than cases: each slot has its directory.
-    const std::size_t jobs = std::max<std::size_t>(1, settings.jobs);
-    std::vector<Slot> slots(std::max<std::size_t>(1, std::min(jobs, count)));
+    struct Slot {
+        std::filesystem::path scratch_dir;
+        std::unique_ptr<Worker> worker;
+    };
+    std::vector<Slot> slots(std::clamp<std::size_t>(settings.jobs, 1, std::max<std::size_t>(count, 1)));
     for (std::size_t k = 0; k < slots.size(); ++k) {
         slots[k].scratch_dir = settings.scratch_root / ("worker-" + std::to_string(k + 1));
         std::error_code ec;
@@ -191,7 +228,6 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
     Progress progress;
     progress.remaining = count;
     progress.total = count;
-
     auto finish = [&](std::size_t index, ResultRow row) {
         ++progress.done;
         if (row.failed()) ++progress.failed;
@@ -208,217 +244,180 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
         }
     };
     auto stopping = [&] { return callbacks.stop && callbacks.stop->load() != 0; };
-    // What a worker that did not end by itself left behind is ended with it.
-    auto end_strays = [&] {
-        std::vector<const WorkerProcess*> running;
-        for (const Slot& s : slots) {
-            if (s.worker) running.push_back(s.worker.get());
-        }
-        WorkerProcess::end_strays(running);
-    };
 
     CasePreparer preparer(count, callbacks.prepare, stopping);
     std::size_t next_to_start = 0;
-    // Cases of a worker that ended before it reached them, to be run again.
-    std::deque<SlotCase> again;
-    auto take_next = [&]() -> SlotCase {
-        if (!again.empty()) {
-            SlotCase c = std::move(again.front());
-            again.pop_front();
-            return c;
-        }
-        const std::size_t i = next_to_start++;
-        BatchCase bc = preparer.take(i);
-        if (callbacks.taken) callbacks.taken(bc);
-        return {i, std::move(bc)};
-    };
-    auto cases_left = [&] { return !again.empty() || next_to_start < count; };
-    Isolation isolation = settings.isolation;
-    std::size_t per_worker = std::max(1u, settings.cases_per_worker);
-    // A worker of a fresh mode takes an even share of the cases not yet
-    // started, so few towards the end that the last workers end together;
-    // but, where every slot can have that many, never fewer than are worth
-    // its start, which under wine costs as much as some twenty cases.
-    auto share_of = [&](std::size_t cases) {
-        return std::max<std::size_t>(1, cases / slots.size());
-    };
-    const std::size_t fewest = std::min(kFreshCasesPerWorkerAtLeast, share_of(count));
-    auto cases_for_next_worker = [&]() -> std::size_t {
-        if (isolation == Isolation::process) return per_worker;
-        const std::size_t left = again.size() + (count - next_to_start);
-        return std::clamp<std::size_t>(share_of(left), fewest, kFreshCasesPerWorker);
-    };
-    const std::size_t room = platform::ChildProcess::argument_room();
-    // A worker that could not give its cases a fresh library: the cases it
-    // answered stand, the others run again, each in a process of its own
-    // from now on.
-    auto handed_back = [&](std::vector<SlotCase>& cases, const std::vector<std::uint64_t>& tokens,
-                           const WorkerProcess& worker) {
-        const WorkerEnd& end = worker.end();
-        if (end.kind != WorkerEnd::Kind::exited) return false;
-        const std::optional<std::string_view> reason = no_fresh_library_reason(end.value);
-        if (!reason || worker.isolation() == Isolation::process) return false;
-        const std::vector<WorkerAnswer> answers = answers_of(worker, tokens);
-        for (std::size_t k = 0; k < cases.size(); ++k) {
-            if (k < answers.size()) {
-                finish(cases[k].index, row_of_answer(cases[k].case_.name, answers[k]));
-            } else {
-                again.push_back(std::move(cases[k]));
-            }
-        }
-        if (isolation != Isolation::process) {
-            isolation = Isolation::process;
-            per_worker = 1;
-            if (callbacks.notice) {
-                callbacks.notice(std::string(*reason) +
-                                 ": every case left runs in a process of its own");
-            }
-        }
-        return true;
-    };
-    // A fresh token for every case asked of a worker: its answer must repeat
-    // it. Random, so that no answer of another case or run can match by
-    // chance.
-    std::mt19937_64 tokens{std::random_device{}() ^
-                           static_cast<std::uint64_t>(started.time_since_epoch().count())};
-    auto running_workers = [&] {
-        return std::any_of(slots.begin(), slots.end(),
-                           [](const Slot& s) { return s.worker != nullptr; });
-    };
-    // Set when a worker could not start for want of descriptors while others
-    // ran: no slot tries again before one of those has ended and given its
-    // descriptors back.
-    bool short_of_descriptors = false;
-    // A free slot takes its next cases; an unreadable input needs no worker:
-    // its row is done at once, and the slot takes the case after it.
-    auto fill = [&](Slot& s) {
-        if (s.worker || short_of_descriptors) return;
-        s.cases.clear();
-        s.tokens.clear();
-        s.answered = 0;
-        s.scanned = 0;
-        const std::size_t wanted = cases_for_next_worker();
-        while (s.cases.size() < wanted && cases_left() && !stopping()) {
-            SlotCase c = take_next();
-            if (auto* problem = std::get_if<std::string>(&c.case_.input)) {
-                finish(c.index, failed_row(c.case_.name, *problem));
+    auto cases_left = [&] { return next_to_start < count; };
+    // The next case that needs a worker: an unreadable input's row is done
+    // at once.
+    auto take_next = [&]() -> std::optional<SlotCase> {
+        while (cases_left()) {
+            const std::size_t i = next_to_start++;
+            BatchCase bc = preparer.take(i);
+            if (callbacks.taken) callbacks.taken(bc);
+            if (auto* problem = std::get_if<std::string>(&bc.input)) {
+                finish(i, failed_row(bc.name, *problem));
                 continue;
             }
-            s.cases.push_back(std::move(c));
+            return SlotCase{i, std::move(bc)};
         }
-        if (s.cases.empty()) return;
-        auto arguments = [&](const SlotCase& c) {
-            CaseArguments a = case_arguments(std::get<CalculationCase>(c.case_.input));
-            a.token = tokens();
-            s.tokens.push_back(a.token);
-            return a;
-        };
-        WorkerRequest request{arguments(s.cases.front()), s.scratch_dir, settings.library};
-        for (std::size_t k = 1; k < s.cases.size(); ++k) {
-            request.more_cases.push_back(arguments(s.cases[k]));
-        }
-        request.isolation = isolation;
-        auto command_line = worker_command_line(request, room, s.scratch_dir / "cases.txt");
-        if (auto* reason = std::get_if<std::string>(&command_line)) {
-            for (SlotCase& c : s.cases) finish(c.index, failed_row(c.case_.name, *reason));
-            s.cases.clear();
-            s.tokens.clear();
-            return;
-        }
-        const bool others_run = running_workers();
-        auto worker = std::make_unique<WorkerProcess>(
-            settings.program, std::get<std::vector<std::string>>(command_line),
-            Clock::now() + settings.timeout, isolation);
-        // No descriptor for it now, but one comes back when a running worker
-        // ends: its cases wait for that, first in the queue, in their order.
-        // With no worker running none will come back, and the case fails.
-        if (worker->end().for_want_of_descriptors && others_run) {
-            for (auto c = s.cases.rbegin(); c != s.cases.rend(); ++c) {
-                again.push_front(std::move(*c));
+        return std::nullopt;
+    };
+
+    Isolation isolation = settings.isolation;
+    std::uint32_t per_worker = isolation == Isolation::process ? std::max(1u, settings.cases_per_worker) : 0;
+    // Said once, when the batch gives up a fresh mode.
+    auto give_up_fresh = [&](const std::string& reason) {
+        if (isolation == Isolation::process) return;
+        isolation = Isolation::process;
+        per_worker = 1;
+        if (callbacks.notice) callbacks.notice(reason + ": every case left runs in a process of its own");
+    };
+
+    Events events;
+    std::uint64_t last_id = 0;
+    // Set when a worker could not start for want of descriptors while others
+    // ran: no slot tries again before one of those has ended.
+    bool short_of_descriptors = false;
+    auto others_running = [&] {
+        return std::any_of(slots.begin(), slots.end(), [](const Slot& s) { return s.worker != nullptr; });
+    };
+    auto start_worker = [&](Slot& s) {
+        auto started_process = platform::ChildProcess::start(settings.program, {kServerFlag});
+        if (auto* failure = std::get_if<platform::StartFailure>(&started_process)) {
+            if (failure->for_want_of_descriptors && others_running()) {
+                short_of_descriptors = true;
+            } else if (std::optional<SlotCase> c = take_next()) {
+                finish(c->index, failed_row(c->case_.name, "the worker " + path_text(settings.program) +
+                                                                " could not be started: " + failure->reason));
             }
-            s.cases.clear();
-            s.tokens.clear();
-            short_of_descriptors = true;
             return;
         }
-        s.worker = std::move(worker);
+        auto w = std::make_unique<Worker>();
+        w->process = std::move(std::get<std::unique_ptr<platform::ChildProcess>>(started_process));
+        w->isolation = isolation;
+        w->cases_left = per_worker;
+        ServerSettings told{isolation, per_worker, settings.library.value_or(std::filesystem::path()),
+                            s.scratch_dir};
+        // One that cannot be told has ended already: its end comes as an event.
+        w->process->send(message_bytes({Message::Kind::settings, 0, settings_body(told)}));
+        w->reader = std::thread([&events, raw = w.get()] { raw->read(events); });
+        s.worker = std::move(w);
+    };
+    auto give_case = [&](Worker& w) {
+        std::optional<SlotCase> c = take_next();
+        if (!c) return;
+        w.current_id = ++last_id;
+        w.process->send(message_bytes({Message::Kind::run, w.current_id,
+                                       case_body(std::get<CalculationCase>(c->case_.input))}));
+        w.current = std::move(c);
+        w.ready = false;
+        w.deadline = clock.now() + settings.timeout;
+    };
+    auto answered = [&](Worker& w, ResultRow row) {
+        finish(w.current->index, std::move(row));
+        w.current.reset();
+        if (w.cases_left > 0 && --w.cases_left == 0) w.ending = true;
+        // A reload waits for the library to have gone before the next case.
+        w.ready = w.isolation != Isolation::reload;
+        if (!w.ready) w.deadline = clock.now() + settings.timeout;
+    };
+    auto handle = [&](Event& e, bool stopped) {
+        Worker& w = *e.worker;
+        if (e.message) {
+            const Message& m = *e.message;
+            if (m.kind == Message::Kind::not_fresh) {
+                w.said_not_fresh = true;
+                // A fork server runs the one case it has or is sent next
+                // with the library it loaded; a reload server has ended.
+                w.cases_left = w.isolation == Isolation::fork ? 1 : 0;
+                w.ending = w.cases_left == 0;
+                w.isolation = Isolation::process;
+                give_up_fresh(m.body);
+            } else if (m.kind == Message::Kind::ready) {
+                w.ready = true;
+            } else if (w.current && m.id == w.current_id && m.kind == Message::Kind::results) {
+                std::optional<CalculationResults> results = results_from_body(m.body);
+                answered(w, results ? row_for_results(w.current->case_.name, *results)
+                                    : failed_row(w.current->case_.name, "the worker's answer was cut short"));
+            } else if (w.current && m.id == w.current_id && m.kind == Message::Kind::failure) {
+                answered(w, failed_row(w.current->case_.name, m.body));
+            }
+            return;
+        }
+        if (e.junk) {
+            if (w.current) answered(w, failed_row(w.current->case_.name, *e.junk));
+            w.ending = true;
+            w.process->end_tree();
+            return;
+        }
+        // Its end: the case it was at, if any, fails with the reason.
+        if (w.current) {
+            const std::string& name = w.current->case_.name;
+            if (stopped) {
+                finish(w.current->index, stopped_row(name, kStoppedReason));
+            } else {
+                finish(w.current->index, failed_row(name, w.killed_for_time ? timeout_reason(settings.timeout)
+                                                                           : end_reason(*e.end)));
+            }
+        } else if (!w.ready && !w.said_not_fresh && w.isolation == Isolation::reload && !stopped) {
+            give_up_fresh(w.killed_for_time ? "the library's unload did not end within " +
+                                                  timeout_reason(settings.timeout).substr(13)
+                                            : "the library's unload ended the worker: " + end_reason(*e.end));
+        }
+        w.reader.join();
+        short_of_descriptors = false;
+        const bool clean = e.end->kind == platform::ProcessEnd::Kind::exited && e.end->value == 0;
+        for (Slot& s : slots) {
+            if (s.worker.get() == &w) s.worker.reset();
+        }
+        // What a worker that did not end by itself left behind ends with it.
+        if (!clean) {
+            std::vector<platform::ProcessId> keep;
+            for (const Slot& s : slots) {
+                if (s.worker) keep.push_back(s.worker->process->id());
+            }
+            platform::end_strays(keep);
+        }
     };
 
     while (next_to_emit < count) {
-        if (stopping()) {
-            for (Slot& s : slots) {
-                if (!s.worker) continue;
-                s.worker->kill_now();
-                // What the worker answered stands; the rest did not run.
-                const std::vector<WorkerAnswer> answers = answers_of(*s.worker, s.tokens);
-                for (std::size_t k = 0; k < s.cases.size(); ++k) {
-                    const std::string& name = s.cases[k].case_.name;
-                    finish(s.cases[k].index, k < answers.size()
-                                                 ? row_of_answer(name, answers[k])
-                                                 : stopped_row(name, kStoppedReason));
-                }
-                s.worker.reset();
-            }
-            while (cases_left()) {
-                SlotCase c = take_next();
-                finish(c.index, stopped_row(c.case_.name, kStoppedReason));
-            }
-            break;
-        }
-        for (Slot& s : slots) fill(s);
-        std::vector<WorkerProcess*> running;
+        if (stopping()) break;
         for (Slot& s : slots) {
-            if (s.worker) running.push_back(s.worker.get());
+            if (!s.worker && !short_of_descriptors && cases_left()) start_worker(s);
+            if (s.worker && s.worker->ready && !s.worker->current && !s.worker->ending) give_case(*s.worker);
         }
-        if (running.empty()) continue;
-        // A bounded wait, so that a stop is noticed soon.
-        const std::vector<WorkerProcess*> ready =
-            WorkerProcess::wait_for_any(running, Clock::now() + std::chrono::milliseconds(100));
-        const Clock::time_point now = Clock::now();
-        // The ended workers are set aside, so that their slots take their next
-        // cases before the rows of the ended ones are made and written.
-        struct Ended {
-            std::vector<SlotCase> cases;
-            std::vector<std::uint64_t> tokens;
-            std::unique_ptr<WorkerProcess> worker;
-        };
-        std::vector<Ended> ended;
-        bool strays = false;
+        Clock::time_point until = clock.now() + std::chrono::milliseconds(100);
+        for (const Slot& s : slots) {
+            if (s.worker && !s.worker->ready) until = std::min(until, s.worker->deadline);
+        }
+        std::deque<Event> news = events.take(clock.real(until));
+        clock.waited_until(until);
+        // What came is taken before any time limit is looked at.
+        for (Event& e : news) handle(e, false);
+        const Clock::time_point now = clock.now();
         for (Slot& s : slots) {
-            if (!s.worker || std::find(ready.begin(), ready.end(), s.worker.get()) == ready.end()) {
-                continue;
+            Worker* w = s.worker.get();
+            if (w && !w->ready && !w->killed_for_time && now >= w->deadline) {
+                w->killed_for_time = true;
+                w->ending = true;
+                w->process->end_tree();
             }
-            s.worker->poll(now);
-            if (s.worker->running()) {
-                // Each case has the time limit: a worker of several cases
-                // gets it anew with every answer.
-                if (s.cases.size() > 1 && more_answers_complete(s)) {
-                    s.worker->set_deadline(now + settings.timeout);
-                }
-                continue;
-            }
-            const WorkerEnd& end = s.worker->end();
-            strays = strays || end.kind != WorkerEnd::Kind::exited || end.value != 0;
-            ended.push_back({std::move(s.cases), std::move(s.tokens), std::move(s.worker)});
-            s.cases.clear();
-            s.tokens.clear();
-        }
-        if (strays) end_strays();
-        if (ended.empty()) continue;
-        short_of_descriptors = false;
-        for (Slot& s : slots) fill(s);
-        for (Ended& e : ended) {
-            if (handed_back(e.cases, e.tokens, *e.worker)) continue;
-            std::vector<SlotCase> not_run;
-            for (auto& [index, row] :
-                 rows_of_worker(e.cases, e.tokens, *e.worker, settings.timeout, not_run)) {
-                finish(index, std::move(row));
-            }
-            for (SlotCase& c : not_run) again.push_back(std::move(c));
         }
     }
-    for (Slot& s : slots) s.worker.reset();
-    end_strays();
+    // Stopped, or done: every worker ended, what they answered before their
+    // end kept, the cases they were at and those left stopped.
+    for (Slot& s : slots) {
+        if (s.worker) s.worker->process->end_tree();
+    }
+    while (others_running()) {
+        for (Event& e : events.take(Clock::now() + std::chrono::milliseconds(100))) handle(e, true);
+    }
+    while (cases_left()) {
+        const std::size_t i = next_to_start++;
+        finish(i, stopped_row(preparer.take(i).name, kStoppedReason));
+    }
+    platform::end_strays({});
 }
 
 }  // namespace fsf::batch

@@ -1,6 +1,6 @@
-// The batch: every case in a worker process of its own, several at once,
-// each with a time limit; the rows come out in the order of the cases,
-// whatever order the workers finish in.
+// The batch: a case server (case_server.h) for each of its worker slots,
+// each case with a time limit; the rows come out in the order of the cases,
+// whatever order the workers finish them in.
 #pragma once
 
 #include <atomic>
@@ -14,20 +14,20 @@
 
 #include "calculation_case.h"
 #include "result_row.h"
-#include "worker.h"
+#include "case_server.h"
 
 namespace fsf::batch {
 
 struct BatchSettings {
-    std::filesystem::path program;                 // started with the worker flag
+    std::filesystem::path program;                 // started with the server flag
     std::optional<std::filesystem::path> library;  // else the one beside the program
     unsigned jobs = 1;
     // Cases one worker process runs, the library loaded once: more than one
     // only for libraries known to keep no state between calls.
     unsigned cases_per_worker = 1;
-    // With fork or reload a worker runs several cases, each against a fresh
-    // library; a worker that finds it cannot give them one hands its cases
-    // back, and the batch goes on with a process per case.
+    // With fork or reload a server runs every case it is sent, each against
+    // a fresh library; one that finds it cannot give them one says so, and
+    // the batch goes on with a process per case.
     Isolation isolation = Isolation::process;
     std::chrono::milliseconds timeout{60000};
     // Each worker slot gets a directory of its own below it, for the
@@ -75,11 +75,14 @@ std::string timeout_reason(std::chrono::milliseconds timeout);
 // The reason of a row of a case that the batch was stopped before it ended.
 inline constexpr std::string_view kStoppedReason = "the batch was stopped before this case ended";
 
-// The most cases a worker of a fresh mode runs, few enough that the last
-// workers of a batch end together, and the fewest that it is started for
-// while more are left.
-inline constexpr std::size_t kFreshCasesPerWorker = 200;
-inline constexpr std::size_t kFreshCasesPerWorkerAtLeast = 32;
+// How many workers may run at once when `wanted` are asked for: no more than
+// the descriptors left allow, so that no good case fails for want of them.
+unsigned workers_within_open_file_limit(unsigned wanted);
+
+// Set-up of the batch program itself before its first worker: its output
+// written byte for byte; on Linux it adopts what the workers' processes
+// leave behind, so that it can end them.
+void prepare_batch_process();
 
 void run_batch(std::size_t count, const BatchSettings& settings, const BatchCallbacks& callbacks);
 

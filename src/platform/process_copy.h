@@ -1,70 +1,76 @@
-// What a worker needs so that each case meets a library as freshly loaded
-// without a process started per case: a copy of this process as it stands
-// (fork, POSIX only), and a look at what a library started while it loaded
-// (its threads and open files), which a copy would share or lack.
+// What a case server needs to give each case a library as freshly loaded
+// without starting a process per case: a copy of this process as it stands
+// (fork, POSIX only), and a look at what loading a library changed in this
+// process that a copy would carry from one case into the next, or lack.
 // posix/process_copy.cpp and win32/process_copy.cpp hold the two sides.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
-#include <vector>
 
-#include "subprocess.h"
+#include "linked_process.h"
 
 namespace fsf::platform {
 
 // Whether ProcessCopy can copy this process on this system.
 bool process_copies_available();
 
-// How a copy ended and what it handed back.
-struct CopyEnd {
-    ProcessEnd end;      // exited or signalled
-    std::string output;  // what `work` returned, as far as the copy got to hand it back
-    ProcessId id = 0;    // the copy's number
+// The threads of this process, its own included.
+std::size_t threads_running();
+
+// The state of this process that copies of it would share, carry over or
+// lack: its threads, open files, shared writable memory, signal handling,
+// timers, children, subreaper setting and fork handlers.
+struct ProcessState;
+std::shared_ptr<const ProcessState> process_state();
+// Nothing when copies made in the state `after` meet a library as a fresh
+// process that loaded it would, `before` being the state before the load;
+// else what stands in the way ("the library started a thread while
+// loading").
+std::optional<std::string> copy_obstacle(const ProcessState& before, const ProcessState& after);
+
+// The copy's side of its link with the process that made it.
+class CopyLink {
+  public:
+    // Waits for what the maker sends and appends it to `into`; false at the
+    // link's end.
+    bool receive(std::string& into);
+    // Sends all of `bytes`; false when they cannot be sent.
+    bool send(std::string_view bytes);
+    explicit CopyLink(int channel) : channel_(channel) {}
+
+  private:
+    int channel_;
 };
 
-// Who starts the copy made after this one: this process alone, or this copy
-// too, as soon as it has handed back its work's output, so that copies that
-// run their work one after the other hand on without waiting for this
-// process to notice.
-enum class NextStart { by_this_process, by_this_copy };
-
-// A copy of this process, made ahead of its work: made now, it runs `ready`
-// at once and then waits, so that its making and readying can take place
-// while the work before it runs elsewhere; start() lets it run `work` (and
-// so does the copy made before it, where that one was made with
-// NextStart::by_this_copy). It ends as soon as it has handed back what
-// `work` returned (exit status 0), at once: no exit handlers, no libraries
-// unloaded. A copy never started
-// ends without running `work`. The copy ends when this process does, and a
-// process the copy's work left behind comes to the copy, which ends them
-// all before it ends itself. A copy made while another is alive holds
-// nothing of that one's.
+// A copy of this process that runs `body` and then ends at once, with exit
+// status 0 (no exit handlers, no libraries unloaded). The copy ends when this
+// process does; it holds nothing of the channels of the copies made before
+// it, nor `close_in_copy`.
 class ProcessCopy {
   public:
-    // The reason when no copy could be made (or the system has none).
-    static std::variant<ProcessCopy, std::string> make(const std::function<void()>& ready,
-                                                       const std::function<std::string()>& work,
-                                                       NextStart next = NextStart::by_this_process);
+    // The reason when no copy can be made.
+    static std::variant<ProcessCopy, std::string> make(const std::function<void(CopyLink&)>& body,
+                                                       std::intptr_t close_in_copy);
     ProcessCopy(ProcessCopy&& other) noexcept;
     ProcessCopy& operator=(ProcessCopy&& other) noexcept;
-    ProcessCopy(const ProcessCopy&) = delete;
-    ProcessCopy& operator=(const ProcessCopy&) = delete;
-    // A copy not waited for is ended and its end collected.
+    // A copy not waited for is ended and reaped.
     ~ProcessCopy();
 
-    void start();
-    // Reads what the copy hands back until `whole` says that it is all
-    // there, or the copy has closed its end: what follows in the copy is its
-    // end alone, which the next copy need not wait for.
-    void take_output(const std::function<bool(std::string_view)>& whole);
-    // Waits for the copy's end, what is left of its output read first; the
-    // reason when it cannot be waited for.
-    std::variant<CopyEnd, std::string> wait();
+    ProcessId id() const;
+    // Sends all of `bytes` to the copy; false once it has gone.
+    bool send(std::string_view bytes);
+    // Waits until the copy sends something and appends it to `into`; false
+    // once the copy has closed its end (or ended).
+    bool receive(std::string& into);
+    // The copy's end, once it has ended; with `block`, waited for.
+    std::optional<ProcessEnd> end(bool block);
 
     struct State;
 
@@ -72,14 +78,5 @@ class ProcessCopy {
     explicit ProcessCopy(std::unique_ptr<State> state);
     std::unique_ptr<State> state_;
 };
-
-// The threads of this process and the files it holds open (on POSIX its
-// descriptors; nothing on Windows, whose libraries' files no copy shares),
-// taken before and after a library is loaded.
-struct ProcessFootprint {
-    std::size_t threads = 0;
-    std::vector<std::string> files;  // sorted
-};
-ProcessFootprint process_footprint();
 
 }  // namespace fsf::platform

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "replace_file_parts.h"
-#include "subprocess.h"
+#include "linked_process.h"
 
 namespace fsf::platform {
 

@@ -23,7 +23,6 @@
 #include "batch_run.h"
 #include "batch_test_support.h"
 #include "calculation_library.h"
-#include "worker_process.h"
 
 namespace fsf::batch {
 namespace {
@@ -450,7 +449,9 @@ std::size_t threads_of(pid_t pid) {
 // `fewer` less than it has open. The cases are all read by then (the thread
 // that reads them has ended): the limit is for the workers alone.
 void lower_open_file_limit(pid_t batch, std::size_t workers, std::size_t fewer) {
-    eventually([&] { return children_of(batch) >= workers && threads_of(batch) <= 1; });
+    // The cases all read (the thread that reads them has ended), the batch's
+    // own thread and a reader of each worker left.
+    eventually([&] { return children_of(batch) >= workers && threads_of(batch) <= 1 + workers; });
     std::size_t open = 0;
     for ([[maybe_unused]] const auto& fd :
          fs::directory_iterator("/proc/" + std::to_string(batch) + "/fd")) {
@@ -488,8 +489,10 @@ TEST(BatchFaults, CasesWaitForDescriptorsRatherThanFailForWantOfThem) {
     for (int i = 0; i < 24; ++i)
         slow.emplace_back("slow_" + std::to_string(10 + i) + ".txt", "0555.0");
     write_power_cases(dir.path(), slow);
-    const pid_t batch = start_batch_in(dir, {(dir / "cases").string(), "--library", CRASH_LIBRARY,
-                                             "-j", "6", "-o", (dir / "out.csv").string()});
+    // A process per case: workers start all the time.
+    const pid_t batch =
+        start_batch_in(dir, {(dir / "cases").string(), "--library", CRASH_LIBRARY, "-j", "6",
+                             "--isolation", "process", "-o", (dir / "out.csv").string()});
     lower_open_file_limit(batch, 6, 6);
     int status = 0;
     ASSERT_EQ(waitpid(batch, &status, 0), batch);
@@ -499,11 +502,11 @@ TEST(BatchFaults, CasesWaitForDescriptorsRatherThanFailForWantOfThem) {
     for (Row& r : rows) EXPECT_EQ(r["status"], "ok") << r["case"] << ": " << r["reason"];
 
     // With no descriptors for even one worker, and none running that could
-    // give any back, the case fails with the reason, and the batch ends. (Six:
-    // the standard streams, the case read, and little more.)
+    // give any back, the case fails with the reason, and the batch ends. (Four:
+    // the standard streams and the case read; a worker takes two.)
     ProgramRun none =
         run_program({(dir / "cases" / "slow_10.txt").string(), "--library", CRASH_LIBRARY},
-                    dir.path(), "prlimit --nofile=6 ");
+                    dir.path(), "prlimit --nofile=4 ");
     EXPECT_EQ(none.status, 1) << none.err;
     rows = csv_records(none.out);
     ASSERT_EQ(rows.size(), 1u) << none.err;

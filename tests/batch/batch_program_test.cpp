@@ -23,7 +23,6 @@
 #include "previous_input.h"
 #include "result_messages.h"
 #include "text_operations.h"
-#include "worker_process.h"
 
 namespace fsf::batch {
 namespace {
@@ -605,8 +604,9 @@ TEST(BatchProgram, ProgressIsALiveLineASummaryOrNothing) {
     EXPECT_TRUE(std::regex_search(live.err, std::regex(" cases/s, [0-9]+:[0-5][0-9] elapsed")))
         << live.err;
     EXPECT_NE(live.err.find(unreadable), std::string::npos) << live.err;
-    // What the terminal shows last: the line after the last carriage return.
-    const std::string last = live.err.substr(live.err.rfind('\r') + 1);
+    // What the terminal shows last: the line after the last carriage return
+    // or line end (a message may stand between the progress and the summary).
+    const std::string last = live.err.substr(live.err.find_last_of("\r\n", live.err.size() - 2) + 1);
     EXPECT_TRUE(last.starts_with("3 done, 1 failed, in ")) << live.err;
     EXPECT_TRUE(last.ends_with(" s\n")) << live.err;
 }

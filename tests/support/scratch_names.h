@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "subprocess.h"
+#include "linked_process.h"
 
 namespace fsf::test {
 

@@ -20,9 +20,8 @@
 #include "standard_streams.h"
 #include "this_process.h"
 #include "tolerances.h"
-#include "worker.h"
-#include "worker_process.h"
-#include "worker_protocol.h"
+#include "batch_run.h"
+#include "case_server.h"
 
 namespace {
 
@@ -33,97 +32,6 @@ std::atomic<int> stop_signal{0};
 extern "C" void on_stop_signal(int signal_number) {
     int none = 0;
     stop_signal.compare_exchange_strong(none, signal_number);
-}
-
-// The worker's command line is the batch's own making: read directly, which
-// keeps the start of every worker short.
-int worker(int argc, char** argv) {
-    fsf::batch::WorkerRequest request;
-    std::string scratch, library, link, isolation;
-    // Each case is a --scalars, a --fields and a --token, in this order.
-    std::vector<fsf::batch::CaseArguments> cases;
-    std::vector<std::string> tokens;
-    // The options and their values, with the texts of a file of cases in
-    // the file's place.
-    std::vector<std::string> items;
-    for (int i = 2; i < argc; ++i) {
-        if (argv[i] != std::string_view(fsf::batch::kCasesFileOption) || i + 1 == argc) {
-            items.emplace_back(argv[i]);
-            continue;
-        }
-        std::optional<std::filesystem::path> file = fsf::batch::path_from_argument(argv[++i]);
-        if (!file) {
-            std::cerr << fsf::batch::kCasesFileOption << ": no path in hex digits: " << argv[i]
-                      << "\n";
-            return fsf::batch::kCannotRun;
-        }
-        auto in_file = fsf::batch::arguments_in_file(*file);
-        if (auto* reason = std::get_if<std::string>(&in_file)) {
-            std::cerr << *reason << "\n";
-            return fsf::batch::kCannotRun;
-        }
-        for (std::string& text : std::get<std::vector<std::string>>(in_file)) {
-            items.push_back(std::move(text));
-        }
-    }
-    if (items.size() % 2 != 0) {
-        std::cerr << "the worker's option " << items.back() << " has no value\n";
-        return fsf::batch::kCannotRun;
-    }
-    for (std::size_t i = 0; i + 1 < items.size(); i += 2) {
-        const std::string_view option = items[i];
-        if (option == "--scalars") {
-            cases.push_back({items[i + 1], {}});
-            tokens.emplace_back();
-            continue;
-        }
-        std::string* target = option == "--fields" && !cases.empty()   ? &cases.back().fields
-                              : option == "--token" && !tokens.empty() ? &tokens.back()
-                              : option == "--scratch"                  ? &scratch
-                              : option == "--library"                  ? &library
-                              : option == "--isolation"                ? &isolation
-                              : option == fsf::batch::kLinkOption      ? &link
-                                                                       : nullptr;
-        if (!target) {
-            std::cerr << "the worker takes no option " << option << " here\n";
-            return fsf::batch::kCannotRun;
-        }
-        *target = items[i + 1];
-    }
-    for (std::size_t k = 0; k < cases.size(); ++k) {
-        std::optional<std::uint64_t> token = fsf::batch::token_from_text(tokens[k]);
-        if (!token) {
-            std::cerr << "--token: no token of 16 hex digits: " << tokens[k] << "\n";
-            return fsf::batch::kCannotRun;
-        }
-        cases[k].token = *token;
-    }
-    if (!cases.empty()) {
-        request.case_arguments = cases.front();
-        request.more_cases.assign(cases.begin() + 1, cases.end());
-    }
-    std::optional<std::filesystem::path> scratch_dir = fsf::batch::path_from_argument(scratch);
-    if (!scratch_dir) {
-        std::cerr << "--scratch: no path in hex digits: " << scratch << "\n";
-        return fsf::batch::kCannotRun;
-    }
-    request.scratch_dir = *scratch_dir;
-    if (!library.empty()) {
-        request.library = fsf::batch::path_from_argument(library);
-        if (!request.library) {
-            std::cerr << "--library: no path in hex digits: " << library << "\n";
-            return fsf::batch::kCannotRun;
-        }
-    }
-    if (!isolation.empty()) {
-        std::optional<fsf::batch::Isolation> mode = fsf::batch::isolation_from_name(isolation);
-        if (!mode) {
-            std::cerr << "--isolation: no such mode: " << isolation << "\n";
-            return fsf::batch::kCannotRun;
-        }
-        request.isolation = *mode;
-    }
-    fsf::batch::worker_main(request, link, fsf::platform::own_executable().parent_path());
 }
 
 // A number as the user types it, within a range written the same way (an
@@ -235,8 +143,9 @@ int main(int argc, char** argv) {
     pointers.push_back(nullptr);
     argv = pointers.data();
 
-    if (argc > 1 && std::string_view(argv[1]) == fsf::batch::kWorkerFlag) {
-        return worker(argc, argv);
+    // Started by the batch as one of its workers: the channel follows.
+    if (argc == 3 && std::string_view(argv[1]) == fsf::batch::kServerFlag) {
+        fsf::batch::serve_cases(argv[2], fsf::platform::own_executable().parent_path());
     }
     if (argc > 1 && std::string_view(argv[1]) == "merge") return merge(argc - 1, argv + 1);
 
@@ -276,8 +185,6 @@ int main(int argc, char** argv) {
                        std::to_string(options.jobs) + ")")
         ->check(number_from_to(1, 1024, true, "a whole number"))
         ->type_name("N");
-    // A worker's command line holds its cases: 32 of them stay within the
-    // length that Windows allows a command line.
     app.add_option("--cases-per-worker", options.cases_per_worker,
                    "Cases one worker process runs, the library loaded once (default: 1). Only "
                    "for a library known to keep no state between calls: otherwise a case's "

@@ -1,9 +1,11 @@
 #include "process_copy.h"
 
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #if defined(__linux__)
@@ -11,11 +13,35 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <vector>
 
 #include "error_text.h"
 #include "owned_handle.h"
-#include "parent_link.h"
+#include "process_tree.h"
+
+namespace {
+
+// Fork handlers registered so far. The C library's pthread_atfork hands
+// each registration to __register_atfork, which a library reaches through
+// the dynamic linker: defined here, and exported by the program, it counts
+// them on the way.
+std::atomic<int> fork_handlers{0};
+
+}  // namespace
+
+#if defined(__GLIBC__)
+extern "C" int __register_atfork(void (*prepare)(), void (*parent)(), void (*child)(),
+                                 void* owner) {
+    using Register = int (*)(void (*)(), void (*)(), void (*)(), void*);
+    static const auto next = reinterpret_cast<Register>(dlsym(RTLD_NEXT, "__register_atfork"));
+    ++fork_handlers;
+    return next ? next(prepare, parent, child, owner) : ENOMEM;
+}
+#endif
 
 namespace fsf::platform {
 
@@ -26,86 +52,146 @@ std::vector<std::string> names_in(const char* dir) {
     std::vector<std::string> out;
     DIR* d = opendir(dir);
     if (!d) return out;
-    const int own = dirfd(d);
+    const std::string own = std::to_string(dirfd(d));  // the listing's own descriptor
     while (const dirent* entry = readdir(d)) {
         const std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        if (name == std::to_string(own)) continue;  // the listing's own descriptor
-        out.push_back(name);
+        if (name != "." && name != ".." && name != own) out.push_back(name);
     }
     closedir(d);
     std::sort(out.begin(), out.end());
     return out;
 }
 
-bool write_all(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
+// The ranges of memory mapped shared and writable: what one copy writes
+// there every later copy reads.
+std::vector<std::string> shared_writable_memory() {
+    std::vector<std::string> out;
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        const std::size_t blank = line.find(' ');
+        if (blank == std::string::npos || line.size() < blank + 5) continue;
+        const std::string_view permissions(line.data() + blank + 1, 4);
+        if (permissions[1] == 'w' && permissions[3] == 's') out.push_back(line.substr(0, blank));
     }
-    return true;
+    return out;
+}
+
+bool same_action(const struct sigaction& a, const struct sigaction& b) {
+    return a.sa_handler == b.sa_handler && a.sa_flags == b.sa_flags;
 }
 
 }  // namespace
 
+struct ProcessState {
+    std::size_t threads = 0;
+    std::vector<std::string> files;
+    std::vector<std::string> shared_memory;
+    std::vector<struct sigaction> actions;  // of the signals from 1
+    bool timer = false;
+    std::size_t children = 0;
+    int subreaper = 0;
+    int fork_handlers = 0;
+};
+
 bool process_copies_available() { return true; }
 
-ProcessFootprint process_footprint() {
-    ProcessFootprint out;
-    out.threads = names_in("/proc/self/task").size();
-    out.files = names_in("/proc/self/fd");
-    return out;
+std::size_t threads_running() { return names_in("/proc/self/task").size(); }
+
+std::shared_ptr<const ProcessState> process_state() {
+    auto s = std::make_shared<ProcessState>();
+    s->threads = threads_running();
+    s->files = names_in("/proc/self/fd");
+    s->shared_memory = shared_writable_memory();
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+        struct sigaction action {};
+        sigaction(signal_number, nullptr, &action);
+        s->actions.push_back(action);
+    }
+    for (int which : {ITIMER_REAL, ITIMER_VIRTUAL, ITIMER_PROF}) {
+        itimerval timer{};
+        getitimer(which, &timer);
+        s->timer = s->timer || timer.it_value.tv_sec != 0 || timer.it_value.tv_usec != 0;
+    }
+    posix::for_each_child([](pid_t, void* count) { ++*static_cast<std::size_t*>(count); },
+                          &s->children);
+#if defined(__linux__)
+    prctl(PR_GET_CHILD_SUBREAPER, &s->subreaper);
+#endif
+    s->fork_handlers = fork_handlers.load();
+    return s;
 }
 
-// This process's ends of the channels of the copies alive in it: a copy made
-// later closes them, so that it holds nothing of another copy's.
-std::vector<int>& live_copy_channels() {
-    static std::vector<int> channels;
-    return channels;
+std::optional<std::string> copy_obstacle(const ProcessState& before, const ProcessState& after) {
+    // A thread is not copied; a file's position, shared memory and fork
+    // handlers tie the copies together; the rest changes how this process
+    // makes and waits for its copies.
+    if (after.threads > before.threads) return "the library started a thread while loading";
+    if (!std::includes(before.files.begin(), before.files.end(), after.files.begin(),
+                       after.files.end())) {
+        return "the library opened a file while loading";
+    }
+    if (after.shared_memory != before.shared_memory) {
+        return "the library mapped shared memory while loading";
+    }
+    if (after.fork_handlers != before.fork_handlers) {
+        return "the library registered a fork handler while loading";
+    }
+    for (std::size_t k = 0; k < after.actions.size(); ++k) {
+        if (!same_action(before.actions[k], after.actions[k])) {
+            return "the library changed the handling of signal " + std::to_string(k + 1) + " (" +
+                   strsignal(static_cast<int>(k + 1)) + ") while loading";
+        }
+    }
+    if (after.timer && !before.timer) return "the library set a timer while loading";
+    if (after.children > before.children) return "the library started a process while loading";
+    if (after.subreaper != before.subreaper) {
+        return "the library changed who reaps orphaned processes while loading";
+    }
+    return std::nullopt;
 }
+
+bool CopyLink::receive(std::string& into) {
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(channel_, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        into.append(buffer, static_cast<std::size_t>(n));
+        return true;
+    }
+}
+
+bool CopyLink::send(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::send(channel_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+namespace {
+
+// This process's ends of the links of the copies alive: a copy made later
+// closes them, so that it holds nothing of another copy's.
+std::vector<int> live_links;
+
+}  // namespace
 
 struct ProcessCopy::State {
     pid_t pid = -1;
-    OwnedHandle answer;  // what the copy hands back
-    OwnedHandle go;      // a byte on it lets the copy run its work
-    bool waited = false;
-    bool closed = false;  // the copy's end of the answer, seen closed
-    std::string output;
-
-    // One read of what the copy hands back; false once it has closed its end.
-    bool read_more() {
-        char buffer[4096];
-        for (;;) {
-            const ssize_t n = read(answer.get(), buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                closed = true;
-                return false;
-            }
-            output.append(buffer, static_cast<std::size_t>(n));
-            return true;
-        }
-    }
+    OwnedHandle link;
+    std::optional<ProcessEnd> end;
 
     ~State() {
-        forget_channel();
-        if (pid > 0 && !waited) {
+        live_links.erase(std::remove(live_links.begin(), live_links.end(), link.get()),
+                         live_links.end());
+        if (pid > 0 && !end) {
             kill(pid, SIGKILL);
             while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
             }
         }
-    }
-    void forget_channel() {
-        forget(answer);
-        forget(go);
-    }
-    // One of this process's ends, no longer to be closed by later copies.
-    static void forget(const OwnedHandle& end) {
-        auto& live = live_copy_channels();
-        live.erase(std::remove(live.begin(), live.end(), end.get()), live.end());
     }
 };
 
@@ -114,137 +200,62 @@ ProcessCopy::ProcessCopy(ProcessCopy&& other) noexcept = default;
 ProcessCopy& ProcessCopy::operator=(ProcessCopy&& other) noexcept = default;
 ProcessCopy::~ProcessCopy() = default;
 
-namespace {
-
-// The two ends of a copy's start: the copy waits on the one, this process
-// and the copy made before it send on the other.
-struct StartChannel {
-    OwnedHandle waiting, sending;
-};
-
-// A socket, so that a start sent to a copy that has died already fails
-// without the signal that a pipe would raise.
-std::variant<StartChannel, std::string> new_start_channel() {
+std::variant<ProcessCopy, std::string> ProcessCopy::make(const std::function<void(CopyLink&)>& body,
+                                                         std::intptr_t close_in_copy) {
+    // A socket, so that what is sent to a copy that has died already fails
+    // without the signal that a pipe would raise.
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return errno_text(errno);
-    return StartChannel{OwnedHandle(ends[0]), OwnedHandle(ends[1])};
-}
-
-// The start of the copy to be made next, made ahead: the copy made before it
-// holds its sending end and starts it as soon as its own output is out, with
-// no need for this process to notice first.
-StartChannel& next_start() {
-    static StartChannel channel;
-    return channel;
-}
-
-void send_start(const OwnedHandle& sending) {
-    const char byte = 'g';
-    while (send(sending.get(), &byte, 1, MSG_NOSIGNAL) < 0 && errno == EINTR) {
-    }
-}
-
-}  // namespace
-
-std::variant<ProcessCopy, std::string> ProcessCopy::make(const std::function<void()>& ready,
-                                                         const std::function<std::string()>& work,
-                                                         NextStart next) {
-    int answer[2];
-    if (pipe2(answer, O_CLOEXEC) != 0) return errno_text(errno);
-    OwnedHandle answer_read(answer[0]), answer_write(answer[1]);
-    StartChannel following;
-    if (next == NextStart::by_this_copy) {
-        auto made = new_start_channel();
-        if (auto* reason = std::get_if<std::string>(&made)) return *reason;
-        following = std::move(std::get<StartChannel>(made));
-    }
-    // This copy's start: made by the copy before, which starts it, or now.
-    StartChannel& pending = next_start();
-    if (!pending.waiting) {
-        auto made = new_start_channel();
-        if (auto* reason = std::get_if<std::string>(&made)) return *reason;
-        pending = std::move(std::get<StartChannel>(made));
-    }
-    StartChannel own = std::move(pending);
-    pending = std::move(following);
-    const pid_t parent = getpid();
+    OwnedHandle own(ends[0]), copy_end(ends[1]);
+    const pid_t maker = getpid();
     const pid_t pid = fork();
     if (pid < 0) return errno_text(errno);
     if (pid == 0) {
-        answer_read.reset();
-        own.sending.reset();
-        // The next copy's to wait on; its sending end is this copy's to start it.
-        pending.waiting.reset();
-        for (int fd : live_copy_channels()) close(fd);
+        own.reset();
+        for (int fd : live_links) close(fd);
+        close(static_cast<int>(close_in_copy));
 #if defined(__linux__)
         prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent) _exit(1);
+        if (getppid() != maker) _exit(1);
+        // What the case leaves behind comes to the copy, which ends it.
+        prctl(PR_SET_CHILD_SUBREAPER, 1);
 #endif
-        adopt_orphans();
-        ready();
-        char byte = 0;
-        ssize_t n;
-        do {
-            n = read(own.waiting.get(), &byte, 1);
-        } while (n < 0 && errno == EINTR);
-        // Dropped before its start: the work is not this copy's to do.
-        if (n != 1) end_this_process_now(0);
-        own.waiting.reset();
-        const std::string output = work();
-        // Nothing left of the work once its output is out: the next copy
-        // starts then.
-        end_descendants();
-        const bool written = write_all(answer_write.get(), output);
-        if (pending.sending) send_start(pending.sending);
-        end_this_process_now(written ? 0 : 4);
+        CopyLink link(copy_end.get());
+        body(link);
+        _exit(0);
     }
-    own.waiting.reset();
     auto state = std::make_unique<State>();
     state->pid = pid;
-    state->answer = std::move(answer_read);
-    state->go = std::move(own.sending);
-    live_copy_channels().insert(live_copy_channels().end(), {state->answer.get(), state->go.get()});
+    state->link = std::move(own);
+    live_links.push_back(state->link.get());
     return ProcessCopy(std::move(state));
 }
 
-void ProcessCopy::start() {
-    if (!state_ || !state_->go) return;
-    // A copy that has died already takes nothing; its end says why.
-    send_start(state_->go);
-    State::forget(state_->go);
-    state_->go.reset();
+ProcessId ProcessCopy::id() const { return static_cast<ProcessId>(state_->pid); }
+
+bool ProcessCopy::send(std::string_view bytes) { return CopyLink(state_->link.get()).send(bytes); }
+
+bool ProcessCopy::receive(std::string& into) {
+    return CopyLink(state_->link.get()).receive(into);
 }
 
-void ProcessCopy::take_output(const std::function<bool(std::string_view)>& whole) {
-    if (!state_ || state_->pid <= 0 || state_->waited) return;
+std::optional<ProcessEnd> ProcessCopy::end(bool block) {
     State& s = *state_;
-    while (!s.closed && !whole(s.output) && s.read_more()) {
-    }
-}
-
-std::variant<CopyEnd, std::string> ProcessCopy::wait() {
-    if (!state_ || state_->pid <= 0 || state_->waited) return std::string("no copy to wait for");
-    State& s = *state_;
-    while (!s.closed && s.read_more()) {
-    }
-    CopyEnd out;
-    out.id = static_cast<ProcessId>(s.pid);
-    out.output = std::move(s.output);
-    s.forget_channel();
-    s.answer.reset();
+    if (s.end) return s.end;
     int status = 0;
-    while (waitpid(s.pid, &status, 0) < 0) {
-        if (errno != EINTR) return errno_text(errno);
-    }
-    s.waited = true;
-    if (WIFSIGNALED(status)) {
-        out.end.kind = ProcessEnd::Kind::signalled;
-        out.end.value = WTERMSIG(status);
+    pid_t r;
+    do {
+        r = waitpid(s.pid, &status, block ? 0 : WNOHANG);
+    } while (r < 0 && errno == EINTR);
+    if (r == 0) return std::nullopt;
+    if (r < 0) {
+        s.end = ProcessEnd{ProcessEnd::Kind::lost, 0, "the copy was lost: " + errno_text(errno)};
+    } else if (WIFSIGNALED(status)) {
+        s.end = ProcessEnd{ProcessEnd::Kind::signalled, WTERMSIG(status), {}};
     } else {
-        out.end.kind = ProcessEnd::Kind::exited;
-        out.end.value = WEXITSTATUS(status);
+        s.end = ProcessEnd{ProcessEnd::Kind::exited, WEXITSTATUS(status), {}};
     }
-    return out;
+    return s.end;
 }
 
 }  // namespace fsf::platform
