@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "linked_process.h"
 #include "last_input_file.h"
+#include "linked_process.h"
 #include "platform_text.h"
 #include "standard_streams.h"
 #include "this_process.h"
@@ -182,7 +182,6 @@ class CasePreparer {
     std::thread thread_;  // last: it starts once everything it uses is there
 };
 
-
 }  // namespace
 
 std::string timeout_reason(std::chrono::milliseconds timeout) {
@@ -216,7 +215,8 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
         std::filesystem::path scratch_dir;
         std::unique_ptr<Worker> worker;
     };
-    std::vector<Slot> slots(std::clamp<std::size_t>(settings.jobs, 1, std::max<std::size_t>(count, 1)));
+    std::vector<Slot> slots(
+        std::clamp<std::size_t>(settings.jobs, 1, std::max<std::size_t>(count, 1)));
     for (std::size_t k = 0; k < slots.size(); ++k) {
         slots[k].scratch_dir = settings.scratch_root / ("worker-" + std::to_string(k + 1));
         std::error_code ec;
@@ -265,13 +265,15 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
     };
 
     Isolation isolation = settings.isolation;
-    std::uint32_t per_worker = isolation == Isolation::process ? std::max(1u, settings.cases_per_worker) : 0;
+    std::uint32_t per_worker =
+        isolation == Isolation::process ? std::max(1u, settings.cases_per_worker) : 0;
     // Said once, when the batch gives up a fresh mode.
     auto give_up_fresh = [&](const std::string& reason) {
         if (isolation == Isolation::process) return;
         isolation = Isolation::process;
         per_worker = 1;
-        if (callbacks.notice) callbacks.notice(reason + ": every case left runs in a process of its own");
+        if (callbacks.notice)
+            callbacks.notice(reason + ": every case left runs in a process of its own");
     };
 
     Events events;
@@ -280,7 +282,8 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
     // ran: no slot tries again before one of those has ended.
     bool short_of_descriptors = false;
     auto others_running = [&] {
-        return std::any_of(slots.begin(), slots.end(), [](const Slot& s) { return s.worker != nullptr; });
+        return std::any_of(slots.begin(), slots.end(),
+                           [](const Slot& s) { return s.worker != nullptr; });
     };
     auto start_worker = [&](Slot& s) {
         auto started_process = platform::ChildProcess::start(settings.program, {kServerFlag});
@@ -288,8 +291,9 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
             if (failure->for_want_of_descriptors && others_running()) {
                 short_of_descriptors = true;
             } else if (std::optional<SlotCase> c = take_next()) {
-                finish(c->index, failed_row(c->case_.name, "the worker " + path_text(settings.program) +
-                                                                " could not be started: " + failure->reason));
+                finish(c->index,
+                       failed_row(c->case_.name, "the worker " + path_text(settings.program) +
+                                                     " could not be started: " + failure->reason));
             }
             return;
         }
@@ -297,8 +301,8 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
         w->process = std::move(std::get<std::unique_ptr<platform::ChildProcess>>(started_process));
         w->isolation = isolation;
         w->cases_left = per_worker;
-        ServerSettings told{isolation, per_worker, settings.library.value_or(std::filesystem::path()),
-                            s.scratch_dir};
+        ServerSettings told{isolation, per_worker,
+                            settings.library.value_or(std::filesystem::path()), s.scratch_dir};
         // One that cannot be told has ended already: its end comes as an event.
         w->process->send(message_bytes({Message::Kind::settings, 0, settings_body(told)}));
         w->reader = std::thread([&events, raw = w.get()] { raw->read(events); });
@@ -339,7 +343,8 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
             } else if (w.current && m.id == w.current_id && m.kind == Message::Kind::results) {
                 std::optional<CalculationResults> results = results_from_body(m.body);
                 answered(w, results ? row_for_results(w.current->case_.name, *results)
-                                    : failed_row(w.current->case_.name, "the worker's answer was cut short"));
+                                    : failed_row(w.current->case_.name,
+                                                 "the worker's answer was cut short"));
             } else if (w.current && m.id == w.current_id && m.kind == Message::Kind::failure) {
                 answered(w, failed_row(w.current->case_.name, m.body));
             }
@@ -357,13 +362,15 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
             if (stopped) {
                 finish(w.current->index, stopped_row(name, kStoppedReason));
             } else {
-                finish(w.current->index, failed_row(name, w.killed_for_time ? timeout_reason(settings.timeout)
-                                                                           : end_reason(*e.end)));
+                finish(w.current->index,
+                       failed_row(name, w.killed_for_time ? timeout_reason(settings.timeout)
+                                                          : end_reason(*e.end)));
             }
         } else if (!w.ready && !w.said_not_fresh && w.isolation == Isolation::reload && !stopped) {
-            give_up_fresh(w.killed_for_time ? "the library's unload did not end within " +
-                                                  timeout_reason(settings.timeout).substr(13)
-                                            : "the library's unload ended the worker: " + end_reason(*e.end));
+            give_up_fresh(w.killed_for_time
+                              ? "the library's unload did not end within " +
+                                    timeout_reason(settings.timeout).substr(13)
+                              : "the library's unload ended the worker: " + end_reason(*e.end));
         }
         w.reader.join();
         short_of_descriptors = false;
@@ -385,7 +392,8 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
         if (stopping()) break;
         for (Slot& s : slots) {
             if (!s.worker && !short_of_descriptors && cases_left()) start_worker(s);
-            if (s.worker && s.worker->ready && !s.worker->current && !s.worker->ending) give_case(*s.worker);
+            if (s.worker && s.worker->ready && !s.worker->current && !s.worker->ending)
+                give_case(*s.worker);
         }
         Clock::time_point until = clock.now() + std::chrono::milliseconds(100);
         for (const Slot& s : slots) {

@@ -13,8 +13,8 @@
 #include <variant>
 
 #include "calculation_case.h"
-#include "result_row.h"
 #include "case_server.h"
+#include "result_row.h"
 
 namespace fsf::batch {
 

@@ -8,8 +8,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "linked_process.h"
 #include "last_input_file.h"
+#include "linked_process.h"
 #include "output_text.h"
 #include "process_copy.h"
 
@@ -69,7 +69,9 @@ std::uint64_t get_number(std::string_view in, int bytes) {
     return value;
 }
 
-bool known_kind(char kind) { return std::string_view("SCRFNW").find(kind) != std::string_view::npos; }
+bool known_kind(char kind) {
+    return std::string_view("SCRFNW").find(kind) != std::string_view::npos;
+}
 
 template <typename T>
 std::string number_text(T value) {
@@ -121,9 +123,9 @@ Taken take_message(std::string& buffer) {
     const bool known = seen <= kMark.size() || known_kind(buffer[kMark.size()]);
     const std::uint64_t length = seen == kHeadLength ? get_number(buffer.substr(12), 4) : 0;
     if (!marked || !known || length > kLongestBody) {
-        return {std::nullopt, "the library wrote on the answer channel: " +
-                                  std::to_string(buffer.size()) + " bytes that are no answer, \"" +
-                                  terminal_text(buffer.substr(0, 40)) + "\""};
+        return {std::nullopt,
+                "the library wrote on the answer channel: " + std::to_string(buffer.size()) +
+                    " bytes that are no answer, \"" + terminal_text(buffer.substr(0, 40)) + "\""};
     }
     if (seen < kHeadLength || buffer.size() < kHeadLength + length) return {};
     Message m{static_cast<Message::Kind>(buffer[3]), get_number(buffer.substr(4), 8),
@@ -269,9 +271,8 @@ class Server {
             return {Message::Kind::failure, request.id, *problem};
         }
         CalculationResults results;
-        const std::optional<std::string> failure =
-            calculation_run(std::get<CalculationCase>(c), scratch_dir_, library_, results,
-                            InputCopy::scratch);
+        const std::optional<std::string> failure = calculation_run(
+            std::get<CalculationCase>(c), scratch_dir_, library_, results, InputCopy::scratch);
         if (platform::current_process_id() != caller) platform::end_this_process_now(0);
         if (failure) return {Message::Kind::failure, request.id, *failure};
         return {Message::Kind::results, request.id, results_body(results)};
@@ -359,7 +360,8 @@ class Server {
             ending.push_back(std::move(current));
             // Copies that have ended are reaped; what a case left behind
             // that came to this process is ended.
-            std::erase_if(ending, [](platform::ProcessCopy& c) { return c.end(false).has_value(); });
+            std::erase_if(ending,
+                          [](platform::ProcessCopy& c) { return c.end(false).has_value(); });
             std::vector<platform::ProcessId> keep;
             for (const platform::ProcessCopy& c : ending) keep.push_back(c.id());
             if (auto* copy = std::get_if<platform::ProcessCopy>(&next)) keep.push_back(copy->id());

@@ -46,7 +46,7 @@ struct ServerSettings {
     Isolation isolation = Isolation::process;
     // The cases it runs before it ends (process mode); 0 for as many as come.
     std::uint32_t cases = 0;
-    std::filesystem::path library;  // empty: the one beside the program
+    std::filesystem::path library;      // empty: the one beside the program
     std::filesystem::path scratch_dir;  // where its cases' Last_input.txt goes
 };
 

@@ -606,7 +606,8 @@ TEST(BatchProgram, ProgressIsALiveLineASummaryOrNothing) {
     EXPECT_NE(live.err.find(unreadable), std::string::npos) << live.err;
     // What the terminal shows last: the line after the last carriage return
     // or line end (a message may stand between the progress and the summary).
-    const std::string last = live.err.substr(live.err.find_last_of("\r\n", live.err.size() - 2) + 1);
+    const std::string last =
+        live.err.substr(live.err.find_last_of("\r\n", live.err.size() - 2) + 1);
     EXPECT_TRUE(last.starts_with("3 done, 1 failed, in ")) << live.err;
     EXPECT_TRUE(last.ends_with(" s\n")) << live.err;
 }

@@ -235,9 +235,7 @@ ProcessId ProcessCopy::id() const { return static_cast<ProcessId>(state_->pid); 
 
 bool ProcessCopy::send(std::string_view bytes) { return CopyLink(state_->link.get()).send(bytes); }
 
-bool ProcessCopy::receive(std::string& into) {
-    return CopyLink(state_->link.get()).receive(into);
-}
+bool ProcessCopy::receive(std::string& into) { return CopyLink(state_->link.get()).receive(into); }
 
 std::optional<ProcessEnd> ProcessCopy::end(bool block) {
     State& s = *state_;

@@ -1,0 +1,236 @@
+// A worker's child process and its channel, and the copies of this process
+// that a case server makes: what they send arrives, their ends are told
+// apart, and whatever a library's load leaves that copies would share or
+// lack is found.
+#include "process_copy.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <variant>
+
+#if !defined(_WIN32)
+#include <pthread.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#endif
+
+#include "linked_process.h"
+
+namespace fsf::platform {
+namespace {
+
+#if !defined(_WIN32)
+
+// A shell that runs `script` with the channel as fd 3.
+std::unique_ptr<ChildProcess> shell(const std::string& script) {
+    auto started = ChildProcess::start("/bin/sh", {"-c", script, "sh"});
+    if (auto* failure = std::get_if<StartFailure>(&started)) {
+        ADD_FAILURE() << failure->reason;
+        return nullptr;
+    }
+    return std::move(std::get<std::unique_ptr<ChildProcess>>(started));
+}
+
+// Everything the child sends until its end.
+std::string all_received(ChildProcess& child) {
+    std::string in;
+    while (child.receive(in)) {
+    }
+    return in;
+}
+
+TEST(LinkedProcess, WhatEachSideSendsArrivesAndTheEndIsTold) {
+    auto echo = shell("head -c 5 <&3 >&3; exit 3");
+    ASSERT_TRUE(echo);
+    EXPECT_NE(echo->id(), current_process_id());
+    ASSERT_TRUE(echo->send("hello"));
+    EXPECT_EQ(all_received(*echo), "hello");
+    const ProcessEnd end = echo->wait();
+    EXPECT_EQ(end.kind, ProcessEnd::Kind::exited);
+    EXPECT_EQ(end.value, 3);
+
+    // Its standard input is the null device, not this process's.
+    auto reads_input = shell("wc -c >&3");
+    ASSERT_TRUE(reads_input);
+    EXPECT_EQ(std::stoi(all_received(*reads_input)), 0);
+    reads_input->wait();
+}
+
+TEST(LinkedProcess, EndingTheTreeEndsAWaitingReceiveAndWhatTheChildStarted) {
+    // What the child leaves comes to this process, to be reaped here.
+    adopt_orphans();
+    // A process it started holds the channel open; its end is still told.
+    auto child = shell("sleep 600 & echo $! >&3; wait");
+    ASSERT_TRUE(child);
+    std::string in;
+    while (in.find('\n') == std::string::npos && child->receive(in)) {
+    }
+    const pid_t started = std::stoi(in);
+    std::thread ender([&] { child->end_tree(); });
+    EXPECT_FALSE(child->receive(in));
+    ender.join();
+    const ProcessEnd end = child->wait();
+    EXPECT_EQ(end.kind, ProcessEnd::Kind::signalled);
+    EXPECT_EQ(end.value, SIGKILL);
+    EXPECT_NE(signal_text(end.value).find("signal 9"), std::string::npos);
+    // In the child's group, it went with it: there is nothing left to end.
+    EXPECT_EQ(waitpid(started, nullptr, 0), started);
+}
+
+TEST(LinkedProcess, AChildThatEndsWhileItsOrphanHoldsTheChannelIsSeenToEnd) {
+    adopt_orphans();
+    auto child = shell("(sleep 600 <&- >/dev/null 2>&1 &); printf x >&3; exit 0");
+    ASSERT_TRUE(child);
+    EXPECT_EQ(all_received(*child), "x");
+    EXPECT_EQ(child->wait().kind, ProcessEnd::Kind::exited);
+    EXPECT_EQ(end_strays({}), 1u);
+}
+
+TEST(LinkedProcess, AProgramThatCannotBeStartedSaysWhy) {
+    auto started = ChildProcess::start("/nonexistent/program", {});
+    ASSERT_TRUE(std::holds_alternative<StartFailure>(started));
+    EXPECT_NE(std::get<StartFailure>(started).reason.find("No such file"), std::string::npos);
+    EXPECT_FALSE(std::get<StartFailure>(started).for_want_of_descriptors);
+}
+
+TEST(ProcessCopy, ACopyAnswersWhatItIsSentAndItsEndIsTold) {
+    int unrelated[2];
+    ASSERT_EQ(pipe(unrelated), 0);
+    auto made = ProcessCopy::make(
+        [](CopyLink& link) {
+            std::string in;
+            while (in.size() < 4 && link.receive(in)) {
+            }
+            link.send(in + " back");
+        },
+        unrelated[1]);
+    ASSERT_TRUE(std::holds_alternative<ProcessCopy>(made)) << std::get<std::string>(made);
+    ProcessCopy& copy = std::get<ProcessCopy>(made);
+    // The descriptor it was told to close is closed there: with this end
+    // closed too, the pipe is at its end.
+    close(unrelated[1]);
+    char byte;
+    EXPECT_EQ(read(unrelated[0], &byte, 1), 0);
+    close(unrelated[0]);
+    ASSERT_TRUE(copy.send("ping"));
+    std::string out;
+    while (copy.receive(out)) {
+    }
+    EXPECT_EQ(out, "ping back");
+    std::optional<ProcessEnd> end = copy.end(true);
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->kind, ProcessEnd::Kind::exited);
+    EXPECT_EQ(end->value, 0);
+
+    auto crashes = ProcessCopy::make([](CopyLink&) { raise(SIGABRT); }, -1);
+    ASSERT_TRUE(std::holds_alternative<ProcessCopy>(crashes));
+    end = std::get<ProcessCopy>(crashes).end(true);
+    EXPECT_EQ(end->kind, ProcessEnd::Kind::signalled);
+    EXPECT_EQ(end->value, SIGABRT);
+}
+
+// What a library may do while it loads, each done here between two looks
+// and undone after, and what a copy would then carry or lack.
+TEST(ProcessCopy, WhatALoadLeavesForCopiesToShareOrLackIsFound) {
+    struct Change {
+        std::string said;
+        std::function<std::function<void()>()> make;  // returns its undoing
+    };
+    static int counter = 0;
+    const std::vector<Change> table = {
+        {"started a thread",
+         [] {
+             auto* stop = new std::atomic<bool>(false);
+             auto* t = new std::thread([stop] {
+                 while (!*stop) std::this_thread::yield();
+             });
+             return [stop, t] {
+                 *stop = true;
+                 t->join();
+                 delete t;
+                 delete stop;
+             };
+         }},
+        {"opened a file",
+         [] {
+             std::FILE* f = std::tmpfile();
+             return [f] { std::fclose(f); };
+         }},
+        {"mapped shared memory",
+         [] {
+             void* m =
+                 mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+             return [m] { munmap(m, 4096); };
+         }},
+        {"registered a fork handler",
+         [] {
+             pthread_atfork(
+                 nullptr, [] { ++counter; }, nullptr);
+             return [] {};  // a fork handler stays
+         }},
+        {"changed the handling of signal 17",
+         [] {
+             struct sigaction ignore {
+             }, old{};
+             ignore.sa_handler = SIG_IGN;
+             sigaction(SIGCHLD, &ignore, &old);
+             return [old] { sigaction(SIGCHLD, &old, nullptr); };
+         }},
+        {"set a timer",
+         [] {
+             alarm(600);
+             return [] { alarm(0); };
+         }},
+        {"started a process",
+         [] {
+             const pid_t child = fork();
+             if (child == 0) {
+                 pause();
+                 _exit(0);
+             }
+             return [child] {
+                 kill(child, SIGKILL);
+                 waitpid(child, nullptr, 0);
+             };
+         }},
+    };
+    for (const Change& c : table) {
+        const auto before = process_state();
+        EXPECT_FALSE(copy_obstacle(*before, *process_state())) << "nothing done";
+        std::function<void()> undo = c.make();
+        const auto after = process_state();
+        undo();
+        std::optional<std::string> obstacle = copy_obstacle(*before, *after);
+        ASSERT_TRUE(obstacle) << c.said;
+        EXPECT_NE(obstacle->find(c.said), std::string::npos) << *obstacle;
+    }
+    // A file opened and closed again while loading leaves nothing.
+    const auto before = process_state();
+    std::fclose(std::tmpfile());
+    EXPECT_FALSE(copy_obstacle(*before, *process_state()));
+}
+
+#endif
+
+TEST(ProcessCopy, ThreadsAreCounted) {
+    const std::size_t before = threads_running();
+    std::atomic<bool> stop{false};
+    std::thread running([&] {
+        while (!stop) std::this_thread::yield();
+    });
+    EXPECT_EQ(threads_running(), before + 1);
+    stop = true;
+    running.join();
+}
+
+}  // namespace
+}  // namespace fsf::platform
