@@ -45,7 +45,7 @@ TEST(CaseServerMessages, EveryKindSurvivesTheChannelInAnyPieces) {
 TEST(CaseServerMessages, BytesThatAreNoMessageAreToldAsTheLibrarysWriting) {
     const Message ok{Message::Kind::failure, 1, "x"};
     std::string long_body = message_bytes(ok);
-    long_body[12] = '\x7f';  // a length past any message
+    long_body[15] = '\x7f';  // a length past any message
     std::string unknown_kind = message_bytes(ok);
     unknown_kind[3] = 'Z';
     for (std::string buffer : {std::string("junk\n"), std::string("G"), unknown_kind, long_body,
