@@ -9,11 +9,10 @@
 //
 // Prints one table; the status is 1 when the batch's rate at the most
 // workers is below the goal times the launcher's.
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,16 +22,15 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "batch_inputs.h"
 #include "calculation_case.h"
+#include "case_server.h"
 #include "last_input_file.h"
+#include "linked_process.h"
 #include "this_process.h"
-#include "worker.h"
-#include "worker_process.h"
-
-extern char** environ;
 
 namespace {
 
@@ -49,10 +47,10 @@ void write(const fs::path& file, const std::string& bytes) {
     out << bytes;
 }
 
-// Saved cases of every mode, and the worker command line of each.
+// Saved cases of every mode, and the message that asks a server for each.
 struct Cases {
     fs::path dir;
-    std::vector<std::vector<std::string>> worker_lines;
+    std::vector<std::string> requests;
 };
 
 Cases make_cases(int count) {
@@ -79,76 +77,52 @@ Cases make_cases(int count) {
             std::fprintf(stderr, "%s: %s\n", file.c_str(), problem->c_str());
             std::exit(2);
         }
-        out.worker_lines.push_back(fsf::batch::worker_arguments(
-            {fsf::batch::case_arguments(std::get<fsf::CalculationCase>(read)), fs::path(),
-             fs::path(STAND_IN_LIBRARY)}));
+        out.requests.push_back(fsf::batch::case_body(std::get<fsf::CalculationCase>(read)));
     }
     return out;
 }
 
-// The least a launcher does per case: spawn with the answer's pipe, wait for
-// any worker, read its answer, start the next. Each slot keeps a scratch
-// directory of its own, as the batch's workers do. Cases per second.
+// The least a launcher does per case: start a server for one case, tell it
+// its settings and the case, read its answer, wait for its end; one thread
+// per slot, each with a scratch directory of its own, as the batch's workers
+// have. Cases per second.
 double launcher_rate(const Cases& cases, unsigned workers) {
-    const std::string program = BATCH_PROGRAM;
-    struct Running {
-        int fd;
-        std::size_t slot;
-    };
-    std::map<pid_t, Running> running;
-    std::vector<std::size_t> free_slots;
-    for (std::size_t k = 0; k < workers; ++k) {
-        fs::create_directories(cases.dir / "scratch" / std::to_string(k));
-        free_slots.push_back(k);
-    }
-    std::size_t next = 0, failed = 0;
+    namespace batch = fsf::batch;
+    std::atomic<std::size_t> next{0}, failed{0};
     const auto started = Clock::now();
-    auto start = [&](std::size_t i) {
-        std::size_t slot = free_slots.back();
-        free_slots.pop_back();
-        std::vector<std::string> line = cases.worker_lines[i];
-        auto at = std::find(line.begin(), line.end(), "--scratch");
-        *(at + 1) = fsf::batch::path_argument(cases.dir / "scratch" / std::to_string(slot));
-        int fds[2];
-        if (pipe(fds) != 0) std::exit(2);
-        // The answer on descriptor 3, named after the link option as the batch
-        // names it; what the library prints goes to the standard error.
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-        posix_spawn_file_actions_adddup2(&actions, 2, 1);
-        line.push_back(fsf::batch::kLinkOption);
-        line.push_back("3," + std::to_string(getpid()));
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (std::string& a : line) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t pid = -1;
-        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
-            std::exit(2);
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        running[pid] = {fds[0], slot};
-    };
-    while (next < cases.worker_lines.size() && !free_slots.empty()) start(next++);
-    while (!running.empty()) {
-        int status = 0;
-        pid_t pid = wait(&status);
-        auto it = running.find(pid);
-        if (it == running.end()) continue;
-        char buffer[4096];
-        std::size_t got = 0;
-        for (ssize_t n; (n = read(it->second.fd, buffer, sizeof buffer)) > 0;) got += n;
-        close(it->second.fd);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || got == 0) ++failed;
-        free_slots.push_back(it->second.slot);
-        running.erase(it);
-        if (next < cases.worker_lines.size()) start(next++);
+    std::vector<std::thread> slots;
+    for (unsigned k = 0; k < workers; ++k) {
+        const fs::path scratch = cases.dir / "scratch" / std::to_string(k);
+        fs::create_directories(scratch);
+        slots.emplace_back([&, scratch] {
+            const batch::ServerSettings settings{batch::Isolation::process, 1, STAND_IN_LIBRARY,
+                                                 scratch};
+            for (std::size_t i; (i = next++) < cases.requests.size();) {
+                auto started_server =
+                    fsf::platform::ChildProcess::start(BATCH_PROGRAM, {batch::kServerFlag});
+                auto* server =
+                    std::get_if<std::unique_ptr<fsf::platform::ChildProcess>>(&started_server);
+                if (!server) std::exit(2);
+                (*server)->send(
+                    batch::message_bytes(
+                        {batch::Message::Kind::settings, 0, batch::settings_body(settings)}) +
+                    batch::message_bytes({batch::Message::Kind::run, i + 1, cases.requests[i]}));
+                std::string in;
+                batch::Taken answer;
+                while (!(answer = batch::take_message(in)).message && (*server)->receive(in)) {
+                }
+                const fsf::platform::ProcessEnd end = (*server)->wait();
+                if (!answer.message || answer.message->kind != batch::Message::Kind::results ||
+                    end.kind != fsf::platform::ProcessEnd::Kind::exited || end.value != 0) {
+                    ++failed;
+                }
+            }
+        });
     }
+    for (std::thread& t : slots) t.join();
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
-    if (failed) std::fprintf(stderr, "the launcher saw %zu failed workers\n", failed);
-    return static_cast<double>(cases.worker_lines.size()) / seconds;
+    if (failed) std::fprintf(stderr, "the launcher saw %zu failed workers\n", failed.load());
+    return static_cast<double>(cases.requests.size()) / seconds;
 }
 
 // The batch program as a user starts it, the CSV into a file.
@@ -165,7 +139,7 @@ double batch_rate(const Cases& cases, unsigned workers, unsigned cases_per_worke
         std::fprintf(stderr, "the batch ended with status %d\n", status);
         std::exit(2);
     }
-    return static_cast<double>(cases.worker_lines.size()) / seconds;
+    return static_cast<double>(cases.requests.size()) / seconds;
 }
 
 double median(std::vector<double> v) {

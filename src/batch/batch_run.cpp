@@ -184,9 +184,16 @@ class CasePreparer {
 
 }  // namespace
 
+namespace {
+
+std::string seconds_text(std::chrono::milliseconds time) {
+    return decimal_text(static_cast<double>(time.count()) / 1000.0);
+}
+
+}  // namespace
+
 std::string timeout_reason(std::chrono::milliseconds timeout) {
-    return "no results within the time limit of " +
-           decimal_text(static_cast<double>(timeout.count()) / 1000.0) +
+    return "no results within the time limit of " + seconds_text(timeout) +
            " s: the worker was killed";
 }
 
@@ -367,10 +374,18 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
                                                           : end_reason(*e.end)));
             }
         } else if (!w.ready && !w.said_not_fresh && w.isolation == Isolation::reload && !stopped) {
-            give_up_fresh(w.killed_for_time
-                              ? "the library's unload did not end within " +
-                                    timeout_reason(settings.timeout).substr(13)
-                              : "the library's unload ended the worker: " + end_reason(*e.end));
+            // Its last case has its answer: the unload after it failed.
+            const platform::ProcessEnd& end = *e.end;
+            std::string how = "the library's unload ";
+            if (w.killed_for_time) {
+                how += "did not end within the time limit of " + seconds_text(settings.timeout) +
+                       " s: the worker was killed";
+            } else if (end.kind == platform::ProcessEnd::Kind::signalled) {
+                how += "ended the worker by " + platform::signal_text(end.value);
+            } else {
+                how += "ended the worker with exit status " + std::to_string(end.value);
+            }
+            give_up_fresh(how);
         }
         w.reader.join();
         short_of_descriptors = false;

@@ -278,6 +278,25 @@ class Server {
         return {Message::Kind::results, request.id, results_body(results)};
     }
 
+    // A case's way through this program short of the library, taken on
+    // nothing: here, so that what it binds and allocates is there in every
+    // copy; in a copy while it waits for its case, so that the pages its
+    // case writes are its own before the case comes.
+    void warm_up() {
+        class NoLibrary : public CalculationLibrary {
+          public:
+            std::optional<std::string> call(LibraryCells&, char*, std::int32_t) override {
+                return std::nullopt;
+            }
+        } none;
+        CalculationResults results;
+        auto c = case_from_body(case_body(CalculationCase()));
+        (void)calculation_run(std::get<CalculationCase>(c), scratch_dir_, none, results,
+                              InputCopy::scratch);
+        std::string bytes = message_bytes({Message::Kind::results, 0, results_body(results)});
+        (void)take_message(bytes);
+    }
+
     // `count` cases (0: every one that comes) with one load of the library.
     [[noreturn]] void serve_here(std::uint32_t count) {
         for (std::uint32_t k = 0; count == 0 || k < count; ++k) {
@@ -325,9 +344,11 @@ class Server {
             send({Message::Kind::not_fresh, 0, *obstacle});
             serve_here(1);
         }
+        warm_up();
         auto make_copy = [this] {
             return platform::ProcessCopy::make(
                 [this](platform::CopyLink& link) {
+                    warm_up();
                     std::string in;
                     std::optional<Message> request =
                         next_message(in, [&](std::string& more) { return link.receive(more); });
