@@ -83,16 +83,18 @@ struct SlotCase {
 struct Worker {
     std::unique_ptr<platform::ChildProcess> process;
     Isolation isolation = Isolation::process;
-    std::uint32_t cases_left = 0;  // before it ends by itself; 0: no limit
-    bool ready = true;             // may be sent a case
-    std::optional<SlotCase> current;
-    std::uint64_t current_id = 0;
-    Clock::time_point deadline;  // of the case, or of the unload after it
+    // The cases it takes yet before it ends by itself; none: no limit.
+    std::optional<std::uint32_t> takes;
+    // Sent and not answered, in their order: the first runs, the next waits
+    // in the channel, so that the server need not wait for the batch.
+    std::deque<std::pair<std::uint64_t, SlotCase>> cases;
+    bool unloading = false;      // after a reload's answer, until it says it is ready
+    Clock::time_point deadline;  // of the first case, or of the unload
     bool killed_for_time = false;
     bool said_not_fresh = false;
-    bool ending = false;  // takes no more cases
     std::thread reader;
 
+    bool timed() const { return unloading || !cases.empty(); }
     // The messages it sends, as they come, until its end.
     void read(Events& events) {
         std::string inbox;
@@ -106,8 +108,10 @@ struct Worker {
         }
         events.push({this, std::nullopt, std::nullopt, process->wait()});
     }
-    bool running_case() const { return current.has_value(); }
 };
+
+// The cases a worker is sent ahead of the one it runs.
+constexpr std::size_t kCasesAhead = 1;
 
 // The cases read and recalled on a thread of their own, in their order and
 // a few dozen ahead of the workers, so that the thread that starts and reaps
@@ -254,11 +258,20 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
 
     CasePreparer preparer(count, callbacks.prepare, stopping);
     std::size_t next_to_start = 0;
-    auto cases_left = [&] { return next_to_start < count; };
+    // Cases sent to a worker that ended before it ran them, to be run again.
+    std::deque<SlotCase> again;
+    auto cases_left = [&] { return !again.empty() || next_to_start < count; };
     // The next case that needs a worker: an unreadable input's row is done
     // at once.
     auto take_next = [&]() -> std::optional<SlotCase> {
-        while (cases_left()) {
+        // A stop leaves the cases not begun to become stopped rows.
+        if (stopping()) return std::nullopt;
+        if (!again.empty()) {
+            SlotCase c = std::move(again.front());
+            again.pop_front();
+            return c;
+        }
+        while (next_to_start < count) {
             const std::size_t i = next_to_start++;
             BatchCase bc = preparer.take(i);
             if (callbacks.taken) callbacks.taken(bc);
@@ -272,15 +285,16 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
     };
 
     Isolation isolation = settings.isolation;
-    std::uint32_t per_worker =
-        isolation == Isolation::process ? std::max(1u, settings.cases_per_worker) : 0;
+    std::optional<std::uint32_t> per_worker;
+    if (isolation == Isolation::process) per_worker = std::max(1u, settings.cases_per_worker);
     // Said once, when the batch gives up a fresh mode.
     auto give_up_fresh = [&](const std::string& reason) {
         if (isolation == Isolation::process) return;
         isolation = Isolation::process;
         per_worker = 1;
-        if (callbacks.notice)
+        if (callbacks.notice) {
             callbacks.notice(reason + ": every case left runs in a process of its own");
+        }
     };
 
     Events events;
@@ -307,73 +321,78 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
         auto w = std::make_unique<Worker>();
         w->process = std::move(std::get<std::unique_ptr<platform::ChildProcess>>(started_process));
         w->isolation = isolation;
-        w->cases_left = per_worker;
-        ServerSettings told{isolation, per_worker,
-                            settings.library.value_or(std::filesystem::path()), s.scratch_dir};
+        w->takes = per_worker;
+        const ServerSettings told{isolation, per_worker.value_or(0),
+                                  settings.library.value_or(std::filesystem::path()),
+                                  s.scratch_dir};
         // One that cannot be told has ended already: its end comes as an event.
         w->process->send(message_bytes({Message::Kind::settings, 0, settings_body(told)}));
         w->reader = std::thread([&events, raw = w.get()] { raw->read(events); });
         s.worker = std::move(w);
     };
-    auto give_case = [&](Worker& w) {
-        std::optional<SlotCase> c = take_next();
-        if (!c) return;
-        w.current_id = ++last_id;
-        w.process->send(message_bytes({Message::Kind::run, w.current_id,
-                                       case_body(std::get<CalculationCase>(c->case_.input))}));
-        w.current = std::move(c);
-        w.ready = false;
-        w.deadline = clock.now() + settings.timeout;
+    // Each message on its own: the copies of a fork server each read one.
+    auto send_cases = [&](Worker& w) {
+        while (w.cases.size() <= kCasesAhead && w.takes != 0u) {
+            std::optional<SlotCase> c = take_next();
+            if (!c) return;
+            if (!w.timed()) w.deadline = clock.now() + settings.timeout;
+            w.process->send(message_bytes({Message::Kind::run, ++last_id,
+                                           case_body(std::get<CalculationCase>(c->case_.input))}));
+            w.cases.emplace_back(last_id, std::move(*c));
+            if (w.takes) --*w.takes;
+        }
     };
     auto answered = [&](Worker& w, ResultRow row) {
-        finish(w.current->index, std::move(row));
-        w.current.reset();
-        if (w.cases_left > 0 && --w.cases_left == 0) w.ending = true;
-        // A reload waits for the library to have gone before the next case.
-        w.ready = w.isolation != Isolation::reload;
-        if (!w.ready) w.deadline = clock.now() + settings.timeout;
+        finish(w.cases.front().second.index, std::move(row));
+        w.cases.pop_front();
+        // A reload runs its next case once the library has gone.
+        w.unloading = w.isolation == Isolation::reload;
+        w.deadline = clock.now() + settings.timeout;
     };
     auto handle = [&](Event& e, bool stopped) {
         Worker& w = *e.worker;
+        const bool running = !w.cases.empty() && !w.unloading;
         if (e.message) {
             const Message& m = *e.message;
+            const bool answer = running && m.id == w.cases.front().first;
             if (m.kind == Message::Kind::not_fresh) {
                 w.said_not_fresh = true;
-                // A fork server runs the one case it has or is sent next
-                // with the library it loaded; a reload server has ended.
-                w.cases_left = w.isolation == Isolation::fork ? 1 : 0;
-                w.ending = w.cases_left == 0;
+                // A fork server runs the one case it is sent first with the
+                // library it loaded; a reload server ends at once, its case
+                // done and none of those after it begun.
+                w.takes = w.isolation == Isolation::fork && w.cases.empty() ? 1 : 0;
                 w.isolation = Isolation::process;
                 give_up_fresh(m.body);
             } else if (m.kind == Message::Kind::ready) {
-                w.ready = true;
-            } else if (w.current && m.id == w.current_id && m.kind == Message::Kind::results) {
+                w.unloading = false;
+                w.deadline = clock.now() + settings.timeout;
+            } else if (answer && m.kind == Message::Kind::results) {
+                const std::string& name = w.cases.front().second.case_.name;
                 std::optional<CalculationResults> results = results_from_body(m.body);
-                answered(w, results ? row_for_results(w.current->case_.name, *results)
-                                    : failed_row(w.current->case_.name,
-                                                 "the worker's answer was cut short"));
-            } else if (w.current && m.id == w.current_id && m.kind == Message::Kind::failure) {
-                answered(w, failed_row(w.current->case_.name, m.body));
+                answered(w, results ? row_for_results(name, *results)
+                                    : failed_row(name, "the worker's answer was cut short"));
+            } else if (answer && m.kind == Message::Kind::failure) {
+                answered(w, failed_row(w.cases.front().second.case_.name, m.body));
             }
             return;
         }
         if (e.junk) {
-            if (w.current) answered(w, failed_row(w.current->case_.name, *e.junk));
-            w.ending = true;
+            if (running) answered(w, failed_row(w.cases.front().second.case_.name, *e.junk));
+            w.takes = 0;
             w.process->end_tree();
             return;
         }
-        // Its end: the case it was at, if any, fails with the reason.
-        if (w.current) {
-            const std::string& name = w.current->case_.name;
-            if (stopped) {
-                finish(w.current->index, stopped_row(name, kStoppedReason));
-            } else {
-                finish(w.current->index,
-                       failed_row(name, w.killed_for_time ? timeout_reason(settings.timeout)
-                                                          : end_reason(*e.end)));
-            }
-        } else if (!w.ready && !w.said_not_fresh && w.isolation == Isolation::reload && !stopped) {
+        // Its end: the case it ran fails with the reason; those after it did
+        // not run.
+        if (running) {
+            const SlotCase& c = w.cases.front().second;
+            finish(c.index, stopped
+                                ? stopped_row(c.case_.name, kStoppedReason)
+                                : failed_row(c.case_.name, w.killed_for_time
+                                                               ? timeout_reason(settings.timeout)
+                                                               : end_reason(*e.end)));
+            w.cases.pop_front();
+        } else if (w.unloading && !stopped) {
             // Its last case has its answer: the unload after it failed.
             const platform::ProcessEnd& end = *e.end;
             std::string how = "the library's unload ";
@@ -386,6 +405,9 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
                 how += "ended the worker with exit status " + std::to_string(end.value);
             }
             give_up_fresh(how);
+        }
+        for (auto c = w.cases.rbegin(); c != w.cases.rend(); ++c) {
+            again.push_front(std::move(c->second));
         }
         w.reader.join();
         short_of_descriptors = false;
@@ -407,12 +429,11 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
         if (stopping()) break;
         for (Slot& s : slots) {
             if (!s.worker && !short_of_descriptors && cases_left()) start_worker(s);
-            if (s.worker && s.worker->ready && !s.worker->current && !s.worker->ending)
-                give_case(*s.worker);
+            if (s.worker) send_cases(*s.worker);
         }
         Clock::time_point until = clock.now() + std::chrono::milliseconds(100);
         for (const Slot& s : slots) {
-            if (s.worker && !s.worker->ready) until = std::min(until, s.worker->deadline);
+            if (s.worker && s.worker->timed()) until = std::min(until, s.worker->deadline);
         }
         std::deque<Event> news = events.take(clock.real(until));
         clock.waited_until(until);
@@ -421,9 +442,9 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
         const Clock::time_point now = clock.now();
         for (Slot& s : slots) {
             Worker* w = s.worker.get();
-            if (w && !w->ready && !w->killed_for_time && now >= w->deadline) {
+            if (w && w->timed() && !w->killed_for_time && now >= w->deadline) {
                 w->killed_for_time = true;
-                w->ending = true;
+                w->takes = 0;
                 w->process->end_tree();
             }
         }
@@ -436,7 +457,8 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
     while (others_running()) {
         for (Event& e : events.take(Clock::now() + std::chrono::milliseconds(100))) handle(e, true);
     }
-    while (cases_left()) {
+    for (SlotCase& c : again) finish(c.index, stopped_row(c.case_.name, kStoppedReason));
+    while (next_to_start < count) {
         const std::size_t i = next_to_start++;
         finish(i, stopped_row(preparer.take(i).name, kStoppedReason));
     }

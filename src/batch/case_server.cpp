@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <iostream>
 #include <type_traits>
 #include <vector>
@@ -281,8 +282,9 @@ class Server {
     // A case's way through this program short of the library, taken on
     // nothing: here, so that what it binds and allocates is there in every
     // copy; in a copy while it waits for its case, so that the pages its
-    // case writes are its own before the case comes.
-    void warm_up() {
+    // case writes are its own before the case comes. Only here is
+    // Last_input.txt written: the case before a copy's may be writing it.
+    void warm_up(bool with_file) {
         class NoLibrary : public CalculationLibrary {
           public:
             std::optional<std::string> call(LibraryCells&, char*, std::int32_t) override {
@@ -290,9 +292,13 @@ class Server {
             }
         } none;
         CalculationResults results;
-        auto c = case_from_body(case_body(CalculationCase()));
-        (void)calculation_run(std::get<CalculationCase>(c), scratch_dir_, none, results,
-                              InputCopy::scratch);
+        const CalculationCase c = std::get<CalculationCase>(case_from_body(case_body({})));
+        if (with_file) {
+            (void)calculation_run(c, scratch_dir_, none, results, InputCopy::scratch);
+        } else {
+            results.INTSTR = c.compose_intstr();
+            (void)last_input_contents(c, results.INTSTR);
+        }
         std::string bytes = message_bytes({Message::Kind::results, 0, results_body(results)});
         (void)take_message(bytes);
     }
@@ -332,8 +338,11 @@ class Server {
     }
 
     // The library loaded once, here, and never called here: each case runs
-    // in a copy of this process made for it, the next copy made while the
-    // case before it runs.
+    // in a copy of this process made for it while the case before it runs.
+    // A copy reads its case from the batch itself once started, tells this
+    // process which it took, answers the batch itself and starts the next
+    // copy: from one case to the next nothing waits for this process, which
+    // only fails the case of a copy that ended badly.
     [[noreturn]] void serve_in_copies() {
         const auto before = platform::process_state();
         // A library that cannot be loaded fails each case with the reason.
@@ -344,70 +353,59 @@ class Server {
             send({Message::Kind::not_fresh, 0, *obstacle});
             serve_here(1);
         }
-        warm_up();
-        auto make_copy = [this] {
-            return platform::ProcessCopy::make(
-                [this](platform::CopyLink& link) {
-                    warm_up();
-                    std::string in;
-                    std::optional<Message> request =
-                        next_message(in, [&](std::string& more) { return link.receive(more); });
-                    if (!request) return;
-                    const Message answer = run_here(*request);
-                    std::fflush(stdout);
-                    std::fflush(stderr);
-                    // The answer first: whatever the library left running
-                    // may end this copy any moment after.
-                    link.send(message_bytes(answer));
-                    platform::end_descendants();
-                },
-                channel_.native());
+        warm_up(true);
+        platform::CopyMaker maker;
+        auto make_copy = [&] {
+            return maker.make([this] { warm_up(false); },
+                              [this](platform::CopyLink& link) {
+                                  std::optional<Message> request = next_request();
+                                  if (!request) return;
+                                  link.send(message_bytes({Message::Kind::run, request->id, {}}));
+                                  send(run_here(*request));
+                                  link.start_next();
+                                  platform::end_descendants();
+                              });
         };
-        std::variant<platform::ProcessCopy, std::string> next = make_copy();
-        std::vector<platform::ProcessCopy> ending;
+        // Two made ahead: making one takes longer than a case.
+        std::deque<std::variant<platform::ProcessCopy, std::string>> ahead;
+        auto start_first = [&] {
+            while (ahead.size() < 2) ahead.push_back(make_copy());
+            if (auto* copy = std::get_if<platform::ProcessCopy>(&ahead.front())) copy->start();
+        };
+        start_first();
         for (;;) {
-            std::optional<Message> request = next_request();
-            if (!request) platform::end_this_process_now(0);
+            auto next = std::move(ahead.front());
+            ahead.pop_front();
             if (auto* reason = std::get_if<std::string>(&next)) {
+                // No copy to take the next case: it fails here.
+                std::optional<Message> request = next_request();
+                if (!request) platform::end_this_process_now(0);
                 send({Message::Kind::failure, request->id,
                       "no copy of the worker could be made for the case: " + *reason});
-                next = make_copy();
+                start_first();
                 continue;
             }
-            platform::ProcessCopy current = std::move(std::get<platform::ProcessCopy>(next));
-            current.send(message_bytes(*request));
-            next = make_copy();
-            send(answer_of_copy(current, request->id));
-            ending.push_back(std::move(current));
-            // Copies that have ended are reaped; what a case left behind
-            // that came to this process is ended.
-            std::erase_if(ending,
-                          [](platform::ProcessCopy& c) { return c.end(false).has_value(); });
+            platform::ProcessCopy& current = std::get<platform::ProcessCopy>(next);
+            std::string notes;
+            std::optional<Message> took =
+                next_message(notes, [&](std::string& in) { return current.receive(in); });
+            while (ahead.size() < 2) ahead.push_back(make_copy());
+            const platform::ProcessEnd end = *current.end(true);
+            // A copy that took no case found the batch gone.
+            if (!took) platform::end_this_process_now(0);
+            // The batch takes a case's first answer only: this one, for a copy
+            // that ended badly after its answer, is left unread.
+            if (end.kind != platform::ProcessEnd::Kind::exited || end.value != 0) {
+                send({Message::Kind::failure, took->id, end_reason(end)});
+            }
+            // Started already by a copy that answered; here for one that did not.
+            start_first();
             std::vector<platform::ProcessId> keep;
-            for (const platform::ProcessCopy& c : ending) keep.push_back(c.id());
-            if (auto* copy = std::get_if<platform::ProcessCopy>(&next)) keep.push_back(copy->id());
+            for (auto& a : ahead) {
+                if (auto* copy = std::get_if<platform::ProcessCopy>(&a)) keep.push_back(copy->id());
+            }
             platform::end_strays(keep);
         }
-    }
-
-    // The copy's answer, or why it gave none.
-    static Message answer_of_copy(platform::ProcessCopy& copy, std::uint64_t id) {
-        std::string in;
-        for (;;) {
-            Taken taken = take_message(in);
-            if (taken.message && taken.message->id == id &&
-                (taken.message->kind == Message::Kind::results ||
-                 taken.message->kind == Message::Kind::failure)) {
-                return *taken.message;
-            }
-            if (taken.junk) return {Message::Kind::failure, id, *taken.junk};
-            if (taken.message) {
-                return {Message::Kind::failure, id,
-                        "the library wrote on the answer channel: a message that is no answer"};
-            }
-            if (!copy.receive(in)) break;
-        }
-        return {Message::Kind::failure, id, end_reason(*copy.end(true))};
     }
 
     platform::ParentChannel& channel_;

@@ -35,37 +35,55 @@ std::shared_ptr<const ProcessState> process_state();
 // loading").
 std::optional<std::string> copy_obstacle(const ProcessState& before, const ProcessState& after);
 
-// The copy's side of its link with the process that made it.
+// The copy's side: its link with the process that made it, and the start of
+// the copy made after it.
 class CopyLink {
   public:
-    // Waits for what the maker sends and appends it to `into`; false at the
-    // link's end.
-    bool receive(std::string& into);
-    // Sends all of `bytes`; false when they cannot be sent.
+    CopyLink(int link, int start_next) : link_(link), start_next_(start_next) {}
+    // Sends all of `bytes` to the maker; false when they cannot be sent.
     bool send(std::string_view bytes);
-    explicit CopyLink(int channel) : channel_(channel) {}
+    // Lets the copy made after this one run: its case follows at once,
+    // without waiting for the maker to notice this one's end.
+    void start_next();
 
   private:
-    int channel_;
+    int link_, start_next_;
 };
 
-// A copy of this process that runs `body` and then ends at once, with exit
-// status 0 (no exit handlers, no libraries unloaded). The copy ends when this
-// process does; it holds nothing of the channels of the copies made before
-// it, nor `close_in_copy`.
+class ProcessCopy;
+
+// Makes copies of this process one after the other, each of which holds the
+// start of the next; a copy holds nothing of the links of the copies made
+// before it.
+class CopyMaker {
+  public:
+    CopyMaker();
+    ~CopyMaker();
+    CopyMaker(const CopyMaker&) = delete;
+    CopyMaker& operator=(const CopyMaker&) = delete;
+    // A copy that runs `ready` at once, then waits for its start, runs `body`
+    // and ends at once with exit status 0 (no exit handlers, no libraries
+    // unloaded). It ends when this process does. The reason when no copy can
+    // be made.
+    std::variant<ProcessCopy, std::string> make(const std::function<void()>& ready,
+                                                const std::function<void(CopyLink&)>& body);
+
+    struct State;
+
+  private:
+    std::unique_ptr<State> state_;
+};
+
 class ProcessCopy {
   public:
-    // The reason when no copy can be made.
-    static std::variant<ProcessCopy, std::string> make(const std::function<void(CopyLink&)>& body,
-                                                       std::intptr_t close_in_copy);
     ProcessCopy(ProcessCopy&& other) noexcept;
     ProcessCopy& operator=(ProcessCopy&& other) noexcept;
     // A copy not waited for is ended and reaped.
     ~ProcessCopy();
 
     ProcessId id() const;
-    // Sends all of `bytes` to the copy; false once it has gone.
-    bool send(std::string_view bytes);
+    // Lets the copy run its body; once is enough, more does no harm.
+    void start();
     // Waits until the copy sends something and appends it to `into`; false
     // once the copy has closed its end (or ended).
     bool receive(std::string& into);
@@ -73,9 +91,9 @@ class ProcessCopy {
     std::optional<ProcessEnd> end(bool block);
 
     struct State;
+    explicit ProcessCopy(std::unique_ptr<State> state);
 
   private:
-    explicit ProcessCopy(std::unique_ptr<State> state);
     std::unique_ptr<State> state_;
 };
 

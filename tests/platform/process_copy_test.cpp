@@ -102,38 +102,47 @@ TEST(LinkedProcess, AProgramThatCannotBeStartedSaysWhy) {
     EXPECT_FALSE(std::get<StartFailure>(started).for_want_of_descriptors);
 }
 
-TEST(ProcessCopy, ACopyAnswersWhatItIsSentAndItsEndIsTold) {
-    int unrelated[2];
-    ASSERT_EQ(pipe(unrelated), 0);
-    auto made = ProcessCopy::make(
-        [](CopyLink& link) {
-            std::string in;
-            while (in.size() < 4 && link.receive(in)) {
-            }
-            link.send(in + " back");
-        },
-        unrelated[1]);
-    ASSERT_TRUE(std::holds_alternative<ProcessCopy>(made)) << std::get<std::string>(made);
-    ProcessCopy& copy = std::get<ProcessCopy>(made);
-    // The descriptor it was told to close is closed there: with this end
-    // closed too, the pipe is at its end.
-    close(unrelated[1]);
-    char byte;
-    EXPECT_EQ(read(unrelated[0], &byte, 1), 0);
-    close(unrelated[0]);
-    ASSERT_TRUE(copy.send("ping"));
-    std::string out;
-    while (copy.receive(out)) {
+TEST(ProcessCopy, CopiesRunOnceStartedEachStartingTheNextAndTheirEndsAreTold) {
+    CopyMaker maker;
+    // Each copy says whether it was readied before it ran, and starts the
+    // one made after it.
+    auto make = [&](const std::string& name) {
+        static bool readied = false;
+        auto made = maker.make([] { readied = true; },
+                               [name](CopyLink& link) {
+                                   link.send(name + (readied ? " readied" : " unready"));
+                                   link.start_next();
+                               });
+        EXPECT_TRUE(std::holds_alternative<ProcessCopy>(made)) << std::get<std::string>(made);
+        return std::move(std::get<ProcessCopy>(made));
+    };
+    ProcessCopy first = make("first");
+    ProcessCopy second = make("second");
+    ProcessCopy third = make("third");
+    EXPECT_NE(first.id(), second.id());
+    // Only the first is started here: the others follow it.
+    first.start();
+    for (auto* copy : {&first, &second, &third}) {
+        std::string out;
+        while (copy->receive(out)) {
+        }
+        EXPECT_TRUE(out.ends_with(" readied")) << out;
+        std::optional<ProcessEnd> end = copy->end(true);
+        ASSERT_TRUE(end);
+        EXPECT_EQ(end->kind, ProcessEnd::Kind::exited);
+        EXPECT_EQ(end->value, 0);
     }
-    EXPECT_EQ(out, "ping back");
-    std::optional<ProcessEnd> end = copy.end(true);
-    ASSERT_TRUE(end);
-    EXPECT_EQ(end->kind, ProcessEnd::Kind::exited);
-    EXPECT_EQ(end->value, 0);
 
-    auto crashes = ProcessCopy::make([](CopyLink&) { raise(SIGABRT); }, -1);
-    ASSERT_TRUE(std::holds_alternative<ProcessCopy>(crashes));
-    end = std::get<ProcessCopy>(crashes).end(true);
+    // One never started runs nothing; a second start does no harm.
+    ProcessCopy crashes = [&] {
+        auto made = maker.make([] {}, [](CopyLink&) { raise(SIGABRT); });
+        return std::move(std::get<ProcessCopy>(made));
+    }();
+    ProcessCopy idle = make("idle");
+    EXPECT_FALSE(idle.end(false));
+    crashes.start();
+    crashes.start();
+    std::optional<ProcessEnd> end = crashes.end(true);
     EXPECT_EQ(end->kind, ProcessEnd::Kind::signalled);
     EXPECT_EQ(end->value, SIGABRT);
 }

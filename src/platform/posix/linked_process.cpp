@@ -34,9 +34,10 @@ namespace {
 // streams, which the child keeps for what it prints.
 constexpr int kChannel = 3;
 
-// Appends what one read of `fd` gives; 0 at the end, -1 with errno set.
+// Appends what one read of `fd` gives: one message, as the other side sent
+// it; 0 at the end, -1 with errno set.
 ssize_t read_into(int fd, std::string& into, int flags = 0) {
-    char buffer[4096];
+    char buffer[1 << 16];
     for (;;) {
         const ssize_t n = recv(fd, buffer, sizeof buffer, flags);
         if (n < 0 && errno == EINTR) continue;
@@ -101,9 +102,10 @@ std::variant<std::unique_ptr<ChildProcess>, StartFailure> ChildProcess::start(
     auto failure = [](int error) {
         return StartFailure{errno_text(error), error == EMFILE || error == ENFILE};
     };
-    // Close-on-exec, so that no other child holds it open.
+    // Close-on-exec, so that no other child holds it open. Each message
+    // arrives whole and alone: the copies of a case server each take one.
     int ends[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return failure(errno);
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return failure(errno);
     OwnedHandle own(ends[0]), child_end(ends[1]);
     // Moved off the child's number, where a copy onto itself would keep its
     // close-on-exec on some systems.

@@ -150,20 +150,11 @@ std::optional<std::string> copy_obstacle(const ProcessState& before, const Proce
     return std::nullopt;
 }
 
-bool CopyLink::receive(std::string& into) {
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = read(channel_, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        into.append(buffer, static_cast<std::size_t>(n));
-        return true;
-    }
-}
+namespace {
 
-bool CopyLink::send(std::string_view bytes) {
+bool send_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
-        const ssize_t n = ::send(channel_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         bytes.remove_prefix(static_cast<std::size_t>(n));
@@ -171,22 +162,44 @@ bool CopyLink::send(std::string_view bytes) {
     return true;
 }
 
-namespace {
+// A start sent to a copy that has ended already does nothing.
+void send_start(int fd) {
+    const char byte = 's';
+    while (send(fd, &byte, 1, MSG_NOSIGNAL) < 0 && errno == EINTR) {
+    }
+}
 
-// This process's ends of the links of the copies alive: a copy made later
-// closes them, so that it holds nothing of another copy's.
-std::vector<int> live_links;
+struct StartPipe {
+    OwnedHandle wait, start;
+};
+
+std::optional<StartPipe> start_pipe() {
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return std::nullopt;
+    return StartPipe{OwnedHandle(ends[0]), OwnedHandle(ends[1])};
+}
 
 }  // namespace
 
+bool CopyLink::send(std::string_view bytes) { return send_all(link_, bytes); }
+
+void CopyLink::start_next() { send_start(start_next_); }
+
+struct CopyMaker::State {
+    std::optional<StartPipe> next;  // the start of the copy made next
+    std::vector<int> live;          // this process's ends of the live copies' links and starts
+};
+
 struct ProcessCopy::State {
     pid_t pid = -1;
-    OwnedHandle link;
+    OwnedHandle link, start;
+    std::vector<int>* live = nullptr;
     std::optional<ProcessEnd> end;
 
     ~State() {
-        live_links.erase(std::remove(live_links.begin(), live_links.end(), link.get()),
-                         live_links.end());
+        if (live) {
+            std::erase_if(*live, [&](int fd) { return fd == link.get() || fd == start.get(); });
+        }
         if (pid > 0 && !end) {
             kill(pid, SIGKILL);
             while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
@@ -195,47 +208,74 @@ struct ProcessCopy::State {
     }
 };
 
+CopyMaker::CopyMaker() : state_(std::make_unique<State>()) {}
+CopyMaker::~CopyMaker() = default;
+
 ProcessCopy::ProcessCopy(std::unique_ptr<State> state) : state_(std::move(state)) {}
 ProcessCopy::ProcessCopy(ProcessCopy&& other) noexcept = default;
 ProcessCopy& ProcessCopy::operator=(ProcessCopy&& other) noexcept = default;
 ProcessCopy::~ProcessCopy() = default;
 
-std::variant<ProcessCopy, std::string> ProcessCopy::make(const std::function<void(CopyLink&)>& body,
-                                                         std::intptr_t close_in_copy) {
-    // A socket, so that what is sent to a copy that has died already fails
-    // without the signal that a pipe would raise.
+std::variant<ProcessCopy, std::string> CopyMaker::make(const std::function<void()>& ready,
+                                                       const std::function<void(CopyLink&)>& body) {
+    State& s = *state_;
+    // Its own start was made with the copy before it, which holds the other
+    // end; the start of the copy after it is made now, for it to hold.
+    if (!s.next) s.next = start_pipe();
+    std::optional<StartPipe> following = start_pipe();
     int ends[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return errno_text(errno);
+    if (!s.next || !following || socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
+        return errno_text(errno);
+    }
     OwnedHandle own(ends[0]), copy_end(ends[1]);
+    StartPipe start = std::move(*s.next);
+    s.next = std::move(following);
     const pid_t maker = getpid();
     const pid_t pid = fork();
     if (pid < 0) return errno_text(errno);
     if (pid == 0) {
-        own.reset();
-        for (int fd : live_links) close(fd);
-        close(static_cast<int>(close_in_copy));
+        for (int fd : s.live) close(fd);
 #if defined(__linux__)
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != maker) _exit(1);
         // What the case leaves behind comes to the copy, which ends it.
         prctl(PR_SET_CHILD_SUBREAPER, 1);
 #endif
-        CopyLink link(copy_end.get());
-        body(link);
+        ready();
+        char byte = 0;
+        ssize_t n;
+        do {
+            n = read(start.wait.get(), &byte, 1);
+        } while (n < 0 && errno == EINTR);
+        if (n == 1) {
+            CopyLink link(copy_end.get(), s.next->start.get());
+            body(link);
+        }
         _exit(0);
     }
-    auto state = std::make_unique<State>();
+    auto state = std::make_unique<ProcessCopy::State>();
     state->pid = pid;
     state->link = std::move(own);
-    live_links.push_back(state->link.get());
+    state->start = std::move(start.start);
+    state->live = &s.live;
+    s.live.insert(s.live.end(), {state->link.get(), state->start.get()});
     return ProcessCopy(std::move(state));
 }
 
 ProcessId ProcessCopy::id() const { return static_cast<ProcessId>(state_->pid); }
 
-bool ProcessCopy::send(std::string_view bytes) { return CopyLink(state_->link.get()).send(bytes); }
+void ProcessCopy::start() { send_start(state_->start.get()); }
 
-bool ProcessCopy::receive(std::string& into) { return CopyLink(state_->link.get()).receive(into); }
+bool ProcessCopy::receive(std::string& into) {
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(state_->link.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        into.append(buffer, static_cast<std::size_t>(n));
+        return true;
+    }
+}
 
 std::optional<ProcessEnd> ProcessCopy::end(bool block) {
     State& s = *state_;
