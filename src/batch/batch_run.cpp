@@ -88,6 +88,8 @@ struct Worker {
     // Sent and not answered, in their order: the first runs, the next waits
     // in the channel, so that the server need not wait for the batch.
     std::deque<std::pair<std::uint64_t, SlotCase>> cases;
+    // Of the cases sent, how many it runs yet; none: all of them.
+    std::optional<std::size_t> runs;
     bool unloading = false;      // after a reload's answer, until it says it is ready
     Clock::time_point deadline;  // of the first case, or of the unload
     bool killed_for_time = false;
@@ -264,14 +266,13 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
     // The next case that needs a worker: an unreadable input's row is done
     // at once.
     auto take_next = [&]() -> std::optional<SlotCase> {
-        // A stop leaves the cases not begun to become stopped rows.
-        if (stopping()) return std::nullopt;
-        if (!again.empty()) {
+        if (!again.empty() && !stopping()) {
             SlotCase c = std::move(again.front());
             again.pop_front();
             return c;
         }
-        while (next_to_start < count) {
+        // A stop leaves the cases not begun to become stopped rows.
+        while (next_to_start < count && !stopping()) {
             const std::size_t i = next_to_start++;
             BatchCase bc = preparer.take(i);
             if (callbacks.taken) callbacks.taken(bc);
@@ -345,13 +346,14 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
     auto answered = [&](Worker& w, ResultRow row) {
         finish(w.cases.front().second.index, std::move(row));
         w.cases.pop_front();
+        if (w.runs) --*w.runs;
         // A reload runs its next case once the library has gone.
         w.unloading = w.isolation == Isolation::reload;
         w.deadline = clock.now() + settings.timeout;
     };
     auto handle = [&](Event& e, bool stopped) {
         Worker& w = *e.worker;
-        const bool running = !w.cases.empty() && !w.unloading;
+        const bool running = !w.cases.empty() && !w.unloading && w.runs != 0u;
         if (e.message) {
             const Message& m = *e.message;
             const bool answer = running && m.id == w.cases.front().first;
@@ -360,7 +362,9 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
                 // A fork server runs the one case it is sent first with the
                 // library it loaded; a reload server ends at once, its case
                 // done and none of those after it begun.
-                w.takes = w.isolation == Isolation::fork && w.cases.empty() ? 1 : 0;
+                const bool fork = w.isolation == Isolation::fork;
+                w.takes = fork && w.cases.empty() ? 1 : 0;
+                if (!w.cases.empty()) w.runs = fork ? 1 : 0;
                 w.isolation = Isolation::process;
                 give_up_fresh(m.body);
             } else if (m.kind == Message::Kind::ready) {
