@@ -16,11 +16,14 @@
 #include "comparison_files.h"
 #include "csv.h"
 #include "item_reader.h"
+#include "linked_process.h"
 #include "output_text.h"
 #include "platform_text.h"
 #include "replace_file.h"
+#include "standard_streams.h"
 #include "temporary_directory.h"
 #include "text_operations.h"
+#include "this_process.h"
 
 namespace fsf::batch {
 
@@ -271,6 +274,23 @@ void keep_stopped_results(ResultsFile& file, const fs::path& output, ErrorLog& l
 }
 
 }  // namespace
+
+unsigned workers_within_open_file_limit(unsigned wanted) {
+    wanted = std::max(1u, wanted);
+    const std::optional<std::size_t> room = platform::open_file_room();
+    if (!room) return wanted;
+    // Kept free for what the batch opens besides its workers: an input being
+    // read, the results file, the baseline, the lists of processes.
+    constexpr std::size_t kReserve = 16;
+    const std::size_t left = *room > kReserve + 1 ? *room - kReserve - 1 : 0;
+    const std::size_t workers = left / platform::ChildProcess::descriptors_held();
+    return static_cast<unsigned>(std::clamp<std::size_t>(workers, 1, wanted));
+}
+
+void prepare_batch_process() {
+    platform::standard_output_as_bytes();
+    platform::adopt_orphans();
+}
 
 int batch_program(const BatchOptions& options, const fs::path& program, std::ostream& out,
                   std::ostream& err, const std::atomic<int>* stop) {

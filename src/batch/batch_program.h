@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "case_server.h"
 #include "shards.h"
 #include "tolerances.h"
-#include "case_server.h"
 
 namespace fsf::batch {
 
@@ -76,5 +76,14 @@ constexpr int stopped_status(int signal_number) { return 128 + signal_number; }
 // NAME.2.partial and so on where that is taken), naming it on `err`.
 int batch_program(const BatchOptions& options, const std::filesystem::path& program,
                   std::ostream& out, std::ostream& err, const std::atomic<int>* stop);
+
+// How many workers may run at once when `wanted` are asked for: no more than
+// the descriptors left allow, so that no good case fails for want of them.
+unsigned workers_within_open_file_limit(unsigned wanted);
+
+// Set-up of the batch program itself before its first worker: its output
+// written byte for byte; on Linux it adopts what the workers' processes
+// leave behind, so that it can end them.
+void prepare_batch_process();
 
 }  // namespace fsf::batch

@@ -11,11 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "cases_ahead.h"
 #include "last_input_file.h"
 #include "linked_process.h"
 #include "platform_text.h"
-#include "standard_streams.h"
-#include "this_process.h"
 
 namespace fsf::batch {
 
@@ -115,79 +114,6 @@ struct Worker {
 // The cases a worker is sent ahead of the one it runs.
 constexpr std::size_t kCasesAhead = 1;
 
-// The cases read and recalled on a thread of their own, in their order and
-// a few dozen ahead of the workers, so that the thread that starts and reaps
-// the workers does little else: a slot that comes free gets its next worker
-// at once.
-class CasePreparer {
-  public:
-    CasePreparer(std::size_t count, const std::function<BatchCase(std::size_t)>& prepare,
-                 const std::function<bool()>& stopping)
-        : prepare_(prepare), thread_([this, count, stopping] {
-              for (std::size_t i = 0; i < count; ++i) {
-                  {
-                      std::unique_lock<std::mutex> lock(mutex_);
-                      room_.wait(lock, [&] { return quit_ || ready_.size() < kAhead; });
-                      if (quit_) return;
-                  }
-                  // A stop leaves the rest to take(): stopped rows need only
-                  // their names.
-                  if (stopping()) return finish();
-                  BatchCase bc = prepare_(i);
-                  {
-                      std::lock_guard<std::mutex> lock(mutex_);
-                      ready_.push_back(std::move(bc));
-                  }
-                  filled_.notify_one();
-              }
-              finish();
-          }) {}
-    ~CasePreparer() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            quit_ = true;
-        }
-        room_.notify_all();
-        thread_.join();
-    }
-    CasePreparer(const CasePreparer&) = delete;
-    CasePreparer& operator=(const CasePreparer&) = delete;
-
-    // Case `index`, taken in order from 0.
-    BatchCase take(std::size_t index) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        filled_.wait(lock, [&] { return !ready_.empty() || done_; });
-        if (ready_.empty()) {
-            // Not prepared, since the batch stops: prepared here, which then
-            // gives the name only.
-            lock.unlock();
-            return prepare_(index);
-        }
-        BatchCase bc = std::move(ready_.front());
-        ready_.pop_front();
-        lock.unlock();
-        room_.notify_one();
-        return bc;
-    }
-
-  private:
-    static constexpr std::size_t kAhead = 64;
-    void finish() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            done_ = true;
-        }
-        filled_.notify_all();
-    }
-
-    std::function<BatchCase(std::size_t)> prepare_;
-    std::mutex mutex_;
-    std::condition_variable filled_, room_;
-    std::deque<BatchCase> ready_;
-    bool quit_ = false, done_ = false;
-    std::thread thread_;  // last: it starts once everything it uses is there
-};
-
 }  // namespace
 
 namespace {
@@ -201,23 +127,6 @@ std::string seconds_text(std::chrono::milliseconds time) {
 std::string timeout_reason(std::chrono::milliseconds timeout) {
     return "no results within the time limit of " + seconds_text(timeout) +
            " s: the worker was killed";
-}
-
-unsigned workers_within_open_file_limit(unsigned wanted) {
-    wanted = std::max(1u, wanted);
-    const std::optional<std::size_t> room = platform::open_file_room();
-    if (!room) return wanted;
-    // Kept free for what the batch opens besides its workers: an input being
-    // read, the results file, the baseline, the lists of processes.
-    constexpr std::size_t kReserve = 16;
-    const std::size_t left = *room > kReserve + 1 ? *room - kReserve - 1 : 0;
-    const std::size_t workers = left / platform::ChildProcess::descriptors_held();
-    return static_cast<unsigned>(std::clamp<std::size_t>(workers, 1, wanted));
-}
-
-void prepare_batch_process() {
-    platform::standard_output_as_bytes();
-    platform::adopt_orphans();
 }
 
 void run_batch(std::size_t count, const BatchSettings& settings, const BatchCallbacks& callbacks) {

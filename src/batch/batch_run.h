@@ -75,15 +75,6 @@ std::string timeout_reason(std::chrono::milliseconds timeout);
 // The reason of a row of a case that the batch was stopped before it ended.
 inline constexpr std::string_view kStoppedReason = "the batch was stopped before this case ended";
 
-// How many workers may run at once when `wanted` are asked for: no more than
-// the descriptors left allow, so that no good case fails for want of them.
-unsigned workers_within_open_file_limit(unsigned wanted);
-
-// Set-up of the batch program itself before its first worker: its output
-// written byte for byte; on Linux it adopts what the workers' processes
-// leave behind, so that it can end them.
-void prepare_batch_process();
-
 void run_batch(std::size_t count, const BatchSettings& settings, const BatchCallbacks& callbacks);
 
 }  // namespace fsf::batch
