@@ -366,7 +366,8 @@ class Server {
                                   platform::end_descendants();
                               });
         };
-        // Two made ahead: making one takes longer than a case.
+        // Two made ahead: making one takes longer than a case, and the next
+        // is made only once the one before has ended.
         std::deque<std::variant<platform::ProcessCopy, std::string>> ahead;
         auto start_first = [&] {
             while (ahead.size() < 2) ahead.push_back(make_copy());
@@ -386,11 +387,18 @@ class Server {
                 continue;
             }
             platform::ProcessCopy& current = std::get<platform::ProcessCopy>(next);
+            // Woken only by the copy's end: which case it took waits on the
+            // link meanwhile. What the case left behind that came to this
+            // process is ended first: it might hold the link open.
+            const platform::ProcessEnd end = *current.end(true);
+            std::vector<platform::ProcessId> keep;
+            for (auto& a : ahead) {
+                if (auto* copy = std::get_if<platform::ProcessCopy>(&a)) keep.push_back(copy->id());
+            }
+            platform::end_strays(keep);
             std::string notes;
             std::optional<Message> took =
                 next_message(notes, [&](std::string& in) { return current.receive(in); });
-            while (ahead.size() < 2) ahead.push_back(make_copy());
-            const platform::ProcessEnd end = *current.end(true);
             // A copy that took no case found the batch gone.
             if (!took) platform::end_this_process_now(0);
             // The batch takes a case's first answer only: this one, for a copy
@@ -400,11 +408,6 @@ class Server {
             }
             // Started already by a copy that answered; here for one that did not.
             start_first();
-            std::vector<platform::ProcessId> keep;
-            for (auto& a : ahead) {
-                if (auto* copy = std::get_if<platform::ProcessCopy>(&a)) keep.push_back(copy->id());
-            }
-            platform::end_strays(keep);
         }
     }
 

@@ -22,6 +22,7 @@
 #include "batch_program.h"
 #include "batch_run.h"
 #include "batch_test_support.h"
+#include "sanitizers.h"
 #include "calculation_library.h"
 
 namespace fsf::batch {
@@ -503,7 +504,9 @@ TEST(BatchFaults, CasesWaitForDescriptorsRatherThanFailForWantOfThem) {
 
     // With no descriptors for even one worker, and none running that could
     // give any back, the case fails with the reason, and the batch ends. (Four:
-    // the standard streams and the case read; a worker takes two.)
+    // the standard streams and the case read; a worker takes two. The
+    // sanitizers' own runtime cannot work within so few.)
+    if (fsf::test::kUnderAddressSanitizer) return;
     ProgramRun none =
         run_program({(dir / "cases" / "slow_10.txt").string(), "--library", CRASH_LIBRARY},
                     dir.path(), "prlimit --nofile=4 ");
