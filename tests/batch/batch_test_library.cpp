@@ -35,6 +35,36 @@
 //  - BATCH_TEST_LOAD_FILE: loading opens a file that stays open;
 //  - BATCH_TEST_STAYS: a stateful library that stays in the process when it
 //    is unloaded.
+//
+// And builds that are wrong in ways that a copy of a loaded worker, or a
+// worker that unloads its library, meets and a process per case does not:
+//  - BATCH_TEST_REAPS_CHILDREN: loading sets a handler of SIGCHLD that reaps
+//    every child of the process, whoever waits for it;
+//  - BATCH_TEST_IGNORES_CHILDREN: loading sets SIGCHLD to be ignored, so
+//    that no child of the process can be waited for;
+//  - BATCH_TEST_ALARM: loading arms an alarm of two seconds, which ends a
+//    process that lives longer with the library loaded;
+//  - BATCH_TEST_SHARED_COUNTER: loading maps a counter into memory shared
+//    with every copy of the process, and each call adds one to it: the
+//    field strength carries the count;
+//  - BATCH_TEST_AT_FORK: loading asks to hear of every fork in the process
+//    that makes it, and counts them there: the field strength carries the
+//    count;
+//  - BATCH_TEST_UNLOAD_CRASH, BATCH_TEST_UNLOAD_HANG, BATCH_TEST_UNLOAD_EXIT:
+//    unloading the library crashes the process, hangs for good, or ends the
+//    process with exit status 0;
+//  - BATCH_TEST_ESCAPES: each call stops being the reaper of what it starts
+//    and starts a process in a session of its own whose parent ends at once
+//    (noted as "0778.0" notes it), out of reach of the process that called;
+//  - BATCH_TEST_LATE_CRASH: each call starts a thread that crashes the
+//    process BATCH_TEST_CRASH_DELAY_US microseconds after the call has
+//    returned (50 000 where it is not set);
+//  - BATCH_TEST_CRASH_AT_HELPER_END: each call starts a helper process, and
+//    a thread that crashes the process as soon as the helper has ended,
+//    whoever ends it; the helper ends with the process that called;
+//  - BATCH_TEST_JUNK: each call writes a line of junk on every pipe and
+//    socket among the descriptors 3 to 64.
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -48,8 +78,14 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 #endif
 
 #include "ziviz_o6.h"
@@ -239,6 +275,179 @@ struct AtLoad {
 }  // namespace
 #endif
 
+#if (defined(BATCH_TEST_REAPS_CHILDREN) || defined(BATCH_TEST_IGNORES_CHILDREN) || \
+     defined(BATCH_TEST_ALARM)) &&                                                 \
+    !defined(_WIN32)
+namespace {
+
+extern "C" void reap_every_child(int) {
+    const int saved = errno;
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+    errno = saved;
+}
+
+struct SignalsAtLoad {
+    SignalsAtLoad() {
+#if defined(BATCH_TEST_REAPS_CHILDREN)
+        struct sigaction action {};
+        action.sa_handler = reap_every_child;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART | SA_NOCLDSTOP;
+        sigaction(SIGCHLD, &action, nullptr);
+#endif
+#if defined(BATCH_TEST_IGNORES_CHILDREN)
+        std::signal(SIGCHLD, SIG_IGN);
+#endif
+#if defined(BATCH_TEST_ALARM)
+        alarm(2);
+#endif
+    }
+} signals_at_load;
+
+}  // namespace
+#endif
+
+#if defined(BATCH_TEST_SHARED_COUNTER) && !defined(_WIN32)
+namespace {
+
+// Shared with every copy of the process made after loading.
+int* const shared_calls = [] {
+    void* p = mmap(nullptr, sizeof(int), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : static_cast<int*>(p);
+}();
+
+}  // namespace
+#endif
+
+#if defined(BATCH_TEST_AT_FORK) && !defined(_WIN32)
+namespace {
+
+// The forks that the process that loaded the library has made since.
+int forks_made = 0;
+void count_fork() { ++forks_made; }
+const int at_fork = pthread_atfork(nullptr, count_fork, nullptr);
+
+}  // namespace
+#endif
+
+#if defined(BATCH_TEST_UNLOAD_CRASH) || defined(BATCH_TEST_UNLOAD_HANG) || \
+    defined(BATCH_TEST_UNLOAD_EXIT)
+namespace {
+
+void misbehave_at_unload() {
+#if defined(BATCH_TEST_UNLOAD_CRASH) && defined(_WIN32)
+    // A loader may catch what is raised while it unloads (wine's does): the
+    // end of a process by a crash that nothing catches, with its code.
+    TerminateProcess(GetCurrentProcess(), EXCEPTION_ACCESS_VIOLATION);
+#elif defined(BATCH_TEST_UNLOAD_CRASH)
+    std::signal(SIGSEGV, SIG_DFL);
+    std::raise(SIGSEGV);
+#elif defined(BATCH_TEST_UNLOAD_HANG)
+    for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+#else
+    _exit(0);
+#endif
+}
+
+}  // namespace
+
+#if defined(_WIN32)
+// Told apart from the end of the process, whose reserved argument is set:
+// only the unload misbehaves.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
+    if (reason == DLL_PROCESS_DETACH && reserved == nullptr) misbehave_at_unload();
+    return TRUE;
+}
+#else
+namespace {
+
+// Torn down when the library is unloaded; a process that ends at once, as a
+// worker does, never gets here.
+struct BadAtUnload {
+    ~BadAtUnload() { misbehave_at_unload(); }
+} bad_at_unload;
+
+}  // namespace
+#endif
+#endif
+
+#if defined(BATCH_TEST_LATE_CRASH) && !defined(_WIN32)
+namespace {
+
+void crash_later() {
+    long delay = 50000;
+    if (const char* text = std::getenv("BATCH_TEST_CRASH_DELAY_US")) delay = std::atol(text);
+    std::thread([delay] {
+        std::this_thread::sleep_for(std::chrono::microseconds(delay));
+        std::signal(SIGSEGV, SIG_DFL);
+        std::raise(SIGSEGV);
+    }).detach();
+}
+
+}  // namespace
+#endif
+
+#if defined(BATCH_TEST_CRASH_AT_HELPER_END) && !defined(_WIN32)
+namespace {
+
+// The helper holds the one writing end of a pipe, which the thread reads:
+// the end of the helper is the end of the pipe.
+void crash_at_helper_end() {
+    int watch[2];
+    if (pipe(watch) != 0) return;
+    const pid_t helper = fork();
+    if (helper == 0) {
+        close(watch[0]);
+#if defined(__linux__)
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+#endif
+        for (int i = 0; i < 600; ++i) sleep(1);
+        _exit(0);
+    }
+    close(watch[1]);
+    if (helper < 0) {
+        close(watch[0]);
+        return;
+    }
+    const int end = watch[0];
+    std::thread([end] {
+        char byte = 0;
+        ssize_t n;
+        do {
+            n = read(end, &byte, 1);
+        } while (n < 0 && errno == EINTR);
+        std::signal(SIGSEGV, SIG_DFL);
+        std::raise(SIGSEGV);
+    }).detach();
+}
+
+}  // namespace
+#endif
+
+#if defined(BATCH_TEST_JUNK) && !defined(_WIN32)
+namespace {
+
+// Whatever the descriptors are, the process goes on: a pipe without a
+// reader says so by an error, not by the signal.
+void write_junk() {
+    struct sigaction quiet {};
+    struct sigaction earlier {};
+    quiet.sa_handler = SIG_IGN;
+    sigemptyset(&quiet.sa_mask);
+    sigaction(SIGPIPE, &quiet, &earlier);
+    static const char junk[] = "junk\n";
+    for (int fd = 3; fd <= 64; ++fd) {
+        struct stat st {};
+        if (fstat(fd, &st) != 0 || !(S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) continue;
+        [[maybe_unused]] ssize_t n = write(fd, junk, sizeof junk - 1);
+    }
+    sigaction(SIGPIPE, &earlier, nullptr);
+}
+
+}  // namespace
+#endif
+
 extern "C" ZIVIZ_O6_EXPORT void ZIVIZ_O6_CALL ZIVIZ_O6(ZIVIZ_O6_PARAMETERS) {
     const std::string power(INTSTR + 71, 6);
     std::printf("test library: a case with the power %s\n", power.c_str());
@@ -252,6 +461,12 @@ extern "C" ZIVIZ_O6_EXPORT void ZIVIZ_O6_CALL ZIVIZ_O6(ZIVIZ_O6_PARAMETERS) {
         if (fd >= 0) close(fd);
     }
     start_processes(power);
+#if defined(BATCH_TEST_ESCAPES)
+#if defined(__linux__)
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+#endif
+    start_process(false);
+#endif
     if (power == "0779.0") {
         for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
     }
@@ -283,6 +498,9 @@ extern "C" ZIVIZ_O6_EXPORT void ZIVIZ_O6_CALL ZIVIZ_O6(ZIVIZ_O6_PARAMETERS) {
         std::thread(keep_running).detach();
     }
 #endif
+#if defined(BATCH_TEST_JUNK) && !defined(_WIN32)
+    write_junk();
+#endif
 #if defined(BATCH_TEST_CHDIR)
     std::error_code ec;
     std::filesystem::current_path(std::filesystem::path("/"), ec);
@@ -309,6 +527,18 @@ extern "C" ZIVIZ_O6_EXPORT void ZIVIZ_O6_CALL ZIVIZ_O6(ZIVIZ_O6_PARAMETERS) {
     const int code = static_cast<int>(p) % 27 + 1;
     INTSTR[431 + code - 1] = 'T';
     INTSTR[431 + 21 - 1] = 'T';
+#if defined(BATCH_TEST_SHARED_COUNTER) && !defined(_WIN32)
+    if (shared_calls) *FS += static_cast<float>(++*shared_calls);
+#endif
+#if defined(BATCH_TEST_AT_FORK) && !defined(_WIN32)
+    if (at_fork == 0) *FS += static_cast<float>(forks_made);
+#endif
+#if defined(BATCH_TEST_LATE_CRASH) && !defined(_WIN32)
+    crash_later();
+#endif
+#if defined(BATCH_TEST_CRASH_AT_HELPER_END) && !defined(_WIN32)
+    crash_at_helper_end();
+#endif
 #if defined(BATCH_TEST_STATEFUL)
     int changed = 0;
     for (int& entry : changed_by_each_call) changed += entry;
