@@ -291,7 +291,9 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
         }
         if (e.junk) {
             if (running) answered(w, failed_row(w.cases.front().second.case_.name, *e.junk));
+            // The cases after it run again in a worker of their own.
             w.takes = 0;
+            w.runs = 0;
             w.process->end_tree();
             return;
         }

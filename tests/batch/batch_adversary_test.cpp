@@ -381,10 +381,13 @@ TEST(BatchAdversary, ABatchStoppedLongerThanTheTimeLimitFailsNoCase) {
         close(fd);
     }
     // What can answer while the batch stands still has answered: a worker
-    // that has more cases goes on to the third one, one that has none ends.
+    // that was sent the second case has called the library for it (and so
+    // answers long before the stop ends), one that has no case left ends.
     for (Stopped& s : stopped) {
         EXPECT_TRUE(eventually([&] {
-            if (occurrences(file_bytes(*s.dir / "stderr"), at_the_gate) == 2) return true;
+            const std::string err = file_bytes(*s.dir / "stderr");
+            if (occurrences(err, at_the_gate) == 2) return true;
+            if (occurrences(err, "a case with the power 0010.0") == 1) return true;
             const std::vector<pid_t> children = children_of(s.batch->pid());
             return !children.empty() && std::none_of(children.begin(), children.end(), runs);
         })) << s.mode
