@@ -10,77 +10,72 @@ namespace fsf::platform {
 
 bool process_copies_available() { return false; }
 
-struct ProcessCopy::State {};
+std::size_t threads_running() {
+    // NtGetNextThread of ntdll hands out this process's threads one after the
+    // other; a snapshot of every thread of the system costs some ten
+    // milliseconds under wine, more than a case.
+    using NextThread = LONG(WINAPI*)(HANDLE, HANDLE, ACCESS_MASK, ULONG, ULONG, PHANDLE);
+    static const auto next = reinterpret_cast<NextThread>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtGetNextThread")));
+    std::size_t threads = 0;
+    if (next) {
+        OwnedHandle thread;
+        HANDLE following = nullptr;
+        while (next(GetCurrentProcess(), thread ? thread.get() : nullptr,
+                    THREAD_QUERY_LIMITED_INFORMATION, 0, 0, &following) >= 0) {
+            thread.reset(following);
+            ++threads;
+        }
+        return threads;
+    }
+    OwnedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = snapshot && Thread32First(snapshot.get(), &entry); more;
+         more = Thread32Next(snapshot.get(), &entry)) {
+        if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++threads;
+    }
+    return threads;
+}
 
+// No copies are made here: the threads alone tell whether a library can be
+// unloaded between cases.
+struct ProcessState {
+    std::size_t threads = 0;
+};
+
+std::shared_ptr<const ProcessState> process_state() {
+    return std::make_shared<const ProcessState>(ProcessState{threads_running()});
+}
+
+std::optional<std::string> copy_obstacle(const ProcessState& before, const ProcessState& after) {
+    if (after.threads > before.threads) return "the library started a thread while loading";
+    return std::nullopt;
+}
+
+namespace {
+constexpr const char* kNoCopies = "Windows makes no copy of a running process";
+}  // namespace
+
+bool CopyLink::receive(std::string&) { return false; }
+bool CopyLink::send(std::string_view) { return false; }
+
+struct ProcessCopy::State {};
 ProcessCopy::ProcessCopy(std::unique_ptr<State> state) : state_(std::move(state)) {}
 ProcessCopy::ProcessCopy(ProcessCopy&& other) noexcept = default;
 ProcessCopy& ProcessCopy::operator=(ProcessCopy&& other) noexcept = default;
 ProcessCopy::~ProcessCopy() = default;
 
-std::variant<ProcessCopy, std::string> ProcessCopy::make(const std::function<void()>&,
-                                                         const std::function<std::string()>&,
-                                                         NextStart) {
-    return std::string("Windows makes no copy of a running process");
+std::variant<ProcessCopy, std::string> ProcessCopy::make(const std::function<void(CopyLink&)>&,
+                                                         std::intptr_t) {
+    return std::string(kNoCopies);
 }
 
-void ProcessCopy::start() {}
-
-void ProcessCopy::take_output(const std::function<bool(std::string_view)>&) {}
-
-std::variant<CopyEnd, std::string> ProcessCopy::wait() {
-    return std::string("Windows makes no copy of a running process");
-}
-
-namespace {
-
-// NtGetNextThread of ntdll: the threads of one process, handed out one after
-// the other, without a snapshot of every thread of the system (which under
-// wine costs some ten milliseconds, more than a case).
-using NextThread = LONG(WINAPI*)(HANDLE process, HANDLE thread, ACCESS_MASK access,
-                                 ULONG attributes, ULONG flags, PHANDLE next);
-
-NextThread next_thread() {
-    static const NextThread found = [] {
-        HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-        return ntdll ? reinterpret_cast<NextThread>(
-                           reinterpret_cast<void*>(GetProcAddress(ntdll, "NtGetNextThread")))
-                     : nullptr;
-    }();
-    return found;
-}
-
-std::size_t threads_by_snapshot() {
-    std::size_t threads = 0;
-    OwnedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
-    if (!snapshot) return threads;
-    const DWORD self = GetCurrentProcessId();
-    THREADENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Thread32First(snapshot.get(), &entry); more;
-         more = Thread32Next(snapshot.get(), &entry)) {
-        if (entry.th32OwnerProcessID == self) ++threads;
-        entry.dwSize = sizeof entry;
-    }
-    return threads;
-}
-
-}  // namespace
-
-ProcessFootprint process_footprint() {
-    ProcessFootprint out;
-    const NextThread next = next_thread();
-    if (!next) {
-        out.threads = threads_by_snapshot();
-        return out;
-    }
-    OwnedHandle thread;
-    HANDLE following = nullptr;
-    while (next(GetCurrentProcess(), thread ? thread.get() : nullptr,
-                THREAD_QUERY_LIMITED_INFORMATION, 0, 0, &following) >= 0) {
-        thread.reset(following);
-        ++out.threads;
-    }
-    return out;
+ProcessId ProcessCopy::id() const { return 0; }
+bool ProcessCopy::send(std::string_view) { return false; }
+bool ProcessCopy::receive(std::string&) { return false; }
+std::optional<ProcessEnd> ProcessCopy::end(bool) {
+    return ProcessEnd{ProcessEnd::Kind::lost, 0, kNoCopies};
 }
 
 }  // namespace fsf::platform
