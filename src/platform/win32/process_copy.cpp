@@ -57,22 +57,24 @@ namespace {
 constexpr const char* kNoCopies = "Windows makes no copy of a running process";
 }  // namespace
 
-bool CopyLink::receive(std::string&) { return false; }
 bool CopyLink::send(std::string_view) { return false; }
+void CopyLink::start_next() {}
+
+struct CopyMaker::State {};
+CopyMaker::CopyMaker() = default;
+CopyMaker::~CopyMaker() = default;
+std::variant<ProcessCopy, std::string> CopyMaker::make(const std::function<void()>&,
+                                                       const std::function<void(CopyLink&)>&) {
+    return std::string(kNoCopies);
+}
 
 struct ProcessCopy::State {};
 ProcessCopy::ProcessCopy(std::unique_ptr<State> state) : state_(std::move(state)) {}
 ProcessCopy::ProcessCopy(ProcessCopy&& other) noexcept = default;
 ProcessCopy& ProcessCopy::operator=(ProcessCopy&& other) noexcept = default;
 ProcessCopy::~ProcessCopy() = default;
-
-std::variant<ProcessCopy, std::string> ProcessCopy::make(const std::function<void(CopyLink&)>&,
-                                                         std::intptr_t) {
-    return std::string(kNoCopies);
-}
-
 ProcessId ProcessCopy::id() const { return 0; }
-bool ProcessCopy::send(std::string_view) { return false; }
+void ProcessCopy::start() {}
 bool ProcessCopy::receive(std::string&) { return false; }
 std::optional<ProcessEnd> ProcessCopy::end(bool) {
     return ProcessEnd{ProcessEnd::Kind::lost, 0, kNoCopies};
