@@ -20,10 +20,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #endif
 
 #include "linked_process.h"
+#include "waiting.h"
 
 namespace fsf::platform {
 namespace {
@@ -57,6 +59,19 @@ TEST(LinkedProcess, WhatEachSideSendsArrivesAndTheEndIsTold) {
     const ProcessEnd end = echo->wait();
     EXPECT_EQ(end.kind, ProcessEnd::Kind::exited);
     EXPECT_EQ(end.value, 3);
+
+    // One that ends with messages unread loses none of what it sent.
+    auto leaves_unread = shell("printf sent >&3");
+    ASSERT_TRUE(leaves_unread);
+    leaves_unread->send("never read");
+    // Read only once it has ended, when the channel is reset.
+    EXPECT_TRUE(fsf::test::eventually([&] {
+        std::ifstream stat("/proc/" + std::to_string(leaves_unread->id()) + "/stat");
+        std::string pid, name, state;
+        return stat >> pid >> name >> state && state == "Z";
+    }));
+    EXPECT_EQ(all_received(*leaves_unread), "sent");
+    leaves_unread->wait();
 
     // Its standard input is the null device, not this process's.
     auto reads_input = shell("wc -c >&3");

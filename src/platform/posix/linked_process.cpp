@@ -40,7 +40,9 @@ ssize_t read_into(int fd, std::string& into, int flags = 0) {
     char buffer[1 << 16];
     for (;;) {
         const ssize_t n = recv(fd, buffer, sizeof buffer, flags);
-        if (n < 0 && errno == EINTR) continue;
+        // A side that ends with messages unread resets the channel: the
+        // reset comes first, what it sent before follows.
+        if (n < 0 && (errno == EINTR || errno == ECONNRESET)) continue;
         if (n > 0) into.append(buffer, static_cast<std::size_t>(n));
         return n;
     }
@@ -49,7 +51,7 @@ ssize_t read_into(int fd, std::string& into, int flags = 0) {
 bool send_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EINTR || errno == ECONNRESET)) continue;
         if (n <= 0) return false;
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
