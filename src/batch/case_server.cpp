@@ -355,29 +355,70 @@ class Server {
         }
         warm_up(true);
         platform::CopyMaker maker;
+        const platform::ProcessId server = platform::current_process_id();
         auto make_copy = [&] {
-            return maker.make([this] { warm_up(false); },
-                              [this](platform::CopyLink& link) {
-                                  std::optional<Message> request = next_request();
-                                  if (!request) return;
-                                  link.send(message_bytes({Message::Kind::run, request->id, {}}));
-                                  send(run_here(*request));
-                                  link.start_next();
-                                  platform::end_descendants();
-                              });
+            return maker.make(
+                [this] { warm_up(false); },
+                [this, server](platform::CopyLink& link) {
+                    std::optional<Message> request = next_request();
+                    if (!request) return;
+                    // Which case it took, and what stood beside
+                    // the copies as it began: left by cases
+                    // that have ended.
+                    std::string before;
+                    for (platform::ProcessId p : platform::children(server)) {
+                        before += std::to_string(p) + ',';
+                    }
+                    link.send(message_bytes({Message::Kind::run, request->id, before}));
+                    send(run_here(*request));
+                    link.start_next();
+                    platform::end_descendants();
+                });
         };
         // Two made ahead: making one takes longer than a case, and the next
         // is made only once the one before has ended.
-        std::deque<std::variant<platform::ProcessCopy, std::string>> ahead;
+        struct Ahead {
+            std::variant<platform::ProcessCopy, std::string> copy;
+            std::string notes;  // what it sent so far
+        };
+        std::deque<Ahead> ahead;
         auto start_first = [&] {
-            while (ahead.size() < 2) ahead.push_back(make_copy());
-            if (auto* copy = std::get_if<platform::ProcessCopy>(&ahead.front())) copy->start();
+            while (ahead.size() < 2) ahead.push_back({make_copy(), {}});
+            if (auto* copy = std::get_if<platform::ProcessCopy>(&ahead.front().copy)) {
+                copy->start();
+            }
+        };
+        // A process that left a case's reach (its copy is its reaper only
+        // until the library says otherwise) comes here. It is ended once its
+        // case has: when it stood here as the next copy began its case, or,
+        // where the next has not begun, as the last one ended.
+        auto end_strays = [&] {
+            std::vector<platform::ProcessId> due = platform::children();
+            std::optional<std::string> at_next_start;
+            if (!ahead.empty()) {
+                if (auto* next = std::get_if<platform::ProcessCopy>(&ahead.front().copy)) {
+                    while (next->receive(ahead.front().notes, false)) {
+                    }
+                    std::string notes = ahead.front().notes;
+                    if (Taken t = take_message(notes); t.message) at_next_start = t.message->body;
+                }
+            }
+            std::erase_if(due, [&](platform::ProcessId p) {
+                for (const Ahead& a : ahead) {
+                    auto* copy = std::get_if<platform::ProcessCopy>(&a.copy);
+                    if (copy && copy->id() == p) return true;
+                }
+                return at_next_start &&
+                       (',' + *at_next_start).find(',' + std::to_string(p) + ',') ==
+                           std::string::npos;
+            });
+            platform::end_processes(due);
         };
         start_first();
         for (;;) {
-            auto next = std::move(ahead.front());
+            Ahead next = std::move(ahead.front());
             ahead.pop_front();
-            if (auto* reason = std::get_if<std::string>(&next)) {
+            if (auto* reason = std::get_if<std::string>(&next.copy)) {
                 // No copy to take the next case: it fails here.
                 std::optional<Message> request = next_request();
                 if (!request) platform::end_this_process_now(0);
@@ -386,19 +427,14 @@ class Server {
                 start_first();
                 continue;
             }
-            platform::ProcessCopy& current = std::get<platform::ProcessCopy>(next);
+            platform::ProcessCopy& current = std::get<platform::ProcessCopy>(next.copy);
             // Woken only by the copy's end: which case it took waits on the
             // link meanwhile. What the case left behind that came to this
             // process is ended first: it might hold the link open.
             const platform::ProcessEnd end = *current.end(true);
-            std::vector<platform::ProcessId> keep;
-            for (auto& a : ahead) {
-                if (auto* copy = std::get_if<platform::ProcessCopy>(&a)) keep.push_back(copy->id());
-            }
-            platform::end_strays(keep);
-            std::string notes;
+            end_strays();
             std::optional<Message> took =
-                next_message(notes, [&](std::string& in) { return current.receive(in); });
+                next_message(next.notes, [&](std::string& in) { return current.receive(in); });
             // A copy that took no case found the batch gone.
             if (!took) platform::end_this_process_now(0);
             // The batch takes a case's first answer only: this one, for a copy

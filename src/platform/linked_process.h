@@ -128,6 +128,12 @@ void adopt_orphans();
 // were ended. Nothing to do on Windows, where a child's job ends its tree.
 std::size_t end_strays(const std::vector<ProcessId>& keep);
 
+// The children of this process, or of process `of` (on Linux, from every
+// thread's list); none elsewhere. And the end of some of this process's:
+// killed and reaped.
+std::vector<ProcessId> children(ProcessId of = 0);
+void end_processes(const std::vector<ProcessId>& pids);
+
 // Every process this one started, and what those started in turn, ended.
 void end_descendants();
 

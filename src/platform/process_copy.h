@@ -84,9 +84,10 @@ class ProcessCopy {
     ProcessId id() const;
     // Lets the copy run its body; once is enough, more does no harm.
     void start();
-    // Waits until the copy sends something and appends it to `into`; false
-    // once the copy has closed its end (or ended).
-    bool receive(std::string& into);
+    // Waits until the copy sends something (without `block`, only takes what
+    // is there) and appends it to `into`; false once the copy has closed its
+    // end (or ended), or without `block` when nothing is there.
+    bool receive(std::string& into, bool block = true);
     // The copy's end, once it has ended; with `block`, waited for.
     std::optional<ProcessEnd> end(bool block);
 

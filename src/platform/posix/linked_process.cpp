@@ -308,32 +308,36 @@ void adopt_orphans() {
 #endif
 }
 
+std::vector<ProcessId> children(ProcessId of) {
+    std::vector<ProcessId> out;
+    posix::for_each_child(
+        [](pid_t pid, void* list) {
+            static_cast<std::vector<ProcessId>*>(list)->push_back(static_cast<ProcessId>(pid));
+        },
+        &out, static_cast<pid_t>(of));
+    return out;
+}
+
+void end_processes(const std::vector<ProcessId>& pids) {
+    for (ProcessId p : pids) kill(static_cast<pid_t>(p), SIGKILL);
+    for (ProcessId p : pids) {
+        while (waitpid(static_cast<pid_t>(p), nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+}
+
 std::size_t end_strays(const std::vector<ProcessId>& keep) {
-    struct Strays {
-        const std::vector<ProcessId>* keep;
-        std::vector<pid_t> pids;
-    };
     std::size_t ended = 0;
     for (;;) {
-        Strays strays{&keep, {}};
-        posix::for_each_child(
-            [](pid_t pid, void* context) {
-                auto& s = *static_cast<Strays*>(context);
-                const auto id = static_cast<ProcessId>(pid);
-                if (std::find(s.keep->begin(), s.keep->end(), id) == s.keep->end()) {
-                    s.pids.push_back(pid);
-                }
-            },
-            &strays);
-        if (strays.pids.empty()) return ended;
+        std::vector<ProcessId> strays = children();
+        std::erase_if(strays, [&](ProcessId p) {
+            return std::find(keep.begin(), keep.end(), p) != keep.end();
+        });
+        if (strays.empty()) return ended;
         // Each killed one's own children come to this process then, as to
         // the subreaper of their tree, and are found in the next round.
-        for (pid_t p : strays.pids) kill(p, SIGKILL);
-        for (pid_t p : strays.pids) {
-            while (waitpid(p, nullptr, 0) < 0 && errno == EINTR) {
-            }
-        }
-        ended += strays.pids.size();
+        end_processes(strays);
+        ended += strays.size();
     }
 }
 

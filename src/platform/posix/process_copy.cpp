@@ -266,10 +266,10 @@ ProcessId ProcessCopy::id() const { return static_cast<ProcessId>(state_->pid); 
 
 void ProcessCopy::start() { send_start(state_->start.get()); }
 
-bool ProcessCopy::receive(std::string& into) {
+bool ProcessCopy::receive(std::string& into, bool block) {
     char buffer[4096];
     for (;;) {
-        const ssize_t n = read(state_->link.get(), buffer, sizeof buffer);
+        const ssize_t n = recv(state_->link.get(), buffer, sizeof buffer, block ? 0 : MSG_DONTWAIT);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         into.append(buffer, static_cast<std::size_t>(n));

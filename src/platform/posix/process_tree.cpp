@@ -56,9 +56,19 @@ constexpr std::size_t kNameAt = offsetof(EntryHead, type) + 1;
 
 }  // namespace
 
-bool for_each_child(void (*visit)(pid_t, void*), void* context) {
+bool for_each_child(void (*visit)(pid_t, void*), void* context, pid_t of) {
 #if defined(__linux__)
-    const int tasks = open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // "/proc/<of>/task", its digits written here: no allocation.
+    char dir[48] = "/proc/self/task";
+    if (of > 0) {
+        char digits[24];
+        std::size_t n = 0;
+        for (pid_t v = of; v > 0; v /= 10) digits[n++] = static_cast<char>('0' + v % 10);
+        std::size_t at = 6;  // after "/proc/"
+        while (n > 0) dir[at++] = digits[--n];
+        std::memcpy(dir + at, "/task", sizeof "/task");
+    }
+    const int tasks = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (tasks < 0) return false;
     alignas(8) char entries[2048];
     for (;;) {
@@ -90,6 +100,7 @@ bool for_each_child(void (*visit)(pid_t, void*), void* context) {
 #else
     (void)visit;
     (void)context;
+    (void)of;
     return false;
 #endif
 }

@@ -238,6 +238,8 @@ std::intptr_t ParentChannel::native() const {
 // A child's job holds its whole tree: nothing to adopt, nothing left over.
 void adopt_orphans() {}
 std::size_t end_strays(const std::vector<ProcessId>&) { return 0; }
+std::vector<ProcessId> children(ProcessId) { return {}; }
+void end_processes(const std::vector<ProcessId>&) {}
 void end_descendants() {}
 
 void end_this_process_now(int status) {

@@ -75,7 +75,7 @@ ProcessCopy& ProcessCopy::operator=(ProcessCopy&& other) noexcept = default;
 ProcessCopy::~ProcessCopy() = default;
 ProcessId ProcessCopy::id() const { return 0; }
 void ProcessCopy::start() {}
-bool ProcessCopy::receive(std::string&) { return false; }
+bool ProcessCopy::receive(std::string&, bool) { return false; }
 std::optional<ProcessEnd> ProcessCopy::end(bool) {
     return ProcessEnd{ProcessEnd::Kind::lost, 0, kNoCopies};
 }
