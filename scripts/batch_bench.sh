@@ -104,9 +104,23 @@ table() {
       echo "goal missed at $w workers: $fresh / process below $goal" >&2
       status=1
     fi
+    # Against the library's own rate (Linux): one worker at least 40 per cent
+    # of it, the most workers at least 25 per cent of it times the workers.
+    if [ "$who" = Linux ] && { [ "$w" = 1 ] || [ "$w" = "${workers[-1]}" ]; }; then
+      local share=0.25
+      [ "$w" = 1 ] && share=0.40
+      if ! awk -v f="$f" -v l="$limit" -v w="$w" -v c="$cores" -v s="$share" \
+        'BEGIN { m = w < c ? w : c; exit !(f >= s * l * m) }'; then
+        echo "goal missed at $w workers: $fresh below $share of the limit times the workers" >&2
+        status=1
+      fi
+    fi
   done
   echo
   echo "goal: $fresh at least ${goal}x a process per case at every worker count"
+  if [ "$who" = Linux ]; then
+    echo "goal: $fresh at 1 worker at least 40% of the limit, at $cores at least 25% of it times the workers"
+  fi
 }
 
 echo "== Linux: Release build in $dir"

@@ -47,6 +47,8 @@ struct Event {
     std::optional<Message> message;
     std::optional<std::string> junk;
     std::optional<platform::ProcessEnd> end;
+    std::optional<platform::StartFailure> not_started;  // the only event then
+    bool started = false;                               // the first event of one that started
 };
 
 class Events {
@@ -96,8 +98,21 @@ struct Worker {
     std::thread reader;
 
     bool timed() const { return unloading || !cases.empty(); }
-    // The messages it sends, as they come, until its end.
-    void read(Events& events) {
+    bool started = false;  // and told its settings: it may be sent cases
+
+    // Started and told its settings here, on a thread of its own, as many at
+    // once as there are slots; then the messages it sends, as they come,
+    // until its end.
+    void run(const std::filesystem::path& program, const std::string& settings, Events& events) {
+        auto made = platform::ChildProcess::start(program, {kServerFlag});
+        if (auto* failure = std::get_if<platform::StartFailure>(&made)) {
+            events.push({this, {}, {}, {}, std::move(*failure)});
+            return;
+        }
+        process = std::move(std::get<std::unique_ptr<platform::ChildProcess>>(made));
+        // One that cannot be told has ended already: its end comes as an event.
+        process->send(settings);
+        events.push({this, {}, {}, {}, {}, true});
         std::string inbox;
         bool spoiled = false;
         while (process->receive(inbox)) {
@@ -212,37 +227,38 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
     // Set when a worker could not start for want of descriptors while others
     // ran: no slot tries again before one of those has ended.
     bool short_of_descriptors = false;
+    bool strays_left = false;
+    // Workers that have answered all they take, ending by themselves: their
+    // slots start the next at once.
+    std::vector<std::unique_ptr<Worker>> ending;
     auto others_running = [&] {
-        return std::any_of(slots.begin(), slots.end(),
-                           [](const Slot& s) { return s.worker != nullptr; });
+        return !ending.empty() || std::any_of(slots.begin(), slots.end(),
+                                              [](const Slot& s) { return s.worker != nullptr; });
     };
     auto start_worker = [&](Slot& s) {
-        auto started_process = platform::ChildProcess::start(settings.program, {kServerFlag});
-        if (auto* failure = std::get_if<platform::StartFailure>(&started_process)) {
-            if (failure->for_want_of_descriptors && others_running()) {
-                short_of_descriptors = true;
-            } else if (std::optional<SlotCase> c = take_next()) {
-                finish(c->index,
-                       failed_row(c->case_.name, "the worker " + path_text(settings.program) +
-                                                     " could not be started: " + failure->reason));
-            }
-            return;
-        }
         auto w = std::make_unique<Worker>();
-        w->process = std::move(std::get<std::unique_ptr<platform::ChildProcess>>(started_process));
         w->isolation = isolation;
         w->takes = per_worker;
         const ServerSettings told{isolation, per_worker.value_or(0),
                                   settings.library.value_or(std::filesystem::path()),
                                   s.scratch_dir};
-        // One that cannot be told has ended already: its end comes as an event.
-        w->process->send(message_bytes({Message::Kind::settings, 0, settings_body(told)}));
-        w->reader = std::thread([&events, raw = w.get()] { raw->read(events); });
+        w->reader =
+            std::thread([&, raw = w.get(),
+                         m = message_bytes({Message::Kind::settings, 0, settings_body(told)})] {
+                raw->run(settings.program, m, events);
+            });
         s.worker = std::move(w);
+    };
+    auto forget = [&](Worker& w) {
+        w.reader.join();
+        for (Slot& s : slots) {
+            if (s.worker.get() == &w) s.worker.reset();
+        }
+        std::erase_if(ending, [&](const std::unique_ptr<Worker>& p) { return p.get() == &w; });
     };
     // Each message on its own: the copies of a fork server each read one.
     auto send_cases = [&](Worker& w) {
-        while (w.cases.size() <= kCasesAhead && w.takes != 0u) {
+        while (w.started && w.cases.size() <= kCasesAhead && w.takes != 0u) {
             std::optional<SlotCase> c = take_next();
             if (!c) return;
             if (!w.timed()) w.deadline = clock.now() + settings.timeout;
@@ -262,6 +278,22 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
     };
     auto handle = [&](Event& e, bool stopped) {
         Worker& w = *e.worker;
+        if (e.not_started) {
+            forget(w);
+            if (e.not_started->for_want_of_descriptors && others_running()) {
+                short_of_descriptors = true;
+            } else if (std::optional<SlotCase> c = take_next()) {
+                finish(c->index, failed_row(c->case_.name,
+                                            "the worker " + path_text(settings.program) +
+                                                " could not be started: " + e.not_started->reason));
+            }
+            return;
+        }
+        if (e.started) {
+            w.started = true;
+            if (stopped) w.process->end_tree();
+            return;
+        }
         const bool running = !w.cases.empty() && !w.unloading && w.runs != 0u;
         if (e.message) {
             const Message& m = *e.message;
@@ -324,20 +356,23 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
         for (auto c = w.cases.rbegin(); c != w.cases.rend(); ++c) {
             again.push_front(std::move(c->second));
         }
-        w.reader.join();
+        forget(w);
         short_of_descriptors = false;
         const bool clean = e.end->kind == platform::ProcessEnd::Kind::exited && e.end->value == 0;
-        for (Slot& s : slots) {
-            if (s.worker.get() == &w) s.worker.reset();
+        // What a worker that did not end by itself left behind ends with it,
+        // once no worker is being started, which no list would hold yet.
+        strays_left = strays_left || !clean;
+    };
+
+    auto end_strays = [&] {
+        std::vector<platform::ProcessId> keep;
+        for (const Slot& s : slots) {
+            if (s.worker && !s.worker->started) return;
+            if (s.worker) keep.push_back(s.worker->process->id());
         }
-        // What a worker that did not end by itself left behind ends with it.
-        if (!clean) {
-            std::vector<platform::ProcessId> keep;
-            for (const Slot& s : slots) {
-                if (s.worker) keep.push_back(s.worker->process->id());
-            }
-            platform::end_strays(keep);
-        }
+        for (const auto& p : ending) keep.push_back(p->process->id());
+        platform::end_strays(keep);
+        strays_left = false;
     };
 
     while (next_to_emit < count) {
@@ -354,6 +389,13 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
         clock.waited_until(until);
         // What came is taken before any time limit is looked at.
         for (Event& e : news) handle(e, false);
+        if (strays_left) end_strays();
+        for (Slot& s : slots) {
+            Worker* w = s.worker.get();
+            if (w && w->started && w->takes == 0u && w->cases.empty() && !w->unloading) {
+                ending.push_back(std::move(s.worker));
+            }
+        }
         const Clock::time_point now = clock.now();
         for (Slot& s : slots) {
             Worker* w = s.worker.get();
@@ -367,8 +409,9 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
     // Stopped, or done: every worker ended, what they answered before their
     // end kept, the cases they were at and those left stopped.
     for (Slot& s : slots) {
-        if (s.worker) s.worker->process->end_tree();
+        if (s.worker && s.worker->started) s.worker->process->end_tree();
     }
+    for (const auto& p : ending) p->process->end_tree();
     while (others_running()) {
         for (Event& e : events.take(Clock::now() + std::chrono::milliseconds(100))) handle(e, true);
     }
