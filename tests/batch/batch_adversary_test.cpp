@@ -252,8 +252,8 @@ TEST(BatchAdversary, ALibraryThatWritesOnTheAnswerChannelFailsItsCasesSayingSo) 
 class Background {
   public:
     Background(const std::vector<std::string>& arguments, const ScratchDir& dir,
-               const std::vector<std::string>& environment)
-        : pid_(start_batch(arguments, dir, environment)) {}
+               const std::vector<std::string>& environment, bool own_group = false)
+        : pid_(start_batch(arguments, dir, environment, own_group)) {}
     ~Background() {
         if (pid_ <= 0 || ended_) return;
         kill(pid_, SIGKILL);
@@ -366,7 +366,7 @@ TEST(BatchAdversary, ABatchStoppedLongerThanTheTimeLimitFailsNoCase) {
             std::vector<std::string>{(*s.dir / "cases").string(), "--library", CRASH_LIBRARY,
                                      "--isolation", s.mode, "-j", "1", "--timeout",
                                      hang_timeout_option(), "-o", (*s.dir / "out.csv").string()},
-            *s.dir, std::vector<std::string>{"BATCH_TEST_GATE=" + s.gate.string()});
+            *s.dir, std::vector<std::string>{"BATCH_TEST_GATE=" + s.gate.string()}, true);
     }
     std::chrono::steady_clock::time_point last_stop;
     for (Stopped& s : stopped) {

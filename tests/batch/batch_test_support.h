@@ -250,8 +250,11 @@ inline std::size_t files_in(const fs::path& dir) {
 // files of `dir`, the test library's notes of its processes in `dir`/pids;
 // each of `environment` ("NAME=value") takes the place of the variable of
 // that name.
+// With `own_group`, in a process group of its own: one that the test stops
+// is then no member of the test's group, which the system hangs up on (and
+// so every batch in it) when that group is left without a parent outside it.
 inline pid_t start_batch(const std::vector<std::string>& arguments, const ScratchDir& dir,
-                         const std::vector<std::string>& environment = {}) {
+                         const std::vector<std::string>& environment = {}, bool own_group = false) {
     const std::string pids = "BATCH_TEST_PIDS=" + (dir / "pids").string();
     auto replaced = [&](std::string_view variable) {
         for (const std::string& own : environment) {
@@ -282,9 +285,17 @@ inline pid_t start_batch(const std::vector<std::string>& arguments, const Scratc
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, (dir / "stderr").c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (own_group) {
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+    }
     pid_t pid = -1;
-    EXPECT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env.data()), 0);
+    EXPECT_EQ(posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), env.data()),
+              0);
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     return pid;
 }
 #endif
