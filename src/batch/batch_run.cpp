@@ -127,7 +127,7 @@ struct Worker {
 };
 
 // The cases a worker is sent ahead of the one it runs.
-constexpr std::size_t kCasesAhead = 1;
+constexpr std::size_t kCasesAhead = 2;
 
 }  // namespace
 

@@ -128,8 +128,8 @@ void adopt_orphans();
 // were ended. Nothing to do on Windows, where a child's job ends its tree.
 std::size_t end_strays(const std::vector<ProcessId>& keep);
 
-// The children of this process, or of process `of` (on Linux, from every
-// thread's list); none elsewhere. And the end of some of this process's:
+// The children of this process (on Linux, from every thread's list), or
+// those that the main thread of process `of` started; none elsewhere. And the end of some of this process's:
 // killed and reaped.
 std::vector<ProcessId> children(ProcessId of = 0);
 void end_processes(const std::vector<ProcessId>& pids);

@@ -58,16 +58,25 @@ constexpr std::size_t kNameAt = offsetof(EntryHead, type) + 1;
 
 bool for_each_child(void (*visit)(pid_t, void*), void* context, pid_t of) {
 #if defined(__linux__)
-    // "/proc/<of>/task", its digits written here: no allocation.
-    char dir[48] = "/proc/self/task";
     if (of > 0) {
-        char digits[24];
-        std::size_t n = 0;
+        // Its main thread's list alone, "/proc/<of>/task/<of>/children", the
+        // digits written here: no allocation.
+        char digits[24], list[96] = "/proc/";
+        std::size_t n = 0, at = 6;
         for (pid_t v = of; v > 0; v /= 10) digits[n++] = static_cast<char>('0' + v % 10);
-        std::size_t at = 6;  // after "/proc/"
-        while (n > 0) dir[at++] = digits[--n];
-        std::memcpy(dir + at, "/task", sizeof "/task");
+        for (int twice = 0; twice < 2; ++twice) {
+            for (std::size_t k = n; k > 0;) list[at++] = digits[--k];
+            const char* part = twice == 0 ? "/task/" : "/children";
+            std::memcpy(list + at, part, std::strlen(part) + 1);
+            at += std::strlen(part);
+        }
+        const int fd = open(list, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        visit_listed(fd, visit, context);
+        close(fd);
+        return true;
     }
+    const char* dir = "/proc/self/task";
     const int tasks = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (tasks < 0) return false;
     alignas(8) char entries[2048];

@@ -11,7 +11,7 @@ namespace fsf::platform::posix {
 // Hands each child of this process, from every thread's list (a library may
 // start processes from a thread of its own), to `visit`. False where the
 // system keeps no such list (everywhere but Linux).
-// Those of process `of` where it is not 0.
+// Where `of` is not 0, those that the main thread of process `of` started.
 bool for_each_child(void (*visit)(pid_t child, void* context), void* context, pid_t of = 0);
 
 // Kills every child and reaps it, again and again until none is left: each
