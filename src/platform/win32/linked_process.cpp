@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdio>
 #include <initializer_list>
+#include <mutex>
 
 #include "error_text.h"
 #include "owned_handle.h"
@@ -92,6 +93,12 @@ std::variant<std::unique_ptr<ChildProcess>, StartFailure> ChildProcess::start(
                                                           error == ERROR_NO_SYSTEM_RESOURCES};
     };
     no_error_dialogs();
+    // One start at a time: a child inherits every handle that is inheritable
+    // when it is made, and so would hold the ends of a child being started at
+    // the same moment on another thread, keeping that child's pipe open after
+    // its end.
+    static std::mutex starting;
+    std::lock_guard<std::mutex> one_at_a_time(starting);
     // The child's ends inheritable, this process's not: a child started later
     // that held this process's end of a pipe would keep the pipe open after
     // this process had closed it.
