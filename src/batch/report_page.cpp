@@ -9,6 +9,7 @@
 
 #include "differences.h"
 #include "output_text.h"
+#include "base_layer.h"
 #include "report_parts.h"
 
 namespace fsf::batch {
@@ -197,6 +198,50 @@ struct Place {
     bool result_changed = false;  // its status or error value changed
 };
 
+// The line points of the line cases joined into the line they lie on: each
+// point to the nearest one not yet joined, from the westernmost on. The
+// results name no line, only its points; for the points of one line this
+// walks along it.
+std::string line_of_points(const std::vector<Place>& places, const Scale& x, const Scale& y) {
+    std::vector<std::pair<double, double>> points;
+    for (const Place& p : places) {
+        if (!p.line) continue;
+        const std::pair<double, double> at{x(p.at.longitude), y(p.at.latitude)};
+        if (std::find(points.begin(), points.end(), at) == points.end()) points.push_back(at);
+    }
+    if (points.size() < 2) return {};
+    std::sort(points.begin(), points.end());
+    std::string d = "M" + fixed(points.front().first, 1) + " " + fixed(points.front().second, 1);
+    // Past a few thousand points the search for the nearest would cost more
+    // than the page is worth: they are joined from west to east.
+    constexpr std::size_t kSearchedAtMost = 3000;
+    std::vector<bool> joined(points.size(), points.size() > kSearchedAtMost);
+    joined[0] = true;
+    for (std::size_t at = 0, n = 1; n < points.size(); ++n) {
+        if (points.size() > kSearchedAtMost) {
+            d += "L" + fixed(points[n].first, 1) + " " + fixed(points[n].second, 1);
+            continue;
+        }
+        std::size_t nearest = at;
+        double best = 0;
+        for (std::size_t k = 0; k < points.size(); ++k) {
+            if (joined[k]) continue;
+            const double dist = std::hypot(points[k].first - points[at].first,
+                                           points[k].second - points[at].second);
+            if (nearest == at || dist < best) {
+                nearest = k;
+                best = dist;
+            }
+        }
+        joined[nearest] = true;
+        at = nearest;
+        d += "L" + fixed(points[at].first, 1) + " " + fixed(points[at].second, 1);
+    }
+    return "<path class=\"line-of-points\" d=\"" + d +
+           "\" fill=\"none\" stroke=\"#444\" stroke-width=\"1.5\">" +
+           title("the line through the cases' line points") + "</path>";
+}
+
 // The cases by their co-ordinates, longitude scaled by the cosine of the
 // middle latitude so that distances look alike either way, the transmitters
 // as triangles.
@@ -215,15 +260,10 @@ std::string case_map(const std::vector<Place>& places,
     for (const auto& [at, names] : senders) widen({at.first, at.second});
     std::tie(west, east) = padded_range(west, east);
     std::tie(south, north) = padded_range(south, north);
-    const double stretch = std::cos((south + north) / 2 * kPi / 180);
-    // Degrees of latitude per pixel alike on both axes.
-    const double span_x = (east - west) * stretch, span_y = north - south;
-    const double plot_w = width - 2 * margin, plot_h = height - 2 * margin - 30;
-    const double per_pixel = std::max(span_x / plot_w, span_y / plot_h);
-    const double used_w = span_x / per_pixel, used_h = span_y / per_pixel;
-    const double x0 = margin + (plot_w - used_w) / 2, y0 = margin + (plot_h - used_h) / 2;
-    Scale x{west, east, x0, x0 + used_w};
-    Scale y{south, north, y0 + used_h, y0};
+    const MapFrame frame = map_frame(west, east, south, north, margin, margin, width - 2 * margin,
+                                     height - 2 * margin - 30);
+    const Scale& x = frame.x;
+    const Scale& y = frame.y;
 
     double low = 0, high = 0, largest = 0;
     bool any = false;
@@ -240,7 +280,9 @@ std::string case_map(const std::vector<Place>& places,
     };
 
     std::string s = svg_open("map", "Map of the cases", width, height);
+    s += base_layer(frame, "map-ground");
     s += axes(x, y, "longitude (degrees east)", "latitude (degrees north)");
+    s += line_of_points(places, x, y);
     // Too many for a mark each: each cell coloured by the mean of its
     // cases, and marks for the changed results and the largest values.
     std::vector<const Place*> marked;
