@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <string_view>
+#include <tuple>
 
 namespace fsf::batch::report {
 
@@ -101,14 +102,15 @@ std::string base_layer(const MapFrame& f, const std::string& id) {
                     "\" y=\"" + fixed(f.y.to, 1) + "\" width=\"" + fixed(w, 1) + "\" height=\"" +
                     fixed(h, 1) + "\"/></clipPath></defs>";
     s += "<g class=\"base-layer\" clip-path=\"url(#" + id + ")\">";
-    if (!coast.empty()) {
-        s += "<path class=\"coast\" d=\"" + coast +
-             "\" fill=\"none\" stroke=\"#6f93bf\" stroke-width=\"0.9\"/>";
-    }
-    if (!border.empty()) {
-        s += "<path class=\"border\" d=\"" + border +
-             "\" fill=\"none\" stroke=\"#9a8f80\" stroke-width=\"0.8\" "
-             "stroke-dasharray=\"4 2\"/>";
+    // Dark lines on a pale halo: they read over the dark and the light
+    // colours of a raster alike.
+    for (const auto& [d, kind, dashes] :
+         {std::tuple{&coast, "coast", ""}, std::tuple{&border, "border", " stroke-dasharray=\"5 3\""}}) {
+        if (d->empty()) continue;
+        s += "<path class=\"halo\" d=\"" + *d +
+             "\" fill=\"none\" stroke=\"#fff\" stroke-opacity=\"0.6\" stroke-width=\"2.6\"/>";
+        s += "<path class=\"" + std::string(kind) + "\" d=\"" + *d +
+             "\" fill=\"none\" stroke=\"#333\" stroke-width=\"1\"" + dashes + "/>";
     }
     return s + "</g>";
 }

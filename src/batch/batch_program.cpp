@@ -17,6 +17,7 @@
 #include "csv.h"
 #include "item_reader.h"
 #include "linked_process.h"
+#include "made_cases.h"
 #include "output_text.h"
 #include "platform_text.h"
 #include "replace_file.h"
@@ -617,6 +618,12 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
         }
         subject.differences = std::move(differences);
         subject.tolerances = options.tolerance;
+        if (options.report) {
+            for (const BatchInput& input : inputs) subject.case_files.push_back(input.file);
+            subject.page_directory = options.report->parent_path();
+            if (subject.page_directory.empty()) subject.page_directory = ".";
+            subject.made = made_cases(subject.case_files);
+        }
         subject.library = library
                               ? path_text(*library)
                               : library_file_name() + " beside " + path_text(program.filename());

@@ -10,6 +10,7 @@
 #include "differences.h"
 #include "output_text.h"
 #include "base_layer.h"
+#include "report_made.h"
 #include "report_parts.h"
 
 namespace fsf::batch {
@@ -18,14 +19,6 @@ namespace {
 
 using namespace report;
 
-
-// Past this many marks a plot draws how many cases fall in each small cell
-// instead of one mark each, and keeps marks only for the cases worth finding
-// (the largest moves, the changed results), and a table lists this many
-// rows: a page of 100,000 cases stays a few megabytes that a browser draws
-// at once. The differences file lists every one.
-constexpr std::size_t kMarksAtMost = 2000;
-constexpr std::size_t kRowsAtMost = 1000;
 // Pixels a side of a density cell: of the scatter plots, and of the map,
 // which is twice their size.
 constexpr int kCell = 5, kMapCell = 8;
@@ -67,7 +60,7 @@ struct Sample {
 // Bars of the values' distribution; each bar names its cases.
 std::string histogram(const std::string& id, const std::string& what,
                       const std::vector<Sample>& samples, const std::string& x_name,
-                      std::optional<double> tolerance) {
+                      std::optional<double> tolerance, std::string_view unit) {
     // The rows' texts hold at most three decimals: what differs by less is
     // the same value, in one bar.
     auto rounded = [](double v) { return std::round(v * 1000) / 1000; };
@@ -99,7 +92,8 @@ std::string histogram(const std::string& id, const std::string& what,
     Scale x{x_low, x_high, kLeft, kWidth - kRight};
     Scale y{0, static_cast<double>(tallest), kHeight - kBottom, kTop};
     std::string s = svg_open(id, what);
-    s += axes(x, y, x_name, std::string(kCases));
+    s += axes(x, y, html_escaped(x_name) + (unit.empty() ? "" : " (" + std::string(unit) + ")"),
+              std::string(kCases));
     if (tolerance && *tolerance > 0) {
         for (double t : {-*tolerance, *tolerance}) {
             if (t < x_low || t > x_high) continue;
@@ -145,7 +139,10 @@ std::string scatter(const std::string& id, const std::string& column,
     Scale x{a, b, kLeft, kWidth - kRight};
     Scale y{a, b, kHeight - kBottom, kTop};
     std::string s = svg_open(id, column + ": old against new");
-    s += axes(x, y, column + " of the baseline", column + " of this run");
+    const std::string_view unit = unit_of(column);
+    const std::string in_unit = unit.empty() ? "" : " (" + std::string(unit) + ")";
+    s += axes(x, y, html_escaped(column) + " of the baseline" + in_unit,
+              html_escaped(column) + " of this run" + in_unit);
     s += "<line class=\"diagonal\" x1=\"" + fixed(x(a), 1) + "\" y1=\"" + fixed(y(a), 1) +
          "\" x2=\"" + fixed(x(b), 1) + "\" y2=\"" + fixed(y(b), 1) + "\" stroke=\"#999\"/>";
     // Too many for a mark each: the density of all, and marks for the
@@ -406,6 +403,37 @@ std::string run_counts(const std::vector<ResultRow>& rows) {
     return s + ")";
 }
 
+// A click on a column's head sorts the table by it, numbers as numbers, a
+// second click the other way round. Without the script the tables stand in
+// the order the page gives.
+constexpr const char* kSortScript = R"(<script>
+document.querySelectorAll("table.sortable").forEach(function (table) {
+  var head = table.rows[0];
+  Array.prototype.forEach.call(head.cells, function (cell, column) {
+    var rising = true;
+    cell.classList.add("sorts");
+    cell.title = "Sort by this column";
+    cell.addEventListener("click", function () {
+      var rows = Array.prototype.slice.call(table.rows, 1);
+      var key = function (row) {
+        var text = row.cells[column] ? row.cells[column].textContent.trim() : "";
+        return /^[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?$/.test(text) ? parseFloat(text) : text;
+      };
+      rows.sort(function (a, b) {
+        var x = key(a), y = key(b), order;
+        if (typeof x === "number" && typeof y === "number") order = x - y;
+        else if (typeof x === "number") order = -1;
+        else if (typeof y === "number") order = 1;
+        else order = x.localeCompare(y);
+        return rising ? order : -order;
+      });
+      rising = !rising;
+      rows.forEach(function (row) { row.parentNode.appendChild(row); });
+    });
+  });
+});
+</script>)";
+
 constexpr const char* kStyle = R"(<style>
 body { font: 14px/1.4 sans-serif; margin: 1.5em auto; max-width: 1000px; color: #222; }
 h1 { font-size: 1.5em; } h2 { font-size: 1.2em; border-bottom: 1px solid #ccc; }
@@ -417,6 +445,10 @@ td.n { text-align: right; font-variant-numeric: tabular-nums; }
 svg.plot { max-width: 100%; height: auto; font: 11px sans-serif; background: #fff; }
 svg.plot .axis-name { font-size: 12px; }
 section { break-inside: avoid; page-break-inside: avoid; }
+th.sorts { cursor: pointer; }
+h3 { font-size: 1em; margin: 1em 0 0.3em; }
+.profile svg { display: block; }
+p.series span { margin-right: 1em; }
 @media print { body { margin: 0; max-width: none; } a { color: inherit; } }
 </style>)";
 
@@ -544,6 +576,30 @@ std::string report_page(const ReportSubject& subject) {
 
     const std::vector<RowPair> pairs =
         compared ? pair_rows(baseline, current) : std::vector<RowPair>{};
+    std::vector<std::optional<std::size_t>> baseline_of(current.size());
+    for (const RowPair& p : pairs) {
+        if (p.current) baseline_of[*p.current] = p.baseline;
+    }
+    std::vector<std::string> links(current.size());
+    for (std::size_t i = 0; i < current.size() && i < subject.case_files.size(); ++i) {
+        if (!subject.case_files[i].empty()) {
+            links[i] = case_link(subject.case_files[i], subject.page_directory);
+        }
+    }
+    // The case of a difference as a cell: a link to its file where it is a
+    // case of this run.
+    auto case_of = [&](const Difference& d) {
+        return case_cell(d.case_name, d.run_index && *d.run_index < links.size()
+                                          ? links[*d.run_index]
+                                          : std::string());
+    };
+    {
+        MadeSubject made{current, {}, compared, subject.made, links};
+        for (std::size_t i = 0; i < current.size(); ++i) {
+            made.baseline_of.push_back(baseline_of[i] ? &baseline[*baseline_of[i]] : nullptr);
+        }
+        page += made_sections(made);
+    }
 
     // A case whose status or error value changed has numbers of another
     // kind of result: listed with that change, not drawn among the moves,
@@ -602,7 +658,8 @@ std::string report_page(const ReportSubject& subject) {
             if (!points.empty()) {
                 page += scatter("scatter-" + column, column, points);
                 page += histogram("moves-" + column, column + ": moves", moves,
-                                  column + " moved by (new - old)", subject.tolerances.of(column));
+                                  column + " moved by (new - old)", subject.tolerances.of(column),
+                                  unit_of(column));
             }
             page += "</div></section>";
         } else {
@@ -616,7 +673,7 @@ std::string report_page(const ReportSubject& subject) {
                     plural(values.size(), "case", "cases") + " with a number.</p>";
             page += "<div class=\"plots\">" +
                     histogram("values-" + column, column + ": distribution", values, column,
-                              std::nullopt) +
+                              std::nullopt, unit_of(column)) +
                     "</div></section>";
         }
     }
@@ -624,10 +681,6 @@ std::string report_page(const ReportSubject& subject) {
     // The map.
     std::vector<Place> places;
     std::map<std::pair<double, double>, std::vector<std::string>> senders;
-    std::vector<std::optional<std::size_t>> baseline_of(current.size());
-    for (const RowPair& p : pairs) {
-        if (p.current) baseline_of[*p.current] = p.baseline;
-    }
     for (std::size_t i = 0; i < current.size(); ++i) {
         const ResultRow& r = current[i];
         if (!r.ran()) continue;
@@ -697,12 +750,12 @@ std::string report_page(const ReportSubject& subject) {
             page += "<p>The " + std::to_string(std::min(kLargest, moved.size())) +
                     " largest of the " + std::to_string(moved.size()) +
                     " moves beyond the tolerance (cases whose status or error value changed left "
-                    "out).</p><table class=\"moves\">";
-            page += row_of({"Case file", "Mode", "Column", "Old", "New", "Moved by"}, "th");
+                    "out).</p><table class=\"sortable moves\">";
+            page += row_of({"Case file", "Mode", "Column (unit)", "Old", "New", "Moved by"}, "th");
             for (std::size_t i = 0; i < moved.size() && i < kLargest; ++i) {
                 const Difference& d = *moved[i];
-                page += row_of({html_escaped(d.case_name), html_escaped(d.mode),
-                                html_escaped(d.column), html_escaped(d.old_value),
+                page += row_of({case_of(d), html_escaped(d.mode),
+                                with_unit(d.column), html_escaped(d.old_value),
                                 html_escaped(d.new_value), move_text(*d.moved_by)});
             }
             page += "</table>";
@@ -718,8 +771,8 @@ std::string report_page(const ReportSubject& subject) {
                 if (!wanted(d)) continue;
                 if (++n > kRowsAtMost) continue;
                 rows +=
-                    row_of({html_escaped(d.case_name), html_escaped(d.mode),
-                            html_escaped(std::string(kind_text(d.kind))), html_escaped(d.column),
+                    row_of({case_of(d), html_escaped(d.mode),
+                            html_escaped(std::string(kind_text(d.kind))), with_unit(d.column),
                             html_escaped(d.old_value), html_escaped(d.new_value)});
             }
             if (n == 0) return s + "<p>None.</p></section>";
@@ -727,8 +780,8 @@ std::string report_page(const ReportSubject& subject) {
                 s += "<p>The first " + std::to_string(kRowsAtMost) + " of " + std::to_string(n) +
                      "; the differences file (--differences) lists every one.</p>";
             }
-            return s + "<table class=\"" + table_class + "\">" +
-                   row_of({"Case file", "Mode", "Kind", "Column", "Old", "New"}, "th") + rows +
+            return s + "<table class=\"sortable " + table_class + "\">" +
+                   row_of({"Case file", "Mode", "Kind", "Column (unit)", "Old", "New"}, "th") + rows +
                    "</table></section>";
         };
         page += listing("Status or error changed", "status-changes", [](const Difference& d) {
@@ -752,9 +805,10 @@ std::string report_page(const ReportSubject& subject) {
         page += "<section><h2>Failed cases</h2>";
         std::string rows;
         std::size_t failed = 0;
-        for (const ResultRow& r : current) {
+        for (std::size_t i = 0; i < current.size(); ++i) {
+            const ResultRow& r = current[i];
             if (!r.ran() && ++failed <= kRowsAtMost) {
-                rows += row_of({html_escaped(r[Column::CASE]), html_escaped(r[Column::STATUS]),
+                rows += row_of({case_cell(r[Column::CASE], links[i]), html_escaped(r[Column::STATUS]),
                                 html_escaped(r[Column::REASON])});
             }
         }
@@ -764,11 +818,11 @@ std::string report_page(const ReportSubject& subject) {
         }
         page += rows.empty()
                     ? "<p>None.</p>"
-                    : "<table class=\"changes\">" +
+                    : "<table class=\"sortable changes\">" +
                           row_of({"Case file", "Status", "Reason"}, "th") + rows + "</table>";
         page += "</section>";
     }
-    return page + "</body></html>\n";
+    return page + kSortScript + "</body></html>\n";
 }
 
 }  // namespace fsf::batch

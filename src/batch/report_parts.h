@@ -57,6 +57,14 @@ inline constexpr double kPi = 3.14159265358979323846;
 inline constexpr int kWidth = 440, kHeight = 340;
 inline constexpr int kLeft = 56, kRight = 14, kTop = 14, kBottom = 44;
 
+// Past this many marks a plot draws how many cases fall in each small cell
+// instead of one mark each, and keeps marks only for the cases worth finding
+// (the largest moves, the changed results), and a table lists this many
+// rows: a page of 100,000 cases stays a few megabytes that a browser draws
+// at once. The differences file lists every one.
+inline constexpr std::size_t kMarksAtMost = 2000;
+inline constexpr std::size_t kRowsAtMost = 1000;
+
 // The y axis of a histogram, whose ticks are whole numbers.
 inline constexpr std::string_view kCases = "cases";
 

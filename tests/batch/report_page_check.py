@@ -79,7 +79,8 @@ class Marks(html.parser.HTMLParser):
             self.svg = a["id"]
             self.plots[self.svg] = []
         if tag == "table":
-            self.table = a.get("class", "")
+            # Named by its own class, not by the "sortable" that all share.
+            self.table = next((c for c in a.get("class", "").split() if c != "sortable"), "")
             self.tables.setdefault(self.table, 0)
         if tag == "tr" and self.table is not None:
             self.tables[self.table] += 1
