@@ -334,7 +334,7 @@ std::string made_sections(const MadeSubject& subject) {
             page += line_plot("profile-" + column, column + " against " + along, varied_name(along),
                               with_unit(column), runs, false);
             if (subject.compared && !moves.points.empty()) {
-                const std::string_view unit = unit_of(column);
+                const std::string_view unit = move_unit_of(column);
                 page += line_plot("profile-move-" + column, column + " moved, against " + along,
                                   varied_name(along),
                                   html_escaped(column) + " moved by" +

@@ -659,7 +659,7 @@ std::string report_page(const ReportSubject& subject) {
                 page += scatter("scatter-" + column, column, points);
                 page += histogram("moves-" + column, column + ": moves", moves,
                                   column + " moved by (new - old)", subject.tolerances.of(column),
-                                  unit_of(column));
+                                  move_unit_of(column));
             }
             page += "</div></section>";
         } else {

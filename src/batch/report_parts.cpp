@@ -172,4 +172,9 @@ std::string with_unit(std::string_view column) {
     return html_escaped(column) + (unit.empty() ? "" : " (" + std::string(unit) + ")");
 }
 
+std::string_view move_unit_of(std::string_view column) {
+    const std::string_view unit = unit_of(column);
+    return unit.starts_with("dB") ? std::string_view("dB") : unit;
+}
+
 }  // namespace fsf::batch::report

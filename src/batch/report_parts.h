@@ -84,5 +84,8 @@ std::optional<double> finite(const std::string& text);
 // with its unit in brackets, as HTML.
 std::string_view unit_of(std::string_view column);
 std::string with_unit(std::string_view column);
+// The unit of a column's move: a difference of two levels is in dB,
+// whatever they were levels of.
+std::string_view move_unit_of(std::string_view column);
 
 }  // namespace fsf::batch::report

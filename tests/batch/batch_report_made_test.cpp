@@ -357,11 +357,37 @@ TEST(BatchReportMade, ASweepIsDrawnAsProfilesOfBothRunsWithTheMovesBeneath) {
     // The moved build's field strength grows with the distance: its moves
     // rise along the sweep.
     const std::string moves = plot(runs.compared.dom, "profile-move-FS");
-    EXPECT_NE(moves.find("FS moved by (dB\xC2\xB5V/m)"), std::string::npos);
+    EXPECT_NE(moves.find("FS moved by (dB)"), std::string::npos);
+    EXPECT_NE(plot(runs.compared.dom, "profile-move-D_TXRX").find("D_TXRX moved by (km)"),
+              std::string::npos);
     EXPECT_NE(plot(runs.compared.dom, "profile-FS").find("distance along the bearing (km)"),
               std::string::npos);
     expect_links(runs.compared.dom, dir / "pages", cases);
     expect_links(runs.single.dom, dir.path(), cases);
+
+    // A click on the head of the distances sorts the table by them, as
+    // numbers (as texts 100 would come before 20).
+    std::string page = file_bytes(dir / "pages" / "report.html");
+    const std::string click =
+        "<script>Array.prototype.forEach.call(document.querySelectorAll(\"table.made-cases th\"), "
+        "function (th) { if (th.textContent === \"distance (km)\") th.click(); });</script>";
+    page.insert(page.rfind("</body>"), click);
+    write_file(dir / "pages" / "clicked.html", page);
+    const std::string dom = render(browser, dir / "pages" / "clicked.html", dir.path()).dom;
+    const std::size_t table = dom.find("made-cases");
+    ASSERT_NE(table, std::string::npos);
+    std::vector<double> distances;
+    for (std::size_t row = dom.find("<tr><td>", table);
+         row != std::string::npos && row < dom.find("</table>", table);
+         row = dom.find("<tr><td>", row + 1)) {
+        std::size_t cell = row;
+        for (int k = 0; k < 5; ++k) cell = dom.find("<td", cell + 1);
+        const std::size_t from = dom.find('>', cell) + 1;
+        distances.push_back(std::stod(dom.substr(from, dom.find('<', from) - from)));
+    }
+    EXPECT_EQ(distances.size(), std::size_t(kCases));
+    EXPECT_TRUE(std::is_sorted(distances.begin(), distances.end()))
+        << ::testing::PrintToString(distances);
 }
 
 TEST(BatchReportMade, AGridIsDrawnAsRastersOnTheCoastsAndBorders) {
