@@ -61,7 +61,11 @@ MapFrame map_frame(double west, double east, double south, double north, double 
     const double per_pixel = std::max(span_x / width, span_y / height);
     const double used_w = span_x / per_pixel, used_h = span_y / per_pixel;
     const double x0 = left + (width - used_w) / 2, y0 = top + (height - used_h) / 2;
-    return {west, east, south, north, Scale{west, east, x0, x0 + used_w},
+    return {west,
+            east,
+            south,
+            north,
+            Scale{west, east, x0, x0 + used_w},
             Scale{south, north, y0 + used_h, y0}};
 }
 
@@ -105,7 +109,8 @@ std::string base_layer(const MapFrame& f, const std::string& id) {
     // Dark lines on a pale halo: they read over the dark and the light
     // colours of a raster alike.
     for (const auto& [d, kind, dashes] :
-         {std::tuple{&coast, "coast", ""}, std::tuple{&border, "border", " stroke-dasharray=\"5 3\""}}) {
+         {std::tuple{&coast, "coast", ""},
+          std::tuple{&border, "border", " stroke-dasharray=\"5 3\""}}) {
         if (d->empty()) continue;
         s += "<path class=\"halo\" d=\"" + *d +
              "\" fill=\"none\" stroke=\"#fff\" stroke-opacity=\"0.6\" stroke-width=\"2.6\"/>";

@@ -16,14 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<double> number(const std::string& text) {
-    double v = 0;
-    const char* end = text.data() + text.size();
-    auto [at, ec] = std::from_chars(text.data(), end, v);
-    if (ec != std::errc{} || at != end || !std::isfinite(v)) return std::nullopt;
-    return v;
-}
-
 // The same file however it was spelled: a case given as ./cases/a.txt meets
 // the manifest's a.txt in cases.
 fs::path key_of(const fs::path& file) {
@@ -33,6 +25,14 @@ fs::path key_of(const fs::path& file) {
 }
 
 }  // namespace
+
+std::optional<double> manifest_number(const std::string& text) {
+    double v = 0;
+    const char* end = text.data() + text.size();
+    auto [at, ec] = std::from_chars(text.data(), end, v);
+    if (ec != std::errc{} || at != end || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
 
 std::string MadeCase::value(std::string_view column) const {
     for (const auto& [name, text] : varied) {
@@ -58,8 +58,9 @@ ManifestRows manifest_rows(std::string_view text, const fs::path& directory) {
                                                       kManifestDistance, kManifestBearing};
     if (header.size() < 1 + fixed_tail.size() || header.front() != "file" ||
         !std::equal(fixed_tail.begin(), fixed_tail.end(), header.end() - 4)) {
-        out.problem = "its header is not file, the varied columns, rx_lon_deg, rx_lat_deg, "
-                      "distance_km, bearing_deg";
+        out.problem =
+            "its header is not file, the varied columns, rx_lon_deg, rx_lat_deg, "
+            "distance_km, bearing_deg";
         return out;
     }
     out.varied.assign(header.begin() + 1, header.end() - 4);
@@ -78,10 +79,10 @@ ManifestRows manifest_rows(std::string_view text, const fs::path& directory) {
             made.varied.emplace_back(out.varied[i], fields[1 + i]);
         }
         const std::size_t tail = fields.size() - 4;
-        made.longitude = number(fields[tail]);
-        made.latitude = number(fields[tail + 1]);
-        made.distance_km = number(fields[tail + 2]);
-        made.bearing_deg = number(fields[tail + 3]);
+        made.longitude = manifest_number(fields[tail]);
+        made.latitude = manifest_number(fields[tail + 1]);
+        made.distance_km = manifest_number(fields[tail + 2]);
+        made.bearing_deg = manifest_number(fields[tail + 3]);
         out.rows.emplace_back(directory / fields.front(), std::move(made));
     }
     return out;

@@ -45,6 +45,9 @@ struct MadeCases {
     bool any() const;
 };
 
+// A number of a manifest: a finite decimal and nothing beside it.
+std::optional<double> manifest_number(const std::string& text);
+
 // The manifests in the directories of the case files, each row matched to
 // the case whose file it names.
 MadeCases made_cases(const std::vector<std::filesystem::path>& case_files);

@@ -19,13 +19,7 @@ namespace {
 
 constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
 
-std::optional<double> number(const std::string& text) {
-    double v = 0;
-    const char* end = text.data() + text.size();
-    auto [at, ec] = std::from_chars(text.data(), end, v);
-    if (ec != std::errc{} || at != end || !std::isfinite(v)) return std::nullopt;
-    return v;
-}
+std::optional<double> number(const std::string& text) { return manifest_number(text); }
 
 // The name of a varied column on an axis or a column head, with its unit
 // where the column says it; a box is named as given.
@@ -96,8 +90,8 @@ std::string line_plot(const std::string& id, const std::string& label, const std
             for (const Point* p : points) {
                 d += (d.empty() ? "M" : "L") + fixed(x(p->x), 1) + " " + fixed(y(p->y), 1);
             }
-            s += "<path class=\"line " + run.mark_class + "\" d=\"" + d + "\" fill=\"none\" stroke=\"" +
-                 series_colour(series) + "\" stroke-width=\"1.6\"" +
+            s += "<path class=\"line " + run.mark_class + "\" d=\"" + d +
+                 "\" fill=\"none\" stroke=\"" + series_colour(series) + "\" stroke-width=\"1.6\"" +
                  (run.dashed ? " stroke-dasharray=\"5 3\"" : "") + "/>";
         }
         // A sweep of thousands is its line; marks would only hide it.
@@ -128,11 +122,10 @@ std::string colour_key(const std::string& id, double key_x, double key_y, bool m
     s += "<rect x=\"" + fixed(key_x, 1) + "\" y=\"" + fixed(key_y, 1) + "\" width=\"" +
          fixed(key_w, 1) + "\" height=\"10\" fill=\"url(#" + id + ")\" stroke=\"#888\"/>";
     s += "<text x=\"" + fixed(key_x, 1) + "\" y=\"" + fixed(key_y + 24, 1) + "\">" +
-         (beyond_low ? "&#8804; " : "") + (moves && low > 0 ? "+" : "") + fixed(low, 2) +
-         "</text>";
+         (beyond_low ? "&#8804; " : "") + (moves && low > 0 ? "+" : "") + fixed(low, 2) + "</text>";
     s += "<text x=\"" + fixed(key_x + key_w, 1) + "\" y=\"" + fixed(key_y + 24, 1) +
-         "\" text-anchor=\"end\">" + (beyond_high ? "&#8805; " : "") + (moves && high > 0 ? "+" : "") +
-         fixed(high, 2) + "</text>";
+         "\" text-anchor=\"end\">" + (beyond_high ? "&#8805; " : "") +
+         (moves && high > 0 ? "+" : "") + fixed(high, 2) + "</text>";
     s += "<text x=\"" + fixed(key_x + key_w + 16, 1) + "\" y=\"" + fixed(key_y + 9, 1) + "\">" +
          legend + "</text>";
     return s + "</g>";
@@ -161,8 +154,9 @@ double smallest_step(std::vector<double> values, double otherwise) {
 // A raster map: a cell per case at its grid point, the coastlines and
 // borders over it, the transmitters on top.
 std::string raster(const std::string& id, const std::string& label, const GridFrame& g,
-                   const std::vector<Cell>& cells, const std::set<std::pair<double, double>>& senders,
-                   bool moves, const std::string& legend) {
+                   const std::vector<Cell>& cells,
+                   const std::set<std::pair<double, double>>& senders, bool moves,
+                   const std::string& legend) {
     constexpr int width = 900, height = 620, margin = 50;
     const MapFrame frame = map_frame(g.west, g.east, g.south, g.north, margin + 10, margin - 30,
                                      width - 2 * margin - 10, height - 2 * margin);
@@ -180,7 +174,8 @@ std::string raster(const std::string& id, const std::string& label, const GridFr
         std::sort(sorted.begin(), sorted.end());
         std::sort(sizes.begin(), sizes.end());
         const auto at = [](const std::vector<double>& v, double share) {
-            return v[static_cast<std::size_t>(std::floor(share * static_cast<double>(v.size() - 1)))];
+            return v[static_cast<std::size_t>(
+                std::floor(share * static_cast<double>(v.size() - 1)))];
         };
         low = at(sorted, 0.02);
         high = at(sorted, 0.98);
@@ -198,9 +193,9 @@ std::string raster(const std::string& id, const std::string& label, const GridFr
             moves ? move_colour(c.value, largest) : value_colour(c.value, low, high);
         // A hair wider than the cell, so that no seam of the background
         // shows between neighbours.
-        s += "<rect class=\"cell\" x=\"" + fixed(x0, 2) + "\" y=\"" + fixed(y0, 2) +
-             "\" width=\"" + fixed(x1 - x0 + 0.3, 2) + "\" height=\"" + fixed(y1 - y0 + 0.3, 2) +
-             "\" fill=\"" + fill + "\">" + title(c.tooltip) + "</rect>";
+        s += "<rect class=\"cell\" x=\"" + fixed(x0, 2) + "\" y=\"" + fixed(y0, 2) + "\" width=\"" +
+             fixed(x1 - x0 + 0.3, 2) + "\" height=\"" + fixed(y1 - y0 + 0.3, 2) + "\" fill=\"" +
+             fill + "\">" + title(c.tooltip) + "</rect>";
     }
     s += base_layer(frame, id + "-ground");
     s += axes(frame.x, frame.y, "longitude (degrees east)", "latitude (degrees north)");
@@ -266,8 +261,8 @@ std::string made_sections(const MadeSubject& subject) {
         for (std::size_t i : cases) {
             std::string key;
             for (const auto& [column, value] : made.of_case[i]->varied) {
-                if (column == along || (grid && (column == kGridLongitude ||
-                                                 column == kGridLatitude))) {
+                if (column == along ||
+                    (grid && (column == kGridLongitude || column == kGridLatitude))) {
                     continue;
                 }
                 key += (key.empty() ? "" : ", ") + column + " " + value;
@@ -291,12 +286,12 @@ std::string made_sections(const MadeSubject& subject) {
     };
     if (!along.empty()) {
         // A section a column, each kept whole on a printed page.
-        std::string intro = "<p>" + plural(cases.size(), "made case", "made cases") + "; " +
-                            (subject.compared
-                                 ? "this run solid, the baseline dashed, the moves (this run less "
-                                   "the baseline) beneath."
-                                 : "each result column against " + varied_name(along) + ".") +
-                            "</p>" + legend_of_series();
+        std::string intro =
+            "<p>" + plural(cases.size(), "made case", "made cases") + "; " +
+            (subject.compared ? "this run solid, the baseline dashed, the moves (this run less "
+                                "the baseline) beneath."
+                              : "each result column against " + varied_name(along) + ".") +
+            "</p>" + legend_of_series();
         for (const ColumnDefinition& def : column_definitions()) {
             if (!def.number) continue;
             const std::string column(def.name);
@@ -314,11 +309,13 @@ std::string made_sections(const MadeSubject& subject) {
                     was && was->ran() ? finite((*was)[def.column]).value_or(kNoValue) : kNoValue;
                 const std::string where = name + ": " + made.of_case[i]->value(along) + ", ";
                 const bool is = !std::isnan(y), was_one = !std::isnan(y_was);
-                if (is) now.points.push_back({*at, y, series_of[i], where + column + " " + r[def.column]});
+                if (is)
+                    now.points.push_back(
+                        {*at, y, series_of[i], where + column + " " + r[def.column]});
                 if (was_one) {
-                    before.points.push_back({*at, y_was, series_of[i],
-                                             where + column + " of the baseline " +
-                                                 (*was)[def.column]});
+                    before.points.push_back(
+                        {*at, y_was, series_of[i],
+                         where + column + " of the baseline " + (*was)[def.column]});
                 }
                 if (is && was_one) {
                     moves.points.push_back({*at, y - y_was, series_of[i],
@@ -404,7 +401,8 @@ std::string made_sections(const MadeSubject& subject) {
                     }
                 }
                 const std::string suffix = k ? "-" + std::to_string(k + 1) : "";
-                if (!series_names[k].empty()) page += "<h3>" + html_escaped(series_names[k]) + "</h3>";
+                if (!series_names[k].empty())
+                    page += "<h3>" + html_escaped(series_names[k]) + "</h3>";
                 page += "<div class=\"plots\">";
                 page += raster("raster-FS" + suffix, "field strength on the grid", g, values,
                                senders, false, "field strength (dB&#181;V/m)");
@@ -433,9 +431,10 @@ std::string made_sections(const MadeSubject& subject) {
     }
     page += "<table class=\"sortable made-cases\"><tr><th>Case file</th>";
     for (const std::string& column : made.varied) page += "<th>" + varied_name(column) + "</th>";
-    page += "<th>receiver longitude (degrees east)</th><th>receiver latitude (degrees "
-            "north)</th><th>distance (km)</th><th>bearing (degrees)</th><th>status</th>"
-            "<th>field strength (dB&#181;V/m)</th>";
+    page +=
+        "<th>receiver longitude (degrees east)</th><th>receiver latitude (degrees "
+        "north)</th><th>distance (km)</th><th>bearing (degrees)</th><th>status</th>"
+        "<th>field strength (dB&#181;V/m)</th>";
     if (subject.compared) {
         page += "<th>field strength of the baseline (dB&#181;V/m)</th><th>moved by (dB)</th>";
     }
@@ -452,8 +451,8 @@ std::string made_sections(const MadeSubject& subject) {
                 "</td>";
         for (const std::string& column : made.varied) {
             const std::string v = m.value(column);
-            page += std::string(number(v) ? "<td class=\"n\">" : "<td>") + html_escaped(v) +
-                    "</td>";
+            page +=
+                std::string(number(v) ? "<td class=\"n\">" : "<td>") + html_escaped(v) + "</td>";
         }
         page += number_cell(m.longitude, 4) + number_cell(m.latitude, 4) +
                 number_cell(m.distance_km, 3) + number_cell(m.bearing_deg, 2);

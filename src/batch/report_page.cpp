@@ -7,9 +7,9 @@
 #include <map>
 #include <set>
 
+#include "base_layer.h"
 #include "differences.h"
 #include "output_text.h"
-#include "base_layer.h"
 #include "report_made.h"
 #include "report_parts.h"
 
@@ -50,7 +50,6 @@ double count_opacity(std::size_t n, std::size_t most) {
     if (most <= 1) return 0.9;
     return 0.2 + 0.7 * std::log(static_cast<double>(n)) / std::log(static_cast<double>(most));
 }
-
 
 struct Sample {
     double value;
@@ -754,9 +753,9 @@ std::string report_page(const ReportSubject& subject) {
             page += row_of({"Case file", "Mode", "Column (unit)", "Old", "New", "Moved by"}, "th");
             for (std::size_t i = 0; i < moved.size() && i < kLargest; ++i) {
                 const Difference& d = *moved[i];
-                page += row_of({case_of(d), html_escaped(d.mode),
-                                with_unit(d.column), html_escaped(d.old_value),
-                                html_escaped(d.new_value), move_text(*d.moved_by)});
+                page += row_of({case_of(d), html_escaped(d.mode), with_unit(d.column),
+                                html_escaped(d.old_value), html_escaped(d.new_value),
+                                move_text(*d.moved_by)});
             }
             page += "</table>";
         }
@@ -770,10 +769,9 @@ std::string report_page(const ReportSubject& subject) {
             for (const Difference& d : differences) {
                 if (!wanted(d)) continue;
                 if (++n > kRowsAtMost) continue;
-                rows +=
-                    row_of({case_of(d), html_escaped(d.mode),
-                            html_escaped(std::string(kind_text(d.kind))), with_unit(d.column),
-                            html_escaped(d.old_value), html_escaped(d.new_value)});
+                rows += row_of({case_of(d), html_escaped(d.mode),
+                                html_escaped(std::string(kind_text(d.kind))), with_unit(d.column),
+                                html_escaped(d.old_value), html_escaped(d.new_value)});
             }
             if (n == 0) return s + "<p>None.</p></section>";
             if (n > kRowsAtMost) {
@@ -781,8 +779,8 @@ std::string report_page(const ReportSubject& subject) {
                      "; the differences file (--differences) lists every one.</p>";
             }
             return s + "<table class=\"sortable " + table_class + "\">" +
-                   row_of({"Case file", "Mode", "Kind", "Column (unit)", "Old", "New"}, "th") + rows +
-                   "</table></section>";
+                   row_of({"Case file", "Mode", "Kind", "Column (unit)", "Old", "New"}, "th") +
+                   rows + "</table></section>";
         };
         page += listing("Status or error changed", "status-changes", [](const Difference& d) {
             return d.kind == DifferenceKind::status_changed ||
@@ -808,8 +806,8 @@ std::string report_page(const ReportSubject& subject) {
         for (std::size_t i = 0; i < current.size(); ++i) {
             const ResultRow& r = current[i];
             if (!r.ran() && ++failed <= kRowsAtMost) {
-                rows += row_of({case_cell(r[Column::CASE], links[i]), html_escaped(r[Column::STATUS]),
-                                html_escaped(r[Column::REASON])});
+                rows += row_of({case_cell(r[Column::CASE], links[i]),
+                                html_escaped(r[Column::STATUS]), html_escaped(r[Column::REASON])});
             }
         }
         if (failed > kRowsAtMost) {

@@ -8,7 +8,6 @@
 
 namespace fsf::batch::report {
 
-
 // A number for the page: fixed decimals, a point whatever the locale.
 std::string fixed(double value, int decimals) {
     if (!std::isfinite(value)) return "0";
@@ -64,7 +63,6 @@ int decimals_for(double span) {
 
 // A linear map of a range of values onto a range of pixels.
 
-
 // The range of the values, widened a little so that no mark sits on the
 // frame, and to a unit around a single value.
 std::pair<double, double> padded_range(double low, double high) {
@@ -72,7 +70,6 @@ std::pair<double, double> padded_range(double low, double high) {
     const double pad = (high - low) * 0.05;
     return {low - pad, high + pad};
 }
-
 
 std::string colour_text(Rgb c) {
     auto hex = [](double v) {
@@ -98,10 +95,7 @@ std::string value_colour(double value, double low, double high) {
     return colour_text(t < 0.5 ? mix(a, b, t * 2) : mix(b, c, t * 2 - 1));
 }
 
-
-
-std::string svg_open(const std::string& id, const std::string& label, int width,
-                     int height) {
+std::string svg_open(const std::string& id, const std::string& label, int width, int height) {
     return "<svg id=\"" + id +
            "\" class=\"plot\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " +
            std::to_string(width) + " " + std::to_string(height) + "\" width=\"" +
@@ -138,8 +132,7 @@ std::string axes(const Scale& x, const Scale& y, const std::string& x_name,
     s += "<text x=\"" + fixed((x.from + x.to) / 2, 1) + "\" y=\"" + fixed(y.from + 34, 1) +
          "\" text-anchor=\"middle\" class=\"axis-name\">" + x_name + "</text>";
     s += "<text transform=\"translate(14 " + fixed((y.from + y.to) / 2, 1) +
-         ") rotate(-90)\" text-anchor=\"middle\" class=\"axis-name\">" + y_name +
-         "</text>";
+         ") rotate(-90)\" text-anchor=\"middle\" class=\"axis-name\">" + y_name + "</text>";
     return s + "</g>";
 }
 
@@ -156,10 +149,18 @@ std::optional<double> finite(const std::string& text) {
 
 std::string_view unit_of(std::string_view column) {
     static const std::pair<std::string_view, std::string_view> units[] = {
-        {"FS", "dB&#181;V/m"}, {"PERMFS", "dB&#181;V/m"}, {"FS_LINE", "dB&#181;V/m"},
-        {"PROTM", "dB"},       {"CDH", "dB"},             {"PRT", "dBW"},
-        {"D_TXRX", "km"},      {"BORDIS", "km"},          {"BORDIR", "degrees"},
-        {"H_TX_TDB", "m"},     {"HEFF", "m"},             {"DH", "m"},
+        {"FS", "dB&#181;V/m"},
+        {"PERMFS", "dB&#181;V/m"},
+        {"FS_LINE", "dB&#181;V/m"},
+        {"PROTM", "dB"},
+        {"CDH", "dB"},
+        {"PRT", "dBW"},
+        {"D_TXRX", "km"},
+        {"BORDIS", "km"},
+        {"BORDIR", "degrees"},
+        {"H_TX_TDB", "m"},
+        {"HEFF", "m"},
+        {"DH", "m"},
     };
     for (const auto& [name, unit] : units) {
         if (name == column) return unit;

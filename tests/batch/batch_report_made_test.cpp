@@ -28,26 +28,39 @@ TEST(BatchManifest, RowsAreMatchedToTheFilesTheyName) {
     const std::vector<Case> table = {
         {"file,along_km,rx_lon_deg,rx_lat_deg,distance_km,bearing_deg\n"
          "a.txt,5,10.1,50,5,90\r\nb.txt,10,10.2,50,10,90\n",
-         "", {"along_km"}, 2},
+         "",
+         {"along_km"},
+         2},
         // A box's name as given, a value with a comma quoted.
         {"file,In_4.LAT_D,CMODE,rx_lon_deg,rx_lat_deg,distance_km,bearing_deg\n"
          "\"x,1.txt\",50,3,10,50,0,0\n\n",
-         "", {"In_4.LAT_D", "CMODE"}, 1},
+         "",
+         {"In_4.LAT_D", "CMODE"},
+         1},
         {"file,rx_lon_deg,rx_lat_deg,distance_km,bearing_deg\n", "", {}, 0},
         {"", "it is empty", {}, 0},
-        {"file,along_km,rx_lat_deg,rx_lon_deg,distance_km,bearing_deg\n", "its header is not", {},
+        {"file,along_km,rx_lat_deg,rx_lon_deg,distance_km,bearing_deg\n",
+         "its header is not",
+         {},
          0},
-        {"case,along_km,rx_lon_deg,rx_lat_deg,distance_km,bearing_deg\n", "its header is not", {},
+        {"case,along_km,rx_lon_deg,rx_lat_deg,distance_km,bearing_deg\n",
+         "its header is not",
+         {},
          0},
         {"file,along_km,rx_lon_deg,rx_lat_deg,distance_km,bearing_deg\na.txt,5,10,50,5\n",
-         "its row 2 has 5 fields, the header 6", {}, 0},
-        {"file,along_km,rx_lon_deg,rx_lat_deg,distance_km,bearing_deg\n\"a.txt,5", "a quoted",
-         {}, 0},
+         "its row 2 has 5 fields, the header 6",
+         {},
+         0},
+        {"file,along_km,rx_lon_deg,rx_lat_deg,distance_km,bearing_deg\n\"a.txt,5",
+         "a quoted",
+         {},
+         0},
     };
     for (const Case& c : table) {
         SCOPED_TRACE(c.text);
         ManifestRows rows = manifest_rows(c.text, dir);
-        EXPECT_TRUE(rows.problem.starts_with(c.problem) && (c.problem.empty() == rows.problem.empty()))
+        EXPECT_TRUE(rows.problem.starts_with(c.problem) &&
+                    (c.problem.empty() == rows.problem.empty()))
             << rows.problem;
         if (!c.problem.empty()) continue;
         EXPECT_EQ(rows.varied, c.varied);
@@ -107,11 +120,11 @@ TEST(BatchManifest, ACaseLinkIsRelativeToThePageAndEncoded) {
 // earth's mean radius.
 std::pair<double, double> along(double lon, double lat, double bearing, double km) {
     const double r = 3.14159265358979323846 / 180, d = km / 6371.0;
-    const double lat2 =
-        std::asin(std::sin(lat * r) * std::cos(d) + std::cos(lat * r) * std::sin(d) *
-                                                         std::cos(bearing * r));
-    const double lon2 = lon * r + std::atan2(std::sin(bearing * r) * std::sin(d) * std::cos(lat * r),
-                                             std::cos(d) - std::sin(lat * r) * std::sin(lat2));
+    const double lat2 = std::asin(std::sin(lat * r) * std::cos(d) +
+                                  std::cos(lat * r) * std::sin(d) * std::cos(bearing * r));
+    const double lon2 =
+        lon * r + std::atan2(std::sin(bearing * r) * std::sin(d) * std::cos(lat * r),
+                             std::cos(d) - std::sin(lat * r) * std::sin(lat2));
     return {lon2 / r, lat2 / r};
 }
 
@@ -213,7 +226,8 @@ std::map<std::string, std::string> numbers(const Rows& rows, const std::string& 
     for (const auto& r : rows) {
         std::string text = r.at(column);
         if (column == "FS" && text.empty()) text = r.at("FS_LINE");
-        if (r.at("status") != "ok" || text.empty() || text == "NaN" || text.find("inf") != text.npos)
+        if (r.at("status") != "ok" || text.empty() || text == "NaN" ||
+            text.find("inf") != text.npos)
             continue;
         out[r.at("case")] = text;
     }
@@ -253,14 +267,14 @@ TwoRuns run_twice(const ScratchDir& dir, const std::vector<std::string>& cases,
                   const std::string& browser, const std::string& name) {
     TwoRuns out;
     std::vector<std::string> first = cases, second = cases;
-    for (const char* a : {"--library", STAND_IN_LIBRARY, "-q", "-o", "base.csv", "--report",
-                                 "single.html"}) {
+    for (const char* a :
+         {"--library", STAND_IN_LIBRARY, "-q", "-o", "base.csv", "--report", "single.html"}) {
         first.push_back(a);
     }
     ProgramRun base = run_program(first, dir.path(), cd(dir.path()));
     EXPECT_EQ(base.status, 0) << base.err;
     for (const char* a : {"--library", MOVED_LIBRARY, "-q", "--compare", "base.csv", "-o",
-                                 "new.csv", "--report", "pages/report.html"}) {
+                          "new.csv", "--report", "pages/report.html"}) {
         second.push_back(a);
     }
     fs::create_directories(dir / "pages");
@@ -304,7 +318,8 @@ void expect_links(const std::string& dom, const fs::path& page_dir,
 
 TEST(BatchReportMade, ASweepIsDrawnAsProfilesOfBothRunsWithTheMovesBeneath) {
     const std::string browser = chromium();
-    if (browser.empty()) GTEST_SKIP() << "no chromium on this machine (scripts/setup.sh installs it)";
+    if (browser.empty())
+        GTEST_SKIP() << "no chromium on this machine (scripts/setup.sh installs it)";
     ScratchDir dir("sweep");
     fs::create_directories(dir / "sweep");
     const std::pair<double, double> tx{10, 50};
@@ -392,7 +407,8 @@ TEST(BatchReportMade, ASweepIsDrawnAsProfilesOfBothRunsWithTheMovesBeneath) {
 
 TEST(BatchReportMade, AGridIsDrawnAsRastersOnTheCoastsAndBorders) {
     const std::string browser = chromium();
-    if (browser.empty()) GTEST_SKIP() << "no chromium on this machine (scripts/setup.sh installs it)";
+    if (browser.empty())
+        GTEST_SKIP() << "no chromium on this machine (scripts/setup.sh installs it)";
     ScratchDir dir("grid");
     fs::create_directories(dir / "grid");
     // Across the coast of the North Sea and the border of two countries;
