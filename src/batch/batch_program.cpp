@@ -620,8 +620,11 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
         subject.tolerances = options.tolerance;
         if (options.report) {
             for (const BatchInput& input : inputs) subject.case_files.push_back(input.file);
-            subject.page_directory = options.report->parent_path();
-            if (subject.page_directory.empty()) subject.page_directory = ".";
+            fs::path page_directory = options.report->parent_path();
+            if (page_directory.empty()) page_directory = ".";
+            std::error_code ec;
+            subject.page_directory = fs::weakly_canonical(page_directory, ec);
+            if (ec) subject.page_directory = fs::absolute(page_directory, ec).lexically_normal();
             subject.made = made_cases(subject.case_files);
         }
         subject.library = library

@@ -128,14 +128,16 @@ MadeCases made_cases(const std::vector<fs::path>& case_files) {
 }
 
 std::string case_link(const fs::path& case_file, const fs::path& page_directory) {
-    std::error_code ec;
     const fs::path file = key_of(case_file);
-    fs::path relative = fs::relative(file, key_of(page_directory), ec);
-    const bool is_relative = !ec && !relative.empty();
-    const std::string text = is_relative ? relative.generic_string() : file.generic_string();
-    std::string out = is_relative ? "" : (text.starts_with("/") ? "file://" : "file:///");
+    fs::path relative = file.lexically_relative(page_directory);
+    const bool is_relative = page_directory.is_absolute() && !relative.empty();
+    // A browser reads the bytes of an address as UTF-8: Windows gives a
+    // name in it, other systems their name's bytes as they stand.
+    const std::u8string text = is_relative ? relative.generic_u8string() : file.generic_u8string();
+    std::string out = is_relative ? "" : (text.starts_with(u8"/") ? "file://" : "file:///");
     const char* digits = "0123456789ABCDEF";
-    for (unsigned char ch : text) {
+    for (const char8_t byte : text) {
+        const unsigned char ch = byte;
         if ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9')) {
             out += static_cast<char>(ch);
         } else if (ch == '-' || ch == '.' || ch == '_' || ch == '~' || ch == '/' ||

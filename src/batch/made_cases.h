@@ -61,7 +61,8 @@ struct ManifestRows {
 };
 ManifestRows manifest_rows(std::string_view text, const std::filesystem::path& directory);
 
-// The address of a case file as a link of a page in `page_directory`:
+// The address of a case file as a link of a page in `page_directory`, which
+// is absolute and canonical (worked out once for every case of a page):
 // relative where it can be, every byte but letters, digits and -._~/
 // percent-encoded.
 std::string case_link(const std::filesystem::path& case_file,

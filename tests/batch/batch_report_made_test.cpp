@@ -108,10 +108,16 @@ TEST(BatchManifest, ACaseLinkIsRelativeToThePageAndEncoded) {
     const std::vector<std::pair<fs::path, std::string>> table = {
         {dir / "cases" / "a.txt", "cases/a.txt"},
         {dir / "cases" / "sub dir" / "b#1%.txt", "cases/sub%20dir/b%231%25.txt"},
-        {dir / "cases" / "\xE4.txt", "cases/%E4.txt"},
+        {dir / "cases" / fs::path(u8"\u00e4.txt"), "cases/%C3%A4.txt"},
     };
-    for (const auto& [file, link] : table) EXPECT_EQ(case_link(file, dir.path()), link);
-    EXPECT_EQ(case_link(dir / "cases" / "a.txt", dir / "pages"), "../cases/a.txt");
+    const fs::path page_dir = fs::weakly_canonical(dir.path());
+    for (const auto& [file, link] : table) EXPECT_EQ(case_link(file, page_dir), link);
+    EXPECT_EQ(case_link(dir / "cases" / "a.txt", page_dir / "pages"), "../cases/a.txt");
+    // A page's directory that is no absolute one gives the file's own
+    // address.
+    const std::string absolute = (page_dir / "cases" / "a.txt").generic_string();
+    EXPECT_EQ(case_link(page_dir / "cases" / "a.txt", "pages"),
+              (absolute.starts_with("/") ? "file://" : "file:///") + absolute);
 }
 
 #if !defined(_WIN32)
