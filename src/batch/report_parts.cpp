@@ -131,7 +131,9 @@ std::string axes(const Scale& x, const Scale& y, const std::string& x_name,
     }
     s += "<text x=\"" + fixed((x.from + x.to) / 2, 1) + "\" y=\"" + fixed(y.from + 34, 1) +
          "\" text-anchor=\"middle\" class=\"axis-name\">" + x_name + "</text>";
-    s += "<text transform=\"translate(14 " + fixed((y.from + y.to) / 2, 1) +
+    // The name close to its axis, which a map centred in its box moves in.
+    s += "<text transform=\"translate(" + fixed(std::max(14.0, x.from - 44), 1) + " " +
+         fixed((y.from + y.to) / 2, 1) +
          ") rotate(-90)\" text-anchor=\"middle\" class=\"axis-name\">" + y_name + "</text>";
     return s + "</g>";
 }
