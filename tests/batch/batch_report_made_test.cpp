@@ -8,6 +8,7 @@
 #include <cmath>
 #include <set>
 
+#include "base_layer.h"
 #include "batch_test_support.h"
 #include "made_cases.h"
 #include "report_page.h"
@@ -118,6 +119,108 @@ TEST(BatchManifest, ACaseLinkIsRelativeToThePageAndEncoded) {
     const std::string absolute = (page_dir / "cases" / "a.txt").generic_string();
     EXPECT_EQ(case_link(page_dir / "cases" / "a.txt", "pages"),
               (absolute.starts_with("/") ? "file://" : "file:///") + absolute);
+}
+
+// The points of an SVG path's "d", in pixels.
+std::vector<std::pair<double, double>> path_points(const std::string& d) {
+    std::vector<std::pair<double, double>> points;
+    std::istringstream in(d);
+    char command;
+    double x, y;
+    while (in >> command >> x >> y) points.emplace_back(x, y);
+    return points;
+}
+
+// The "d" of the first element of the class in the text.
+std::string path_of(const std::string& svg, const std::string& element_class) {
+    const std::size_t at = svg.find("class=\"" + element_class + "\" d=\"");
+    if (at == std::string::npos) return {};
+    const std::size_t from = svg.find(" d=\"", at) + 4;
+    return svg.substr(from, svg.find('"', from) - from);
+}
+
+TEST(BatchReportMaps, TheBaseLayerHoldsTheCoastsAndBordersOfTheMapAlone) {
+    using namespace report;
+    struct Case {
+        const char* where;
+        double west, east, south, north;
+        bool coast, border;
+    };
+    const std::vector<Case> table = {
+        {"the North Sea and the Baltic with a border between them", 8, 11, 53.5, 55.5, true, true},
+        {"inland, across borders", 9, 14, 47, 51, false, true},
+        {"the open Atlantic", -40, -35, 40, 45, false, false},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.where);
+        const MapFrame frame = map_frame(c.west, c.east, c.south, c.north, 50, 20, 800, 560);
+        const std::string svg = base_layer(frame, "ground");
+        const std::string coast = path_of(svg, "coast"), border = path_of(svg, "border");
+        EXPECT_EQ(!coast.empty(), c.coast);
+        EXPECT_EQ(!border.empty(), c.border);
+        // Clipped: its points lie near the frame (the steps of lines that
+        // cross its edge reach a little beyond), not over the world.
+        for (const std::string& d : {coast, border}) {
+            for (const auto& [x, y] : path_points(d)) {
+                EXPECT_GT(x, -400);
+                EXPECT_LT(x, 1250);
+                EXPECT_GT(y, -400);
+                EXPECT_LT(y, 980);
+            }
+        }
+        EXPECT_LT(svg.size(), 60000u);
+        // A kilometre east as long as one north.
+        const double km_east = (frame.x(c.east) - frame.x(c.west)) /
+                               ((c.east - c.west) * std::cos((c.south + c.north) / 2 * kPi / 180));
+        const double km_north = (frame.y(c.south) - frame.y(c.north)) / (c.north - c.south);
+        EXPECT_NEAR(km_east, km_north, 1e-9);
+    }
+    // Every line of the data decodes to points on the globe.
+    ASSERT_GT(base_lines().size(), 1000u);
+    for (const BaseLine& line : base_lines()) {
+        for (const auto& [lon, lat] : line.points) {
+            ASSERT_LE(std::fabs(lon), 180.01);
+            ASSERT_LE(std::fabs(lat), 90.01);
+        }
+    }
+}
+
+// Line points of line cases, listed out of their order along the line,
+// are joined along it: each to the nearest not yet joined.
+TEST(BatchReportMaps, LinePointsAreJoinedIntoTheirLine) {
+    std::vector<ResultRow> rows;
+    // A line that bends back: west to east along 50 N, then back west
+    // along 50 deg 9 min N; joined by longitude it would zigzag.
+    for (const char* point : {"010E1200  50N0900", "010E0000  50N0000", "010E0600  50N0900",
+                              "010E1200  50N0000", "010E0600  50N0000"}) {
+        ResultRow r;
+        r[Column::CASE] = std::string("line_") + std::to_string(rows.size()) + ".txt";
+        r[Column::STATUS] = "ok";
+        r[Column::CMODE] = "-1";
+        r[Column::ERR_VALUE] = "0";
+        r[Column::FS_LINE] = "50.00";
+        r[Column::LINE_POINT] = point;
+        r[Column::TX_CALC] = "010E0000 49N3000";
+        rows.push_back(r);
+    }
+    ReportSubject subject;
+    subject.current = rows;
+    const std::string page = report_page(subject);
+    const std::size_t map = page.find("<svg id=\"map\"");
+    ASSERT_NE(map, std::string::npos);
+    const std::vector<std::pair<double, double>> points =
+        path_points(path_of(page.substr(map), "line-of-points"));
+    ASSERT_EQ(points.size(), 5u);
+    // 10 E, 10 deg 6 min E, 10 deg 12 min E along 50 N, then north, then
+    // back west.
+    for (std::size_t k : {1, 2}) {
+        EXPECT_GT(points[k].first, points[k - 1].first + 10) << k;
+        EXPECT_NEAR(points[k].second, points[0].second, 0.05) << k;
+    }
+    EXPECT_NEAR(points[3].first, points[2].first, 0.05);
+    EXPECT_LT(points[3].second, points[2].second - 10);
+    EXPECT_NEAR(points[4].first, points[1].first, 0.05);
+    EXPECT_NEAR(points[4].second, points[3].second, 0.05);
 }
 
 #if !defined(_WIN32)
