@@ -190,6 +190,7 @@ struct Dimension {
     std::vector<std::string> values;    // distances, longitudes or a box's texts
     std::vector<std::string> latitudes;  // of a grid
     std::size_t count = 0;               // how many points, also when not all are listed
+    std::string size;                    // the count as the refusal of too many shows it
     Target target;
 
     std::size_t points() const { return count; }
@@ -298,6 +299,7 @@ std::variant<Plan, std::string> plan_of(const MakeOptions& options) {
                 d.count = product > static_cast<double>(std::numeric_limits<std::size_t>::max())
                               ? std::numeric_limits<std::size_t>::max()
                               : lon.count * lat.count;
+                d.size = std::to_string(lon.count) + " x " + std::to_string(lat.count);
                 break;
             }
             case MakeAxis::Kind::Box: {
@@ -354,11 +356,7 @@ std::variant<Plan, std::string> plan_of(const MakeOptions& options) {
     double product = 1;
     for (const Dimension& d : plan.dimensions) {
         product *= static_cast<double>(d.points());
-        const std::string size =
-            d.kind == MakeAxis::Kind::Grid && d.points() <= options.most_cases
-                ? std::to_string(d.values.size()) + " x " + std::to_string(d.latitudes.size())
-                : std::to_string(d.points());
-        sizes += (sizes.empty() ? "" : " x ") + size;
+        sizes += (sizes.empty() ? "" : " x ") + (d.size.empty() ? std::to_string(d.points()) : d.size);
     }
     if (product > static_cast<double>(options.most_cases)) {
         const std::string total = product < 1e18 ? std::to_string(static_cast<unsigned long long>(
