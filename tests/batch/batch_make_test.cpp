@@ -25,10 +25,12 @@ using test::write_file;
 using Rows = std::vector<std::map<std::string, std::string>>;
 
 // The transmitter at 10 E 50 N, every other field at its start-up default
-// but for a power that the varied cases must not carry over.
+// but for a power and a site height that the varied cases must not carry
+// over.
 CalculationCase template_case() {
     CalculationCase c;
     c.set(Field::TX_P, "0020.0");
+    c.set(Field::H_TX, "  50");
     return c;
 }
 

@@ -40,7 +40,7 @@ std::vector<int> offered_modes() {
 int make_command(int argc, char** argv) {
     CLI::App app{
         "Makes a directory of cases from one template case (a file saved with \"Save case "
-        "as...\", or Last_input.txt): receivers along a bearing or on a grid, boxes given "
+        "as\", or Last_input.txt): receivers along a bearing or on a grid, boxes given "
         "several values, one case for every combination."};
     app.name(std::string(fsf::batch::kProgramName) + " make");
     app.footer(kMakeFooter);
