@@ -165,12 +165,9 @@ std::vector<BoxText> position_boxes(Position p) {
     const long long lon = std::llround(std::fabs(p.longitude) * 3600.0);
     const long long lat = std::llround(std::fabs(p.latitude) * 3600.0);
     return {
-        {"LONG_D", three(lon / 3600)},
-        {"E_W", p.longitude < 0 && lon != 0 ? "W" : "E"},
-        {"LONG_M", two(lon / 60 % 60)},
-        {"LONG_S", two(lon % 60)},
-        {"LAT_D", two(lat / 3600)},
-        {"LAT_M", two(lat / 60 % 60)},
+        {"LONG_D", three(lon / 3600)},  {"E_W", p.longitude < 0 && lon != 0 ? "W" : "E"},
+        {"LONG_M", two(lon / 60 % 60)}, {"LONG_S", two(lon % 60)},
+        {"LAT_D", two(lat / 3600)},     {"LAT_M", two(lat / 60 % 60)},
         {"LAT_S", two(lat % 60)},
     };
 }
@@ -187,7 +184,7 @@ struct Target {
 struct Dimension {
     MakeAxis::Kind kind;
     std::vector<std::string> columns;
-    std::vector<std::string> values;    // distances, longitudes or a box's texts
+    std::vector<std::string> values;     // distances, longitudes or a box's texts
     std::vector<std::string> latitudes;  // of a grid
     std::size_t count = 0;               // how many points, also when not all are listed
     std::string size;                    // the count as the refusal of too many shows it
@@ -242,7 +239,8 @@ std::variant<Target, std::string> box_target(const std::string& name) {
     if (!same_field) {
         std::string choices;
         for (const BoxListing* b : found) {
-            choices += (choices.empty() ? "" : " or ") + std::string(form_name(b->form)) + "." + box;
+            choices +=
+                (choices.empty() ? "" : " or ") + std::string(form_name(b->form)) + "." + box;
         }
         return in_quotes(name) + " is a box of " + forms + ": name it " + choices;
     }
@@ -258,6 +256,9 @@ struct Plan {
 
 std::variant<Plan, std::string> plan_of(const MakeOptions& options) {
     Plan plan;
+    if (options.axes.empty() && !options.bearing) {
+        return std::string("nothing is varied: give --along and --distance, --grid or --vary");
+    }
     const std::size_t most = std::max<std::size_t>(options.most_cases, 1);
     bool along = false, grid = false;
     std::vector<std::string> varied;
@@ -356,15 +357,15 @@ std::variant<Plan, std::string> plan_of(const MakeOptions& options) {
     double product = 1;
     for (const Dimension& d : plan.dimensions) {
         product *= static_cast<double>(d.points());
-        sizes += (sizes.empty() ? "" : " x ") + (d.size.empty() ? std::to_string(d.points()) : d.size);
+        sizes +=
+            (sizes.empty() ? "" : " x ") + (d.size.empty() ? std::to_string(d.points()) : d.size);
     }
     if (product > static_cast<double>(options.most_cases)) {
-        const std::string total = product < 1e18 ? std::to_string(static_cast<unsigned long long>(
-                                                       product))
-                                                 : list_number(product, 0);
+        const std::string total = product < 1e18
+                                      ? std::to_string(static_cast<unsigned long long>(product))
+                                      : list_number(product, 0);
         return sizes + " = " + total + " cases are more than " +
-               std::to_string(options.most_cases) + "; give --max-cases " + total +
-               " to make them";
+               std::to_string(options.most_cases) + "; give --max-cases " + total + " to make them";
     }
     if (product == 0) return std::string("no case to make: a range or list is empty");
     plan.cases = static_cast<std::size_t>(product);
@@ -476,8 +477,8 @@ std::variant<MadeCase, std::string> make_case(const Plan& plan, const Calculatio
                                                     std::to_string(*high));
                     }
                     c.CMODE = mode;
-                } else if (auto refused = type_into(c, forms, messages, d.target.form,
-                                                    d.target.box, cells[0], d.columns[0])) {
+                } else if (auto refused = type_into(c, forms, messages, d.target.form, d.target.box,
+                                                    cells[0], d.columns[0])) {
                     return *refused;
                 }
                 break;
@@ -627,8 +628,8 @@ int make_cases(const MakeOptions& options, std::ostream& out, std::ostream& err)
     std::string manifest = csv_line(manifest_columns(varied));
     for (std::size_t i = 0; i < plan.cases; ++i) {
         MadeCase made = std::get<MadeCase>(make_case(plan, from, options.modes, i, name_digits));
-        if (auto problem = write_whole(options.directory / path_from_text(made.name),
-                                       made.contents)) {
+        if (auto problem =
+                write_whole(options.directory / path_from_text(made.name), made.contents)) {
             return refuse(*problem);
         }
         for (std::string& cell : made.row) cell = output_text(cell);

@@ -90,8 +90,7 @@ TEST(BatchMake, ASweepOfFiftyDistancesGivesTheLibraryThoseDistances) {
     for (const auto& row : results) {
         ASSERT_TRUE(asked.count(row.at("relative"))) << row.at("relative");
         // The library shows its distance to a tenth of a kilometre.
-        EXPECT_NEAR(number(row.at("D_TXRX")), asked[row.at("relative")], 0.1)
-            << row.at("relative");
+        EXPECT_NEAR(number(row.at("D_TXRX")), asked[row.at("relative")], 0.1) << row.at("relative");
     }
 }
 
@@ -162,11 +161,13 @@ TEST(BatchMake, AValueThatABoxWarnsAboutIsRefusedWithItsMessage) {
          "TX_AZ cannot take \"400\": Only values from 0 to 360 are permissible!"},
         {{"--vary", "In_4.E_W=E,x"}, "In_4.E_W cannot take \"x\": Only 'E' or 'W' is permissible"},
         {{"--vary", "TX_SA=1a"}, "TX_SA cannot take \"1a\": Only numbers are permissible!"},
-        {{"--vary", "CMODE=0,12"}, "CMODE cannot take \"12\": the mode form offers the modes -8 to 9"},
+        {{"--vary", "CMODE=0,12"},
+         "CMODE cannot take \"12\": the mode form offers the modes -8 to 9"},
         {{"--vary", "LAT_D=40"}, "name it In_2.LAT_D or In_4.LAT_D"},
         {{"--vary", "NO_SUCH=1"}, "the forms have no box \"NO_SUCH\""},
         {{"--vary", "TX_P=1..5"}, "\"1..5\" is not a range A..B:STEP"},
         {{"--along", "45"}, "--along needs --distance"},
+        {{}, "nothing is varied"},
         {{"--grid", "0..1:1,-1..0:1"}, "the forms hold northern latitudes only"},
         {{"--along", "0", "--distance", "1", "--vary", "In_4.LAT_M=5"},
          "--along places the receiver itself"},
@@ -204,8 +205,8 @@ TEST(BatchMake, AGridOfElevenByElevenPutsAReceiverOnEachPoint) {
     EXPECT_EQ(std::prev(points.end())->second, 50);
     EXPECT_EQ(test::files_in(made.dir), 122u);
 
-    ProgramRun batch = run_program({made.dir.string(), "--library", STAND_IN_LIBRARY, "-q"},
-                                   dir.path());
+    ProgramRun batch =
+        run_program({made.dir.string(), "--library", STAND_IN_LIBRARY, "-q"}, dir.path());
     EXPECT_EQ(batch.status, 0) << batch.err;
     EXPECT_EQ(csv_records(batch.out).size(), 121u);
 }
@@ -239,10 +240,11 @@ TEST(BatchMake, MoreCasesThanTheLimitAreRefusedUnlessAllowed) {
 
 TEST(BatchMake, TheListHasTheVariedColumnsInTheOrderGivenAndARowPerCase) {
     ScratchDir dir("make_order");
-    Made power_first = make(dir, {"--vary", "TX_P=10,20", "--along", "90", "--distance", "10..30:10"},
-                            "power_first");
-    Made distance_first = make(
-        dir, {"--along", "90", "--distance", "10..30:10", "--vary", "TX_P=10,20"}, "distance_first");
+    Made power_first = make(
+        dir, {"--vary", "TX_P=10,20", "--along", "90", "--distance", "10..30:10"}, "power_first");
+    Made distance_first =
+        make(dir, {"--along", "90", "--distance", "10..30:10", "--vary", "TX_P=10,20"},
+             "distance_first");
     ASSERT_EQ(power_first.run.status, 0) << power_first.run.err;
     ASSERT_EQ(distance_first.run.status, 0) << distance_first.run.err;
     EXPECT_EQ(first_line(power_first.dir / "cases.csv"),
@@ -263,8 +265,8 @@ TEST(BatchMake, TheListHasTheVariedColumnsInTheOrderGivenAndARowPerCase) {
         EXPECT_NEAR(number(row.at("bearing_deg")), 90, 0.3);
         EXPECT_NEAR(number(row.at("distance_km")), number(row.at("along_km")), 0.05);
     }
-    EXPECT_EQ(order, (std::vector<std::string>{"10@10", "10@20", "10@30", "20@10", "20@20",
-                                               "20@30"}));
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"10@10", "10@20", "10@30", "20@10", "20@20", "20@30"}));
     EXPECT_TRUE(std::is_sorted(files.begin(), files.end()));
     const InputList listed = list_inputs({power_first.dir.string()});
     ASSERT_EQ(listed.cases.size(), files.size());
@@ -281,7 +283,8 @@ TEST(BatchMake, OnlyAListOfCasesNamedCasesCsvIsLeftOutOfADirectory) {
     fs::create_directories(dir / "own");
     write_file(dir / "own" / "cases.csv", "case,status\n");
     std::vector<std::string> names;
-    for (const BatchInput& in : list_inputs({(dir / "made").string(), (dir / "own").string()}).cases) {
+    for (const BatchInput& in :
+         list_inputs({(dir / "made").string(), (dir / "own").string()}).cases) {
         names.push_back(in.relative);
     }
     EXPECT_EQ(names, (std::vector<std::string>{"other.csv", "cases.csv"}));

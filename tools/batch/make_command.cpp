@@ -1,6 +1,7 @@
 #include "make_command.h"
 
 #include <CLI/CLI.hpp>
+#include <charconv>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -75,7 +76,14 @@ int make_command(int argc, char** argv) {
     app.add_option("--max-cases", most,
                    "Make up to this many cases (default: " +
                        std::to_string(fsf::batch::kDefaultMostCases) + ")")
-        ->check(CLI::PositiveNumber)
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+                std::size_t value = 0;
+                auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+                if (ec == std::errc{} && end == text.data() + text.size() && value >= 1) return {};
+                return "\"" + text + "\" is not a whole number of 1 or more";
+            },
+            ""))
         ->type_name("N");
     try {
         app.parse(argc, argv);
