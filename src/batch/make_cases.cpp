@@ -179,6 +179,7 @@ struct Target {
     bool mode = false;
     DataForm form = DataForm::In_2;
     std::string box;
+    bool operator==(const Target&) const = default;
 };
 
 struct Dimension {
@@ -189,8 +190,6 @@ struct Dimension {
     std::size_t count = 0;               // how many points, also when not all are listed
     std::string size;                    // the count as the refusal of too many shows it
     Target target;
-
-    std::size_t points() const { return count; }
 };
 
 std::vector<std::string> split(std::string_view text, char separator) {
@@ -261,7 +260,7 @@ std::variant<Plan, std::string> plan_of(const MakeOptions& options) {
     }
     const std::size_t most = std::max<std::size_t>(options.most_cases, 1);
     bool along = false, grid = false;
-    std::vector<std::string> varied;
+    std::vector<Target> boxes;
     for (const MakeAxis& axis : options.axes) {
         Dimension d;
         d.kind = axis.kind;
@@ -313,9 +312,10 @@ std::variant<Plan, std::string> plan_of(const MakeOptions& options) {
                 auto target = box_target(name);
                 if (auto* problem = std::get_if<std::string>(&target)) return "--vary: " + *problem;
                 d.target = std::get<Target>(target);
-                if (std::find(varied.begin(), varied.end(), name) != varied.end()) {
+                if (std::find(boxes.begin(), boxes.end(), d.target) != boxes.end()) {
                     return "--vary: " + name + " is varied twice";
                 }
+                boxes.push_back(d.target);
                 d.columns = {name};
                 RangeTexts r = values_of(axis.text.substr(equals + 1), most);
                 if (!r.problem.empty()) return "--vary " + name + ": " + r.problem;
@@ -324,7 +324,6 @@ std::variant<Plan, std::string> plan_of(const MakeOptions& options) {
                 break;
             }
         }
-        varied.insert(varied.end(), d.columns.begin(), d.columns.end());
         plan.dimensions.push_back(std::move(d));
     }
     if (along != options.bearing.has_value()) {
@@ -356,9 +355,8 @@ std::variant<Plan, std::string> plan_of(const MakeOptions& options) {
     std::string sizes;
     double product = 1;
     for (const Dimension& d : plan.dimensions) {
-        product *= static_cast<double>(d.points());
-        sizes +=
-            (sizes.empty() ? "" : " x ") + (d.size.empty() ? std::to_string(d.points()) : d.size);
+        product *= static_cast<double>(d.count);
+        sizes += (sizes.empty() ? "" : " x ") + (d.size.empty() ? std::to_string(d.count) : d.size);
     }
     if (product > static_cast<double>(options.most_cases)) {
         const std::string total = product < 1e18
@@ -426,8 +424,8 @@ std::variant<MadeCase, std::string> make_case(const Plan& plan, const Calculatio
     // fastest.
     std::vector<std::size_t> at(plan.dimensions.size());
     for (std::size_t k = plan.dimensions.size(), rest = index; k-- > 0;) {
-        at[k] = rest % plan.dimensions[k].points();
-        rest /= plan.dimensions[k].points();
+        at[k] = rest % plan.dimensions[k].count;
+        rest /= plan.dimensions[k].count;
     }
 
     CalculationCase c = from;

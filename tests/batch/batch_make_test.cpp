@@ -168,6 +168,7 @@ TEST(BatchMake, AValueThatABoxWarnsAboutIsRefusedWithItsMessage) {
         {{"--vary", "TX_P=1..5"}, "\"1..5\" is not a range A..B:STEP"},
         {{"--along", "45"}, "--along needs --distance"},
         {{}, "nothing is varied"},
+        {{"--vary", "TX_P=1", "--vary", "In_2.TX_P=2"}, "In_2.TX_P is varied twice"},
         {{"--grid", "0..1:1,-1..0:1"}, "the forms hold northern latitudes only"},
         {{"--along", "0", "--distance", "1", "--vary", "In_4.LAT_M=5"},
          "--along places the receiver itself"},
