@@ -350,8 +350,8 @@ std::variant<Plan, std::string> plan_of(const MakeOptions& options) {
         }
     }
 
-    // Every count is at most `most` or the refusal follows, so the product
-    // is reckoned without overflow by stopping past it.
+    // Reckoned in floating point, so that no product of counts overflows:
+    // one beyond the limit is refused whatever its size.
     std::string sizes;
     double product = 1;
     for (const Dimension& d : plan.dimensions) {
@@ -378,11 +378,15 @@ struct MadeCase {
     std::vector<std::string> row;
 };
 
-// The messages of one box, for the refusal.
+// The messages of one box, for the refusal: each once, in the order shown
+// (a cut text draws its range message twice).
 std::string messages_text(const std::vector<std::string>& texts) {
+    std::vector<std::string> seen;
     std::string out;
     for (const std::string& t : texts) {
-        if (out.find(t) == std::string::npos) out += (out.empty() ? "" : "; ") + t;
+        if (std::find(seen.begin(), seen.end(), t) != seen.end()) continue;
+        seen.push_back(t);
+        out += (out.empty() ? "" : "; ") + t;
     }
     return out;
 }
@@ -406,6 +410,8 @@ std::optional<std::string> type_into(CalculationCase& c, MemoryForms& forms,
     return named + " cannot take " + in_quotes(text) + ": " + messages_text(messages.texts);
 }
 
+// A value in a file name: what a system could take for a separator, a
+// wildcard or a device becomes "_", and a long text is cut.
 std::string name_part(const std::string& value) {
     constexpr std::size_t kLongest = 32;
     std::string out;
