@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "batch_program.h"
+#include "make_command.h"
 #include "output_text.h"
 #include "own_path.h"
 #include "platform_text.h"
@@ -148,6 +149,7 @@ int main(int argc, char** argv) {
         fsf::batch::serve_cases(argv[2], fsf::platform::own_executable().parent_path());
     }
     if (argc > 1 && std::string_view(argv[1]) == "merge") return merge(argc - 1, argv + 1);
+    if (argc > 1 && std::string_view(argv[1]) == "make") return make_command(argc - 1, argv + 1);
 
     CLI::App app{
         "Runs saved inputs (files in the Last_input.txt format, or directories of them) "
