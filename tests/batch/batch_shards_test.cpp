@@ -58,7 +58,7 @@ TEST(BatchShards, TheSharesFollowTheSortedNamesAndTakeEveryCaseOnce) {
 
 TEST(BatchShards, TheRecordReadsBackAndAnythingElseIsRefused) {
     const ShardRecord record{
-        {2, 3}, 7, inputs_fingerprint({"x", "y"}), inputs_fingerprint({"y"}), {1, 4, 6}};
+        {2, 3}, 7, inputs_fingerprint({"x", "y"}), inputs_fingerprint({"y"}), {1, 4, 6}, {}};
     const std::string text = shard_record_text(record);
     auto back = shard_record_from_text(text);
     ASSERT_TRUE(std::holds_alternative<ShardRecord>(back)) << std::get<std::string>(back);
