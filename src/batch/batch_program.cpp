@@ -116,7 +116,8 @@ class ScratchRoot {
         auto system = platform::system_temporary_directory();
         auto* system_path = std::get_if<fs::path>(&system);
         std::error_code ec;
-        if (path().empty() || !system_path || fs::equivalent(path().parent_path(), *system_path, ec)) {
+        if (path().empty() || !system_path ||
+            fs::equivalent(path().parent_path(), *system_path, ec)) {
             return;
         }
         fallback_ = platform::TemporaryDirectory::make(kProgramName);
@@ -436,8 +437,12 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
     if (options.shard) {
         std::vector<std::string> names;
         for (const BatchInput& input : listed.cases) names.push_back(input.name);
-        shard_record = ShardRecord{*options.shard, names.size(), inputs_fingerprint(names), "",
-                                   shard_places(names, *options.shard), {}};
+        shard_record = ShardRecord{*options.shard,
+                                   names.size(),
+                                   inputs_fingerprint(names),
+                                   "",
+                                   shard_places(names, *options.shard),
+                                   {}};
         // The names as the case column holds them.
         std::vector<std::string> rows;
         for (std::size_t place : shard_record->places) {
@@ -466,8 +471,7 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
         const bool keeps_rows =
             std::any_of(kept.begin(), kept.end(), [](const auto& row) { return row.has_value(); });
         if (keeps_rows) {
-            const std::vector<LibraryRecord> others =
-                other_libraries(libraries, resumed_libraries);
+            const std::vector<LibraryRecord> others = other_libraries(libraries, resumed_libraries);
             if (!others.empty() && !options.allow_mixed_libraries) {
                 log.show("the results file to resume " + path_text(*options.resume) +
                          " comes from another library, " + library_description(others.front()) +

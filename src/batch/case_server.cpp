@@ -285,8 +285,8 @@ class Server {
         if (failure && for_want_of_room(*failure)) {
             send({Message::Kind::moved, request.id, *failure});
             move_to_fallback();
-            failure = calculation_run(std::get<CalculationCase>(c), scratch_dir_, library_,
-                                      results, InputCopy::scratch);
+            failure = calculation_run(std::get<CalculationCase>(c), scratch_dir_, library_, results,
+                                      InputCopy::scratch);
         }
         if (platform::current_process_id() != caller) platform::end_this_process_now(0);
         if (failure) return {Message::Kind::failure, request.id, *failure};
@@ -301,9 +301,10 @@ class Server {
             failure.find(path_text(scratch_dir_ / kLastInputFileName)) == std::string::npos) {
             return false;
         }
-        for (int error : {ENOSPC,
+        for (int error : {
+                 ENOSPC,
 #if defined(EDQUOT)
-                          EDQUOT
+                     EDQUOT
 #endif
              }) {
             if (failure.ends_with(": " + platform::errno_text(error))) return true;

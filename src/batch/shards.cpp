@@ -371,7 +371,8 @@ std::variant<std::vector<LibraryRecord>, std::string> library_record_from_text(
     if (lines.empty() || lines.front() != kLibraryTitle) {
         return std::string("its first line is no title of a library's record");
     }
-    auto libraries = libraries_of_lines(std::vector<std::string_view>(lines.begin() + 1, lines.end()));
+    auto libraries =
+        libraries_of_lines(std::vector<std::string_view>(lines.begin() + 1, lines.end()));
     if (auto* l = std::get_if<std::vector<LibraryRecord>>(&libraries); l && l->empty()) {
         return std::string("it names no library");
     }
@@ -474,20 +475,20 @@ int merge_program(const std::vector<fs::path>& files, const fs::path& output, st
     for (const ShardFile& s : shards) {
         const std::vector<LibraryRecord> others = other_libraries(libraries, s.record.libraries);
         if (!others.empty() && !allow_mixed_libraries) {
-            return refuse(path_text(first_known->file) + " and " + path_text(s.file) +
-                          " come from different libraries: " +
-                          library_description(libraries.front()) + " and " +
-                          library_description(others.front()) + "; " + kAllowMixedLibraries +
-                          " merges them all the same");
+            return refuse(
+                path_text(first_known->file) + " and " + path_text(s.file) +
+                " come from different libraries: " + library_description(libraries.front()) +
+                " and " + library_description(others.front()) + "; " + kAllowMixedLibraries +
+                " merges them all the same");
         }
         if (!first_known && !s.record.libraries.empty()) first_known = &s;
         add_libraries(libraries, s.record.libraries);
     }
     if (libraries.size() > 1 && !allow_mixed_libraries) {
         // One shard that a resume let mix builds.
-        return refuse(path_text(first_known->file) + " holds rows of different libraries: " +
-                      library_description(libraries[0]) + " and " +
-                      library_description(libraries[1]) + "; " + kAllowMixedLibraries +
+        return refuse(path_text(first_known->file) +
+                      " holds rows of different libraries: " + library_description(libraries[0]) +
+                      " and " + library_description(libraries[1]) + "; " + kAllowMixedLibraries +
                       " merges them all the same");
     }
 
