@@ -22,8 +22,8 @@
 #include "batch_program.h"
 #include "batch_run.h"
 #include "batch_test_support.h"
-#include "calculation_library.h"
 #include "sanitizers.h"
+#include "calculation_library.h"
 
 namespace fsf::batch {
 namespace {
