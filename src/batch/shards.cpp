@@ -382,7 +382,14 @@ std::variant<std::vector<LibraryRecord>, std::string> library_record_from_text(
 std::variant<std::vector<LibraryRecord>, std::string> libraries_beside(const fs::path& results) {
     const fs::path record = library_record_file(results);
     const FileBytes content = read_file_bytes(record);
-    if (content.problem == FileBytes::Problem::Missing) return std::vector<LibraryRecord>();
+    if (content.problem == FileBytes::Problem::Missing) {
+        // A shard's complete results name their library in the shard's record.
+        const FileBytes shard = read_file_bytes(shard_record_file(results));
+        auto parsed = shard.ok() ? shard_record_from_text(shard.bytes)
+                                 : std::variant<ShardRecord, std::string>(std::string());
+        if (auto* r = std::get_if<ShardRecord>(&parsed)) return r->libraries;
+        return std::vector<LibraryRecord>();
+    }
     if (!content.ok()) {
         return "the record of its library " + path_text(record) + " cannot be read: " +
                (content.reason.empty() ? std::string("it is not a file") : content.reason);

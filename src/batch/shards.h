@@ -91,7 +91,8 @@ std::filesystem::path library_record_file(const std::filesystem::path& results);
 std::string library_record_text(const std::vector<LibraryRecord>& libraries);
 std::variant<std::vector<LibraryRecord>, std::string> library_record_from_text(
     std::string_view text);
-// The libraries recorded beside `results`: none where no record stands there
+// The libraries recorded beside `results`, in FILE.library or else in the
+// record of a shard, FILE.shard: none where no record stands there
 // (a file of an earlier version, or the standard output of a run, saved);
 // the reason when one stands there that cannot be read or is none.
 std::variant<std::vector<LibraryRecord>, std::string> libraries_beside(
