@@ -93,15 +93,17 @@ std::string utc_text(fs::file_time_type time) {
            two(clock.seconds().count()) + "Z";
 }
 
+// The file's name and the VERSION_NO (which the library writes) with their
+// control characters as escapes: a line end in either would cut the record.
 std::string library_lines(const std::vector<LibraryRecord>& libraries) {
     std::string out;
     if (libraries.size() > 1) out += std::string(kMixedLine) + "\n";
     for (const LibraryRecord& l : libraries) {
-        out += std::string(kFileKey) + l.file + "\n";
+        out += std::string(kFileKey) + terminal_text(l.file) + "\n";
         out += std::string(kSizeKey) + std::to_string(l.size) + "\n";
         out += std::string(kTimeKey) + l.time + "\n";
         out += std::string(kHashKey) + l.hash + "\n";
-        if (!l.version.empty()) out += std::string(kVersionKey) + l.version + "\n";
+        if (!l.version.empty()) out += std::string(kVersionKey) + terminal_text(l.version) + "\n";
     }
     return out;
 }

@@ -330,8 +330,9 @@ TEST(BatchResume, APartialFileOfAnotherLibraryIsRefusedUnlessAllowed) {
                                fs::absolute(HANG_LIBRARY).string() + " ("),
               std::string::npos)
         << refused.err;
-    EXPECT_NE(refused.err.find(", than this run's, " + std::string(STAND_IN_LIBRARY) + " ("),
-              std::string::npos)
+    EXPECT_NE(
+        refused.err.find(", than this run's, " + fs::absolute(STAND_IN_LIBRARY).string() + " ("),
+        std::string::npos)
         << refused.err;
     EXPECT_NE(refused.err.find("; --allow-mixed-libraries resumes it all the same"),
               std::string::npos)
@@ -348,7 +349,8 @@ TEST(BatchResume, APartialFileOfAnotherLibraryIsRefusedUnlessAllowed) {
     const std::string both = file_bytes(dir / "all.csv.library");
     EXPECT_NE(both.find("mixed-libraries allowed by --allow-mixed-libraries\n"), std::string::npos)
         << both;
-    EXPECT_NE(both.find("library-file " + std::string(STAND_IN_LIBRARY) + "\n"), std::string::npos)
+    EXPECT_NE(both.find("library-file " + fs::absolute(STAND_IN_LIBRARY).string() + "\n"),
+              std::string::npos)
         << both;
     EXPECT_NE(both.find("library-file " + fs::absolute(HANG_LIBRARY).string() + "\n"),
               std::string::npos)

@@ -100,6 +100,8 @@ TEST(BatchShards, TheLibrariesOfARecordReadBackAndAreOneBuildByTheirBytes) {
     copy.version.clear();
     LibraryRecord other = a;
     other.hash = "fedcba9876543210";
+    // A line end that the library wrote into VERSION_NO cannot cut the record.
+    other.version = "V\n1.0";
     EXPECT_TRUE(same_library(a, copy));
     EXPECT_FALSE(same_library(a, other));
     LibraryRecord longer = a;
@@ -129,7 +131,9 @@ TEST(BatchShards, TheLibrariesOfARecordReadBackAndAreOneBuildByTheirBytes) {
                 EXPECT_EQ(read[k].size, libraries[k].size);
                 EXPECT_EQ(read[k].time, libraries[k].time);
                 EXPECT_EQ(read[k].hash, libraries[k].hash);
-                EXPECT_EQ(read[k].version, libraries[k].version);
+                // The line end read back as its escape.
+                EXPECT_EQ(read[k].version,
+                          same_library(libraries[k], other) ? "V\\n1.0" : libraries[k].version);
             }
         }
     }
@@ -325,11 +329,12 @@ TEST(BatchShards, AMergeRefusesShardsOfDifferentLibrariesUnlessAllowed) {
     Inputs in;
     // The stand-in, the same build copied to another place (another
     // machine's), and another build.
-    const std::string stand_in = STAND_IN_LIBRARY;
+    // Each named as the batch names what it loads, made absolute.
+    const std::string stand_in = fs::absolute(STAND_IN_LIBRARY).string();
     const std::string copy = (in.dir / "elsewhere" / "libZIVIZ_O6.so").string();
     fs::create_directories(in.dir / "elsewhere");
     fs::copy_file(stand_in, copy);
-    const std::string other = CRASH_LIBRARY;
+    const std::string other = fs::absolute(CRASH_LIBRARY).string();
     auto shard = [&](const std::string& which, const std::string& library,
                      const std::string& name) {
         ProgramRun run = run_program({"b", "a", "-q", "--library", library, "--data-dir",
