@@ -242,8 +242,8 @@ int main(int argc, char** argv) {
                  "output then names");
     app.add_option("--scratch-dir", scratch,
                    "Where the workers write their cases' Last_input.txt (default: TMPDIR, else "
-                   "/dev/shm where it is in memory, else the temporary directory); from the "
-                   "first that finds it full, the temporary directory")
+                   "/dev/shm where it is in memory, else the temporary directory); from the first "
+                   "case that finds it full on, the temporary directory")
         ->check(existing_directory())
         ->type_name("DIR");
     auto* compare_option = app.add_option(
