@@ -94,6 +94,10 @@ int merge(int argc, char** argv) {
     app.add_option("-o,--output", output, "The results file of all cases")
         ->required()
         ->type_name("FILE");
+    bool mixed = false;
+    app.add_flag(fsf::batch::kAllowMixedLibraries, mixed,
+                 "Merge shards of different builds of the library, which FILE.library beside "
+                 "the output then names");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -104,7 +108,7 @@ int merge(int argc, char** argv) {
     }
     std::vector<std::filesystem::path> files;
     for (const std::string& s : shards) files.push_back(fsf::path_from_text(s));
-    return fsf::batch::merge_program(files, fsf::path_from_text(output), std::cerr);
+    return fsf::batch::merge_program(files, fsf::path_from_text(output), std::cerr, mixed);
 }
 
 constexpr const char* kFooter =
@@ -161,7 +165,7 @@ int main(int argc, char** argv) {
                          std::string(fsf::batch::kProgramName) + " " + fsf::kProgramVersion);
     fsf::batch::BatchOptions options;
     options.jobs = fsf::platform::usable_cores();
-    std::string library, data_dir, path_file, output, compare, resume, isolation, shard;
+    std::string library, data_dir, path_file, output, compare, resume, isolation, shard, scratch;
     bool quiet = false, progress = false;
 
     app.add_option("inputs", options.inputs,
@@ -235,6 +239,15 @@ int main(int argc, char** argv) {
                    "the cases that ran (ok or failed) are kept, the others run, and the CSV "
                    "is written whole, as one run that was never stopped writes it")
         ->type_name("FILE");
+    app.add_flag(fsf::batch::kAllowMixedLibraries, options.allow_mixed_libraries,
+                 "Resume a file of another build of the library, which FILE.library beside the "
+                 "output then names");
+    app.add_option("--scratch-dir", scratch,
+                   "Where the workers write their cases' Last_input.txt (default: TMPDIR, else "
+                   "/dev/shm where it is in memory, else the temporary directory); from the first "
+                   "case that finds it full on, the temporary directory")
+        ->check(existing_directory())
+        ->type_name("DIR");
     auto* compare_option = app.add_option(
         "--compare", compare,
         "A CSV of an earlier run: report on the standard output what differs from it");
@@ -295,6 +308,7 @@ int main(int argc, char** argv) {
     if (!output.empty() && output != "-") options.output = fsf::path_from_text(output);
     if (!compare.empty()) options.compare = fsf::path_from_text(compare);
     if (!resume.empty()) options.resume = fsf::path_from_text(resume);
+    if (!scratch.empty()) options.scratch_dir = fsf::path_from_text(scratch);
     if (!differences.empty()) options.differences = fsf::path_from_text(differences);
     if (!report.empty()) options.report = fsf::path_from_text(report);
     options.case_list = &std::cin;
