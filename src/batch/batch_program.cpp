@@ -14,6 +14,7 @@
 #include "calculation_library.h"
 #include "comparison.h"
 #include "comparison_files.h"
+#include "data_directories.h"
 #include "csv.h"
 #include "item_reader.h"
 #include "linked_process.h"
@@ -356,6 +357,11 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
             return kCannotRun;
         }
     }
+    // The windowed program's choice where none is named; the workers load
+    // the file chosen here, unless it is the loader's to find by name.
+    const platform::FilePlaces places = platform::file_places(program.parent_path());
+    const LibraryLocation location = locate_library(places, library);
+    if (!library && location.file.has_parent_path()) library = location.file;
     if (options.path_file && !fs::is_regular_file(*options.path_file, ec)) {
         log.show("the path file " + path_text(*options.path_file) + " is not a file");
         return kCannotRun;
@@ -450,7 +456,12 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
     }
 
     const CalculationCase base =
-        base_case({options.data_dir.value_or(program.parent_path()), options.path_file}, log);
+        options.data_dir
+            ? base_case({*options.data_dir, options.path_file}, log)
+            : base_case({program.parent_path(), options.path_file,
+                         configuration_directories(
+                             places, location.from == LibraryLocation::From::StandIn)},
+                        log);
 
     BatchSettings settings;
     settings.program = program;
@@ -617,9 +628,7 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
         }
         subject.differences = std::move(differences);
         subject.tolerances = options.tolerance;
-        subject.library = library
-                              ? path_text(*library)
-                              : library_file_name() + " beside " + path_text(program.filename());
+        subject.library = library_name(location);
         if (auto problem = comparison_files->complete(subject)) {
             log.show(*problem);
             return kCannotRun;
@@ -628,7 +637,11 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     log.summary(summary + ", in " +
-                (seconds < 60 ? picture_formatted(seconds, "#0.0") + " s" : clock_text(seconds)));
+                (seconds < 60 ? picture_formatted(seconds, "#0.0") + " s" : clock_text(seconds)) +
+                // A run that tested no library of the user's says so.
+                (location.from == LibraryLocation::From::StandIn
+                     ? "; library: " + library_name(location)
+                     : std::string()));
     if (stop_signal) {
         log.show("stopped by " + platform::signal_text(stop_signal));
         if (file) keep_stopped_results(*file, *options.output, log);

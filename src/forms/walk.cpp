@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "box_checks.h"
+#include "data_directories.h"
 #include "last_input_file.h"
 #include "menu_actions.h"
 #include "platform_text.h"
@@ -50,8 +51,11 @@ Messages& Walk::messages() {
 CalculationLibrary& Walk::library() {
     if (options_.library) return *options_.library;
     if (!own_library_) {
-        own_library_ =
-            std::make_unique<SharedLibrary>(SharedLibrary::beside_program(options_.program_dir));
+        if (!location_) {
+            location_ = locate_library(platform::file_places(options_.program_dir),
+                                       options_.library_file);
+        }
+        own_library_ = std::make_unique<SharedLibrary>(SharedLibrary::located(*location_));
     }
     return *own_library_;
 }
@@ -81,7 +85,12 @@ void Walk::start() {
         return;
     }
     FormWindow& mode_form = created(FormId::In_1);
-    start_up_load(case_, *this, options_.program_dir, messages());
+    // The library is chosen, not loaded, before the data directories: the
+    // stand-in brings the PATH.DAT of its sample data to an installed copy.
+    const platform::FilePlaces places = platform::file_places(options_.program_dir);
+    if (!options_.library) location_ = locate_library(places, options_.library_file);
+    const bool stand_in = location_ && location_->from == LibraryLocation::From::StandIn;
+    start_up_load(case_, *this, configuration_directories(places, stand_in), messages());
     mode_form.show_placed();
 }
 
@@ -186,7 +195,7 @@ void Walk::calculation_tick() {
     for (const auto& [name, text] : texts) out.set_value_text(name, text);
     shown_ = texts;
     run_input_ = last_input_contents(case_, results_.INTSTR);
-    library_file_ = path_text(library().loaded_file());
+    library_file_ = library().loaded_name();
     for (const auto& [name, text] : texts) {
         // A library that left its version blank has none to show.
         if (name == "Version_TXT" && text.find_first_not_of(' ') != std::string::npos) {
@@ -244,16 +253,20 @@ void Walk::menu_chosen(FormId form, MenuCommand command) {
 
 std::filesystem::path Walk::dialog_folder() {
     if (!last_folder_.empty()) return last_folder_;
-    const std::filesystem::path cases =
-        last_input_path(options_.program_dir).parent_path() / "cases";
+    // Looking is no saving: the folder is made only by a save into it.
+    const std::filesystem::path beside = last_input_path(options_.program_dir).parent_path();
     std::error_code ec;
-    std::filesystem::create_directories(cases, ec);
-    // Where the folder cannot be made, the dialog opens beside Last_input.txt.
-    return ec ? cases.parent_path() : cases;
+    if (std::filesystem::is_directory(beside / "cases", ec)) return beside / "cases";
+    return beside;
 }
 
 bool Walk::write_file(const std::filesystem::path& file, std::string_view contents,
                       std::string_view what) {
+    // The cases folder beside Last_input.txt is made by the first file saved
+    // into it.
+    const std::filesystem::path cases = last_input_path(options_.program_dir).parent_path() / "cases";
+    std::error_code ec;
+    if (file.parent_path() == cases) std::filesystem::create_directories(cases, ec);
     if (auto failure = platform::replace_file(file, contents)) {
         messages().show("The " + std::string(what) + " could not be saved as " + path_text(file) +
                         ": " + *failure + ".");
