@@ -57,7 +57,9 @@ TEST(ProgramArguments, EachCommandLineRunsPrintsOrIsRefused) {
             EXPECT_TRUE(read.text.ends_with("Run fieldstrength --help for the options.\n"));
         }
         EXPECT_EQ(read.library.has_value(), row.library_named);
-        if (row.library_named) EXPECT_EQ(*read.library, fs::path(library));
+        if (row.library_named) {
+            EXPECT_EQ(*read.library, fs::path(library));
+        }
     }
 }
 
