@@ -77,11 +77,13 @@ unpacked="$build/win32-zip"
 rm -rf "$unpacked"
 python3 -m zipfile -e "$zip" "$unpacked"
 python3 -m zipfile -l "$zip"
-# Both programs, the stand-in, the texts, and the sample line with a PATH.DAT
-# example, in the one folder.
+# Both programs, the texts and a PATH.DAT example in the one folder; the
+# stand-in and its sample line in a folder of their own, so that a library
+# of the user's own put beside the programs comes first.
 names="$(python3 -c 'import sys, zipfile; print("\n".join(sorted(zipfile.ZipFile(sys.argv[1]).namelist())))' "$zip")"
-for want in fieldstrength.exe fieldstrength-batch.exe ZIVIZ_O6.dll README-Windows.txt LICENSE.txt \
-            PATH.DAT.example data/border/border.xyz; do
+grep -qx "fieldstrength/ZIVIZ_O6.dll" <<<"$names" && { echo "The zip has the stand-in beside the programs"; exit 1; }
+for want in fieldstrength.exe fieldstrength-batch.exe stand-in/ZIVIZ_O6.dll README-Windows.txt LICENSE.txt \
+            PATH.DAT.example stand-in/data/border/border.xyz; do
   grep -qx "fieldstrength/$want" <<<"$names" || { echo "The zip lacks fieldstrength/$want"; exit 1; }
 done
 
