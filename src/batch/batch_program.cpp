@@ -14,8 +14,8 @@
 #include "calculation_library.h"
 #include "comparison.h"
 #include "comparison_files.h"
-#include "data_directories.h"
 #include "csv.h"
+#include "data_directories.h"
 #include "item_reader.h"
 #include "linked_process.h"
 #include "output_text.h"
@@ -456,12 +456,11 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
     }
 
     const CalculationCase base =
-        options.data_dir
-            ? base_case({*options.data_dir, options.path_file}, log)
-            : base_case({program.parent_path(), options.path_file,
-                         configuration_directories(
-                             places, location.from == LibraryLocation::From::StandIn)},
-                        log);
+        options.data_dir ? base_case({*options.data_dir, options.path_file}, log)
+                         : base_case({program.parent_path(), options.path_file,
+                                      configuration_directories(
+                                          places, location.from == LibraryLocation::From::StandIn)},
+                                     log);
 
     BatchSettings settings;
     settings.program = program;

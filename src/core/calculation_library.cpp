@@ -88,8 +88,8 @@ Found what_is_at(const std::filesystem::path& file) {
 bool is_fixed_directory(const std::filesystem::path& directory) { return directory.is_absolute(); }
 
 std::string not_loaded(const std::filesystem::path& file, std::string_view reason) {
-    return "The calculation library " + path_text(file) + " could not be loaded: " +
-           std::string(reason);
+    return "The calculation library " + path_text(file) +
+           " could not be loaded: " + std::string(reason);
 }
 
 }  // namespace
@@ -111,8 +111,9 @@ LibraryLocation locate_library(const platform::FilePlaces& places,
                 result = LibraryLocation{from, file, {}};
                 return true;
             case Found::Other:
-                result = LibraryLocation{From::Nowhere, file,
-                                         not_loaded(shown.empty() ? file : shown, kNotARegularFile)};
+                result =
+                    LibraryLocation{From::Nowhere, file,
+                                    not_loaded(shown.empty() ? file : shown, kNotARegularFile)};
                 return true;
         }
         return false;
@@ -158,7 +159,8 @@ std::optional<std::string> SharedLibrary::load() {
     if (!library_ && !loaded_.empty()) {
         // Loaded before and unloaded: the same file again.
         auto loaded = platform::LoadedLibrary::load(loaded_);
-        if (auto* reason = std::get_if<std::string>(&loaded)) return not_loaded(loaded_.filename(), *reason);
+        if (auto* reason = std::get_if<std::string>(&loaded))
+            return not_loaded(loaded_.filename(), *reason);
         library_ = std::move(std::get<platform::LoadedLibrary>(loaded));
     }
     if (!library_) {

@@ -52,8 +52,8 @@ CalculationLibrary& Walk::library() {
     if (options_.library) return *options_.library;
     if (!own_library_) {
         if (!location_) {
-            location_ = locate_library(platform::file_places(options_.program_dir),
-                                       options_.library_file);
+            location_ =
+                locate_library(platform::file_places(options_.program_dir), options_.library_file);
         }
         own_library_ = std::make_unique<SharedLibrary>(SharedLibrary::located(*location_));
     }
@@ -264,7 +264,8 @@ bool Walk::write_file(const std::filesystem::path& file, std::string_view conten
                       std::string_view what) {
     // The cases folder beside Last_input.txt is made by the first file saved
     // into it.
-    const std::filesystem::path cases = last_input_path(options_.program_dir).parent_path() / "cases";
+    const std::filesystem::path cases =
+        last_input_path(options_.program_dir).parent_path() / "cases";
     std::error_code ec;
     if (file.parent_path() == cases) std::filesystem::create_directories(cases, ec);
     if (auto failure = platform::replace_file(file, contents)) {

@@ -189,12 +189,11 @@ void data_directory_step(CalculationCase& c, const std::vector<std::filesystem::
             return;
         }
     }
-    data_directory_step(c, dirs.empty() ? std::filesystem::path() : dirs.front(), messages,
-                        files);
+    data_directory_step(c, dirs.empty() ? std::filesystem::path() : dirs.front(), messages, files);
 }
 
-void data_directory_step(CalculationCase& c, const std::filesystem::path& dir,
-                         Messages& messages, const ConfigurationFiles& files) {
+void data_directory_step(CalculationCase& c, const std::filesystem::path& dir, Messages& messages,
+                         const ConfigurationFiles& files) {
     const std::filesystem::path path_file = dir / kPathFileName;
     const std::filesystem::path drive_file = dir / kDriveFileName;
 

@@ -56,7 +56,7 @@ std::vector<std::filesystem::path> configuration_directories(const platform::Fil
 void data_directory_step(CalculationCase& c, const std::vector<std::filesystem::path>& dirs,
                          Messages& messages, const ConfigurationFiles& files);
 // The step over `dir` alone.
-void data_directory_step(CalculationCase& c, const std::filesystem::path& dir,
-                         Messages& messages, const ConfigurationFiles& files);
+void data_directory_step(CalculationCase& c, const std::filesystem::path& dir, Messages& messages,
+                         const ConfigurationFiles& files);
 
 }  // namespace fsf

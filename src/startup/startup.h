@@ -37,8 +37,8 @@ void data_directory_step(CalculationCase& c, const std::filesystem::path& progra
                          Messages& messages);
 
 // Restores the scalars, fields 1 to 35 and the boxes from the Last_input.txt
-// of the program in program_dir (recalled_input_path()). Returns true when the input was recalled (the caller then hides
-// In_1 and shows In_2); on a file that cannot serve it shows one message,
+// of the program in program_dir (recalled_input_path()). Returns true when the input was recalled
+// (the caller then hides In_1 and shows In_2); on a file that cannot serve it shows one message,
 // changes nothing and returns false.
 bool recall_previous_input(CalculationCase& c, const std::filesystem::path& program_dir,
                            FormBoxes& boxes, Messages& messages);

@@ -6,8 +6,8 @@
 // the current directory, and a pipe of its name is a failure, not a wait.
 #if !defined(_WIN32)
 
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -195,8 +195,8 @@ struct ProbeEnd {
 // rest of the environment as this process has it. The loader reads the
 // search path when a program starts, so only a program started with it
 // shows how the search goes.
-ProbeEnd run_probe(const fs::path& cwd, const std::string& search_path,
-                   const fs::path& program_dir, bool as_other_user = false) {
+ProbeEnd run_probe(const fs::path& cwd, const std::string& search_path, const fs::path& program_dir,
+                   bool as_other_user = false) {
     std::vector<std::string> env{"LD_LIBRARY_PATH=" + search_path};
     for (char** e = environ; *e; ++e) {
         if (std::strncmp(*e, "LD_LIBRARY_PATH=", 16) != 0) env.emplace_back(*e);
@@ -312,8 +312,8 @@ TEST(LibrarySearch, AUsersOwnLibraryServesAnInstalledCopyAlone) {
     const fs::path users_file = users / "fieldstrength" / name;
     const fs::path stand_in_file = program / kStandInFolder / name;
     const std::vector<Row> rows{
-        {"installed: beside the program and the user's", true, users.string(),
-         beside | users_copy, program / name},
+        {"installed: beside the program and the user's", true, users.string(), beside | users_copy,
+         program / name},
         {"installed: the user's before the stand-in", true, users.string(), users_copy | stand_in,
          users_file},
         {"installed: the stand-in last", true, users.string(), stand_in, stand_in_file},

@@ -278,8 +278,8 @@ TEST(InstalledProgram, DataDirectoriesOnlyBesideAWritableCopyAndTheUsersForAnIns
          "G:\\B", false},
         {"installed: the user's DRIVE.DAT alone", true, "", "", "", "H\r\n", false, false,
          "H:\\BORDER", false},
-        {"installed: the user's PATH.DAT before the user's DRIVE.DAT", true, "", "",
-         users_path_dat, "H\r\n", false, false, "G:\\B", false},
+        {"installed: the user's PATH.DAT before the user's DRIVE.DAT", true, "", "", users_path_dat,
+         "H\r\n", false, false, "G:\\B", false},
         {"installed: the user's before the stand-in's", true, "", "", users_path_dat, "", true,
          true, "G:\\B", false},
         {"installed: the stand-in's for the stand-in", true, "", "", "", "", true, true,
@@ -314,8 +314,8 @@ TEST(InstalledProgram, DataDirectoriesOnlyBesideAWritableCopyAndTheUsersForAnIns
             RecordingMessages messages;
             const platform::FilePlaces places = platform::file_places(program.path());
             if (places.installed != row.installed) return 1;
-            data_directory_step(c, configuration_directories(places, row.loads_stand_in),
-                                messages, file_system_files());
+            data_directory_step(c, configuration_directories(places, row.loads_stand_in), messages,
+                                file_system_files());
             if (c.get(Field::BORDER_PATH) != expected_border) {
                 std::fprintf(stderr, "BORDER_PATH: %s\n", c.get(Field::BORDER_PATH).c_str());
                 return 2;
