@@ -251,23 +251,56 @@ void Walk::menu_chosen(FormId form, MenuCommand command) {
     }
 }
 
+std::filesystem::path Walk::cases_folder() const {
+    return last_input_path(options_.program_dir).parent_path() / "cases";
+}
+
 std::filesystem::path Walk::dialog_folder() {
     if (!last_folder_.empty()) return last_folder_;
-    // Looking is no saving: the folder is made only by a save into it.
-    const std::filesystem::path beside = last_input_path(options_.program_dir).parent_path();
+    // Looking makes no folder: without the cases folder the dialog opens
+    // beside Last_input.txt.
+    const std::filesystem::path cases = cases_folder();
     std::error_code ec;
-    if (std::filesystem::is_directory(beside / "cases", ec)) return beside / "cases";
-    return beside;
+    return std::filesystem::is_directory(cases, ec) ? cases : cases.parent_path();
 }
+
+namespace {
+
+// Where a save dialog opens: the folder last chosen in this run, else the
+// cases folder beside Last_input.txt, made for the dialog where it is
+// missing and gone again, empty, when nothing was saved into it. Only a
+// file saved there keeps it.
+class SaveFolder {
+  public:
+    SaveFolder(const std::filesystem::path& chosen_last, const std::filesystem::path& cases) {
+        if (!chosen_last.empty()) {
+            folder_ = chosen_last;
+            return;
+        }
+        std::error_code ec;
+        made_ = std::filesystem::create_directories(cases, ec);
+        // Where the folder cannot be made, the dialog opens beside
+        // Last_input.txt.
+        folder_ = std::filesystem::is_directory(cases, ec) ? cases : cases.parent_path();
+    }
+    ~SaveFolder() {
+        // Removes a directory only while it is empty.
+        std::error_code ec;
+        if (made_) std::filesystem::remove(folder_, ec);
+    }
+    SaveFolder(const SaveFolder&) = delete;
+    SaveFolder& operator=(const SaveFolder&) = delete;
+    const std::filesystem::path& folder() const { return folder_; }
+
+  private:
+    std::filesystem::path folder_;
+    bool made_ = false;
+};
+
+}  // namespace
 
 bool Walk::write_file(const std::filesystem::path& file, std::string_view contents,
                       std::string_view what) {
-    // The cases folder beside Last_input.txt is made by the first file saved
-    // into it.
-    const std::filesystem::path cases =
-        last_input_path(options_.program_dir).parent_path() / "cases";
-    std::error_code ec;
-    if (file.parent_path() == cases) std::filesystem::create_directories(cases, ec);
     if (auto failure = platform::replace_file(file, contents)) {
         messages().show("The " + std::string(what) + " could not be saved as " + path_text(file) +
                         ": " + *failure + ".");
@@ -291,7 +324,8 @@ void Walk::save_case_as() {
     const MenuItem& item = *menu_item(FormId::In_2, MenuCommand::SaveCaseAs);
     // The name proposed is the case file's of this run, where there is one.
     const std::string name = case_file_.empty() ? "case.txt" : path_text(case_file_.filename());
-    auto file = front_end_.save_file({dialog_title(item), dialog_folder(), name, case_filters()});
+    const SaveFolder folder(last_folder_, cases_folder());
+    auto file = front_end_.save_file({dialog_title(item), folder.folder(), name, case_filters()});
     if (!file) return;
     last_folder_ = file->parent_path();
     const std::string contents = last_input_contents(case_, case_.compose_intstr());
@@ -321,8 +355,9 @@ void Walk::copy_results(FormId result_form) {
 
 void Walk::save_results_as(FormId result_form) {
     const MenuItem& item = *menu_item(result_form, MenuCommand::SaveResultsAs);
+    const SaveFolder folder(last_folder_, cases_folder());
     auto file = front_end_.save_file(
-        {dialog_title(item), dialog_folder(), "results.csv", result_filters()});
+        {dialog_title(item), folder.folder(), "results.csv", result_filters()});
     if (!file) return;
     last_folder_ = file->parent_path();
     if (names_text_file(*file)) {

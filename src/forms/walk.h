@@ -90,10 +90,11 @@ class Walk : public FormBoxes, private FormEvents {
     void save_results_as(FormId result_form);
     void about();
     std::string results_text(FormId result_form);
-    // Where a file dialog opens: the folder last chosen in this run, else
+    // Where the open dialog opens: the folder last chosen in this run, else
     // the cases folder beside Last_input.txt where there is one, else the
-    // folder of Last_input.txt.
+    // folder of Last_input.txt. (A save dialog's folder: SaveFolder.)
     std::filesystem::path dialog_folder();
+    std::filesystem::path cases_folder() const;
     // Writes the file whole or not at all; a failure is shown, naming the
     // file and the reason. True when it was written.
     bool write_file(const std::filesystem::path& file, std::string_view contents,

@@ -348,10 +348,10 @@ TEST_F(MenuTest, ACaseSavedAndOpenedAgainGivesTheSameRecord) {
     ui.files_to_choose = {dir / "kept" / "first.txt"};
     fs::create_directories(dir / "kept");
     menu(FormId::In_3, MenuCommand::SaveCaseAs);
-    // No cases folder yet: the dialog opened beside Last_input.txt, and a
-    // save elsewhere made none.
+    // The dialog opened in the cases folder beside Last_input.txt, made for
+    // it and gone again, since the case was saved elsewhere.
     ASSERT_EQ(ui.dialogs.size(), 1u);
-    EXPECT_EQ(ui.dialogs[0].folder, cases().parent_path());
+    EXPECT_EQ(ui.dialogs[0].folder, cases());
     EXPECT_FALSE(fs::exists(cases()));
     EXPECT_EQ(ui.dialogs[0].title, "Save case as");
     const std::string saved = file_bytes(dir / "kept" / "first.txt");
@@ -416,14 +416,18 @@ TEST_F(MenuTest, ADamagedCaseGivesTheRecallsMessage) {
     }
 }
 
-// Looking makes no folder: dialogs, cancelled, leave no cases folder; the
-// first case saved into it makes it, and the next run's dialogs open there.
-TEST_F(MenuTest, TheCasesFolderIsMadeByTheFirstFileSavedIntoIt) {
+// Looking keeps no folder: dialogs, cancelled, leave no cases folder; the
+// first case saved into it keeps it, and the next run's dialogs open there.
+TEST_F(MenuTest, TheCasesFolderIsKeptOnlyByAFileSavedIntoIt) {
     ui.files_to_choose = {};
     menu(FormId::In_1, MenuCommand::OpenCase);
     press(FormId::In_1, "PB_CONTINUE");
     menu(FormId::In_2, MenuCommand::SaveCaseAs);
     ASSERT_EQ(ui.dialogs.size(), 2u);
+    // The open dialog shows the folder of Last_input.txt, the save dialog
+    // the cases folder, made for it.
+    EXPECT_EQ(ui.dialogs[0].folder, cases().parent_path());
+    EXPECT_EQ(ui.dialogs[1].folder, cases());
     EXPECT_FALSE(fs::exists(cases()));
     ui.files_to_choose = {cases() / "first.txt"};
     menu(FormId::In_2, MenuCommand::SaveCaseAs);
