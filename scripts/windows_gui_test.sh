@@ -116,6 +116,19 @@ cp "$here/tests/windows/batch_cases/01_p0_defaults.txt" "$work/case.txt"
 grep -q '^case.txt,ok,' "$work/out.csv" ||
   { echo "The zip's batch program gave:"; cat "$work/out.csv"; exit 1; }
 
+echo "== Windows: fieldstrength.exe reads its command line before any window"
+# Without a display: --version prints and ends, a library that is no file
+# is refused with status 2; both through the output the program was given.
+zip_program="$unpacked/fieldstrength/fieldstrength.exe"
+said="$(cd "$work" && WINEPREFIX="$prefix" DISPLAY="" "$wine" "$zip_program" --version 2>&1 | tr -d '\r')"
+[ "$said" = "fieldstrength $version" ] || { echo "fieldstrength.exe --version said: $said"; exit 1; }
+status=0
+said="$(cd "$work" && WINEPREFIX="$prefix" DISPLAY="" "$wine" "$zip_program" --library none.dll 2>&1 >/dev/null | tr -d '\r')" ||
+  status=$?
+[ "$status" -eq 2 ] && [ "$(head -1 <<<"$said")" = "fieldstrength: the library none.dll is not a file" ] ||
+  { echo "fieldstrength.exe --library none.dll: status $status, said: $said"; exit 1; }
+echo "   --version printed, a library that is no file refused"
+
 if [ "$pictures" = "--pictures" ]; then
   echo "== Windows: pictures of the seven forms under wine"
   slow="$build/win32-slow-library"
