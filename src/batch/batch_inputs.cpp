@@ -97,7 +97,9 @@ InputList list_inputs(const std::vector<std::string>& arguments, std::istream* l
 CalculationCase base_case(const DataDirectories& source, Messages& messages) {
     CalculationCase c;
     if (!source.path_file) {
-        data_directory_step(c, source.directory, messages, file_system_files());
+        std::vector<fs::path> dirs{source.directory};
+        dirs.insert(dirs.end(), source.further.begin(), source.further.end());
+        data_directory_step(c, dirs, messages, file_system_files());
         return c;
     }
     // The step looks for PATH.DAT; the named file takes its place, and

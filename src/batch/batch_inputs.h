@@ -62,6 +62,9 @@ InputList list_inputs(const std::vector<std::string>& arguments, std::istream* l
 struct DataDirectories {
     std::filesystem::path directory;
     std::optional<std::filesystem::path> path_file;
+    // Looked at in order when `directory` holds neither file: those of an
+    // installed copy after its own (configuration_directories()).
+    std::vector<std::filesystem::path> further = {};
 };
 // The calculation case after the start-up: every field and scalar at its
 // default, the path fields from the data-directory step, whose messages go to

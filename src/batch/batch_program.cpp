@@ -15,6 +15,7 @@
 #include "comparison.h"
 #include "comparison_files.h"
 #include "csv.h"
+#include "data_directories.h"
 #include "item_reader.h"
 #include "linked_process.h"
 #include "made_cases.h"
@@ -405,14 +406,17 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
             return kCannotRun;
         }
     }
+    // The windowed program's choice where none is named; the workers load
+    // the file chosen here, unless it is the loader's to find by name.
+    const platform::FilePlaces places = platform::file_places(program.parent_path());
+    const LibraryLocation location = locate_library(places, library);
+    if (!library && location.file.has_parent_path()) library = location.file;
     // The build whose rows this run writes, for the records that merge and
     // --resume check; unknown where the library is left to the system's
     // search.
     std::vector<LibraryRecord> libraries;
-    if (options.output || options.resume) {
-        const fs::path file =
-            library ? *library : program.parent_path() / path_from_text(library_file_name());
-        auto record = library_record_of(file);
+    if ((options.output || options.resume) && library) {
+        auto record = library_record_of(*library);
         if (auto* r = std::get_if<LibraryRecord>(&record)) libraries.push_back(std::move(*r));
     }
     if (options.path_file && !fs::is_regular_file(*options.path_file, ec)) {
@@ -531,7 +535,11 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
     }
 
     const CalculationCase base =
-        base_case({options.data_dir.value_or(program.parent_path()), options.path_file}, log);
+        options.data_dir ? base_case({*options.data_dir, options.path_file}, log)
+                         : base_case({program.parent_path(), options.path_file,
+                                      configuration_directories(
+                                          places, location.from == LibraryLocation::From::StandIn)},
+                                     log);
 
     BatchSettings settings;
     settings.program = program;
@@ -725,9 +733,7 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
             if (ec) subject.page_directory = fs::absolute(page_directory, ec).lexically_normal();
             subject.made = made_cases(subject.case_files);
         }
-        subject.library = library
-                              ? path_text(*library)
-                              : library_file_name() + " beside " + path_text(program.filename());
+        subject.library = library_name(location);
         if (auto problem = comparison_files->complete(subject)) {
             log.show(*problem);
             return kCannotRun;
@@ -736,7 +742,11 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     log.summary(summary + ", in " +
-                (seconds < 60 ? picture_formatted(seconds, "#0.0") + " s" : clock_text(seconds)));
+                (seconds < 60 ? picture_formatted(seconds, "#0.0") + " s" : clock_text(seconds)) +
+                // A run that tested no library of the user's says so.
+                (location.from == LibraryLocation::From::StandIn
+                     ? "; library: " + library_name(location)
+                     : std::string()));
     if (stop_signal) {
         log.show("stopped by " + platform::signal_text(stop_signal));
         if (file) keep_stopped_results(*file, *options.output, libraries, log);

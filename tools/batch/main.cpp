@@ -175,11 +175,14 @@ int main(int argc, char** argv) {
         ->type_name("FILE|DIR|-");
     app.add_option("--library", library,
                    "The calculation library to test, exactly this file (default: the one the "
-                   "windowed program loads, beside this program)")
+                   "windowed program loads: beside this program, else on the library search "
+                   "path, else for an installed copy in the user's data directory, else the "
+                   "stand-in)")
         ->type_name("FILE");
     auto* dir_option = app.add_option("--data-dir", data_dir,
                                       "Directory whose PATH.DAT or DRIVE.DAT names the data "
-                                      "directories (default: this program's directory)")
+                                      "directories (default: where the windowed program "
+                                      "looks for them)")
                            ->check(existing_directory())
                            ->type_name("DIR");
     app.add_option("--path-file", path_file,
