@@ -8,6 +8,7 @@
 #include <istream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -16,13 +17,20 @@
 
 namespace fsf::batch {
 
+// The input that stands for one case read from the standard input.
+inline constexpr std::string_view kStandardInputName = "-";
+
 struct BatchInput {
-    std::string name;  // how the case is named in the results
+    // How the case is named in the results: as it was given, with "/"
+    // between the names of directories on every system, so that the same
+    // relative names give the same bytes on Linux and Windows.
+    std::string name;
     std::filesystem::path file;
     std::string problem;  // set when the argument could not even be listed
     // Its path relative to the input it was found in: its file name, for a
     // file of a directory and for a file given by itself alike.
     std::string relative;
+    bool standard_input = false;  // the case is the standard input's text
 };
 
 struct InputList {
@@ -31,13 +39,23 @@ struct InputList {
     // Every argument that is a directory, those of the list included: a
     // results file written into one would be a case of the next run.
     std::vector<std::filesystem::path> directories;
+    // Inputs named that do not exist: a batch over them would test less
+    // than it was asked to.
+    std::vector<std::string> missing;
 };
 
-// The arguments in their order; a directory stands for its ordinary files in
-// the order of their names (not descending into subdirectories, and leaving
-// out names that begin with ".", the hidden files of editors and tools). The
-// argument "-" stands for the lines of `list`, each taken as an argument.
-InputList list_inputs(const std::vector<std::string>& arguments, std::istream* list = nullptr);
+// The arguments in their order, then the lines of `more_names`, each a name
+// as an argument is (a line "-" names a file of that name); a directory
+// stands for its ordinary files in the order of their names (not descending
+// into subdirectories, and leaving out names that begin with ".", the hidden
+// files of editors and tools). The argument "-" is the case on the standard
+// input.
+InputList list_inputs(const std::vector<std::string>& arguments,
+                      std::istream* more_names = nullptr);
+
+// A name as the case column writes it: on a system whose paths may be
+// written with "\", every "\" becomes "/"; elsewhere the name unchanged.
+std::string case_name(std::string_view text);
 
 // Where the three path fields come from: the data-directory step against a
 // directory (PATH.DAT or DRIVE.DAT in it), or a file in the PATH.DAT format.
@@ -61,6 +79,10 @@ CalculationCase base_case(const DataDirectories& source, Messages& messages);
 // reason ItemReader::kReadingStopped.
 std::variant<CalculationCase, std::string> read_case(
     const std::filesystem::path& file, const CalculationCase& base,
+    const std::function<bool()>& stopping = nullptr);
+// The same from text already read (the standard input's), whole.
+std::variant<CalculationCase, std::string> read_case(
+    std::string text, const CalculationCase& base,
     const std::function<bool()>& stopping = nullptr);
 
 }  // namespace fsf::batch

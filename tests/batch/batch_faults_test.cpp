@@ -137,7 +137,7 @@ TEST(BatchFaults, TheCommandLineSaysWhatItTakesAndWhatItDid) {
     ProgramRun help = run_program({"--help"}, dir.path());
     EXPECT_EQ(help.status, 0);
     for (const char* part :
-         {"--library FILE", "--data-dir DIR", "--compare FILE", "-o,--output FILE",
+         {"--library=FILE", "--data-dir=DIR", "--compare=FILE", "-o, --output=FILE",
           "Exit status:", "128+N", "Examples:", "--quiet", "--progress"}) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part << "\n" << help.out;
     }
@@ -233,12 +233,12 @@ TEST(BatchFaults, ALibraryThreadThatRunsOnOrAnEndThatCrashesFailsNoAnsweredCase)
 
 #if !defined(_WIN32)
 
-TEST(BatchFaults, ADashReadsTheListOfCasesFromTheStandardInput) {
+TEST(BatchFaults, FilesFromDashReadsTheListOfCasesFromTheStandardInput) {
     ScratchDir dir("case_list");
     write_case(dir / "a.txt", {});
     write_case(dir / "b.txt", {});
     write_file(dir / "list", (dir / "b.txt").string() + "\n" + (dir / "a.txt").string() + "\n");
-    ProgramRun run = run_program({"-", "--library", STAND_IN_LIBRARY}, dir.path(),
+    ProgramRun run = run_program({"--files-from", "-", "--library", STAND_IN_LIBRARY}, dir.path(),
                                  "cat " + quoted((dir / "list").string()) + " | ");
     EXPECT_EQ(run.status, 0) << run.err;
     auto rows = csv_records(run.out);

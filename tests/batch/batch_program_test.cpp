@@ -435,7 +435,7 @@ TEST(BatchProgram, NamesArePrintedWithTheirControlCharactersEscaped) {
     ASSERT_EQ(first.status, 0) << first.err;
     write_case(dir / "cases" / odd, CalculationCase());
     const std::string missing = (dir / "gone\rwith\x1b]0;title\x07.txt").string();
-    ProgramRun run = run_program({(dir / "cases").string(), missing, "--library", STAND_IN_LIBRARY,
+    ProgramRun run = run_program({(dir / "cases").string(), "--library", STAND_IN_LIBRARY,
                                   "--compare", (dir / "baseline.csv").string()},
                                  dir.path());
     EXPECT_EQ(run.status, 1) << run.err;
@@ -443,11 +443,13 @@ TEST(BatchProgram, NamesArePrintedWithTheirControlCharactersEscaped) {
         (dir / "cases").string() + "/b\\nNo differences in 2 cases.\\x1b[2J.txt";
     EXPECT_NE(run.out.find(shown + ": not in the baseline\n"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("\nNo differences"), std::string::npos) << run.out;
-    EXPECT_NE(run.err.find((dir / "gone\\rwith\\x1b]0;title\\x07.txt").string() +
-                           ": there is no such file\n"),
+    ProgramRun refused = run_program({missing, "--library", STAND_IN_LIBRARY}, dir.path());
+    EXPECT_EQ(refused.status, kCannotRun) << refused.err;
+    EXPECT_NE(refused.err.find((dir / "gone\\rwith\\x1b]0;title\\x07.txt").string() +
+                               ": there is no such file\n"),
               std::string::npos)
-        << run.err;
-    for (const std::string& printed : {run.out, run.err}) {
+        << refused.err;
+    for (const std::string& printed : {run.out, run.err, refused.err}) {
         EXPECT_EQ(printed.find('\x1b'), std::string::npos) << printed;
         EXPECT_EQ(printed.find('\r'), std::string::npos) << printed;
     }
@@ -466,13 +468,11 @@ TEST(BatchProgram, UnreadableInputsAreFailedRowsWithTheirReason) {
         {"5_mode_too_large.txt", "99999999999,0,0,0.1\r\n\"x\"\r\n"},
     };
     for (const auto& [name, bytes] : broken) write_file(dir / "cases" / name, bytes);
-    const std::string missing = (dir / "missing.txt").string();
 
-    ProgramRun run =
-        run_program({(dir / "cases").string(), missing, "--library", STAND_IN_LIBRARY}, dir.path());
+    ProgramRun run = run_program({(dir / "cases").string(), "--library", STAND_IN_LIBRARY}, dir.path());
     EXPECT_EQ(run.status, 1) << run.err;
     auto rows = csv_records(run.out);
-    ASSERT_EQ(rows.size(), 1 + broken.size() + 1) << run.out;
+    ASSERT_EQ(rows.size(), 1 + broken.size()) << run.out;
     EXPECT_EQ(rows[0]["status"], "ok");
     for (std::size_t i = 0; i < broken.size(); ++i) {
         const std::string name = (dir / "cases" / broken[i].first).string();
@@ -485,10 +485,6 @@ TEST(BatchProgram, UnreadableInputsAreFailedRowsWithTheirReason) {
         // The message names the file and the reason.
         EXPECT_NE(run.err.find(name + ": " + reason + "\n"), std::string::npos) << run.err;
     }
-    EXPECT_EQ(rows.back()["case"], missing);
-    EXPECT_EQ(rows.back()["status"], "failed");
-    EXPECT_EQ(rows.back()["reason"], "there is no such file");
-    EXPECT_NE(run.err.find(missing + ": there is no such file\n"), std::string::npos) << run.err;
 }
 
 TEST(BatchProgram, ALibraryThatCannotBeLoadedFailsEveryCaseWithItsReason) {
@@ -522,7 +518,7 @@ TEST(BatchProgram, OptionsThatCannotServeEndWithStatusTwo) {
         std::string message;  // in the messages
     };
     const std::vector<Case> table = {
-        {{}, "inputs"},
+        {{}, "no input is given"},
         {{a, "--jobs", "0"}, "--jobs"},
         {{a, "--timeout", "-1"}, "--timeout"},
         {{a, "--timeout", "1e300"}, "--timeout"},
