@@ -19,6 +19,7 @@
 #include "comparison_files.h"
 #include "csv.h"
 #include "item_reader.h"
+#include "library_probe.h"
 #include "linked_process.h"
 #include "output_text.h"
 #include "platform_text.h"
@@ -440,6 +441,17 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
         if (!kept[i]) to_run.push_back(i);
     }
 
+    // A library that no worker could load is told once, and nothing is
+    // written: a results file of nothing but its failures would serve as
+    // nobody's baseline.
+    if (!to_run.empty()) {
+        if (auto failure = library_load_failure(
+                program, library.value_or(fs::path()),
+                std::chrono::milliseconds(std::llround(options.timeout_seconds * 1000.0)))) {
+            log.show(*failure);
+            return kCannotRun;
+        }
+    }
     std::optional<ResultsFile> file;
     if (options.output) {
         if (std::string problem = output_over_inputs(*options.output, listed); !problem.empty()) {

@@ -487,25 +487,6 @@ TEST(BatchProgram, UnreadableInputsAreFailedRowsWithTheirReason) {
     }
 }
 
-TEST(BatchProgram, ALibraryThatCannotBeLoadedFailsEveryCaseWithItsReason) {
-    ScratchDir dir("no_library");
-    write_case(dir / "a.txt", CalculationCase());
-    write_case(dir / "b.txt", CalculationCase());
-    write_file(dir / "not_a_library", "text");
-    ProgramRun run = run_program({(dir / "a.txt").string(), (dir / "b.txt").string(), "--library",
-                                  (dir / "not_a_library").string()},
-                                 dir.path());
-    EXPECT_EQ(run.status, 1);
-    auto rows = csv_records(run.out);
-    ASSERT_EQ(rows.size(), 2u);
-    for (Row& r : rows) {
-        EXPECT_EQ(r["status"], "failed");
-        EXPECT_TRUE(
-            r["reason"].starts_with("The calculation library not_a_library could not be loaded"))
-            << r["reason"];
-    }
-}
-
 TEST(BatchProgram, OptionsThatCannotServeEndWithStatusTwo) {
     ScratchDir dir("options");
     write_case(dir / "a.txt", CalculationCase());

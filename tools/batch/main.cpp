@@ -23,6 +23,7 @@
 #include "batch_run.h"
 #include "case_server.h"
 #include "help_page.h"
+#include "library_probe.h"
 
 namespace {
 
@@ -207,6 +208,9 @@ int main(int argc, char** argv) {
     // Started by the batch as one of its workers: the channel follows.
     if (argc == 3 && std::string_view(argv[1]) == fsf::batch::kServerFlag) {
         fsf::batch::serve_cases(argv[2], fsf::platform::own_executable().parent_path());
+    }
+    if (argc == 3 && std::string_view(argv[1]) == fsf::batch::kProbeFlag) {
+        fsf::batch::probe_library(argv[2], fsf::platform::own_executable().parent_path());
     }
     if (argc > 1 && std::string_view(argv[1]) == "merge") return merge(argc - 1, argv + 1);
 
