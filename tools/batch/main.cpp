@@ -245,8 +245,7 @@ int main(int argc, char** argv) {
         ->type_name("FILE")
         ->excludes(dir_option);
     app.add_option("-j,--jobs", options.jobs,
-                   "Cases run at once (default: the cores this process may use, here " +
-                       std::to_string(options.jobs) + ")")
+                   "Cases run at once (default: the cores this process may use)")
         ->check(number_from_to(1, 1024, true, "a whole number"))
         ->type_name("N");
     app.add_option("--cases-per-worker", options.cases_per_worker,
