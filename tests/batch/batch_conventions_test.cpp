@@ -36,11 +36,21 @@ using test::ScratchDir;
 using test::write_case;
 using test::write_file;
 
+// The lines of a text, without their line ends (on Windows the help and
+// the version are text, with CR LF).
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
     return lines;
+}
+
+std::string without_carriage_returns(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return text;
 }
 
 // The lines of a help before its examples, which stand as they are typed.
@@ -84,7 +94,8 @@ TEST(BatchConventions, HelpIsFilledToEightyColumnsAndStatesTheExitStatuses) {
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"--help"}, {"-h"}, {"merge", "--help"}}) {
         SCOPED_TRACE(arguments.back() + " " + arguments.front());
-        const ProgramRun help = run_program(arguments, place.dir.path());
+        ProgramRun help = run_program(arguments, place.dir.path());
+        help.out = without_carriage_returns(help.out);
         EXPECT_EQ(help.status, 0);
         EXPECT_EQ(help.err, "");
         EXPECT_TRUE(help.out.starts_with("Usage: fieldstrength-batch ")) << help.out;
@@ -95,10 +106,10 @@ TEST(BatchConventions, HelpIsFilledToEightyColumnsAndStatesTheExitStatuses) {
         EXPECT_NE(help.out.find("\nExit status:\n  0 "), std::string::npos) << help.out;
         EXPECT_NE(help.out.find("\n  2 "), std::string::npos) << help.out;
     }
-    const ProgramRun help = run_program({"--help"}, place.dir.path());
+    const std::string help = without_carriage_returns(run_program({"--help"}, place.dir.path()).out);
     for (const char* part : {"\n  1 ", "\n  128+N ", "--files-from=FILE", "-V, --version",
                              "\n  merge SHARD.csv... -o ALL.csv"}) {
-        EXPECT_NE(help.out.find(part), std::string::npos) << part << "\n" << help.out;
+        EXPECT_NE(help.find(part), std::string::npos) << part << "\n" << help;
     }
 
     // The statuses are the ones the help states.
@@ -158,8 +169,7 @@ std::string help_on_terminal(unsigned short columns) {
     waitpid(pid, &status, 0);
     close(master);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    out.erase(std::remove(out.begin(), out.end(), '\r'), out.end());  // the terminal's line ends
-    return out;
+    return without_carriage_returns(out);  // the terminal's line ends
 }
 
 TEST(BatchConventions, HelpOnATerminalIsFilledToItsWidth) {
@@ -402,7 +412,9 @@ TEST(BatchConventions, CaseNamesHaveOneSeparatorOnEverySystem) {
     // Where "\" separates names too, each spelling gives the same bytes.
     std::vector<std::string> spellings = {"suite/cases/", "./suite/../suite/cases"};
     if constexpr (fs::path::preferred_separator == '\\') {
-        spellings.insert(spellings.end(), {"suite\\cases", "suite\\cases\\", "suite/cases\\"});
+        // (A "\\" at the end would escape the closing quote of the command
+        // line that the test writes.)
+        spellings.insert(spellings.end(), {"suite\\cases", ".\\suite\\..\\suite/cases"});
     }
     for (const std::string& spelling : spellings) {
         const ProgramRun run =
