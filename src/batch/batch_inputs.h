@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <functional>
 #include <istream>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,8 +16,23 @@
 
 #include "box.h"
 #include "calculation_case.h"
+#include "startup.h"
 
 namespace fsf::batch {
+
+// The three data-entry forms as boxes in memory, each wired to its real check
+// as the windowed program wires its text boxes; a form's box comes into being
+// when it is first reached, empty, as on a freshly loaded form.
+class MemoryForms : public FormBoxes {
+  public:
+    MemoryForms(CalculationCase& c, Messages& messages);
+    Box& box(DataForm form, std::string_view name) override;
+
+  private:
+    CalculationCase& c_;
+    Messages& messages_;
+    std::map<std::pair<DataForm, std::string>, std::unique_ptr<MemoryBox>> boxes_;
+};
 
 // The input that stands for one case read from the standard input.
 inline constexpr std::string_view kStandardInputName = "-";
@@ -48,7 +65,8 @@ struct InputList {
 // as an argument is (a line "-" names a file of that name); a directory
 // stands for its ordinary files in the order of their names (not descending
 // into subdirectories, and leaving out names that begin with ".", the hidden
-// files of editors and tools). The argument "-" is the case on the standard
+// files of editors and tools, and the list of cases that `make` wrote beside
+// them, see case_manifest.h). The argument "-" is the case on the standard
 // input.
 InputList list_inputs(const std::vector<std::string>& arguments,
                       std::istream* more_names = nullptr);

@@ -106,7 +106,7 @@ struct Worker {
     void run(const std::filesystem::path& program, const std::string& settings, Events& events) {
         auto made = platform::ChildProcess::start(program, {kServerFlag});
         if (auto* failure = std::get_if<platform::StartFailure>(&made)) {
-            events.push({this, {}, {}, {}, std::move(*failure)});
+            events.push({this, {}, {}, {}, std::move(*failure), false});
             return;
         }
         process = std::move(std::get<std::unique_ptr<platform::ChildProcess>>(made));
@@ -118,11 +118,12 @@ struct Worker {
         while (process->receive(inbox)) {
             for (Taken t; !spoiled && ((t = take_message(inbox)).message || t.junk);) {
                 spoiled = t.junk.has_value();
-                events.push({this, std::move(t.message), std::move(t.junk), std::nullopt});
+                events.push(
+                    {this, std::move(t.message), std::move(t.junk), std::nullopt, {}, false});
             }
             if (spoiled) inbox.clear();
         }
-        events.push({this, std::nullopt, std::nullopt, process->wait()});
+        events.push({this, std::nullopt, std::nullopt, process->wait(), {}, false});
     }
 };
 

@@ -1,12 +1,12 @@
-# Run as `cmake -DPROGRAM=FILE -DPAGE=FILE -P manual_page_check.cmake`: every
-# option and command that the batch program's help names, its merge's help
-# included, must stand in its manual page where a reader looks it up: the
-# options in OPTIONS, the commands in COMMANDS, not merely somewhere (the
-# synopsis, an example). Fails naming those that do not.
-execute_process(COMMAND ${PROGRAM} --help OUTPUT_VARIABLE help RESULT_VARIABLE status)
-execute_process(COMMAND ${PROGRAM} merge --help OUTPUT_VARIABLE merge_help)
-if(NOT status EQUAL 0 OR help STREQUAL "" OR merge_help STREQUAL "")
-  message(FATAL_ERROR "${PROGRAM} --help gave no help (status ${status})")
+# Run as `cmake -DPROGRAM=FILE [-DCOMMAND=NAME] -DPAGE=FILE -P
+# manual_page_check.cmake`: every option that the help of the batch program
+# (or of its command NAME) lists must stand in the manual page's OPTIONS, and
+# every command that the program's help lists in its COMMANDS: where a
+# reader looks them up, not merely somewhere (the synopsis, an example).
+# Fails naming those that are missing.
+execute_process(COMMAND ${PROGRAM} ${COMMAND} --help OUTPUT_VARIABLE help RESULT_VARIABLE status)
+if(NOT status EQUAL 0 OR help STREQUAL "")
+  message(FATAL_ERROR "${PROGRAM} ${COMMAND} --help gave no help (status ${status})")
 endif()
 
 file(READ ${PAGE} page)
@@ -28,24 +28,22 @@ endfunction()
 section(OPTIONS options_part)
 section(COMMANDS commands_part)
 
-# The options that the help lists, not those of other programs in its
+# The options of the help's own list, not those of other programs in its
 # examples.
 string(FIND "${help}" "\nExamples:" examples)
 string(SUBSTRING "${help}" 0 ${examples} listed)
-string(REGEX MATCHALL "(^|[ \n,])--?[A-Za-z][A-Za-z-]*" names "${listed}\n${merge_help}")
-list(TRANSFORM names REPLACE "^[ \n,]" "")
-list(REMOVE_DUPLICATES names)
+string(FIND "${listed}" "\nOptions:\n" options_begin)
+string(SUBSTRING "${listed}" ${options_begin} -1 listed)
+string(REGEX MATCHALL "\n  (-[A-Za-z], |    )?--?[A-Za-z][A-Za-z-]*" names "${listed}")
+list(TRANSFORM names REPLACE "^\n  (-[A-Za-z], |    )?" "")
 list(LENGTH names count)
-if(count LESS 20)
+if(count LESS 3)  # help and version, and what the command itself takes
   message(FATAL_ERROR "only ${count} options found in the help: ${names}")
 endif()
 # The commands, as the help lists them after its "Commands:".
-string(REGEX MATCH "\nCommands:\n(  [a-z]+ [^\n]*\n)+" commands "${help}")
+string(REGEX MATCH "\nCommands:\n(  [^\n]*\n)+" commands "${help}")
 string(REGEX MATCHALL "\n  [a-z]+ " command_names "${commands}")
 list(TRANSFORM command_names STRIP)
-if(command_names STREQUAL "")
-  message(FATAL_ERROR "no command found in the help")
-endif()
 
 set(missing)
 foreach(name IN LISTS names)
@@ -63,4 +61,4 @@ endforeach()
 if(missing)
   message(FATAL_ERROR "the manual page ${PAGE} lacks: ${missing}")
 endif()
-message(STATUS "${count} options and the commands ${command_names} are in ${PAGE}")
+message(STATUS "${count} options (${names}) and the commands (${command_names}) are in ${PAGE}")

@@ -33,12 +33,15 @@ echo "== Install: dpkg -i"
 dpkg -i "$deb" >/dev/null
 for f in /usr/bin/fieldstrength /usr/bin/fieldstrength-batch /usr/lib/fieldstrength/libZIVIZ_O6.so \
          /usr/lib/fieldstrength/data/border/border.xyz /usr/lib/fieldstrength/PATH.DAT.example \
-         /usr/share/man/man1/fieldstrength-batch.1.gz /usr/share/icons/hicolor/256x256/apps/fieldstrength.png; do
+         /usr/share/man/man1/fieldstrength-batch.1.gz /usr/share/man/man1/fieldstrength-batch-merge.1.gz \
+         /usr/share/man/man1/fieldstrength-batch-make.1.gz \
+         /usr/share/icons/hicolor/256x256/apps/fieldstrength.png; do
   [ -e "$f" ] || { echo "$f is not installed"; exit 1; }
 done
 desktop-file-validate /usr/share/applications/fieldstrength.desktop
 appstreamcli validate --no-net /usr/share/metainfo/org.fieldstrength.fieldstrength.metainfo.xml
-version="$(/usr/bin/fieldstrength-batch --version)"
+# Its first line; the copyright and the licence follow.
+version="$(/usr/bin/fieldstrength-batch --version | head -n 1)"
 echo "   $version"
 [ "$version" = "fieldstrength-batch $(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")" ] ||
   { echo "The installed batch program says: $version"; exit 1; }

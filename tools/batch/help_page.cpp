@@ -1,6 +1,10 @@
 #include "help_page.h"
 
 #include <algorithm>
+#include <iostream>
+
+#include "batch_program.h"
+#include "output_text.h"
 
 #include "help_text.h"
 #include "program_version.h"
@@ -21,8 +25,7 @@ std::string option_names(const CLI::Option& option) {
     for (const std::string& l : option.get_lnames()) names.push_back("--" + l);
     std::string out = option.get_snames().empty() ? "    " : "";
     for (const std::string& n : names) out += (out.empty() || out == "    " ? "" : ", ") + n;
-    // The parser adds what its checks allow after a ":"; the texts say it.
-    const std::string type = option.get_type_name().substr(0, option.get_type_name().find(':'));
+    const std::string type = option.get_type_name();
     if (option.get_expected_max() > 0 && !type.empty()) {
         out += (option.get_lnames().empty() ? " " : "=") + type;
     }
@@ -41,7 +44,12 @@ std::string help_page(const CLI::App& app, const HelpPage& page, unsigned width)
     for (std::size_t i = 0; i < page.usage.size(); ++i) {
         out += hanging(i == 0 ? "Usage: " : "  or:  ", page.usage[i], width, 7);
     }
-    out += "\n" + hanging("", page.description, width, 0);
+    for (std::size_t at = 0; at < page.description.size();) {
+        std::size_t end = page.description.find("\n\n", at);
+        if (end == std::string::npos) end = page.description.size();
+        out += "\n" + hanging("", page.description.substr(at, end - at), width, 0);
+        at = end + 2;
+    }
     out += "\nOptions:\n";
     // Options of no group are for the program's own use.
     for (const CLI::Option* option :
@@ -86,6 +94,24 @@ std::string repeated_option(const CLI::App& app) {
                values + ": it takes one value";
     }
     return {};
+}
+
+void help_and_version(CLI::App& app, const HelpPage& page) {
+    app.set_help_flag("-h,--help", "Print this help and end");
+    app.set_version_flag(
+        "-V,--version", [] { return version_text(kProgramName, help_width()); },
+        "Print the version, the copyright and the licence, and end");
+    app.formatter_fn([page](const CLI::App* shown, std::string, CLI::AppFormatMode) {
+        return help_page(*shown, page, help_width());
+    });
+}
+
+int refused(const CLI::App& app, const CLI::ParseError& error, const std::string& command) {
+    std::string reason = repeated_option(app);
+    if (reason.empty()) reason = error.what();
+    std::cerr << command << ": " << terminal_text(reason) << "\n"
+              << "Run " << command << " --help for the options.\n";
+    return kCannotRun;
 }
 
 }  // namespace fsf::batch

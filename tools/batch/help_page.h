@@ -26,7 +26,8 @@ struct HelpPage {
     std::vector<Section> sections;
 };
 
-// The whole help, filled to `width` characters.
+// The whole help, filled to `width` characters; a blank line in the
+// description begins a paragraph.
 std::string help_page(const CLI::App& app, const HelpPage& page, unsigned width);
 
 // The terminal's width where the standard output is one, else kHelpWidth.
@@ -40,5 +41,14 @@ std::string version_text(const std::string& program, unsigned width);
 // often than it may be, with the values it was given ("--jobs is given 2
 // times, as "4" and "8": it takes one value"). Empty when none was.
 std::string repeated_option(const CLI::App& app);
+
+// The help and version options of a command, in the words of its help; the
+// help laid out as help_page() lays it out, to the width of help_width().
+void help_and_version(CLI::App& app, const HelpPage& page);
+
+// How a refused command line is told: the reason after the command's name
+// (a repeated option named with the values it was given), then where the
+// options are listed. Returns the exit status of options that cannot serve.
+int refused(const CLI::App& app, const CLI::ParseError& error, const std::string& command);
 
 }  // namespace fsf::batch

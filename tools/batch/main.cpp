@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "batch_program.h"
+#include "make_command.h"
 #include "output_text.h"
 #include "own_path.h"
 #include "platform_text.h"
@@ -79,28 +80,6 @@ std::string column_names(const std::vector<std::string>& names) {
     return out;
 }
 
-// How a refused command line is told: the reason after the command's
-// name, a repeated option named with the values it was given.
-int refused(const CLI::App& app, const CLI::ParseError& e, const std::string& command) {
-    std::string reason = fsf::batch::repeated_option(app);
-    if (reason.empty()) reason = e.what();
-    std::cerr << command << ": " << fsf::batch::terminal_text(reason) << "\n"
-              << "Run " << command << " --help for the options.\n";
-    return fsf::batch::kCannotRun;
-}
-
-// The help and version options of every command, in the words of its help.
-void help_and_version(CLI::App& app, const fsf::batch::HelpPage& page) {
-    app.set_help_flag("-h,--help", "Print this help and end");
-    app.set_version_flag(
-        "-V,--version",
-        [] { return fsf::batch::version_text(fsf::batch::kProgramName, fsf::batch::help_width()); },
-        "Print the version, the copyright and the licence, and end");
-    app.formatter_fn([page](const CLI::App* shown, std::string, CLI::AppFormatMode) {
-        return fsf::batch::help_page(*shown, page, fsf::batch::help_width());
-    });
-}
-
 const std::vector<std::pair<std::string, std::string>> kExitStatuses = {
     {"0", "every case ran; with --compare: nothing differs"},
     {"1", "a case failed; with --compare: something differs"},
@@ -129,7 +108,7 @@ int merge(int argc, char** argv) {
                              "that cannot be read or written"}},
                       {},
                       9}};
-    help_and_version(app, page);
+    fsf::batch::help_and_version(app, page);
     std::vector<std::string> shards;
     std::string output;
     app.add_option("shards", shards,
@@ -146,7 +125,7 @@ int merge(int argc, char** argv) {
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        return refused(app, e, command);
+        return fsf::batch::refused(app, e, command);
     }
     std::vector<std::filesystem::path> files;
     for (const std::string& s : shards) files.push_back(fsf::path_from_text(s));
@@ -159,7 +138,8 @@ fsf::batch::HelpPage batch_help() {
     fsf::batch::HelpPage page;
     page.usage = {name + " [OPTION]... INPUT...",
                   name + " [OPTION]... --files-from=FILE [INPUT]...",
-                  name + " merge SHARD.csv... -o ALL.csv"};
+                  name + " merge SHARD.csv... -o ALL.csv",
+                  name + " make TEMPLATE -o DIR [OPTION]..."};
     page.description =
         "Runs saved inputs through a calculation library, each case against a freshly loaded "
         "library, and writes the results as CSV, one row per case after a header line; with "
@@ -171,7 +151,11 @@ fsf::batch::HelpPage batch_help() {
          {{"merge SHARD.csv... -o ALL.csv",
            "Joins the results files of the shards of one run (--shard K/N) into the file that "
            "one run over the same inputs writes; " +
-               name + " merge --help says more"}},
+               name + " merge --help says more"},
+          {"make TEMPLATE -o DIR",
+           "Makes a directory of cases from one template case: receivers along a bearing or on "
+           "a grid, boxes given several values; " +
+               name + " make --help says more"}},
          {}},
         {"Exit status", kExitStatuses, {}, 9},
         {"Examples",
@@ -213,10 +197,11 @@ int main(int argc, char** argv) {
         fsf::batch::probe_library(argv[2], fsf::platform::own_executable().parent_path());
     }
     if (argc > 1 && std::string_view(argv[1]) == "merge") return merge(argc - 1, argv + 1);
+    if (argc > 1 && std::string_view(argv[1]) == "make") return make_command(argc - 1, argv + 1);
 
     CLI::App app;
     app.name(fsf::batch::kProgramName);
-    help_and_version(app, batch_help());
+    fsf::batch::help_and_version(app, batch_help());
     fsf::batch::BatchOptions options;
     options.jobs = fsf::platform::usable_cores();
     std::string library, data_dir, path_file, output, compare, resume, isolation, shard;
@@ -262,7 +247,8 @@ int main(int argc, char** argv) {
                        std::string(fsf::batch::isolation_name(fsf::batch::fresh_isolation())) +
                        ", or process with --cases-per-worker. Where a library cannot be given "
                        "fresh that way, the batch says so once and runs a process per case")
-        ->check(CLI::IsMember({"fork", "reload", "process"}))
+        // The text names the modes; the parser would add them to MODE.
+        ->check(CLI::IsMember({"fork", "reload", "process"}).description(""))
         ->type_name("MODE");
     app.add_option("--shard", shard,
                    "Run only the K-th of N shares of the cases found (from 1), chosen from their "
@@ -347,7 +333,7 @@ int main(int argc, char** argv) {
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        return refused(app, e, fsf::batch::kProgramName);
+        return fsf::batch::refused(app, e, fsf::batch::kProgramName);
     }
     if (!library.empty()) options.library = fsf::path_from_text(library);
     if (!isolation.empty()) options.isolation = fsf::batch::isolation_from_name(isolation);
