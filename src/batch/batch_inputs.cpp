@@ -93,9 +93,8 @@ InputList list_inputs(const std::vector<std::string>& arguments, std::istream* m
         // One "/" between the directory as it was given and each file's
         // name, none where it ends in one already (or, on Windows, names a
         // drive's current directory, "C:").
-        const bool ends_open =
-            !name.empty() && name.back() != '/' &&
-            !(fs::path::preferred_separator == '\\' && name.back() == ':');
+        const bool ends_open = !name.empty() && name.back() != '/' &&
+                               !(fs::path::preferred_separator == '\\' && name.back() == ':');
         const std::string prefix = ends_open ? name + "/" : name;
         for (const fs::path& file : files) {
             const std::string file_name = path_text(file);

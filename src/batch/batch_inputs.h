@@ -100,7 +100,6 @@ std::variant<CalculationCase, std::string> read_case(
     const std::function<bool()>& stopping = nullptr);
 // The same from text already read (the standard input's), whole.
 std::variant<CalculationCase, std::string> read_case(
-    std::string text, const CalculationCase& base,
-    const std::function<bool()>& stopping = nullptr);
+    std::string text, const CalculationCase& base, const std::function<bool()>& stopping = nullptr);
 
 }  // namespace fsf::batch

@@ -4,10 +4,10 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
-#include <sstream>
 #include <iterator>
 #include <new>
 #include <optional>
+#include <sstream>
 #include <string_view>
 #include <system_error>
 #include <variant>

@@ -33,8 +33,7 @@ std::vector<std::string_view> words(std::string_view text) {
 
 }  // namespace
 
-std::string hanging(std::string_view lead, std::string_view text, unsigned width,
-                    unsigned column) {
+std::string hanging(std::string_view lead, std::string_view text, unsigned width, unsigned column) {
     std::string out(lead);
     std::size_t used = columns(lead);
     const std::string indent(column, ' ');

@@ -20,7 +20,6 @@ inline constexpr unsigned kNarrowestHelp = 40;
 // there, else on the next line; every further line is indented to `column`.
 // A word longer than a line stands on a line of its own, unbroken. Every
 // line ends with a line end.
-std::string hanging(std::string_view lead, std::string_view text, unsigned width,
-                    unsigned column);
+std::string hanging(std::string_view lead, std::string_view text, unsigned width, unsigned column);
 
 }  // namespace fsf::batch

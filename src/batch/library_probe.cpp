@@ -79,9 +79,10 @@ void probe_library(std::string_view channel_text, const std::filesystem::path& p
     if (!settings) platform::end_this_process_now(2);
     // Found as a worker finds it.
     std::error_code ec;
-    SharedLibrary library = settings->library.empty()
-                                ? SharedLibrary::beside_program(std::filesystem::absolute(program_dir, ec))
-                                : SharedLibrary::at_path(settings->library);
+    SharedLibrary library =
+        settings->library.empty()
+            ? SharedLibrary::beside_program(std::filesystem::absolute(program_dir, ec))
+            : SharedLibrary::at_path(settings->library);
     std::optional<std::string> failure = library.load();
     channel.send(message_bytes(failure ? Message{Message::Kind::failure, 0, *failure}
                                        : Message{Message::Kind::ready, 0, {}}));

@@ -29,7 +29,6 @@ std::optional<std::string> library_load_failure(const std::filesystem::path& pro
 
 // The probe's side, on the channel that `channel` names: told the library,
 // it loads it and answers whether that worked; never returns.
-[[noreturn]] void probe_library(std::string_view channel,
-                                const std::filesystem::path& program_dir);
+[[noreturn]] void probe_library(std::string_view channel, const std::filesystem::path& program_dir);
 
 }  // namespace fsf::batch

@@ -106,7 +106,8 @@ TEST(BatchConventions, HelpIsFilledToEightyColumnsAndStatesTheExitStatuses) {
         EXPECT_NE(help.out.find("\nExit status:\n  0 "), std::string::npos) << help.out;
         EXPECT_NE(help.out.find("\n  2 "), std::string::npos) << help.out;
     }
-    const std::string help = without_carriage_returns(run_program({"--help"}, place.dir.path()).out);
+    const std::string help =
+        without_carriage_returns(run_program({"--help"}, place.dir.path()).out);
     for (const char* part : {"\n  1 ", "\n  128+N ", "--files-from=FILE", "-V, --version",
                              "\n  merge SHARD.csv... -o ALL.csv"}) {
         EXPECT_NE(help.find(part), std::string::npos) << part << "\n" << help;
@@ -218,7 +219,8 @@ TEST(BatchConventions, ARepeatedOptionIsNamedWithTheValuesItWasGiven) {
     Place place("repeated");
     write_case(place.dir / "a.txt", {});
     const std::string a = (place.dir / "a.txt").string();
-    const std::string one = (place.dir / "one.csv").string(), two = (place.dir / "two.csv").string();
+    const std::string one = (place.dir / "one.csv").string(),
+                      two = (place.dir / "two.csv").string();
     struct Case {
         std::vector<std::string> arguments;
         std::string message;  // the whole first line
@@ -252,9 +254,8 @@ TEST(BatchConventions, ADashIsOneCaseReadFromTheStandardInput) {
     c.set(Field::TX_P, "0020.0");
     write_case(place.dir / "a.txt", c);
     const std::string library = STAND_IN_LIBRARY;
-    const ProgramRun named =
-        run_program(place.with({(place.dir / "a.txt").string(), "--library", library}),
-                    place.dir.path());
+    const ProgramRun named = run_program(
+        place.with({(place.dir / "a.txt").string(), "--library", library}), place.dir.path());
     const ProgramRun piped_in = run_program(place.with({"-", "--library", library}),
                                             place.dir.path(), piped(place.dir / "a.txt"));
     ASSERT_EQ(piped_in.status, 0) << piped_in.err;
@@ -310,8 +311,9 @@ TEST(BatchConventions, FilesFromReadsTheNamesOfInputsFromAFileOrTheStandardInput
     EXPECT_EQ(from_input.status, 0) << from_input.err;
     EXPECT_EQ(from_input.out, from_file.out);
 
-    const ProgramRun no_list = run_program(
-        place.with({"a.txt", "--files-from", "nowhere", "--library", library}), place.dir.path(), cd);
+    const ProgramRun no_list =
+        run_program(place.with({"a.txt", "--files-from", "nowhere", "--library", library}),
+                    place.dir.path(), cd);
     EXPECT_EQ(no_list.status, kCannotRun);
     EXPECT_EQ(no_list.err,
               "fieldstrength-batch: the list of inputs nowhere cannot be read: there is no such "
@@ -369,9 +371,9 @@ TEST(BatchConventions, ALibraryThatCannotBeLoadedIsToldOnceBeforeAnyCase) {
 #endif
     for (const Case& c : table) {
         std::string command = quoted(c.program.string());
-        std::vector<std::string> arguments = place.with(
-            {(place.dir / "a.txt").string(), (place.dir / "b.txt").string(), "-o",
-             (place.dir / "out.csv").string()});
+        std::vector<std::string> arguments =
+            place.with({(place.dir / "a.txt").string(), (place.dir / "b.txt").string(), "-o",
+                        (place.dir / "out.csv").string()});
         arguments.insert(arguments.end(), c.library.begin(), c.library.end());
         for (const std::string& a : arguments) command += " " + quoted(a);
         command += " 2>" + quoted((place.dir / "stderr").string());
@@ -397,12 +399,12 @@ TEST(BatchConventions, ALibraryThatCannotBeLoadedIsToldOnceBeforeAnyCase) {
 TEST(BatchConventions, CaseNamesHaveOneSeparatorOnEverySystem) {
     Place place("separator");
     fs::create_directories(place.dir / "suite" / "cases");
-    for (const char* name : {"a.txt", "b.txt"}) write_case(place.dir / "suite" / "cases" / name, {});
+    for (const char* name : {"a.txt", "b.txt"})
+        write_case(place.dir / "suite" / "cases" / name, {});
     const std::string library = STAND_IN_LIBRARY;
     const std::string cd = test::cd(place.dir.path());
-    const ProgramRun baseline =
-        run_program(place.with({"suite/cases", "--library", library, "-o", "base.csv"}),
-                    place.dir.path(), cd);
+    const ProgramRun baseline = run_program(
+        place.with({"suite/cases", "--library", library, "-o", "base.csv"}), place.dir.path(), cd);
     ASSERT_EQ(baseline.status, 0) << baseline.err;
     const std::string base = file_bytes(place.dir / "base.csv");
     std::vector<std::string> names;
@@ -432,11 +434,12 @@ TEST(BatchConventions, CaseNamesHaveOneSeparatorOnEverySystem) {
     // baseline.
     const std::string first_row = base.substr(0, base.find('\n', base.find('\n') + 1) + 1);
     write_file(place.dir / "base.csv.partial", first_row);
-    const std::string spelled = fs::path::preferred_separator == '\\' ? "suite\\cases" : "suite/cases";
-    const ProgramRun resumed = run_program(
-        place.with({spelled, "--library", library, "--resume", "base.csv.partial", "-o", "new.csv",
-                    "--compare", "base.csv"}),
-        place.dir.path(), cd);
+    const std::string spelled =
+        fs::path::preferred_separator == '\\' ? "suite\\cases" : "suite/cases";
+    const ProgramRun resumed =
+        run_program(place.with({spelled, "--library", library, "--resume", "base.csv.partial", "-o",
+                                "new.csv", "--compare", "base.csv"}),
+                    place.dir.path(), cd);
     EXPECT_EQ(resumed.status, 0) << resumed.err << resumed.out;
     EXPECT_EQ(file_bytes(place.dir / "new.csv"), base);
 }

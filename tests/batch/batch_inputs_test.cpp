@@ -38,10 +38,10 @@ TEST(BatchInputs, DirectoriesGiveTheirFilesInNameOrderAndArgumentsKeepTheirs) {
     // The names of the list come after the arguments, without their line
     // ends; "-" among the arguments is the case on the standard input.
     std::istringstream list((dir / "cases" / "b.txt").string() + "\r\n\n" + missing + "\n");
-    const InputList listed = list_inputs({(dir / "single.txt").string(), "-",
-                                          (dir / "cases").string(), (dir / "empty").string(),
-                                          missing},
-                                         &list);
+    const InputList listed =
+        list_inputs({(dir / "single.txt").string(), "-", (dir / "cases").string(),
+                     (dir / "empty").string(), missing},
+                    &list);
     const std::vector<BatchInput>& inputs = listed.cases;
     EXPECT_EQ(names(inputs), (std::vector<std::string>{"single.txt", "-", "10.txt", "2.txt",
                                                        "C.txt", "a.txt", "b.txt", "b.txt"}));

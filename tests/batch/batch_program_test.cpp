@@ -469,7 +469,8 @@ TEST(BatchProgram, UnreadableInputsAreFailedRowsWithTheirReason) {
     };
     for (const auto& [name, bytes] : broken) write_file(dir / "cases" / name, bytes);
 
-    ProgramRun run = run_program({(dir / "cases").string(), "--library", STAND_IN_LIBRARY}, dir.path());
+    ProgramRun run =
+        run_program({(dir / "cases").string(), "--library", STAND_IN_LIBRARY}, dir.path());
     EXPECT_EQ(run.status, 1) << run.err;
     auto rows = csv_records(run.out);
     ASSERT_EQ(rows.size(), 1 + broken.size()) << run.out;

@@ -4,9 +4,8 @@
 #include <iostream>
 
 #include "batch_program.h"
-#include "output_text.h"
-
 #include "help_text.h"
+#include "output_text.h"
 #include "program_version.h"
 #include "standard_streams.h"
 
@@ -70,9 +69,10 @@ std::string help_page(const CLI::App& app, const HelpPage& page, unsigned width)
 std::string version_text(const std::string& program, unsigned width) {
     std::string text =
         program + " " + kProgramVersion + "\n" + FSF_COPYRIGHT + "\n" +
-        hanging("", std::string(FSF_LICENCE) +
-                        ": free to use, copy, change and pass on under its terms, which come "
-                        "with the program in the file LICENSE. There is no warranty.",
+        hanging("",
+                std::string(FSF_LICENCE) +
+                    ": free to use, copy, change and pass on under its terms, which come "
+                    "with the program in the file LICENSE. There is no warranty.",
                 width, 0);
     text.pop_back();  // the parser ends the text with its own line end
     return text;
@@ -88,7 +88,10 @@ std::string repeated_option(const CLI::App& app) {
         }
         std::string values;
         for (std::size_t i = 0; i < given.size(); ++i) {
-            values += (i == 0 ? "" : i + 1 == given.size() ? " and " : ", ") + ("\"" + given[i] + "\"");
+            values += (i == 0                  ? ""
+                       : i + 1 == given.size() ? " and "
+                                               : ", ") +
+                      ("\"" + given[i] + "\"");
         }
         return option->get_name() + " is given " + std::to_string(given.size()) + " times, as " +
                values + ": it takes one value";

@@ -19,8 +19,8 @@ struct HelpPage {
     struct Section {
         std::string title;
         std::vector<std::pair<std::string, std::string>> entries;  // a term and its text
-        std::vector<std::string> lines;  // shown as they stand (examples)
-        unsigned column = 30;            // where the entries' texts begin
+        std::vector<std::string> lines;                            // shown as they stand (examples)
+        unsigned column = 30;                                      // where the entries' texts begin
     };
     // After the options.
     std::vector<Section> sections;

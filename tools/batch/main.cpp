@@ -13,6 +13,10 @@
 #include <vector>
 
 #include "batch_program.h"
+#include "batch_run.h"
+#include "case_server.h"
+#include "help_page.h"
+#include "library_probe.h"
 #include "make_command.h"
 #include "output_text.h"
 #include "own_path.h"
@@ -21,10 +25,6 @@
 #include "standard_streams.h"
 #include "this_process.h"
 #include "tolerances.h"
-#include "batch_run.h"
-#include "case_server.h"
-#include "help_page.h"
-#include "library_probe.h"
 
 namespace {
 
@@ -83,11 +83,13 @@ std::string column_names(const std::vector<std::string>& names) {
 const std::vector<std::pair<std::string, std::string>> kExitStatuses = {
     {"0", "every case ran; with --compare: nothing differs"},
     {"1", "a case failed; with --compare: something differs"},
-    {"2", "options or inputs that cannot serve (an option unknown, repeated or out of its "
-          "range, an input that does not exist, no case found, a library that cannot be "
-          "loaded at all), a file that cannot be read or written"},
-    {"128+N", "stopped by signal N (130 for Ctrl-C); the cases left are \"stopped\" rows, and "
-              "with -o FILE they go to FILE.partial, FILE itself left as it was"},
+    {"2",
+     "options or inputs that cannot serve (an option unknown, repeated or out of its "
+     "range, an input that does not exist, no case found, a library that cannot be "
+     "loaded at all), a file that cannot be read or written"},
+    {"128+N",
+     "stopped by signal N (130 for Ctrl-C); the cases left are \"stopped\" rows, and "
+     "with -o FILE they go to FILE.partial, FILE itself left as it was"},
 };
 
 // `fieldstrength-batch merge SHARD.csv... -o ALL.csv`.
@@ -104,8 +106,9 @@ int merge(int argc, char** argv) {
         "beside it.";
     page.sections = {{"Exit status",
                       {{"0", "the shards were joined"},
-                       {"2", "options that cannot serve, shards that cannot be joined, a file "
-                             "that cannot be read or written"}},
+                       {"2",
+                        "options that cannot serve, shards that cannot be joined, a file "
+                        "that cannot be read or written"}},
                       {},
                       9}};
     fsf::batch::help_and_version(app, page);
@@ -136,10 +139,9 @@ int merge(int argc, char** argv) {
 fsf::batch::HelpPage batch_help() {
     const std::string name = fsf::batch::kProgramName;
     fsf::batch::HelpPage page;
-    page.usage = {name + " [OPTION]... INPUT...",
-                  name + " [OPTION]... --files-from=FILE [INPUT]...",
-                  name + " merge SHARD.csv... -o ALL.csv",
-                  name + " make TEMPLATE -o DIR [OPTION]..."};
+    page.usage = {
+        name + " [OPTION]... INPUT...", name + " [OPTION]... --files-from=FILE [INPUT]...",
+        name + " merge SHARD.csv... -o ALL.csv", name + " make TEMPLATE -o DIR [OPTION]..."};
     page.description =
         "Runs saved inputs through a calculation library, each case against a freshly loaded "
         "library, and writes the results as CSV, one row per case after a header line; with "
@@ -321,8 +323,9 @@ int main(int argc, char** argv) {
         }
         options.tolerance = std::get<fsf::batch::Tolerances>(parsed);
         if (options.inputs.empty() && files_from.empty()) {
-            throw CLI::ValidationError("no input is given: name files or directories of cases, "
-                                       "- for a case on the standard input, or --files-from FILE");
+            throw CLI::ValidationError(
+                "no input is given: name files or directories of cases, "
+                "- for a case on the standard input, or --files-from FILE");
         }
         if (output == "-" && !compare.empty()) {
             throw CLI::ValidationError(output_option->get_name(),

@@ -31,14 +31,14 @@ fsf::batch::HelpPage make_help() {
     page.sections = {
         {"Exit status",
          {{"0", "the cases were made"},
-          {"2", "options, a template or values that cannot serve, a directory that cannot be "
-                "made or written"}},
+          {"2",
+           "options, a template or values that cannot serve, a directory that cannot be "
+           "made or written"}},
          {},
          9},
         {"Examples",
          {},
-         {"  " + name + " make Last_input.txt -o sweep --along 45 \\",
-          "      --distance 1..100:1",
+         {"  " + name + " make Last_input.txt -o sweep --along 45 \\", "      --distance 1..100:1",
           "  " + name + " make base.txt -o map --grid 9..11:0.1,49..51:0.1",
           "  " + name + " make base.txt -o power --vary TX_P=0..30:5 \\",
           "      --vary CMODE=0,1,3",
