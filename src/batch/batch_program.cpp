@@ -347,6 +347,9 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
             return kCannotRun;
         }
         resumed = std::move(std::get<std::vector<ResultRow>>(rows));
+        // Rows of a run that named its cases with "\\" on Windows meet them
+        // as the cases are named now.
+        for (ResultRow& row : resumed) row[Column::CASE] = case_name(row[Column::CASE]);
     }
     std::error_code ec;
     // Made absolute before any worker starts, and loaded by that path only: a

@@ -126,7 +126,7 @@ Row windowed_row(const fs::path& file, const std::string& library, const fs::pat
 
     Row row;
     for (const std::string& column : kColumns) row[column] = "";
-    row["case"] = file.string();
+    row["case"] = case_column(file);
     row["status"] = "ok";
     row["relative"] = file.filename().string();
     for (const auto& [column, control] : line ? kOutputL : kOutputP) {
@@ -297,7 +297,7 @@ TEST(BatchProgram, CrashAndHangFailOnlyTheirCase) {
             if (s.file == "d_chosen.txt") {
                 Row failed;
                 for (const std::string& column : kColumns) failed[column] = "";
-                failed["case"] = file.string();
+                failed["case"] = case_column(file);
                 failed["relative"] = s.file;
                 failed["status"] = "failed";
                 failed["reason"] = m.reason;
@@ -369,9 +369,9 @@ TEST(BatchProgram, ComparisonReportsWhatDiffersAndPassesWithinTheTolerance) {
         int status;
         std::vector<std::string> lines;  // the report, the closing count last
     };
-    const std::string p = (dir / "cases" / "p.txt").string();
-    const std::string l = (dir / "cases" / "l.txt").string();
-    const std::string bad = (dir / "cases" / "bad_mode.txt").string();
+    const std::string p = case_column(dir / "cases" / "p.txt");
+    const std::string l = case_column(dir / "cases" / "l.txt");
+    const std::string bad = case_column(dir / "cases" / "bad_mode.txt");
     const std::vector<Case> table = {
         {"unchanged", baseline, "0", 0, {"No differences in 3 cases."}},
         {"field strength moved within the tolerance",
@@ -476,7 +476,7 @@ TEST(BatchProgram, UnreadableInputsAreFailedRowsWithTheirReason) {
     ASSERT_EQ(rows.size(), 1 + broken.size()) << run.out;
     EXPECT_EQ(rows[0]["status"], "ok");
     for (std::size_t i = 0; i < broken.size(); ++i) {
-        const std::string name = (dir / "cases" / broken[i].first).string();
+        const std::string name = case_column(dir / "cases" / broken[i].first);
         ReadInput read = read_stored_input(broken[i].second);
         ASSERT_FALSE(read.input) << broken[i].first;
         const std::string reason = "it cannot be used: " + read.problem;
@@ -551,7 +551,7 @@ TEST(BatchProgram, ProgressIsALiveLineASummaryOrNothing) {
     options.library = STAND_IN_LIBRARY;
     options.data_dir = dir / "data";
     options.jobs = 2;
-    const std::string unreadable = (dir / "cases" / "c.txt").string() + ": it cannot be used";
+    const std::string unreadable = case_column(dir / "cases" / "c.txt") + ": it cannot be used";
 
     options.progress = ProgressDisplay::none;
     InProcess quiet = batch_in_process(options, nullptr);
