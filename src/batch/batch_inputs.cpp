@@ -65,7 +65,7 @@ InputList list_inputs(const std::vector<std::string>& arguments, std::istream* m
         if (!fs::is_directory(path, ec)) {
             std::error_code missing;
             if (!fs::exists(path, missing) && !missing) {
-                out.missing.push_back(name);
+                out.missing.push_back(argument);
                 return;
             }
             out.cases.push_back({name, path, {}, path_text(path.filename())});
@@ -88,7 +88,7 @@ InputList list_inputs(const std::vector<std::string>& arguments, std::istream* m
                                  path_text(path.filename())});
             return;
         }
-        if (files.empty()) out.empty_directories.push_back(name);
+        if (files.empty()) out.empty_directories.push_back(argument);
         std::sort(files.begin(), files.end());
         // One "/" between the directory as it was given and each file's
         // name, none where it ends in one already (or, on Windows, names a

@@ -56,8 +56,8 @@ struct InputList {
     // Every argument that is a directory, those of the list included: a
     // results file written into one would be a case of the next run.
     std::vector<std::filesystem::path> directories;
-    // Inputs named that do not exist: a batch over them would test less
-    // than it was asked to.
+    // Inputs named that do not exist, as they were given: a batch over them
+    // would test less than it was asked to.
     std::vector<std::string> missing;
 };
 

@@ -22,8 +22,8 @@
 #include "batch_program.h"
 #include "batch_run.h"
 #include "batch_test_support.h"
-#include "sanitizers.h"
 #include "calculation_library.h"
+#include "sanitizers.h"
 
 namespace fsf::batch {
 namespace {
@@ -69,9 +69,11 @@ TEST(BatchFaults, ACaseMeetsItsBaselineRowHoweverTheInputIsSpelled) {
         run_program({"./cases", "--library", STAND_IN_LIBRARY, "--compare", "base.csv"}, dir.path(),
                     cd(dir.path()));
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, (fs::path("./cases") / "d.txt").string() + ": not in the baseline\n" +
-                           "cases/b.txt: in the baseline only\n"
-                           "1 of 3 cases differ; 1 case is in the baseline only.\n");
+    // Named with "/" on every system, however the system joins names.
+    EXPECT_EQ(run.out,
+              "./cases/d.txt: not in the baseline\n"
+              "cases/b.txt: in the baseline only\n"
+              "1 of 3 cases differ; 1 case is in the baseline only.\n");
 }
 
 TEST(BatchFaults, NoCaseFoundIsInputThatCannotServe) {

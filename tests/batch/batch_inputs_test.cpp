@@ -55,9 +55,8 @@ TEST(BatchInputs, DirectoriesGiveTheirFilesInNameOrderAndArgumentsKeepTheirs) {
     EXPECT_EQ(inputs[2].name, case_name((dir / "cases").string()) + "/10.txt");
     EXPECT_EQ(inputs.back().name, case_name((dir / "cases" / "b.txt").string()));
     // Each missing name once for each time it is named.
-    EXPECT_EQ(listed.missing, (std::vector<std::string>{case_name(missing), case_name(missing)}));
-    EXPECT_EQ(listed.empty_directories,
-              std::vector<std::string>{case_name((dir / "empty").string())});
+    EXPECT_EQ(listed.missing, (std::vector<std::string>{missing, missing}));
+    EXPECT_EQ(listed.empty_directories, std::vector<std::string>{(dir / "empty").string()});
     EXPECT_TRUE(list_inputs({}).cases.empty());
     // However the directory is spelled, its cases have the same relative names.
     for (const std::string& spelling :
