@@ -104,20 +104,68 @@ else()
             DESTINATION share/metainfo)
   endif()
 
-  # The manual pages, compressed as Debian keeps them.
+  # The manual pages, compressed as Debian keeps them. A program whose page
+  # has a packaging/linux/PAGE.h2m gets it made by help2man from its own
+  # --help and --version at build time, with the sections of the .h2m
+  # added, so that the page lists every option and command the program
+  # takes; the others are written by hand (PAGE.1.in). The page of a command
+  # of the batch program, fieldstrength-batch-COMMAND, is made from that
+  # command's help, as git's commands have theirs.
   find_program(FSF_GZIP gzip)
+  find_program(FSF_HELP2MAN help2man)
+  set(FSF_MAN_NAME_fieldstrength-batch
+      "run saved inputs through a field strength calculation library")
+  set(FSF_MAN_NAME_fieldstrength-batch-merge
+      "join the results files of the shards of one batch run")
+  set(FSF_MAN_NAME_fieldstrength-batch-make "make a directory of cases from one template case")
   set(pages)
-  foreach(page fieldstrength fieldstrength-batch)
-    if(TARGET ${page})
-      configure_file(${PROJECT_SOURCE_DIR}/packaging/linux/${page}.1.in
-                     ${CMAKE_BINARY_DIR}/packaging/${page}.1 @ONLY)
-      add_custom_command(
-        OUTPUT ${CMAKE_BINARY_DIR}/packaging/${page}.1.gz
-        COMMAND ${FSF_GZIP} -9 -n -c ${CMAKE_BINARY_DIR}/packaging/${page}.1 >
-                ${CMAKE_BINARY_DIR}/packaging/${page}.1.gz
-        DEPENDS ${CMAKE_BINARY_DIR}/packaging/${page}.1)
-      list(APPEND pages ${CMAKE_BINARY_DIR}/packaging/${page}.1.gz)
+  foreach(page fieldstrength fieldstrength-batch fieldstrength-batch-merge
+          fieldstrength-batch-make)
+    set(program ${page})
+    set(command)
+    if(page MATCHES "^fieldstrength-batch-(.+)$")
+      set(program fieldstrength-batch)
+      set(command ${CMAKE_MATCH_1})
     endif()
+    if(NOT TARGET ${program})
+      continue()
+    endif()
+    set(made ${CMAKE_BINARY_DIR}/packaging/${page}.1)
+    set(sections ${PROJECT_SOURCE_DIR}/packaging/linux/${page}.h2m)
+    if(EXISTS ${sections})
+      if(NOT FSF_HELP2MAN)
+        message(WARNING "help2man is missing (scripts/setup.sh installs it): "
+                        "no manual page for ${page}")
+        continue()
+      endif()
+      set(runner $<TARGET_FILE:${program}>)
+      set(version)
+      if(command)
+        # help2man runs a program with --help: this one runs the command.
+        set(runner ${CMAKE_BINARY_DIR}/packaging/${page})
+        file(GENERATE OUTPUT ${runner}
+             CONTENT "#!/bin/sh\nexec \"$<TARGET_FILE:${program}>\" ${command} \"$@\"\n"
+             FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                              WORLD_READ WORLD_EXECUTE)
+        set(version "--version-string=${page} ${PROJECT_VERSION}")
+      endif()
+      add_custom_command(
+        OUTPUT ${made}
+        COMMAND ${FSF_HELP2MAN} --no-info --section=1 "--name=${FSF_MAN_NAME_${page}}"
+                ${version} "--include=${sections}" --output=${made} ${runner}
+        COMMAND ${CMAKE_COMMAND} -DPAGE=${made}
+                -P ${PROJECT_SOURCE_DIR}/cmake/manual_page_sections.cmake
+        DEPENDS ${program} ${sections} ${PROJECT_SOURCE_DIR}/cmake/manual_page_sections.cmake
+        COMMENT "The manual page of ${page}, from its help"
+        VERBATIM)
+    else()
+      configure_file(${PROJECT_SOURCE_DIR}/packaging/linux/${page}.1.in ${made} @ONLY)
+    endif()
+    add_custom_command(
+      OUTPUT ${made}.gz
+      COMMAND ${FSF_GZIP} -9 -n -c ${made} > ${made}.gz
+      DEPENDS ${made})
+    list(APPEND pages ${made}.gz)
   endforeach()
   add_custom_target(fsf_manual_pages ALL DEPENDS ${pages})
   install(FILES ${pages} DESTINATION share/man/man1)

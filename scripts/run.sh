@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Sets up, builds what the program needs to run (the windowed program and the
-# stand-in library beside it, nothing else) and starts it. A PATH.DAT beside
+# Sets up, builds the programs (the windowed program, the batch program
+# fieldstrength-batch and the stand-in library beside them, no tests) and
+# starts the windowed program. A PATH.DAT beside
 # the program names the sample data of the stand-in, so that a line mode
 # finds the sample line of country "XYZ" at the first try; one that is there
 # already is left as it is.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$here/scripts/setup.sh"
-TARGETS="fieldstrength ZIVIZ_O6" bash "$here/scripts/build.sh" default
+TARGETS="fieldstrength fieldstrength-batch ZIVIZ_O6" bash "$here/scripts/build.sh" default
 bin="$here/build/bin"
 if [ ! -x "$bin/fieldstrength" ]; then
   echo "The program was not built: see the build output above."

@@ -12,7 +12,7 @@ packages=(
   chromium
   mousepad
   clang libclang-rt-14-dev
-  libcli11-dev
+  libcli11-dev help2man
   locales
   g++-mingw-w64-i686 wine wine32:i386 fonts-wine
   slurm-wlm munge

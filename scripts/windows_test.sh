@@ -162,16 +162,16 @@ cp "$here/engine/data/border/border.xyz" "$work/border/"
 windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
 printf 'TOPO=%s\r\nBORDER=%s\r\nMORPHO=%s\r\n' "$(windows_path "$work/topo")" \
   "$(windows_path "$work/border")" "$(windows_path "$work/morpho")" >"$work/PATH.DAT"
-# The directory given as "cases/": both builds then name each case
-# "cases/<file>" (joined to a bare "cases", Windows would write "cases\<file>").
+# The directory given as a bare "cases": both builds name each case
+# "cases/<file>", with the one separator of the case names on every system.
 # One case is no saved input and fails in both: exit status 1.
 status=0
-(cd "$work" && "$reference/bin/fieldstrength-batch" --path-file PATH.DAT -j"$jobs" -o linux.csv cases/ \
+(cd "$work" && "$reference/bin/fieldstrength-batch" --path-file PATH.DAT -j"$jobs" -o linux.csv cases \
   2>linux.err) || status=$?
 [ "$status" -eq 1 ] || { echo "Linux batch: exit status $status"; cat "$work/linux.err"; exit 1; }
 status=0
 (cd "$work" && "$wine" "$build/bin/fieldstrength-batch.exe" --path-file PATH.DAT -j"$jobs" \
-  -o windows.csv cases/ 2>windows.err) || status=$?
+  -o windows.csv cases 2>windows.err) || status=$?
 [ "$status" -eq 1 ] || { echo "Windows batch: exit status $status"; cat "$work/windows.err"; exit 1; }
 rows=$(($(wc -l <"$work/linux.csv") - 1))
 # Two runs that failed alike would also agree: the cases must have calculated,

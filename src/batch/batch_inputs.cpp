@@ -48,45 +48,70 @@ Box& MemoryForms::box(DataForm form, std::string_view name) {
     return *it->second;
 }
 
-InputList list_inputs(const std::vector<std::string>& arguments, std::istream* list) {
+std::string case_name(std::string_view text) {
+    std::string name(text);
+    if constexpr (fs::path::preferred_separator == '\\') {
+        std::replace(name.begin(), name.end(), '\\', '/');
+    }
+    return name;
+}
+
+InputList list_inputs(const std::vector<std::string>& arguments, std::istream* more_names) {
     InputList out;
     auto add = [&](const std::string& argument) {
         const fs::path path = path_from_text(argument);
+        const std::string name = case_name(argument);
         std::error_code ec;
         if (!fs::is_directory(path, ec)) {
-            out.cases.push_back({argument, path, {}, path_text(path.filename())});
+            std::error_code missing;
+            if (!fs::exists(path, missing) && !missing) {
+                out.missing.push_back(argument);
+                return;
+            }
+            out.cases.push_back({name, path, {}, path_text(path.filename())});
             return;
         }
         out.directories.push_back(path);
         std::vector<fs::path> files;
         fs::directory_iterator it(path, ec), end;
         for (; !ec && it != end; it.increment(ec)) {
-            const fs::path name = it->path().filename();
-            if (hidden(name)) continue;
+            const fs::path file = it->path().filename();
+            if (hidden(file)) continue;
             std::error_code kind;
             if (!it->is_regular_file(kind)) continue;
             // The list that `make` wrote beside the cases is none of them.
             if (is_case_manifest(it->path())) continue;
-            files.push_back(name);
+            files.push_back(file);
         }
         if (ec) {
-            out.cases.push_back({argument, path, "the directory cannot be read: " + ec.message(),
+            out.cases.push_back({name, path, "the directory cannot be read: " + ec.message(),
                                  path_text(path.filename())});
             return;
         }
         if (files.empty()) out.empty_directories.push_back(argument);
         std::sort(files.begin(), files.end());
-        for (const fs::path& name : files) {
-            fs::path file = path / name;
-            out.cases.push_back({path_text(file), file, {}, path_text(name)});
+        // One "/" between the directory as it was given and each file's
+        // name, none where it ends in one already (or, on Windows, names a
+        // drive's current directory, "C:").
+        const bool ends_open = !name.empty() && name.back() != '/' &&
+                               !(fs::path::preferred_separator == '\\' && name.back() == ':');
+        const std::string prefix = ends_open ? name + "/" : name;
+        for (const fs::path& file : files) {
+            const std::string file_name = path_text(file);
+            out.cases.push_back({prefix + file_name, path / file, {}, file_name});
         }
     };
     for (const std::string& argument : arguments) {
-        if (argument != "-" || !list) {
-            add(argument);
+        if (argument == kStandardInputName) {
+            BatchInput input{argument, {}, {}, argument};
+            input.standard_input = true;
+            out.cases.push_back(std::move(input));
             continue;
         }
-        for (std::string line; std::getline(*list, line);) {
+        add(argument);
+    }
+    if (more_names) {
+        for (std::string line; std::getline(*more_names, line);) {
             if (!line.empty() && line.back() == '\r') line.pop_back();
             if (!line.empty()) add(line);
         }
@@ -122,12 +147,11 @@ CalculationCase base_case(const DataDirectories& source, Messages& messages) {
     return c;
 }
 
-std::variant<CalculationCase, std::string> read_case(const fs::path& file,
-                                                     const CalculationCase& base,
-                                                     const std::function<bool()>& stopping) {
-    // As the windowed program reads its Last_input.txt: a piece at a time,
-    // no further than the stored record.
-    FileSource source = FileSource::open(file);
+namespace {
+
+std::variant<CalculationCase, std::string> read_case_from(FileSource source,
+                                                          const CalculationCase& base,
+                                                          const std::function<bool()>& stopping) {
     switch (source.problem()) {
         case FileBytes::Problem::None:
             break;
@@ -155,6 +179,23 @@ std::variant<CalculationCase, std::string> read_case(const fs::path& file,
     forms.box(DataForm::In_4, "D_YN").set_text("Y");
     recall_stored_input(c, *read.input, forms);
     return c;
+}
+
+}  // namespace
+
+std::variant<CalculationCase, std::string> read_case(const fs::path& file,
+                                                     const CalculationCase& base,
+                                                     const std::function<bool()>& stopping) {
+    // As the windowed program reads its Last_input.txt: a piece at a time,
+    // no further than the stored record.
+    return read_case_from(FileSource::open(file), base, stopping);
+}
+
+std::variant<CalculationCase, std::string> read_case(std::string text, const CalculationCase& base,
+                                                     const std::function<bool()>& stopping) {
+    FileBytes whole;
+    whole.bytes = std::move(text);
+    return read_case_from(FileSource(std::move(whole)), base, stopping);
 }
 
 }  // namespace fsf::batch

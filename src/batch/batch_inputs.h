@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -33,13 +34,20 @@ class MemoryForms : public FormBoxes {
     std::map<std::pair<DataForm, std::string>, std::unique_ptr<MemoryBox>> boxes_;
 };
 
+// The input that stands for one case read from the standard input.
+inline constexpr std::string_view kStandardInputName = "-";
+
 struct BatchInput {
-    std::string name;  // how the case is named in the results
+    // How the case is named in the results: as it was given, with "/"
+    // between the names of directories on every system, so that the same
+    // relative names give the same bytes on Linux and Windows.
+    std::string name;
     std::filesystem::path file;
     std::string problem;  // set when the argument could not even be listed
     // Its path relative to the input it was found in: its file name, for a
     // file of a directory and for a file given by itself alike.
     std::string relative;
+    bool standard_input = false;  // the case is the standard input's text
 };
 
 struct InputList {
@@ -48,14 +56,24 @@ struct InputList {
     // Every argument that is a directory, those of the list included: a
     // results file written into one would be a case of the next run.
     std::vector<std::filesystem::path> directories;
+    // Inputs named that do not exist, as they were given: a batch over them
+    // would test less than it was asked to.
+    std::vector<std::string> missing;
 };
 
-// The arguments in their order; a directory stands for its ordinary files in
-// the order of their names (not descending into subdirectories, and leaving
-// out names that begin with ".", the hidden files of editors and tools, and
-// the list of cases that `make` wrote beside them, see case_manifest.h). The
-// argument "-" stands for the lines of `list`, each taken as an argument.
-InputList list_inputs(const std::vector<std::string>& arguments, std::istream* list = nullptr);
+// The arguments in their order, then the lines of `more_names`, each a name
+// as an argument is (a line "-" names a file of that name); a directory
+// stands for its ordinary files in the order of their names (not descending
+// into subdirectories, and leaving out names that begin with ".", the hidden
+// files of editors and tools, and the list of cases that `make` wrote beside
+// them, see case_manifest.h). The argument "-" is the case on the standard
+// input.
+InputList list_inputs(const std::vector<std::string>& arguments,
+                      std::istream* more_names = nullptr);
+
+// A name as the case column writes it: on a system whose paths may be
+// written with "\", every "\" becomes "/"; elsewhere the name unchanged.
+std::string case_name(std::string_view text);
 
 // Where the three path fields come from: the data-directory step against a
 // directory (PATH.DAT or DRIVE.DAT in it), or a file in the PATH.DAT format.
@@ -83,5 +101,8 @@ CalculationCase base_case(const DataDirectories& source, Messages& messages);
 std::variant<CalculationCase, std::string> read_case(
     const std::filesystem::path& file, const CalculationCase& base,
     const std::function<bool()>& stopping = nullptr);
+// The same from text already read (the standard input's), whole.
+std::variant<CalculationCase, std::string> read_case(
+    std::string text, const CalculationCase& base, const std::function<bool()>& stopping = nullptr);
 
 }  // namespace fsf::batch

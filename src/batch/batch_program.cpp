@@ -1,10 +1,13 @@
 #include "batch_program.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <iterator>
 #include <new>
 #include <optional>
+#include <sstream>
 #include <string_view>
 #include <system_error>
 #include <variant>
@@ -17,6 +20,7 @@
 #include "csv.h"
 #include "data_directories.h"
 #include "item_reader.h"
+#include "library_probe.h"
 #include "linked_process.h"
 #include "made_cases.h"
 #include "output_text.h"
@@ -387,6 +391,9 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
             return kCannotRun;
         }
         resumed = std::move(std::get<std::vector<ResultRow>>(rows));
+        // Rows of a run that named its cases with "\\" on Windows meet them
+        // as the cases are named now.
+        for (ResultRow& row : resumed) row[Column::CASE] = case_name(row[Column::CASE]);
         auto libraries = libraries_beside(*options.resume);
         if (auto* problem = std::get_if<std::string>(&libraries)) {
             log.show(name + " cannot serve: " + output_text(*problem));
@@ -427,7 +434,34 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
         log.show("--shard needs -o FILE: the record that a merge needs goes beside the file");
         return kCannotRun;
     }
-    const InputList listed = list_inputs(options.inputs, options.case_list);
+    const std::size_t case_inputs = static_cast<std::size_t>(
+        std::count(options.inputs.begin(), options.inputs.end(), kStandardInputName));
+    const bool list_on_standard_input =
+        options.files_from && *options.files_from == fs::path(kStandardInputName);
+    if (case_inputs > 1 || (case_inputs == 1 && list_on_standard_input)) {
+        log.show(case_inputs > 1 ? "- is given " + std::to_string(case_inputs) +
+                                       " times: the standard input holds one case"
+                                 : "--files-from - and the input - would both read the "
+                                   "standard input: it holds either the list or one case");
+        return kCannotRun;
+    }
+    std::istringstream list_file;
+    std::istream* list = list_on_standard_input ? options.standard_input : nullptr;
+    if (options.files_from && !list_on_standard_input) {
+        FileBytes content = read_file_bytes(*options.files_from);
+        if (!content.ok()) {
+            log.show("the list of inputs " + path_text(*options.files_from) +
+                     " cannot be read: " + file_problem(content));
+            return kCannotRun;
+        }
+        list_file.str(std::move(content.bytes));
+        list = &list_file;
+    }
+    const InputList listed = list_inputs(options.inputs, list);
+    if (!listed.missing.empty()) {
+        for (const std::string& name : listed.missing) log.show(name + ": there is no such file");
+        return kCannotRun;
+    }
     if (listed.cases.empty()) {
         log.show("no case was found" + (listed.empty_directories.empty()
                                             ? std::string()
@@ -492,6 +526,17 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
         if (!kept[i]) to_run.push_back(i);
     }
 
+    // A library that no worker could load is told once, and nothing is
+    // written: a results file of nothing but its failures would serve as
+    // nobody's baseline.
+    if (!to_run.empty()) {
+        if (auto failure = library_load_failure(
+                program, library.value_or(fs::path()),
+                std::chrono::milliseconds(std::llround(options.timeout_seconds * 1000.0)))) {
+            log.show(*failure);
+            return kCannotRun;
+        }
+    }
     std::optional<ResultsFile> file;
     if (options.output) {
         if (std::string problem = output_over_inputs(*options.output, listed); !problem.empty()) {
@@ -586,6 +631,13 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
         try {
             if (!input.problem.empty()) {
                 bc.input = input.problem;
+            } else if (input.standard_input) {
+                std::string text;
+                if (options.standard_input) {
+                    text.assign(std::istreambuf_iterator<char>(*options.standard_input),
+                                std::istreambuf_iterator<char>());
+                }
+                bc.input = read_case(std::move(text), base, stopping);
             } else {
                 bc.input = read_case(input.file, base, stopping);
             }

@@ -26,10 +26,12 @@ enum class ProgressDisplay {
 };
 
 struct BatchOptions {
-    // Files and directories; "-" stands for the list of them, one a line,
-    // that `case_list` holds (the standard input).
+    // Files and directories; "-" is one case read from `standard_input`.
     std::vector<std::string> inputs;
-    std::istream* case_list = nullptr;
+    // A file of the names of further inputs, one a line; "-" reads them
+    // from `standard_input`.
+    std::optional<std::filesystem::path> files_from;
+    std::istream* standard_input = nullptr;
     std::optional<std::filesystem::path> library;
     std::optional<std::filesystem::path> data_dir;   // else the program's directory
     std::optional<std::filesystem::path> path_file;  // a file in the PATH.DAT format

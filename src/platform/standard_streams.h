@@ -2,6 +2,8 @@
 // anything else opens a file, and asked whether they go to a terminal.
 #pragma once
 
+#include <optional>
+
 namespace fsf::platform {
 
 // A standard stream that is closed at the start (a program started with
@@ -20,5 +22,9 @@ void standard_output_as_bytes();
 // output goes to that same one.
 bool standard_error_is_terminal();
 bool standard_output_is_that_terminal();
+
+// The width in characters of the terminal that the standard output goes
+// to; nothing when it goes to no terminal (a file, a pipe).
+std::optional<unsigned> standard_output_columns();
 
 }  // namespace fsf::platform

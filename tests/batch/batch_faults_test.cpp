@@ -22,8 +22,8 @@
 #include "batch_program.h"
 #include "batch_run.h"
 #include "batch_test_support.h"
-#include "sanitizers.h"
 #include "calculation_library.h"
+#include "sanitizers.h"
 
 namespace fsf::batch {
 namespace {
@@ -69,9 +69,11 @@ TEST(BatchFaults, ACaseMeetsItsBaselineRowHoweverTheInputIsSpelled) {
         run_program({"./cases", "--library", STAND_IN_LIBRARY, "--compare", "base.csv"}, dir.path(),
                     cd(dir.path()));
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, (fs::path("./cases") / "d.txt").string() + ": not in the baseline\n" +
-                           "cases/b.txt: in the baseline only\n"
-                           "1 of 3 cases differ; 1 case is in the baseline only.\n");
+    // Named with "/" on every system, however the system joins names.
+    EXPECT_EQ(run.out,
+              "./cases/d.txt: not in the baseline\n"
+              "cases/b.txt: in the baseline only\n"
+              "1 of 3 cases differ; 1 case is in the baseline only.\n");
 }
 
 TEST(BatchFaults, NoCaseFoundIsInputThatCannotServe) {
@@ -137,7 +139,7 @@ TEST(BatchFaults, TheCommandLineSaysWhatItTakesAndWhatItDid) {
     ProgramRun help = run_program({"--help"}, dir.path());
     EXPECT_EQ(help.status, 0);
     for (const char* part :
-         {"--library FILE", "--data-dir DIR", "--compare FILE", "-o,--output FILE",
+         {"--library=FILE", "--data-dir=DIR", "--compare=FILE", "-o, --output=FILE",
           "Exit status:", "128+N", "Examples:", "--quiet", "--progress"}) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part << "\n" << help.out;
     }
@@ -233,12 +235,12 @@ TEST(BatchFaults, ALibraryThreadThatRunsOnOrAnEndThatCrashesFailsNoAnsweredCase)
 
 #if !defined(_WIN32)
 
-TEST(BatchFaults, ADashReadsTheListOfCasesFromTheStandardInput) {
+TEST(BatchFaults, FilesFromDashReadsTheListOfCasesFromTheStandardInput) {
     ScratchDir dir("case_list");
     write_case(dir / "a.txt", {});
     write_case(dir / "b.txt", {});
     write_file(dir / "list", (dir / "b.txt").string() + "\n" + (dir / "a.txt").string() + "\n");
-    ProgramRun run = run_program({"-", "--library", STAND_IN_LIBRARY}, dir.path(),
+    ProgramRun run = run_program({"--files-from", "-", "--library", STAND_IN_LIBRARY}, dir.path(),
                                  "cat " + quoted((dir / "list").string()) + " | ");
     EXPECT_EQ(run.status, 0) << run.err;
     auto rows = csv_records(run.out);

@@ -35,25 +35,27 @@ TEST(BatchInputs, DirectoriesGiveTheirFilesInNameOrderAndArgumentsKeepTheirs) {
     const std::string missing = (dir / "missing.txt").string();
 
     fs::create_directories(dir / "empty" / "only_a_subdirectory");
+    // The names of the list come after the arguments, without their line
+    // ends; "-" among the arguments is the case on the standard input.
     std::istringstream list((dir / "cases" / "b.txt").string() + "\r\n\n" + missing + "\n");
-    const InputList listed = list_inputs({(dir / "single.txt").string(), (dir / "cases").string(),
-                                          (dir / "empty").string(), missing, "-"},
-                                         &list);
+    const InputList listed =
+        list_inputs({(dir / "single.txt").string(), "-", (dir / "cases").string(),
+                     (dir / "empty").string(), missing},
+                    &list);
     const std::vector<BatchInput>& inputs = listed.cases;
-    EXPECT_EQ(names(inputs),
-              (std::vector<std::string>{"single.txt", "10.txt", "2.txt", "C.txt", "a.txt", "b.txt",
-                                        "missing.txt", "b.txt", "missing.txt"}));
+    EXPECT_EQ(names(inputs), (std::vector<std::string>{"single.txt", "-", "10.txt", "2.txt",
+                                                       "C.txt", "a.txt", "b.txt", "b.txt"}));
     for (const BatchInput& i : inputs) {
         EXPECT_EQ(i.problem, "") << i.name;
+        EXPECT_EQ(i.standard_input, i.name == "-") << i.name;
         // What a comparison matches, whatever the input's spelling.
         EXPECT_EQ(i.relative, fs::path(i.name).filename().string()) << i.name;
     }
-    // A case is named by the path it was found under; the lines of the
-    // list are arguments, without their line ends.
-    EXPECT_EQ(inputs[1].name, (dir / "cases" / "10.txt").string());
-    EXPECT_EQ(inputs[6].name, missing);
-    EXPECT_EQ(inputs[7].name, (dir / "cases" / "b.txt").string());
-    EXPECT_EQ(inputs.back().name, missing);
+    // A case is named by the path it was found under.
+    EXPECT_EQ(inputs[2].name, case_name((dir / "cases").string()) + "/10.txt");
+    EXPECT_EQ(inputs.back().name, case_name((dir / "cases" / "b.txt").string()));
+    // Each missing name once for each time it is named.
+    EXPECT_EQ(listed.missing, (std::vector<std::string>{missing, missing}));
     EXPECT_EQ(listed.empty_directories, std::vector<std::string>{(dir / "empty").string()});
     EXPECT_TRUE(list_inputs({}).cases.empty());
     // However the directory is spelled, its cases have the same relative names.

@@ -148,10 +148,12 @@ TEST(BatchIsolation, TheFreshModesLoadOncePerWorkerOrOncePerCaseInFewProcesses) 
             processes.insert(name.substr(0, name.find('_')));
             ++loads;
         }
-        EXPECT_EQ(loads == 10, e.load_per_case) << e.mode << ": " << loads << " loads";
-        EXPECT_EQ(processes.size() == 10, e.process_per_case)
+        // One load more, in a process of its own, before any case: the
+        // batch's look whether the library can be loaded at all.
+        EXPECT_EQ(loads == 10 + 1, e.load_per_case) << e.mode << ": " << loads << " loads";
+        EXPECT_EQ(processes.size() == 10 + 1, e.process_per_case)
             << e.mode << ": " << processes.size() << " processes";
-        EXPECT_GE(processes.size(), 2u) << e.mode << ": the two workers";
+        EXPECT_GE(processes.size(), 2u + 1) << e.mode << ": the two workers and the look";
     }
 }
 #endif

@@ -47,8 +47,8 @@ TEST(BatchOutput, AnOutputAmongTheInputsOfTheListIsRefused) {
     for (const Case& c : table) {
         std::istringstream list(c.list);
         BatchOptions options;
-        options.inputs = {"-"};
-        options.case_list = &list;
+        options.files_from = "-";
+        options.standard_input = &list;
         options.library = STAND_IN_LIBRARY;
         options.data_dir = dir.path();
         options.output = c.output;
@@ -273,7 +273,9 @@ TEST(BatchOutput, WhatTheOutputNamesIsReplacedWrittenIntoOrRefused) {
         fs::create_directories(dir / "results");
         std::vector<std::string> arguments = with_output(dir / "results");
         arguments.erase(std::find(arguments.begin(), arguments.end(), "--quiet"));
-        arguments.push_back((dir / "missing.txt").string());
+        // A case that would fail with a message of its own, were it read.
+        write_file(dir / "broken.txt", "no saved input");
+        arguments.push_back((dir / "broken.txt").string());
         const ProgramRun run = run_program(arguments, dir.path());
         expect_refused_alone(run, "the results file " + (dir / "results").string() +
                                       " cannot be written: Is a directory");

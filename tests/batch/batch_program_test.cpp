@@ -126,7 +126,7 @@ Row windowed_row(const fs::path& file, const std::string& library, const fs::pat
 
     Row row;
     for (const std::string& column : kColumns) row[column] = "";
-    row["case"] = file.string();
+    row["case"] = case_column(file);
     row["status"] = "ok";
     row["relative"] = file.filename().string();
     for (const auto& [column, control] : line ? kOutputL : kOutputP) {
@@ -297,7 +297,7 @@ TEST(BatchProgram, CrashAndHangFailOnlyTheirCase) {
             if (s.file == "d_chosen.txt") {
                 Row failed;
                 for (const std::string& column : kColumns) failed[column] = "";
-                failed["case"] = file.string();
+                failed["case"] = case_column(file);
                 failed["relative"] = s.file;
                 failed["status"] = "failed";
                 failed["reason"] = m.reason;
@@ -369,9 +369,9 @@ TEST(BatchProgram, ComparisonReportsWhatDiffersAndPassesWithinTheTolerance) {
         int status;
         std::vector<std::string> lines;  // the report, the closing count last
     };
-    const std::string p = (dir / "cases" / "p.txt").string();
-    const std::string l = (dir / "cases" / "l.txt").string();
-    const std::string bad = (dir / "cases" / "bad_mode.txt").string();
+    const std::string p = case_column(dir / "cases" / "p.txt");
+    const std::string l = case_column(dir / "cases" / "l.txt");
+    const std::string bad = case_column(dir / "cases" / "bad_mode.txt");
     const std::vector<Case> table = {
         {"unchanged", baseline, "0", 0, {"No differences in 3 cases."}},
         {"field strength moved within the tolerance",
@@ -435,7 +435,7 @@ TEST(BatchProgram, NamesArePrintedWithTheirControlCharactersEscaped) {
     ASSERT_EQ(first.status, 0) << first.err;
     write_case(dir / "cases" / odd, CalculationCase());
     const std::string missing = (dir / "gone\rwith\x1b]0;title\x07.txt").string();
-    ProgramRun run = run_program({(dir / "cases").string(), missing, "--library", STAND_IN_LIBRARY,
+    ProgramRun run = run_program({(dir / "cases").string(), "--library", STAND_IN_LIBRARY,
                                   "--compare", (dir / "baseline.csv").string()},
                                  dir.path());
     EXPECT_EQ(run.status, 1) << run.err;
@@ -443,11 +443,13 @@ TEST(BatchProgram, NamesArePrintedWithTheirControlCharactersEscaped) {
         (dir / "cases").string() + "/b\\nNo differences in 2 cases.\\x1b[2J.txt";
     EXPECT_NE(run.out.find(shown + ": not in the baseline\n"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("\nNo differences"), std::string::npos) << run.out;
-    EXPECT_NE(run.err.find((dir / "gone\\rwith\\x1b]0;title\\x07.txt").string() +
-                           ": there is no such file\n"),
+    ProgramRun refused = run_program({missing, "--library", STAND_IN_LIBRARY}, dir.path());
+    EXPECT_EQ(refused.status, kCannotRun) << refused.err;
+    EXPECT_NE(refused.err.find((dir / "gone\\rwith\\x1b]0;title\\x07.txt").string() +
+                               ": there is no such file\n"),
               std::string::npos)
-        << run.err;
-    for (const std::string& printed : {run.out, run.err}) {
+        << refused.err;
+    for (const std::string& printed : {run.out, run.err, refused.err}) {
         EXPECT_EQ(printed.find('\x1b'), std::string::npos) << printed;
         EXPECT_EQ(printed.find('\r'), std::string::npos) << printed;
     }
@@ -466,16 +468,15 @@ TEST(BatchProgram, UnreadableInputsAreFailedRowsWithTheirReason) {
         {"5_mode_too_large.txt", "99999999999,0,0,0.1\r\n\"x\"\r\n"},
     };
     for (const auto& [name, bytes] : broken) write_file(dir / "cases" / name, bytes);
-    const std::string missing = (dir / "missing.txt").string();
 
     ProgramRun run =
-        run_program({(dir / "cases").string(), missing, "--library", STAND_IN_LIBRARY}, dir.path());
+        run_program({(dir / "cases").string(), "--library", STAND_IN_LIBRARY}, dir.path());
     EXPECT_EQ(run.status, 1) << run.err;
     auto rows = csv_records(run.out);
-    ASSERT_EQ(rows.size(), 1 + broken.size() + 1) << run.out;
+    ASSERT_EQ(rows.size(), 1 + broken.size()) << run.out;
     EXPECT_EQ(rows[0]["status"], "ok");
     for (std::size_t i = 0; i < broken.size(); ++i) {
-        const std::string name = (dir / "cases" / broken[i].first).string();
+        const std::string name = case_column(dir / "cases" / broken[i].first);
         ReadInput read = read_stored_input(broken[i].second);
         ASSERT_FALSE(read.input) << broken[i].first;
         const std::string reason = "it cannot be used: " + read.problem;
@@ -484,29 +485,6 @@ TEST(BatchProgram, UnreadableInputsAreFailedRowsWithTheirReason) {
         EXPECT_EQ(rows[i + 1]["reason"], reason);
         // The message names the file and the reason.
         EXPECT_NE(run.err.find(name + ": " + reason + "\n"), std::string::npos) << run.err;
-    }
-    EXPECT_EQ(rows.back()["case"], missing);
-    EXPECT_EQ(rows.back()["status"], "failed");
-    EXPECT_EQ(rows.back()["reason"], "there is no such file");
-    EXPECT_NE(run.err.find(missing + ": there is no such file\n"), std::string::npos) << run.err;
-}
-
-TEST(BatchProgram, ALibraryThatCannotBeLoadedFailsEveryCaseWithItsReason) {
-    ScratchDir dir("no_library");
-    write_case(dir / "a.txt", CalculationCase());
-    write_case(dir / "b.txt", CalculationCase());
-    write_file(dir / "not_a_library", "text");
-    ProgramRun run = run_program({(dir / "a.txt").string(), (dir / "b.txt").string(), "--library",
-                                  (dir / "not_a_library").string()},
-                                 dir.path());
-    EXPECT_EQ(run.status, 1);
-    auto rows = csv_records(run.out);
-    ASSERT_EQ(rows.size(), 2u);
-    for (Row& r : rows) {
-        EXPECT_EQ(r["status"], "failed");
-        EXPECT_TRUE(
-            r["reason"].starts_with("The calculation library not_a_library could not be loaded"))
-            << r["reason"];
     }
 }
 
@@ -522,7 +500,7 @@ TEST(BatchProgram, OptionsThatCannotServeEndWithStatusTwo) {
         std::string message;  // in the messages
     };
     const std::vector<Case> table = {
-        {{}, "inputs"},
+        {{}, "no input is given"},
         {{a, "--jobs", "0"}, "--jobs"},
         {{a, "--timeout", "-1"}, "--timeout"},
         {{a, "--timeout", "1e300"}, "--timeout"},
@@ -573,7 +551,7 @@ TEST(BatchProgram, ProgressIsALiveLineASummaryOrNothing) {
     options.library = STAND_IN_LIBRARY;
     options.data_dir = dir / "data";
     options.jobs = 2;
-    const std::string unreadable = (dir / "cases" / "c.txt").string() + ": it cannot be used";
+    const std::string unreadable = case_column(dir / "cases" / "c.txt") + ": it cannot be used";
 
     options.progress = ProgressDisplay::none;
     InProcess quiet = batch_in_process(options, nullptr);

@@ -375,7 +375,7 @@ TEST(BatchReportPage, TheBatchWritesTheDifferencesAndThePageBesideItsResults) {
                      (dir / "d.csv").string(), "--report", (dir / "r.html").string()},
                     dir.path());
     EXPECT_EQ(run.status, 1) << run.err;
-    const std::string b = (dir / "cases" / "b.txt").string();
+    const std::string b = case_column(dir / "cases" / "b.txt");
     EXPECT_EQ(run.out, b + ": FS " + rows[1][Column::FS] + " -> " + fs_now +
                            " (moved by 0.250)\n1 of 2 cases differ.\n");
     EXPECT_EQ(file_bytes(dir / "d.csv"), "case,relative,mode,column,old,new,moved_by,kind\n" + b +

@@ -129,7 +129,7 @@ TEST(BatchResume, TheHelpNamesTheOption) {
     ScratchDir dir("resume_help");
     const ProgramRun help = run_program({"--help"}, dir.path());
     EXPECT_EQ(help.status, 0);
-    for (const char* part : {"--resume FILE", "FILE.partial"}) {
+    for (const char* part : {"--resume=FILE", "FILE.partial"}) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part << "\n" << help.out;
     }
 }
@@ -139,7 +139,9 @@ TEST(BatchResume, AFileThatCannotBeResumedIsRefusedBeforeAnyCaseRuns) {
     write_case(dir / "a.txt", {});
     const std::string a = (dir / "a.txt").string();
     BatchOptions options;
-    options.inputs = {a, (dir / "missing.txt").string()};
+    // A case that would say why it fails, were it read.
+    write_file(dir / "broken.txt", "no saved input");
+    options.inputs = {a, (dir / "broken.txt").string()};
     options.library = STAND_IN_LIBRARY;
     options.data_dir = dir.path();
     const InProcess whole = batch_in_process(options);
@@ -172,7 +174,7 @@ TEST(BatchResume, AFileThatCannotBeResumedIsRefusedBeforeAnyCaseRuns) {
         resume.output = dir / "out.csv";
         const InProcess run = batch_in_process(resume);
         EXPECT_EQ(run.status, kCannotRun) << t.what;
-        // One message, and no case has run: none says that its file is missing.
+        // One message, and no case has run: none says why it failed.
         EXPECT_EQ(run.err, "fieldstrength-batch: the results file to resume " +
                                (dir / "resume.csv").string() + " " + t.message + "\n")
             << t.what;

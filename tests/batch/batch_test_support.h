@@ -27,6 +27,7 @@ extern char** environ;
 #include <utility>
 #include <vector>
 
+#include "batch_inputs.h"
 #include "batch_program.h"
 #include "box.h"
 #include "box_checks.h"
@@ -299,6 +300,10 @@ inline pid_t start_batch(const std::vector<std::string>& arguments, const Scratc
     return pid;
 }
 #endif
+
+// A file's path as the case column names it: with "/" between the names
+// of directories on every system.
+inline std::string case_column(const fs::path& file) { return case_name(file.string()); }
 
 // The records of a CSV text as maps from the header's names.
 inline std::vector<std::map<std::string, std::string>> csv_records(const std::string& text) {

@@ -38,14 +38,17 @@ stand_in="$folder/stand-in/libZIVIZ_O6.so"
 for f in /usr/bin/fieldstrength /usr/bin/fieldstrength-batch "$stand_in" \
          "$folder/stand-in/data/border/border.xyz" "$folder/stand-in/PATH.DAT" \
          /usr/share/doc/fieldstrength/README.md /usr/share/doc/fieldstrength/docs/batch.md \
-         /usr/share/man/man1/fieldstrength-batch.1.gz /usr/share/icons/hicolor/256x256/apps/fieldstrength.png; do
+         /usr/share/man/man1/fieldstrength-batch.1.gz /usr/share/man/man1/fieldstrength-batch-merge.1.gz \
+         /usr/share/man/man1/fieldstrength-batch-make.1.gz \
+         /usr/share/icons/hicolor/256x256/apps/fieldstrength.png; do
   [ -e "$f" ] || { echo "$f is not installed"; exit 1; }
 done
 # Nothing beside the programs that would come before a library of the user's.
 [ ! -e "$folder/libZIVIZ_O6.so" ] || { echo "The stand-in lies beside the programs"; exit 1; }
 desktop-file-validate /usr/share/applications/fieldstrength.desktop
 appstreamcli validate --no-net /usr/share/metainfo/org.fieldstrength.fieldstrength.metainfo.xml
-version="$(/usr/bin/fieldstrength-batch --version)"
+# Its first line; the copyright and the licence follow.
+version="$(/usr/bin/fieldstrength-batch --version | head -n 1)"
 echo "   $version"
 [ "$version" = "fieldstrength-batch $(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")" ] ||
   { echo "The installed batch program says: $version"; exit 1; }

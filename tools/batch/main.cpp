@@ -13,6 +13,10 @@
 #include <vector>
 
 #include "batch_program.h"
+#include "batch_run.h"
+#include "case_server.h"
+#include "help_page.h"
+#include "library_probe.h"
 #include "make_command.h"
 #include "output_text.h"
 #include "own_path.h"
@@ -21,8 +25,6 @@
 #include "standard_streams.h"
 #include "this_process.h"
 #include "tolerances.h"
-#include "batch_run.h"
-#include "case_server.h"
 
 namespace {
 
@@ -78,13 +80,38 @@ std::string column_names(const std::vector<std::string>& names) {
     return out;
 }
 
+const std::vector<std::pair<std::string, std::string>> kExitStatuses = {
+    {"0", "every case ran; with --compare: nothing differs"},
+    {"1", "a case failed; with --compare: something differs"},
+    {"2",
+     "options or inputs that cannot serve (an option unknown, repeated or out of its "
+     "range, an input that does not exist, no case found, a library that cannot be "
+     "loaded at all), a file that cannot be read or written"},
+    {"128+N",
+     "stopped by signal N (130 for Ctrl-C); the cases left are \"stopped\" rows, and "
+     "with -o FILE they go to FILE.partial, FILE itself left as it was"},
+};
+
 // `fieldstrength-batch merge SHARD.csv... -o ALL.csv`.
 int merge(int argc, char** argv) {
-    CLI::App app{
+    const std::string command = std::string(fsf::batch::kProgramName) + " merge";
+    CLI::App app;
+    app.name(command);
+    fsf::batch::HelpPage page;
+    page.usage = {command + " SHARD.csv... -o ALL.csv"};
+    page.description =
         "Joins the results files of the runs of every shard (--shard K/N) of one set of inputs "
         "into the file that one run over them writes; refuses shards that overlap, leave "
-        "cases out or come from different inputs."};
-    app.name(std::string(fsf::batch::kProgramName) + " merge");
+        "cases out or come from different inputs. Each SHARD.csv needs its SHARD.csv.shard "
+        "beside it.";
+    page.sections = {{"Exit status",
+                      {{"0", "the shards were joined"},
+                       {"2",
+                        "options that cannot serve, shards that cannot be joined, a file "
+                        "that cannot be read or written"}},
+                      {},
+                      9}};
+    fsf::batch::help_and_version(app, page);
     std::vector<std::string> shards;
     std::string output;
     app.add_option("shards", shards,
@@ -100,37 +127,57 @@ int merge(int argc, char** argv) {
                  "the output then names");
     try {
         app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        if (e.get_exit_code() == 0) return app.exit(e);
-        std::cerr << fsf::batch::kProgramName << " merge: " << fsf::batch::terminal_text(e.what())
-                  << "\n";
-        return fsf::batch::kCannotRun;
+        return fsf::batch::refused(app, e, command);
     }
     std::vector<std::filesystem::path> files;
     for (const std::string& s : shards) files.push_back(fsf::path_from_text(s));
     return fsf::batch::merge_program(files, fsf::path_from_text(output), std::cerr, mixed);
 }
 
-constexpr const char* kFooter =
-    R"(The CSV has one row per case after a header line; its columns and the
-comparison are described in docs/batch.md.
-
-Exit status:
-  0    every case ran; with --compare: nothing differs
-  1    a case failed; with --compare: something differs
-  2    options or inputs that cannot serve, no case found, a file that cannot
-       be read or written
-  128+N  stopped by signal N (130 for Ctrl-C); the cases left are "stopped" rows,
-       and with -o FILE they go to FILE.partial, FILE itself left as it was
-
-Examples:
-  fieldstrength-batch cases/ --library old/libZIVIZ_O6.so -o baseline.csv
-  fieldstrength-batch cases/ --library new/libZIVIZ_O6.so --compare baseline.csv \
-      --tolerance 0.05 -o new.csv
-  fieldstrength-batch cases/ --library new/libZIVIZ_O6.so --compare baseline.csv \
-      --tolerance 0.01,PRT=0.1 --differences moves.csv --report report.html
-  fieldstrength-batch cases/ --library new/libZIVIZ_O6.so --resume new.csv.partial \
-      -o new.csv)";
+// What the batch's help says besides its options.
+fsf::batch::HelpPage batch_help() {
+    const std::string name = fsf::batch::kProgramName;
+    fsf::batch::HelpPage page;
+    page.usage = {
+        name + " [OPTION]... INPUT...", name + " [OPTION]... --files-from=FILE [INPUT]...",
+        name + " merge SHARD.csv... -o ALL.csv", name + " make TEMPLATE -o DIR [OPTION]..."};
+    page.description =
+        "Runs saved inputs through a calculation library, each case against a freshly loaded "
+        "library, and writes the results as CSV, one row per case after a header line; with "
+        "--compare, reports what differs from an earlier run. Each INPUT is a file in the "
+        "Last_input.txt format or a directory of them; - is one case read from the standard "
+        "input. The CSV's columns and the comparison are described in docs/batch.md.";
+    page.sections = {
+        {"Commands",
+         {{"merge SHARD.csv... -o ALL.csv",
+           "Joins the results files of the shards of one run (--shard K/N) into the file that "
+           "one run over the same inputs writes; " +
+               name + " merge --help says more"},
+          {"make TEMPLATE -o DIR",
+           "Makes a directory of cases from one template case: receivers along a bearing or on "
+           "a grid, boxes given several values; " +
+               name + " make --help says more"}},
+         {}},
+        {"Exit status", kExitStatuses, {}, 9},
+        {"Examples",
+         {},
+         {"  " + name + " cases/ --library old/libZIVIZ_O6.so -o baseline.csv",
+          "  " + name + " cases/ --library new/libZIVIZ_O6.so \\",
+          "      --compare baseline.csv --tolerance 0.05 -o new.csv",
+          "  " + name + " cases/ --library new/libZIVIZ_O6.so \\",
+          "      --compare baseline.csv --tolerance 0.01,PRT=0.1 \\",
+          "      --differences moves.csv --report report.html",
+          "  " + name + " cases/ --library new/libZIVIZ_O6.so \\",
+          "      --resume new.csv.partial -o new.csv",
+          "  find cases -name '*.txt' | " + name + " --files-from - -o results.csv"}},
+    };
+    return page;
+}
 
 }  // namespace
 
@@ -152,27 +199,29 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::string_view(argv[1]) == fsf::batch::kServerFlag) {
         fsf::batch::serve_cases(argv[2], fsf::platform::own_executable().parent_path());
     }
+    if (argc == 3 && std::string_view(argv[1]) == fsf::batch::kProbeFlag) {
+        fsf::batch::probe_library(argv[2], fsf::platform::own_executable().parent_path());
+    }
     if (argc > 1 && std::string_view(argv[1]) == "merge") return merge(argc - 1, argv + 1);
     if (argc > 1 && std::string_view(argv[1]) == "make") return make_command(argc - 1, argv + 1);
 
-    CLI::App app{
-        "Runs saved inputs (files in the Last_input.txt format, or directories of them) "
-        "through a calculation library, each case against a freshly loaded library, and "
-        "writes the results as CSV; with --compare, reports what differs from an earlier run."};
+    CLI::App app;
     app.name(fsf::batch::kProgramName);
-    app.footer(kFooter);
-    app.set_version_flag("--version",
-                         std::string(fsf::batch::kProgramName) + " " + fsf::kProgramVersion);
+    fsf::batch::help_and_version(app, batch_help());
     fsf::batch::BatchOptions options;
     options.jobs = fsf::platform::usable_cores();
     std::string library, data_dir, path_file, output, compare, resume, isolation, shard, scratch;
+    std::string files_from;
     bool quiet = false, progress = false;
 
     app.add_option("inputs", options.inputs,
-                   "Files in the Last_input.txt format, or directories of them; - reads a list "
-                   "of them, one a line, from the standard input")
-        ->required()
+                   "Files in the Last_input.txt format, or directories of them; - is one case "
+                   "read from the standard input")
         ->type_name("FILE|DIR|-");
+    app.add_option("--files-from", files_from,
+                   "Read the names of further inputs from FILE, one a line (- for the standard "
+                   "input), after those of the command line")
+        ->type_name("FILE");
     app.add_option("--library", library,
                    "The calculation library to test, exactly this file (default: the one the "
                    "windowed program loads: beside this program, else on the library search "
@@ -190,8 +239,7 @@ int main(int argc, char** argv) {
         ->type_name("FILE")
         ->excludes(dir_option);
     app.add_option("-j,--jobs", options.jobs,
-                   "Cases run at once (default: the cores this process may use, here " +
-                       std::to_string(options.jobs) + ")")
+                   "Cases run at once (default: the cores this process may use)")
         ->check(number_from_to(1, 1024, true, "a whole number"))
         ->type_name("N");
     app.add_option("--cases-per-worker", options.cases_per_worker,
@@ -208,7 +256,8 @@ int main(int argc, char** argv) {
                        std::string(fsf::batch::isolation_name(fsf::batch::fresh_isolation())) +
                        ", or process with --cases-per-worker. Where a library cannot be given "
                        "fresh that way, the batch says so once and runs a process per case")
-        ->check(CLI::IsMember({"fork", "reload", "process"}))
+        // The text names the modes; the parser would add them to MODE.
+        ->check(CLI::IsMember({"fork", "reload", "process"}).description(""))
         ->type_name("MODE");
     app.add_option("--shard", shard,
                    "Run only the K-th of N shares of the cases found (from 1), chosen from their "
@@ -289,6 +338,11 @@ int main(int argc, char** argv) {
             throw CLI::ValidationError("--tolerance", *problem);
         }
         options.tolerance = std::get<fsf::batch::Tolerances>(parsed);
+        if (options.inputs.empty() && files_from.empty()) {
+            throw CLI::ValidationError(
+                "no input is given: name files or directories of cases, "
+                "- for a case on the standard input, or --files-from FILE");
+        }
         if (output == "-" && !compare.empty()) {
             throw CLI::ValidationError(output_option->get_name(),
                                        "the standard output carries the comparison's report");
@@ -298,9 +352,7 @@ int main(int argc, char** argv) {
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        std::cerr << fsf::batch::kProgramName << ": " << fsf::batch::terminal_text(e.what()) << "\n"
-                  << "Run " << fsf::batch::kProgramName << " --help for the options.\n";
-        return fsf::batch::kCannotRun;
+        return fsf::batch::refused(app, e, fsf::batch::kProgramName);
     }
     if (!library.empty()) options.library = fsf::path_from_text(library);
     if (!isolation.empty()) options.isolation = fsf::batch::isolation_from_name(isolation);
@@ -314,7 +366,8 @@ int main(int argc, char** argv) {
     if (!scratch.empty()) options.scratch_dir = fsf::path_from_text(scratch);
     if (!differences.empty()) options.differences = fsf::path_from_text(differences);
     if (!report.empty()) options.report = fsf::path_from_text(report);
-    options.case_list = &std::cin;
+    if (!files_from.empty()) options.files_from = fsf::path_from_text(files_from);
+    options.standard_input = &std::cin;
 
     // A line redrawn on the terminal of the standard error, unless the CSV
     // goes to that same terminal: the line would be mixed into it. Otherwise

@@ -8,24 +8,44 @@
 
 #include "batch_program.h"
 #include "form_layouts.h"
+#include "help_page.h"
 #include "make_cases.h"
 #include "output_text.h"
 #include "platform_text.h"
 
 namespace {
 
-constexpr const char* kMakeFooter =
-    R"(A value is typed into its box as on the forms, and one that the box warns
-about is refused with the box's message. Files are named by their values;
-DIR/cases.csv lists each case's values, the receiver's position and its
-distance and bearing from the transmitter. The format of a case file is
-described in docs/case-file.md.
-
-Examples:
-  fieldstrength-batch make Last_input.txt -o sweep --along 45 --distance 1..100:1
-  fieldstrength-batch make base.txt -o map --grid 9..11:0.1,49..51:0.1
-  fieldstrength-batch make base.txt -o power --vary TX_P=0..30:5 --vary CMODE=0,1,3
-  fieldstrength-batch sweep --library new/libZIVIZ_O6.so -o new.csv)";
+// What the help of `make` says besides its options.
+fsf::batch::HelpPage make_help() {
+    const std::string name = fsf::batch::kProgramName;
+    fsf::batch::HelpPage page;
+    page.usage = {name + " make TEMPLATE -o DIR [OPTION]..."};
+    page.description =
+        "Makes a directory of cases from one template case (a file saved with \"Save case "
+        "as\", or Last_input.txt): receivers along a bearing or on a grid, boxes given "
+        "several values, one case for every combination.\n\n"
+        "A value is typed into its box as on the forms, and one that the box warns about is "
+        "refused with the box's message. Files are named by their values; DIR/cases.csv "
+        "lists each case's values, the receiver's position and its distance and bearing "
+        "from the transmitter. The format of a case file is described in docs/case-file.md.";
+    page.sections = {
+        {"Exit status",
+         {{"0", "the cases were made"},
+          {"2",
+           "options, a template or values that cannot serve, a directory that cannot be "
+           "made or written"}},
+         {},
+         9},
+        {"Examples",
+         {},
+         {"  " + name + " make Last_input.txt -o sweep --along 45 \\", "      --distance 1..100:1",
+          "  " + name + " make base.txt -o map --grid 9..11:0.1,49..51:0.1",
+          "  " + name + " make base.txt -o power --vary TX_P=0..30:5 \\",
+          "      --vary CMODE=0,1,3",
+          "  " + name + " sweep --library new/libZIVIZ_O6.so -o new.csv"}},
+    };
+    return page;
+}
 
 // The modes of the mode form's option buttons.
 std::vector<int> offered_modes() {
@@ -39,12 +59,10 @@ std::vector<int> offered_modes() {
 }  // namespace
 
 int make_command(int argc, char** argv) {
-    CLI::App app{
-        "Makes a directory of cases from one template case (a file saved with \"Save case "
-        "as\", or Last_input.txt): receivers along a bearing or on a grid, boxes given "
-        "several values, one case for every combination."};
-    app.name(std::string(fsf::batch::kProgramName) + " make");
-    app.footer(kMakeFooter);
+    const std::string command = std::string(fsf::batch::kProgramName) + " make";
+    CLI::App app;
+    app.name(command);
+    fsf::batch::help_and_version(app, make_help());
     std::string template_file, directory, bearing, distance, grid;
     std::vector<std::string> varied;
     std::size_t most = fsf::batch::kDefaultMostCases;
@@ -87,11 +105,12 @@ int make_command(int argc, char** argv) {
         ->type_name("N");
     try {
         app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        if (e.get_exit_code() == 0) return app.exit(e);
-        std::cerr << fsf::batch::kProgramName << " make: " << fsf::batch::terminal_text(e.what())
-                  << "\n";
-        return fsf::batch::kCannotRun;
+        return fsf::batch::refused(app, e, command);
     }
 
     fsf::batch::MakeOptions options;

@@ -44,4 +44,15 @@ bool standard_output_is_that_terminal() {
     return _isatty(_fileno(stdout)) != 0 && _isatty(_fileno(stderr)) != 0;
 }
 
+std::optional<unsigned> standard_output_columns() {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (_isatty(_fileno(stdout)) == 0 ||
+        !GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) {
+        return std::nullopt;
+    }
+    const int columns = info.srWindow.Right - info.srWindow.Left + 1;
+    if (columns <= 0) return std::nullopt;
+    return static_cast<unsigned>(columns);
+}
+
 }  // namespace fsf::platform

@@ -1,0 +1,94 @@
+#include "library_probe.h"
+
+#include <condition_variable>
+#include <functional>
+#include <iostream>
+#include <mutex>
+#include <thread>
+#include <variant>
+
+#include "calculation_library.h"
+#include "case_server.h"
+#include "linked_process.h"
+
+namespace fsf::batch {
+
+namespace {
+
+std::optional<Message> next_message(std::string& inbox,
+                                    const std::function<bool(std::string&)>& receive) {
+    for (;;) {
+        Taken taken = take_message(inbox);
+        if (taken.message) return taken.message;
+        if (taken.junk || !receive(inbox)) return std::nullopt;
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> library_load_failure(const std::filesystem::path& program,
+                                                const std::filesystem::path& library,
+                                                std::chrono::milliseconds limit) {
+    auto started = platform::ChildProcess::start(program, {kProbeFlag});
+    auto* child = std::get_if<std::unique_ptr<platform::ChildProcess>>(&started);
+    if (!child) return std::nullopt;
+    platform::ChildProcess& probe = **child;
+    ServerSettings settings;
+    settings.library = library;
+    // The probe writes nothing; the settings name a directory all the same.
+    settings.scratch_dir = program.parent_path();
+    probe.send(message_bytes({Message::Kind::settings, 0, settings_body(settings)}));
+
+    // A load that hangs is ended at the time limit of a case.
+    std::mutex mutex;
+    std::condition_variable answered;
+    bool done = false;
+    std::thread guard([&] {
+        std::unique_lock lock(mutex);
+        if (!answered.wait_for(lock, limit, [&] { return done; })) probe.end_tree();
+    });
+    std::string inbox;
+    std::optional<Message> answer =
+        next_message(inbox, [&](std::string& into) { return probe.receive(into); });
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    answered.notify_all();
+    guard.join();
+    // Whatever the library started while loading ends with the probe.
+    probe.end_tree();
+    probe.wait();
+    if (answer && answer->kind == Message::Kind::failure) return answer->body;
+    return std::nullopt;
+}
+
+void probe_library(std::string_view channel_text, const std::filesystem::path& program_dir) {
+    auto taken = platform::ParentChannel::take(channel_text);
+    if (auto* reason = std::get_if<std::string>(&taken)) {
+        std::cerr << "the library probe's channel: " << *reason << "\n";
+        platform::end_this_process_now(2);
+    }
+    platform::ParentChannel& channel = std::get<platform::ParentChannel>(taken);
+    channel.end_with_parent();
+    std::string inbox;
+    std::optional<Message> first =
+        next_message(inbox, [&](std::string& in) { return channel.receive(in); });
+    std::optional<ServerSettings> settings;
+    if (first && first->kind == Message::Kind::settings) settings = settings_from_body(first->body);
+    if (!settings) platform::end_this_process_now(2);
+    // Found as a worker finds it.
+    std::error_code ec;
+    SharedLibrary library =
+        settings->library.empty()
+            ? SharedLibrary::beside_program(std::filesystem::absolute(program_dir, ec))
+            : SharedLibrary::at_path(settings->library);
+    std::optional<std::string> failure = library.load();
+    channel.send(message_bytes(failure ? Message{Message::Kind::failure, 0, *failure}
+                                       : Message{Message::Kind::ready, 0, {}}));
+    // Neither the library's unload nor its exit handlers run: they are no
+    // part of whether it loads.
+    platform::end_this_process_now(0);
+}
+
+}  // namespace fsf::batch
