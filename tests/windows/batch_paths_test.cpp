@@ -64,8 +64,9 @@ TEST(BatchOnWindows, PathsOfCodePage1252FromTheUtf16CommandLine) {
                            quoted(L"r\u20AC.csv") + L" " + quoted(L"f\u00E4lle\u20AC"));
     EXPECT_EQ(status, 0u);
     const std::string csv = test::file_bytes(dir / L"r\u20AC.csv");
-    // "fälle€\€1.txt" in code page 1252: 0xE4 for ä, 0x80 for €.
-    EXPECT_NE(csv.find("\nf\xE4lle\x80\\\x80"
+    // "fälle€/€1.txt" in code page 1252: 0xE4 for ä, 0x80 for €; the case
+    // column separates directories with "/" on every system.
+    EXPECT_NE(csv.find("\nf\xE4lle\x80/\x80"
                        "1.txt,ok,,3,"),
               std::string::npos)
         << csv;

@@ -129,8 +129,13 @@ std::variant<std::unique_ptr<ChildProcess>, StartFailure> ChildProcess::start(
     startup.hStdOutput = startup.hStdError = errors.get();
     PROCESS_INFORMATION info{};
     // Suspended, so that it is in its job before it can start anything.
+    // Detached from any console: a console of its own would come with a
+    // console host process, started outside the job while this child's pipe
+    // ends are inheritable, which would hold the pipe from the child open
+    // for as long as it lingered after the child; and no Ctrl+C of the
+    // batch's console reaches the child, which the batch ends itself.
     if (!CreateProcessW(program.wstring().c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                        CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info)) {
+                        CREATE_SUSPENDED | DETACHED_PROCESS, nullptr, nullptr, &startup, &info)) {
         return failure(GetLastError());
     }
     OwnedHandle thread(info.hThread);
