@@ -13,16 +13,18 @@ std::vector<std::string> manifest_columns(const std::vector<std::string>& varied
     return names;
 }
 
-bool is_manifest_header(std::string_view line) {
-    auto records = parse_csv(line);
-    if (!records || records->size() != 1) return false;
-    const std::vector<std::string>& names = records->front();
+bool is_manifest_columns(const std::vector<std::string>& names) {
     constexpr std::size_t places = std::size(kManifestPlaceColumns);
     if (names.size() < 1 + places || names.front() != kManifestFileColumn) return false;
     for (std::size_t i = 0; i < places; ++i) {
         if (names[names.size() - places + i] != kManifestPlaceColumns[i]) return false;
     }
     return true;
+}
+
+bool is_manifest_header(std::string_view line) {
+    auto records = parse_csv(line);
+    return records && records->size() == 1 && is_manifest_columns(records->front());
 }
 
 bool is_case_manifest(const std::filesystem::path& file) {

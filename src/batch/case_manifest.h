@@ -27,7 +27,9 @@ inline constexpr std::string_view kManifestPlaceColumns[] = {"rx_lon_deg", "rx_l
 // The header's names for these varied columns.
 std::vector<std::string> manifest_columns(const std::vector<std::string>& varied);
 
-// Whether a line (without its line end) is such a header.
+// Whether these names are such a header's, and a line (without its line
+// end) such a header.
+bool is_manifest_columns(const std::vector<std::string>& names);
 bool is_manifest_header(std::string_view line);
 
 // A file that the batch takes for the list of the cases beside it: named

@@ -54,16 +54,14 @@ ManifestRows manifest_rows(std::string_view text, const fs::path& directory) {
         return out;
     }
     const std::vector<std::string>& header = records->front();
-    const std::vector<std::string_view> fixed_tail = {kManifestLongitude, kManifestLatitude,
-                                                      kManifestDistance, kManifestBearing};
-    if (header.size() < 1 + fixed_tail.size() || header.front() != "file" ||
-        !std::equal(fixed_tail.begin(), fixed_tail.end(), header.end() - 4)) {
+    constexpr std::size_t places = std::size(kManifestPlaceColumns);
+    if (!is_manifest_columns(header)) {
         out.problem =
             "its header is not file, the varied columns, rx_lon_deg, rx_lat_deg, "
             "distance_km, bearing_deg";
         return out;
     }
-    out.varied.assign(header.begin() + 1, header.end() - 4);
+    out.varied.assign(header.begin() + 1, header.end() - places);
     for (std::size_t k = 1; k < records->size(); ++k) {
         const std::vector<std::string>& fields = (*records)[k];
         if (fields.size() == 1 && fields.front().empty()) continue;  // a blank line
@@ -78,7 +76,7 @@ ManifestRows manifest_rows(std::string_view text, const fs::path& directory) {
         for (std::size_t i = 0; i < out.varied.size(); ++i) {
             made.varied.emplace_back(out.varied[i], fields[1 + i]);
         }
-        const std::size_t tail = fields.size() - 4;
+        const std::size_t tail = fields.size() - places;
         made.longitude = manifest_number(fields[tail]);
         made.latitude = manifest_number(fields[tail + 1]);
         made.distance_km = manifest_number(fields[tail + 2]);
@@ -101,7 +99,7 @@ MadeCases made_cases(const std::vector<fs::path>& case_files) {
     }
     std::set<std::string> known;
     for (const auto& [directory, cases] : cases_of_directory) {
-        const fs::path manifest = directory / std::string(kManifestFileName);
+        const fs::path manifest = directory / std::string(kManifestName);
         std::error_code ec;
         if (!fs::is_regular_file(manifest, ec)) continue;
         std::ifstream in(manifest, std::ios::binary);

@@ -11,19 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "case_manifest.h"
+
 namespace fsf::batch {
-
-inline constexpr std::string_view kManifestFileName = "cases.csv";
-
-// The manifest's columns that every row has after the varied ones.
-inline constexpr std::string_view kManifestLongitude = "rx_lon_deg";
-inline constexpr std::string_view kManifestLatitude = "rx_lat_deg";
-inline constexpr std::string_view kManifestDistance = "distance_km";
-inline constexpr std::string_view kManifestBearing = "bearing_deg";
-// The varied columns of a sweep along a bearing and of a grid.
-inline constexpr std::string_view kAlong = "along_km";
-inline constexpr std::string_view kGridLongitude = "grid_lon_deg";
-inline constexpr std::string_view kGridLatitude = "grid_lat_deg";
 
 struct MadeCase {
     // The varied columns and their values as the manifest gives them.

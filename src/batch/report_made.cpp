@@ -24,9 +24,9 @@ std::optional<double> number(const std::string& text) { return manifest_number(t
 // The name of a varied column on an axis or a column head, with its unit
 // where the column says it; a box is named as given.
 std::string varied_name(const std::string& column) {
-    if (column == kAlong) return "distance along the bearing (km)";
-    if (column == kGridLongitude) return "grid longitude (degrees east)";
-    if (column == kGridLatitude) return "grid latitude (degrees north)";
+    if (column == kAlongColumn) return "distance along the bearing (km)";
+    if (column == kGridLongitudeColumn) return "grid longitude (degrees east)";
+    if (column == kGridLatitudeColumn) return "grid latitude (degrees north)";
     return html_escaped(column);
 }
 
@@ -235,12 +235,12 @@ std::string made_sections(const MadeSubject& subject) {
     auto has = [&](std::string_view column) {
         return std::find(made.varied.begin(), made.varied.end(), column) != made.varied.end();
     };
-    const bool grid = has(kGridLongitude) && has(kGridLatitude);
+    const bool grid = has(kGridLongitudeColumn) && has(kGridLatitudeColumn);
     // What a profile runs along: the distance of a sweep, else the first
     // varied box whose values are numbers.
     std::string along;
-    if (has(kAlong)) {
-        along = std::string(kAlong);
+    if (has(kAlongColumn)) {
+        along = std::string(kAlongColumn);
     } else if (!grid) {
         for (const std::string& column : made.varied) {
             const bool numbers = std::all_of(cases.begin(), cases.end(), [&](std::size_t i) {
@@ -262,7 +262,7 @@ std::string made_sections(const MadeSubject& subject) {
             std::string key;
             for (const auto& [column, value] : made.of_case[i]->varied) {
                 if (column == along ||
-                    (grid && (column == kGridLongitude || column == kGridLatitude))) {
+                    (grid && (column == kGridLongitudeColumn || column == kGridLatitudeColumn))) {
                     continue;
                 }
                 key += (key.empty() ? "" : ", ") + column + " " + value;
@@ -347,7 +347,8 @@ std::string made_sections(const MadeSubject& subject) {
         std::set<std::pair<double, double>> senders;
         for (std::size_t i : cases) {
             const MadeCase& m = *made.of_case[i];
-            auto lon = number(m.value(kGridLongitude)), lat = number(m.value(kGridLatitude));
+            auto lon = number(m.value(kGridLongitudeColumn)),
+                 lat = number(m.value(kGridLatitudeColumn));
             if (lon && lat) {
                 lons.push_back(*lon);
                 lats.push_back(*lat);
@@ -380,8 +381,8 @@ std::string made_sections(const MadeSubject& subject) {
                 for (std::size_t i : cases) {
                     if (series_of[i] != k) continue;
                     const MadeCase& m = *made.of_case[i];
-                    auto lon = number(m.value(kGridLongitude)),
-                         lat = number(m.value(kGridLatitude));
+                    auto lon = number(m.value(kGridLongitudeColumn)),
+                         lat = number(m.value(kGridLatitudeColumn));
                     const ResultRow& r = subject.current[i];
                     if (!lon || !lat || !r.ran()) continue;
                     const Column fs = field_strength_column(r);
