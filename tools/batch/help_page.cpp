@@ -117,4 +117,18 @@ int refused(const CLI::App& app, const CLI::ParseError& error, const std::string
     return kCannotRun;
 }
 
+std::optional<int> parse_command_line(CLI::App& app, const std::string& command,
+                                      const std::function<void()>& parse) {
+    try {
+        parse();
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        return refused(app, e, command);
+    }
+    return std::nullopt;
+}
+
 }  // namespace fsf::batch

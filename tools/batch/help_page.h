@@ -5,6 +5,8 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,5 +52,11 @@ void help_and_version(CLI::App& app, const HelpPage& page);
 // (a repeated option named with the values it was given), then where the
 // options are listed. Returns the exit status of options that cannot serve.
 int refused(const CLI::App& app, const CLI::ParseError& error, const std::string& command);
+
+// Runs `parse` (the parser's own pass and any checks that throw as it does):
+// nothing where the command goes on, else the exit status after its help,
+// its version or the refusal has been told.
+std::optional<int> parse_command_line(CLI::App& app, const std::string& command,
+                                      const std::function<void()>& parse);
 
 }  // namespace fsf::batch

@@ -125,14 +125,9 @@ int merge(int argc, char** argv) {
     app.add_flag(fsf::batch::kAllowMixedLibraries, mixed,
                  "Merge shards of different builds of the library, which FILE.library beside "
                  "the output then names");
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::CallForVersion& e) {
-        return app.exit(e);
-    } catch (const CLI::ParseError& e) {
-        return fsf::batch::refused(app, e, command);
+    if (auto status =
+            fsf::batch::parse_command_line(app, command, [&] { app.parse(argc, argv); })) {
+        return *status;
     }
     std::vector<std::filesystem::path> files;
     for (const std::string& s : shards) files.push_back(fsf::path_from_text(s));
@@ -331,28 +326,24 @@ int main(int argc, char** argv) {
     app.add_flag("--progress", progress,
                  "A progress line on the standard error even when it is no terminal")
         ->excludes(quiet_flag);
-    try {
-        app.parse(argc, argv);
-        auto parsed = fsf::batch::tolerances_from_texts(tolerances);
-        if (auto* problem = std::get_if<std::string>(&parsed)) {
-            throw CLI::ValidationError("--tolerance", *problem);
-        }
-        options.tolerance = std::get<fsf::batch::Tolerances>(parsed);
-        if (options.inputs.empty() && files_from.empty()) {
-            throw CLI::ValidationError(
-                "no input is given: name files or directories of cases, "
-                "- for a case on the standard input, or --files-from FILE");
-        }
-        if (output == "-" && !compare.empty()) {
-            throw CLI::ValidationError(output_option->get_name(),
-                                       "the standard output carries the comparison's report");
-        }
-    } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::CallForVersion& e) {
-        return app.exit(e);
-    } catch (const CLI::ParseError& e) {
-        return fsf::batch::refused(app, e, fsf::batch::kProgramName);
+    if (auto status = fsf::batch::parse_command_line(app, fsf::batch::kProgramName, [&] {
+            app.parse(argc, argv);
+            auto parsed = fsf::batch::tolerances_from_texts(tolerances);
+            if (auto* problem = std::get_if<std::string>(&parsed)) {
+                throw CLI::ValidationError("--tolerance", *problem);
+            }
+            options.tolerance = std::get<fsf::batch::Tolerances>(parsed);
+            if (options.inputs.empty() && files_from.empty()) {
+                throw CLI::ValidationError(
+                    "no input is given: name files or directories of cases, "
+                    "- for a case on the standard input, or --files-from FILE");
+            }
+            if (output == "-" && !compare.empty()) {
+                throw CLI::ValidationError(output_option->get_name(),
+                                           "the standard output carries the comparison's report");
+            }
+        })) {
+        return *status;
     }
     if (!library.empty()) options.library = fsf::path_from_text(library);
     if (!isolation.empty()) options.isolation = fsf::batch::isolation_from_name(isolation);

@@ -103,14 +103,9 @@ int make_command(int argc, char** argv) {
             },
             ""))
         ->type_name("N");
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::CallForVersion& e) {
-        return app.exit(e);
-    } catch (const CLI::ParseError& e) {
-        return fsf::batch::refused(app, e, command);
+    if (auto status =
+            fsf::batch::parse_command_line(app, command, [&] { app.parse(argc, argv); })) {
+        return *status;
     }
 
     fsf::batch::MakeOptions options;
