@@ -117,6 +117,21 @@ class Journey:
         self.x.wait_for(IN_1)
         self.x.screenshot("mode-form")
 
+    def through_the_point_forms(self, screenshots=False):
+        """From the mode form, its PB_CONTINUE focused, on through the
+        transmitter's and the receiver's forms to the run."""
+        self.x.key("Return")
+        self.x.wait_for(IN_2)
+        if screenshots:
+            self.x.screenshot("transmitter")
+        self.x.tab(TABS_IN_2)
+        self.x.key("space")
+        self.x.wait_for(IN_4)
+        if screenshots:
+            self.x.screenshot("receiver")
+        self.x.tab(TABS_IN_4)
+        self.x.key("space")
+
     def file(self, name):
         with open(os.path.join(self.dir, name), "rb") as f:
             return f.read()
@@ -140,15 +155,7 @@ def journey_start_without_configuration(j):
 
 def journey_point_to_point_by_keyboard(j):
     j.start_past_configuration_message()
-    j.x.key("Return")  # PB_CONTINUE has the focus
-    j.x.wait_for(IN_2)
-    j.x.screenshot("transmitter")
-    j.x.tab(TABS_IN_2)
-    j.x.key("space")
-    j.x.wait_for(IN_4)
-    j.x.screenshot("receiver")
-    j.x.tab(TABS_IN_4)
-    j.x.key("space")
+    j.through_the_point_forms(screenshots=True)
     results = j.x.wait_for(RESULTS)
     j.x.screenshot("results")
     assert IN_3 not in j.x.titles() and WAIT not in j.x.titles()
@@ -224,13 +231,7 @@ def journey_recall_runs_again_unchanged(j):
 def journey_library_removed(j):
     os.remove(os.path.join(j.dir, LIBRARY))
     j.start_past_configuration_message()
-    j.x.key("Return")
-    j.x.wait_for(IN_2)
-    j.x.tab(TABS_IN_2)
-    j.x.key("space")
-    j.x.wait_for(IN_4)
-    j.x.tab(TABS_IN_4)
-    j.x.key("space")
+    j.through_the_point_forms()
     # Over the Wait form, with no data form and no result form beside it.
     j.dismiss_message(LIBRARY, windows=[WAIT, MESSAGE_TITLE])
     j.x.wait_program_end()
@@ -258,13 +259,7 @@ def journey_library_named(j):
         assert done.returncode == status, (arguments, done.returncode, done.stderr)
         assert text.startswith(start), (arguments, text)
     j.start_past_configuration_message(["--library", os.path.join(elsewhere, LIBRARY)])
-    j.x.key("Return")
-    j.x.wait_for(IN_2)
-    j.x.tab(TABS_IN_2)
-    j.x.key("space")
-    j.x.wait_for(IN_4)
-    j.x.tab(TABS_IN_4)
-    j.x.key("space")
+    j.through_the_point_forms()
     results = j.x.wait_for(RESULTS)
     assert len(j.messages) == 1, j.messages
     j.x.request_close(results)
