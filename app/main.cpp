@@ -1,13 +1,25 @@
 // The program: the toolkit's event loop on the one user-interface thread,
-// the program's own directory, the program's icon and the mode form.
+// the command line, the program's own directory, the program's icon and
+// the mode form.
 #include <QApplication>
 #include <QIcon>
 #include <filesystem>
 
+#include "console_text.h"
+#include "program_arguments.h"
 #include "qt_adapters.h"
 #include "qt_walk.h"
+#include "this_process.h"
 
 int main(int argc, char* argv[]) {
+    // Before the toolkit, which needs a display: --help and --version do not.
+    const fsf::ProgramArguments arguments =
+        fsf::read_program_arguments(fsf::platform::command_line_texts(argc, argv));
+    if (arguments.act != fsf::ProgramArguments::Act::Run) {
+        const bool refused = arguments.act == fsf::ProgramArguments::Act::Refuse;
+        fsf::platform::write_for_user(arguments.text, refused);
+        return refused ? fsf::kRefusedCommandLine : 0;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(fsf::forms::kProgramTitle));
     // Every window of the program, message boxes included, shows the
@@ -24,6 +36,7 @@ int main(int argc, char* argv[]) {
     fsf::forms::WalkOptions options;
     options.program_dir =
         std::filesystem::path(QCoreApplication::applicationDirPath().toStdU16String());
+    options.library_file = arguments.library;
     fsf::forms::QtWalk walk(std::move(options));
     walk.start();
     return QApplication::exec();

@@ -96,7 +96,7 @@ double launcher_rate(const Cases& cases, unsigned workers) {
         fs::create_directories(scratch);
         slots.emplace_back([&, scratch] {
             const batch::ServerSettings settings{batch::Isolation::process, 1, STAND_IN_LIBRARY,
-                                                 scratch};
+                                                 scratch, {}};
             for (std::size_t i; (i = next++) < cases.requests.size();) {
                 auto started_server =
                     fsf::platform::ChildProcess::start(BATCH_PROGRAM, {batch::kServerFlag});

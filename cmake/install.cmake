@@ -1,15 +1,21 @@
 # What `cmake --install` lays out and what CPack packs.
 #
 # Linux: the programs as a folder of their own, lib/fieldstrength/ (the
-# windowed program, the batch program, the stand-in library beside them as
-# the program looks for it, the stand-in's sample data, a PATH.DAT example,
-# README, licence), links in bin/, the desktop entry, the icons, AppStream
-# metainfo and the batch program's manual page. CPack: a .deb.
+# windowed program and the batch program), the stand-in library in a folder
+# of its own below it, stand-in/, with its sample data and the PATH.DAT that
+# names that data, so that a library of the user's own comes before it;
+# links in bin/, the desktop entry, the icons, AppStream metainfo, the
+# manual pages, and the README with docs/ where Debian keeps documentation.
+# CPack: a .deb.
 #
-# Windows: the folder fieldstrength/ of the zip for Windows users, and an
-# NSIS installer of the same files (per-user by default).
+# Windows: the folder fieldstrength/ of the zip for Windows users, the
+# stand-in in its stand-in\ folder, and an NSIS installer of the same files
+# (per-user by default).
 
 set(FSF_APP_ID org.fieldstrength.fieldstrength)
+
+# The stand-in's folder beside the programs, as locate_library() looks for it.
+set(FSF_STAND_IN_FOLDER stand-in)
 
 if(WIN32)
   set(FSF_FOLDER .)
@@ -17,7 +23,8 @@ if(WIN32)
   if(TARGET fieldstrength)
     install(TARGETS fieldstrength RUNTIME DESTINATION ${FSF_FOLDER})
   endif()
-  install(TARGETS ZIVIZ_O6 RUNTIME DESTINATION ${FSF_FOLDER} LIBRARY DESTINATION ${FSF_FOLDER})
+  install(TARGETS ZIVIZ_O6 RUNTIME DESTINATION ${FSF_FOLDER}/${FSF_STAND_IN_FOLDER}
+          LIBRARY DESTINATION ${FSF_FOLDER}/${FSF_STAND_IN_FOLDER})
   # Texts for Windows users carry Windows line ends.
   configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README-Windows.txt
                  ${CMAKE_BINARY_DIR}/packaging/README-Windows.txt NEWLINE_STYLE CRLF)
@@ -30,29 +37,46 @@ if(WIN32)
                 ${CMAKE_BINARY_DIR}/packaging/PATH.DAT.example
           DESTINATION ${FSF_FOLDER})
   install(FILES ${PROJECT_SOURCE_DIR}/engine/data/border/border.xyz
-          DESTINATION ${FSF_FOLDER}/data/border)
+          DESTINATION ${FSF_FOLDER}/${FSF_STAND_IN_FOLDER}/data/border)
 else()
   set(FSF_FOLDER lib/fieldstrength)
+  set(FSF_DOC_FOLDER share/doc/fieldstrength)
   install(TARGETS fieldstrength-batch RUNTIME DESTINATION ${FSF_FOLDER})
   if(TARGET fieldstrength)
     install(TARGETS fieldstrength RUNTIME DESTINATION ${FSF_FOLDER})
   endif()
-  # Loaded by the programs at run time from their own folder; no link, no
-  # soname: it stands for a library that its users drop in its place.
-  install(TARGETS ZIVIZ_O6 LIBRARY DESTINATION ${FSF_FOLDER} NAMELINK_SKIP)
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
-                ${PROJECT_SOURCE_DIR}/CHANGELOG.md
-          DESTINATION ${FSF_FOLDER})
+  # Loaded by the programs at run time from its own folder; no link, no
+  # soname: it stands for a library that its users bring in its place.
+  install(TARGETS ZIVIZ_O6 LIBRARY DESTINATION ${FSF_FOLDER}/${FSF_STAND_IN_FOLDER} NAMELINK_SKIP)
   install(FILES ${PROJECT_SOURCE_DIR}/engine/data/border/border.xyz
-          DESTINATION ${FSF_FOLDER}/data/border)
-  # A PATH.DAT naming the installed sample data, as an example to copy into
-  # ~/.config/fieldstrength/ (the program reads one there when none is beside
-  # it); written with the prefix that the installation really has.
-  install(CODE [[
-    set(folder "${CMAKE_INSTALL_PREFIX}/lib/fieldstrength")
-    file(WRITE "$ENV{DESTDIR}${folder}/PATH.DAT.example"
-         "TOPO=${folder}/data/topo\r\nBORDER=${folder}/data/border\r\nMORPHO=${folder}/data/morpho\r\n")
-  ]])
+          DESTINATION ${FSF_FOLDER}/${FSF_STAND_IN_FOLDER}/data/border)
+  # The PATH.DAT of the stand-in's sample data, written with the prefix that
+  # the installation really has. An installed copy reads it when it loads
+  # the stand-in and the user has none of his own.
+  install(CODE "
+    set(folder \"\${CMAKE_INSTALL_PREFIX}/${FSF_FOLDER}/${FSF_STAND_IN_FOLDER}\")
+    file(WRITE \"\$ENV{DESTDIR}\${folder}/PATH.DAT\"
+         \"TOPO=\${folder}/data/topo\\r\\nBORDER=\${folder}/data/border\\r\\nMORPHO=\${folder}/data/morpho\\r\\n\")
+  ")
+  # Documentation where Debian keeps it: the README and the manuals it
+  # points to (docs/, with their pictures), the releases.
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+          DESTINATION ${FSF_DOC_FOLDER})
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${FSF_DOC_FOLDER}/docs)
+  # Stripped as Debian strips: no compiler's notes left in the binaries.
+  find_program(FSF_OBJCOPY NAMES objcopy)
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      foreach(file ${FSF_FOLDER}/fieldstrength ${FSF_FOLDER}/fieldstrength-batch
+                   ${FSF_FOLDER}/${FSF_STAND_IN_FOLDER}/libZIVIZ_O6.so)
+        set(installed \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${file}\")
+        if(EXISTS \"\${installed}\")
+          execute_process(COMMAND \"${FSF_OBJCOPY}\" --remove-section=.comment \"\${installed}\"
+                          COMMAND_ERROR_IS_FATAL ANY)
+        endif()
+      endforeach()
+    endif()
+  ")
   # The commands, as links into the folder: each program finds its library
   # and data beside its own real file.
   foreach(program fieldstrength fieldstrength-batch)
@@ -140,6 +164,9 @@ if(WIN32)
   set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/packaging/icons/fieldstrength.ico)
   set(CPACK_NSIS_INSTALLED_ICON_NAME fieldstrength.exe)
   set(CPACK_PACKAGE_EXECUTABLES "fieldstrength;Field strength")
+  # The programs stand in the installation's folder itself, not in a bin\
+  # below it, where the shortcuts would point by default.
+  set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
   set(CPACK_NSIS_MODIFY_PATH OFF)
   set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
   set(CPACK_NSIS_UNINSTALL_NAME "Uninstall")

@@ -35,15 +35,18 @@ set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -Wl,--gc-sections")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static -Wl,--gc-sections")
 
 # Tests run the Windows programs through wine, in a prefix of this build's own,
-# quietly and without a display. GoogleTest lists a program's tests when CTest
-# runs, not while building, so a build needs no wine.
+# quietly and without a display, their output through a file so that a
+# process a test leaves behind cannot hold CTest (scripts/wine_test_run.sh).
+# GoogleTest lists a program's tests when CTest runs, not while building, so a
+# build needs no wine.
 # Debian's 32-bit loader first: /usr/bin/wine is only a link that the
 # alternatives system may or may not have made.
 find_program(FSF_WINE NAMES wine wine-stable HINTS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
 if(FSF_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR
       env WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix WINEARCH=win32 WINEDEBUG=-all
-      WINEDLLOVERRIDES=mscoree,mshtml= ${FSF_WINE})
+      WINEDLLOVERRIDES=mscoree,mshtml= bash ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine_test_run.sh
+      ${FSF_WINE})
 endif()
 set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
 

@@ -5,7 +5,7 @@
 #   start_private_display FILE   (FILE: where the server writes its number)
 start_private_display() {
   local display_file="$1"
-  Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$display_file" 2>/dev/null &
+  Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$display_file" >/dev/null 2>&1 &
   xvfb_pid=$!
   # Until the server names its display; a minute is only the bound on a fault.
   local deadline=$((SECONDS + 60))

@@ -77,11 +77,13 @@ unpacked="$build/win32-zip"
 rm -rf "$unpacked"
 python3 -m zipfile -e "$zip" "$unpacked"
 python3 -m zipfile -l "$zip"
-# Both programs, the stand-in, the texts, and the sample line with a PATH.DAT
-# example, in the one folder.
+# Both programs, the texts and a PATH.DAT example in the one folder; the
+# stand-in and its sample line in a folder of their own, so that a library
+# of the user's own put beside the programs comes first.
 names="$(python3 -c 'import sys, zipfile; print("\n".join(sorted(zipfile.ZipFile(sys.argv[1]).namelist())))' "$zip")"
-for want in fieldstrength.exe fieldstrength-batch.exe ZIVIZ_O6.dll README-Windows.txt LICENSE.txt \
-            PATH.DAT.example data/border/border.xyz; do
+grep -qx "fieldstrength/ZIVIZ_O6.dll" <<<"$names" && { echo "The zip has the stand-in beside the programs"; exit 1; }
+for want in fieldstrength.exe fieldstrength-batch.exe stand-in/ZIVIZ_O6.dll README-Windows.txt LICENSE.txt \
+            PATH.DAT.example stand-in/data/border/border.xyz; do
   grep -qx "fieldstrength/$want" <<<"$names" || { echo "The zip lacks fieldstrength/$want"; exit 1; }
 done
 
@@ -113,6 +115,19 @@ cp "$here/tests/windows/batch_cases/01_p0_defaults.txt" "$work/case.txt"
   { echo "The zip's batch program failed"; exit 1; }
 grep -q '^case.txt,ok,' "$work/out.csv" ||
   { echo "The zip's batch program gave:"; cat "$work/out.csv"; exit 1; }
+
+echo "== Windows: fieldstrength.exe reads its command line before any window"
+# Without a display: --version prints and ends, a library that is no file
+# is refused with status 2; both through the output the program was given.
+zip_program="$unpacked/fieldstrength/fieldstrength.exe"
+said="$(cd "$work" && WINEPREFIX="$prefix" DISPLAY="" "$wine" "$zip_program" --version 2>&1 | tr -d '\r')"
+[ "$said" = "fieldstrength $version" ] || { echo "fieldstrength.exe --version said: $said"; exit 1; }
+status=0
+said="$(cd "$work" && WINEPREFIX="$prefix" DISPLAY="" "$wine" "$zip_program" --library none.dll 2>&1 >/dev/null | tr -d '\r')" ||
+  status=$?
+[ "$status" -eq 2 ] && [ "$(head -1 <<<"$said")" = "fieldstrength: the library none.dll is not a file" ] ||
+  { echo "fieldstrength.exe --library none.dll: status $status, said: $said"; exit 1; }
+echo "   --version printed, a library that is no file refused"
 
 if [ "$pictures" = "--pictures" ]; then
   echo "== Windows: pictures of the seven forms under wine"

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "box_checks.h"
+#include "case_manifest.h"
 #include "data_directories.h"
 #include "file_exists.h"
 #include "item_reader.h"
@@ -21,29 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The three data-entry forms as boxes in memory, each wired to its real check
-// as the windowed program wires its text boxes; a form's box comes into being
-// when it is first reached, empty, as on a freshly loaded form.
-class MemoryForms : public FormBoxes {
-  public:
-    MemoryForms(CalculationCase& c, Messages& messages) : c_(c), messages_(messages) {}
-
-    Box& box(DataForm form, std::string_view name) override {
-        auto key = std::make_pair(form, std::string(name));
-        auto it = boxes_.find(key);
-        if (it == boxes_.end()) {
-            auto b = std::make_unique<MemoryBox>(box_check(form, name, c_, messages_));
-            it = boxes_.emplace(std::move(key), std::move(b)).first;
-        }
-        return *it->second;
-    }
-
-  private:
-    CalculationCase& c_;
-    Messages& messages_;
-    std::map<std::pair<DataForm, std::string>, std::unique_ptr<MemoryBox>> boxes_;
-};
-
 // The warnings of the box checks during a recall: the windowed program shows
 // them one by one, the batch has nobody to press OK.
 class QuietMessages : public Messages {
@@ -57,6 +35,18 @@ bool hidden(const fs::path& name) {
 }
 
 }  // namespace
+
+MemoryForms::MemoryForms(CalculationCase& c, Messages& messages) : c_(c), messages_(messages) {}
+
+Box& MemoryForms::box(DataForm form, std::string_view name) {
+    auto key = std::make_pair(form, std::string(name));
+    auto it = boxes_.find(key);
+    if (it == boxes_.end()) {
+        auto b = std::make_unique<MemoryBox>(box_check(form, name, c_, messages_));
+        it = boxes_.emplace(std::move(key), std::move(b)).first;
+    }
+    return *it->second;
+}
 
 InputList list_inputs(const std::vector<std::string>& arguments, std::istream* list) {
     InputList out;
@@ -74,7 +64,10 @@ InputList list_inputs(const std::vector<std::string>& arguments, std::istream* l
             const fs::path name = it->path().filename();
             if (hidden(name)) continue;
             std::error_code kind;
-            if (it->is_regular_file(kind)) files.push_back(name);
+            if (!it->is_regular_file(kind)) continue;
+            // The list that `make` wrote beside the cases is none of them.
+            if (is_case_manifest(it->path())) continue;
+            files.push_back(name);
         }
         if (ec) {
             out.cases.push_back({argument, path, "the directory cannot be read: " + ec.message(),
@@ -104,7 +97,9 @@ InputList list_inputs(const std::vector<std::string>& arguments, std::istream* l
 CalculationCase base_case(const DataDirectories& source, Messages& messages) {
     CalculationCase c;
     if (!source.path_file) {
-        data_directory_step(c, source.directory, messages, file_system_files());
+        std::vector<fs::path> dirs{source.directory};
+        dirs.insert(dirs.end(), source.further.begin(), source.further.end());
+        data_directory_step(c, dirs, messages, file_system_files());
         return c;
     }
     // The step looks for PATH.DAT; the named file takes its place, and

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <functional>
 #include <istream>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -13,8 +15,23 @@
 
 #include "box.h"
 #include "calculation_case.h"
+#include "startup.h"
 
 namespace fsf::batch {
+
+// The three data-entry forms as boxes in memory, each wired to its real check
+// as the windowed program wires its text boxes; a form's box comes into being
+// when it is first reached, empty, as on a freshly loaded form.
+class MemoryForms : public FormBoxes {
+  public:
+    MemoryForms(CalculationCase& c, Messages& messages);
+    Box& box(DataForm form, std::string_view name) override;
+
+  private:
+    CalculationCase& c_;
+    Messages& messages_;
+    std::map<std::pair<DataForm, std::string>, std::unique_ptr<MemoryBox>> boxes_;
+};
 
 struct BatchInput {
     std::string name;  // how the case is named in the results
@@ -35,7 +52,8 @@ struct InputList {
 
 // The arguments in their order; a directory stands for its ordinary files in
 // the order of their names (not descending into subdirectories, and leaving
-// out names that begin with ".", the hidden files of editors and tools). The
+// out names that begin with ".", the hidden files of editors and tools, and
+// the list of cases that `make` wrote beside them, see case_manifest.h). The
 // argument "-" stands for the lines of `list`, each taken as an argument.
 InputList list_inputs(const std::vector<std::string>& arguments, std::istream* list = nullptr);
 
@@ -44,6 +62,9 @@ InputList list_inputs(const std::vector<std::string>& arguments, std::istream* l
 struct DataDirectories {
     std::filesystem::path directory;
     std::optional<std::filesystem::path> path_file;
+    // Looked at in order when `directory` holds neither file: those of an
+    // installed copy after its own (configuration_directories()).
+    std::vector<std::filesystem::path> further = {};
 };
 // The calculation case after the start-up: every field and scalar at its
 // default, the path fields from the data-directory step, whose messages go to

@@ -15,8 +15,10 @@
 #include "comparison.h"
 #include "comparison_files.h"
 #include "csv.h"
+#include "data_directories.h"
 #include "item_reader.h"
 #include "linked_process.h"
+#include "made_cases.h"
 #include "output_text.h"
 #include "platform_text.h"
 #include "replace_file.h"
@@ -101,23 +103,42 @@ class ErrorLog : public Messages {
 
 // A directory of its own for this batch's workers, removed at the end;
 // always absolute and never in the current directory, which a library may
-// change in its call.
+// change in its call. Beside it a second one in the system's temporary
+// directory, where the first is elsewhere: a memory file system fills up
+// long before a disk, and the cases after the first that found it full
+// write there instead.
 class ScratchRoot {
   public:
     // Each case writes its worker's Last_input.txt there, which nobody
-    // keeps: a place in memory where the system has one.
-    ScratchRoot()
-        : directory_(platform::TemporaryDirectory::make(kProgramName,
-                                                        platform::TemporaryPlace::scratch)) {}
+    // keeps: a place in memory where the system has one, or below `base`.
+    explicit ScratchRoot(const std::optional<fs::path>& base)
+        : directory_(base ? platform::TemporaryDirectory::make_in(*base, kProgramName)
+                          : platform::TemporaryDirectory::make(kProgramName,
+                                                               platform::TemporaryPlace::scratch)) {
+        auto system = platform::system_temporary_directory();
+        auto* system_path = std::get_if<fs::path>(&system);
+        std::error_code ec;
+        if (path().empty() || !system_path ||
+            fs::equivalent(path().parent_path(), *system_path, ec)) {
+            return;
+        }
+        fallback_ = platform::TemporaryDirectory::make(kProgramName);
+    }
     // Empty when none could be made.
-    const fs::path& path() const {
+    const fs::path& path() const { return path_of(directory_); }
+    // Empty where there is none.
+    const fs::path& fallback() const { return path_of(fallback_); }
+
+  private:
+    static const fs::path& path_of(
+        const std::variant<platform::TemporaryDirectory, std::string>& directory) {
         static const fs::path none;
-        auto* made = std::get_if<platform::TemporaryDirectory>(&directory_);
+        auto* made = std::get_if<platform::TemporaryDirectory>(&directory);
         return made ? made->path() : none;
     }
 
-  private:
     std::variant<platform::TemporaryDirectory, std::string> directory_;
+    std::variant<platform::TemporaryDirectory, std::string> fallback_ = std::string();
 };
 
 // The results file, written through the platform's writer: a regular file
@@ -133,6 +154,8 @@ class ResultsFile {
         if (auto* problem = std::get_if<std::string>(&opened)) return std::move(*problem);
         return ResultsFile(std::move(std::get<platform::FileReplacement>(opened)));
     }
+
+    bool streaming() const { return file_.streaming(); }
 
     void add(std::string_view text) {
         pending_ += text;
@@ -256,10 +279,29 @@ std::string joined(const std::vector<std::string>& texts) {
     return out;
 }
 
+// Beside the rows that a run keeps in NAME.partial, the library that wrote
+// them, so that --resume knows the build; said where it cannot be written,
+// since a resume then cannot tell.
+void keep_library_record(const fs::path& kept, const std::vector<LibraryRecord>& libraries,
+                         ErrorLog& log) {
+    const fs::path record = library_record_file(kept);
+    if (libraries.empty()) {
+        // A record left from another file of that name would speak for these rows.
+        std::error_code ignored;
+        fs::remove(record, ignored);
+        return;
+    }
+    if (auto problem = platform::replace_file(record, library_record_text(libraries))) {
+        log.show("the record of the library of " + path_text(kept) + " could not be written to " +
+                 path_text(record) + ": " + output_text(*problem));
+    }
+}
+
 // A stopped run does not take the place of its results file: the rows so
 // far, stopped ones included, are kept beside it, where --resume takes them
 // up again.
-void keep_stopped_results(ResultsFile& file, const fs::path& output, ErrorLog& log) {
+void keep_stopped_results(ResultsFile& file, const fs::path& output,
+                          const std::vector<LibraryRecord>& libraries, ErrorLog& log) {
     auto kept = file.keep_beside();
     if (auto* problem = std::get_if<std::string>(&kept)) {
         log.show("the results file " + path_text(output) + " was not replaced; the rows so far " +
@@ -268,6 +310,7 @@ void keep_stopped_results(ResultsFile& file, const fs::path& output, ErrorLog& l
     }
     const std::optional<fs::path>& name = std::get<std::optional<fs::path>>(kept);
     if (!name) return;  // a device or FIFO, which has every row already
+    keep_library_record(*name, libraries, log);
     log.show("the results file " + path_text(output) + " was not replaced; the rows so far, " +
              "stopped ones included, are in " + path_text(*name) + ": --resume " +
              path_text(*name) + " runs the cases left");
@@ -330,6 +373,7 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
         baseline = std::move(std::get<std::vector<ResultRow>>(rows));
     }
     std::vector<ResultRow> resumed;
+    std::vector<LibraryRecord> resumed_libraries;  // as the record beside it names them
     if (options.resume) {
         const std::string name = "the results file to resume " + path_text(*options.resume);
         FileBytes content = read_file_bytes(*options.resume);
@@ -343,6 +387,12 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
             return kCannotRun;
         }
         resumed = std::move(std::get<std::vector<ResultRow>>(rows));
+        auto libraries = libraries_beside(*options.resume);
+        if (auto* problem = std::get_if<std::string>(&libraries)) {
+            log.show(name + " cannot serve: " + output_text(*problem));
+            return kCannotRun;
+        }
+        resumed_libraries = std::move(std::get<std::vector<LibraryRecord>>(libraries));
     }
     std::error_code ec;
     // Made absolute before any worker starts, and loaded by that path only: a
@@ -355,6 +405,19 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
             log.show("the library " + path_text(*options.library) + " is not a file");
             return kCannotRun;
         }
+    }
+    // The windowed program's choice where none is named; the workers load
+    // the file chosen here, unless it is the loader's to find by name.
+    const platform::FilePlaces places = platform::file_places(program.parent_path());
+    const LibraryLocation location = locate_library(places, library);
+    if (!library && location.file.has_parent_path()) library = location.file;
+    // The build whose rows this run writes, for the records that merge and
+    // --resume check; unknown where the library is left to the system's
+    // search.
+    std::vector<LibraryRecord> libraries;
+    if ((options.output || options.resume) && library) {
+        auto record = library_record_of(*library);
+        if (auto* r = std::get_if<LibraryRecord>(&record)) libraries.push_back(std::move(*r));
     }
     if (options.path_file && !fs::is_regular_file(*options.path_file, ec)) {
         log.show("the path file " + path_text(*options.path_file) + " is not a file");
@@ -379,8 +442,12 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
     if (options.shard) {
         std::vector<std::string> names;
         for (const BatchInput& input : listed.cases) names.push_back(input.name);
-        shard_record = ShardRecord{*options.shard, names.size(), inputs_fingerprint(names), "",
-                                   shard_places(names, *options.shard)};
+        shard_record = ShardRecord{*options.shard,
+                                   names.size(),
+                                   inputs_fingerprint(names),
+                                   "",
+                                   shard_places(names, *options.shard),
+                                   {}};
         // The names as the case column holds them.
         std::vector<std::string> rows;
         for (std::size_t place : shard_record->places) {
@@ -404,6 +471,21 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
             return kCannotRun;
         }
         kept = std::move(std::get<std::vector<std::optional<ResultRow>>>(placed));
+        // Rows of another build beside this one's would read as one run of
+        // one build: a regression could hide in the mixture.
+        const bool keeps_rows =
+            std::any_of(kept.begin(), kept.end(), [](const auto& row) { return row.has_value(); });
+        if (keeps_rows) {
+            const std::vector<LibraryRecord> others = other_libraries(libraries, resumed_libraries);
+            if (!others.empty() && !options.allow_mixed_libraries) {
+                log.show("the results file to resume " + path_text(*options.resume) +
+                         " comes from another library, " + library_description(others.front()) +
+                         ", than this run's, " + library_description(libraries.front()) + "; " +
+                         kAllowMixedLibraries + " resumes it all the same");
+                return kCannotRun;
+            }
+            if (!libraries.empty()) add_libraries(libraries, resumed_libraries);
+        }
     }
     std::vector<std::size_t> to_run;  // the places of the cases that run
     for (std::size_t i = 0; i < inputs.size(); ++i) {
@@ -443,14 +525,21 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
         // Flushed to a reader that may watch it grow.
         if (stream) stream->write(text.data(), static_cast<std::streamsize>(text.size())).flush();
     };
-    ScratchRoot scratch;
+    ScratchRoot scratch(options.scratch_dir);
     if (scratch.path().empty()) {
-        log.show("no directory for the workers could be made in the temporary directory");
+        log.show(options.scratch_dir ? "no directory for the workers could be made in " +
+                                           path_text(*options.scratch_dir)
+                                     : std::string("no directory for the workers could be made "
+                                                   "in the temporary directory"));
         return kCannotRun;
     }
 
     const CalculationCase base =
-        base_case({options.data_dir.value_or(program.parent_path()), options.path_file}, log);
+        options.data_dir ? base_case({*options.data_dir, options.path_file}, log)
+                         : base_case({program.parent_path(), options.path_file,
+                                      configuration_directories(
+                                          places, location.from == LibraryLocation::From::StandIn)},
+                                     log);
 
     BatchSettings settings;
     settings.program = program;
@@ -462,6 +551,7 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
     settings.timeout = std::chrono::milliseconds(
         static_cast<long long>(std::llround(options.timeout_seconds * 1000.0)));
     settings.scratch_root = scratch.path();
+    settings.fallback_scratch_root = scratch.fallback();
 
     write_results(csv_line(header_fields()));
     std::vector<ResultRow> current;
@@ -529,6 +619,10 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
                 row.values[c] = output_text(row.values[c]);
             }
         }
+        // This run's library is the first of the list.
+        if (!libraries.empty() && libraries.front().version.empty() && row.ran()) {
+            libraries.front().version = row[Column::VERSION_NO];
+        }
         emit(std::move(row));
         emit_kept_until(k + 1 < to_run.size() ? to_run[k + 1] : inputs.size());
     };
@@ -558,6 +652,7 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
                                    path_text(*options.output) + ": " + output_text(*problem);
                 auto kept = file->keep_beside();
                 if (auto* name = std::get_if<std::optional<fs::path>>(&kept); name && *name) {
+                    keep_library_record(**name, libraries, log);
                     said += "; every row is in " + path_text(**name) + ": --resume " +
                             path_text(**name) + " writes the results file from it";
                 } else if (auto* reason = std::get_if<std::string>(&kept)) {
@@ -570,6 +665,18 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
             // a whole run keeps none from an earlier shard run, which would
             // let a merge take it for a shard.
             const fs::path record = shard_record_file(*options.output);
+            if (shard_record) shard_record->libraries = libraries;
+            if (auto problem = file->streaming()
+                                   ? std::nullopt
+                                   : record_mixed_libraries(*options.output, libraries)) {
+                log.show(output_text(*problem));
+                return kCannotRun;
+            }
+            if (libraries.size() > 1) {
+                log.show("the rows come from " + std::to_string(libraries.size()) +
+                         " different libraries, as " +
+                         path_text(library_record_file(*options.output)) + " says");
+            }
             if (shard_record) {
                 if (auto problem =
                         platform::replace_file(record, shard_record_text(*shard_record))) {
@@ -617,9 +724,16 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
         }
         subject.differences = std::move(differences);
         subject.tolerances = options.tolerance;
-        subject.library = library
-                              ? path_text(*library)
-                              : library_file_name() + " beside " + path_text(program.filename());
+        if (options.report) {
+            for (const BatchInput& input : inputs) subject.case_files.push_back(input.file);
+            fs::path page_directory = options.report->parent_path();
+            if (page_directory.empty()) page_directory = ".";
+            std::error_code ec;
+            subject.page_directory = fs::weakly_canonical(page_directory, ec);
+            if (ec) subject.page_directory = fs::absolute(page_directory, ec).lexically_normal();
+            subject.made = made_cases(subject.case_files);
+        }
+        subject.library = library_name(location);
         if (auto problem = comparison_files->complete(subject)) {
             log.show(*problem);
             return kCannotRun;
@@ -628,10 +742,14 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     log.summary(summary + ", in " +
-                (seconds < 60 ? picture_formatted(seconds, "#0.0") + " s" : clock_text(seconds)));
+                (seconds < 60 ? picture_formatted(seconds, "#0.0") + " s" : clock_text(seconds)) +
+                // A run that tested no library of the user's says so.
+                (location.from == LibraryLocation::From::StandIn
+                     ? "; library: " + library_name(location)
+                     : std::string()));
     if (stop_signal) {
         log.show("stopped by " + platform::signal_text(stop_signal));
-        if (file) keep_stopped_results(*file, *options.output, log);
+        if (file) keep_stopped_results(*file, *options.output, libraries, log);
         return stopped_status(stop_signal);
     }
     return status;

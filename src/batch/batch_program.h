@@ -49,6 +49,12 @@ struct BatchOptions {
     // A results file of a stopped run of these inputs: its finished rows
     // (ok or failed) are kept, the other cases run.
     std::optional<std::filesystem::path> resume;
+    // Rows kept from a file of another build of the library are refused
+    // without it (shards.h).
+    bool allow_mixed_libraries = false;
+    // Where the workers' scratch directories go, else the scratch place of
+    // the system (platform::scratch_temporary_directory()).
+    std::optional<std::filesystem::path> scratch_dir;
     // How far each number column may move before it counts as different.
     Tolerances tolerance;
     // With a baseline: the differences as CSV, one row each; "-" puts them

@@ -14,6 +14,7 @@
 #include "cases_ahead.h"
 #include "last_input_file.h"
 #include "linked_process.h"
+#include "output_text.h"
 #include "platform_text.h"
 
 namespace fsf::batch {
@@ -106,7 +107,7 @@ struct Worker {
     void run(const std::filesystem::path& program, const std::string& settings, Events& events) {
         auto made = platform::ChildProcess::start(program, {kServerFlag});
         if (auto* failure = std::get_if<platform::StartFailure>(&made)) {
-            events.push({this, {}, {}, {}, std::move(*failure)});
+            events.push({this, {}, {}, {}, std::move(*failure), false});
             return;
         }
         process = std::move(std::get<std::unique_ptr<platform::ChildProcess>>(made));
@@ -118,11 +119,12 @@ struct Worker {
         while (process->receive(inbox)) {
             for (Taken t; !spoiled && ((t = take_message(inbox)).message || t.junk);) {
                 spoiled = t.junk.has_value();
-                events.push({this, std::move(t.message), std::move(t.junk), std::nullopt});
+                events.push(
+                    {this, std::move(t.message), std::move(t.junk), std::nullopt, {}, false});
             }
             if (spoiled) inbox.clear();
         }
-        events.push({this, std::nullopt, std::nullopt, process->wait()});
+        events.push({this, std::nullopt, std::nullopt, process->wait(), {}, false});
     }
 };
 
@@ -150,12 +152,17 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
     // No more workers than cases: each slot has its directory.
     struct Slot {
         std::filesystem::path scratch_dir;
+        std::filesystem::path fallback_dir;  // made by the server that needs it
         std::unique_ptr<Worker> worker;
     };
     std::vector<Slot> slots(
         std::clamp<std::size_t>(settings.jobs, 1, std::max<std::size_t>(count, 1)));
     for (std::size_t k = 0; k < slots.size(); ++k) {
-        slots[k].scratch_dir = settings.scratch_root / ("worker-" + std::to_string(k + 1));
+        const std::string name = "worker-" + std::to_string(k + 1);
+        slots[k].scratch_dir = settings.scratch_root / name;
+        if (!settings.fallback_scratch_root.empty()) {
+            slots[k].fallback_dir = settings.fallback_scratch_root / name;
+        }
         std::error_code ec;
         std::filesystem::create_directories(slots[k].scratch_dir, ec);
     }
@@ -222,6 +229,11 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
         }
     };
 
+    // Set once a server found no room for a case's file in its scratch
+    // directory: the workers started after it are sent to the fallback at
+    // once, and the batch says so once for all of them.
+    bool scratch_full = false;
+
     Events events;
     std::uint64_t last_id = 0;
     // Set when a worker could not start for want of descriptors while others
@@ -241,7 +253,8 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
         w->takes = per_worker;
         const ServerSettings told{isolation, per_worker.value_or(0),
                                   settings.library.value_or(std::filesystem::path()),
-                                  s.scratch_dir};
+                                  scratch_full ? s.fallback_dir : s.scratch_dir,
+                                  scratch_full ? std::filesystem::path() : s.fallback_dir};
         w->reader =
             std::thread([&, raw = w.get(),
                          m = message_bytes({Message::Kind::settings, 0, settings_body(told)})] {
@@ -308,6 +321,13 @@ void run_batch(std::size_t count, const BatchSettings& settings, const BatchCall
                 if (!w.cases.empty()) w.runs = fork ? 1 : 0;
                 w.isolation = Isolation::process;
                 give_up_fresh(m.body);
+            } else if (m.kind == Message::Kind::moved) {
+                if (!scratch_full && callbacks.notice) {
+                    callbacks.notice(output_text(m.body) + ": this case and those after it write " +
+                                     kLastInputFileName + " below " +
+                                     path_text(settings.fallback_scratch_root) + " instead");
+                }
+                scratch_full = true;
             } else if (m.kind == Message::Kind::ready) {
                 w.unloading = false;
                 w.deadline = clock.now() + settings.timeout;

@@ -33,6 +33,9 @@ struct BatchSettings {
     // Each worker slot gets a directory of its own below it, for the
     // Last_input.txt its runs write.
     std::filesystem::path scratch_root;
+    // Where they go instead from the first write that finds no room below
+    // scratch_root; empty where there is no other place.
+    std::filesystem::path fallback_scratch_root;
 };
 
 struct Progress {

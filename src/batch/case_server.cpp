@@ -1,17 +1,21 @@
 #include "case_server.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <iostream>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
+#include "error_text.h"
 #include "last_input_file.h"
 #include "linked_process.h"
 #include "output_text.h"
+#include "platform_text.h"
 #include "process_copy.h"
 
 namespace fsf::batch {
@@ -71,7 +75,7 @@ std::uint64_t get_number(std::string_view in, int bytes) {
 }
 
 bool known_kind(char kind) {
-    return std::string_view("SCRFNW").find(kind) != std::string_view::npos;
+    return std::string_view("SCRFNWM").find(kind) != std::string_view::npos;
 }
 
 template <typename T>
@@ -138,20 +142,21 @@ Taken take_message(std::string& buffer) {
 std::string settings_body(const ServerSettings& settings) {
     std::string out(isolation_name(settings.isolation));
     out += '\0' + number_text(settings.cases) + '\0' + path_bytes(settings.library) + '\0';
-    return out + path_bytes(settings.scratch_dir);
+    return out + path_bytes(settings.scratch_dir) + '\0' + path_bytes(settings.fallback_dir);
 }
 
 std::optional<ServerSettings> settings_from_body(std::string_view body) {
     const std::vector<std::string_view> parts = parts_of(body);
     ServerSettings s;
     std::optional<Isolation> isolation;
-    if (parts.size() != 4 || !(isolation = isolation_from_name(parts[0])) ||
+    if (parts.size() != 5 || !(isolation = isolation_from_name(parts[0])) ||
         !parse_number(parts[1], s.cases) || parts[3].empty()) {
         return std::nullopt;
     }
     s.isolation = *isolation;
     if (!parts[2].empty()) s.library = path_of_bytes(parts[2]);
     s.scratch_dir = path_of_bytes(parts[3]);
+    if (!parts[4].empty()) s.fallback_dir = path_of_bytes(parts[4]);
     return s;
 }
 
@@ -231,6 +236,8 @@ class Server {
         : channel_(channel),
           settings_(settings),
           scratch_dir_(started_absolute(settings.scratch_dir)),
+          fallback_dir_(settings.fallback_dir.empty() ? std::filesystem::path()
+                                                      : started_absolute(settings.fallback_dir)),
           // Exactly the file named: a bare name would go to the system's
           // search and could load another build than the one under test.
           library_(settings.library.empty()
@@ -272,11 +279,45 @@ class Server {
             return {Message::Kind::failure, request.id, *problem};
         }
         CalculationResults results;
-        const std::optional<std::string> failure = calculation_run(
+        std::optional<std::string> failure = calculation_run(
             std::get<CalculationCase>(c), scratch_dir_, library_, results, InputCopy::scratch);
+        // The library was not called: the case runs again where there is room.
+        if (failure && for_want_of_room(*failure)) {
+            send({Message::Kind::moved, request.id, *failure});
+            move_to_fallback();
+            failure = calculation_run(std::get<CalculationCase>(c), scratch_dir_, library_, results,
+                                      InputCopy::scratch);
+        }
         if (platform::current_process_id() != caller) platform::end_this_process_now(0);
         if (failure) return {Message::Kind::failure, request.id, *failure};
         return {Message::Kind::results, request.id, results_body(results)};
+    }
+
+    // Whether `failure` is the scratch directory's Last_input.txt that could
+    // not be written for want of room, where there is a fallback to go to.
+    // The system's words are those the writer gave, made by the same call.
+    bool for_want_of_room(const std::string& failure) const {
+        if (fallback_dir_.empty() ||
+            failure.find(path_text(scratch_dir_ / kLastInputFileName)) == std::string::npos) {
+            return false;
+        }
+        for (int error : {
+                 ENOSPC,
+#if defined(EDQUOT)
+                     EDQUOT
+#endif
+             }) {
+            if (failure.ends_with(": " + platform::errno_text(error))) return true;
+        }
+        return false;
+    }
+
+    // From here on the cases write in the fallback; once only.
+    void move_to_fallback() {
+        if (fallback_dir_.empty()) return;
+        std::error_code ec;
+        std::filesystem::create_directories(fallback_dir_, ec);
+        scratch_dir_ = std::exchange(fallback_dir_, {});
     }
 
     // A case's way through this program short of the library, taken on
@@ -370,7 +411,13 @@ class Server {
                         before += std::to_string(p) + ',';
                     }
                     link.send(message_bytes({Message::Kind::run, request->id, before}));
+                    const bool had_fallback = !fallback_dir_.empty();
                     send(run_here(*request));
+                    // The copies made after this one's move start in the
+                    // fallback, told so by this note.
+                    if (had_fallback && fallback_dir_.empty()) {
+                        link.send(message_bytes({Message::Kind::moved, request->id, {}}));
+                    }
                     link.start_next();
                     platform::end_descendants();
                 });
@@ -437,6 +484,11 @@ class Server {
                 next_message(next.notes, [&](std::string& in) { return current.receive(in); });
             // A copy that took no case found the batch gone.
             if (!took) platform::end_this_process_now(0);
+            while (current.receive(next.notes, false)) {
+            }
+            for (Taken t; (t = take_message(next.notes)).message;) {
+                if (t.message->kind == Message::Kind::moved) move_to_fallback();
+            }
             // The batch takes a case's first answer only: this one, for a copy
             // that ended badly after its answer, is left unread.
             if (end.kind != platform::ProcessEnd::Kind::exited || end.value != 0) {
@@ -450,6 +502,7 @@ class Server {
     platform::ParentChannel& channel_;
     ServerSettings settings_;
     std::filesystem::path scratch_dir_;
+    std::filesystem::path fallback_dir_;  // empty once moved there, or where there is none
     SharedLibrary library_;
     std::string inbox_;
 };

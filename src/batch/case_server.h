@@ -48,6 +48,9 @@ struct ServerSettings {
     std::uint32_t cases = 0;
     std::filesystem::path library;      // empty: the one beside the program
     std::filesystem::path scratch_dir;  // where its cases' Last_input.txt goes
+    // Where it goes from the first case that finds no room in scratch_dir
+    // (a full memory file system, a quota); empty: nowhere else.
+    std::filesystem::path fallback_dir;
 };
 
 // One message: what it is, the number of the case it concerns (0 where
@@ -60,6 +63,9 @@ struct Message {
         failure = 'F',    // why a case has none
         not_fresh = 'N',  // why this server cannot give its cases a fresh library
         ready = 'W',      // the library unloaded again: the next case may come
+        // No room for a case's file in the scratch directory, which is why:
+        // this case and those after it write in the fallback directory.
+        moved = 'M',
     };
     Kind kind = Kind::failure;
     std::uint64_t id = 0;

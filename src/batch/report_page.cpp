@@ -7,133 +7,18 @@
 #include <map>
 #include <set>
 
+#include "base_layer.h"
 #include "differences.h"
 #include "output_text.h"
+#include "report_made.h"
+#include "report_parts.h"
 
 namespace fsf::batch {
 
 namespace {
 
-// A number for the page: fixed decimals, a point whatever the locale.
-std::string fixed(double value, int decimals) {
-    if (!std::isfinite(value)) return "0";
-    if (std::fabs(value) < 0.5 * std::pow(10.0, -decimals)) value = 0;
-    char buffer[64];
-    auto [end, ec] =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    return ec == std::errc{} ? std::string(buffer, end) : std::string("0");
-}
+using namespace report;
 
-std::string plural(std::size_t n, std::string_view one, std::string_view many) {
-    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
-}
-
-// Up to `shown` names, then how many more: a tooltip stays readable.
-std::string names_of(const std::vector<std::string>& names, std::size_t shown = 8) {
-    std::string out;
-    for (std::size_t i = 0; i < names.size() && i < shown; ++i) {
-        out += (i ? ", " : "") + names[i];
-    }
-    if (names.size() > shown) out += " and " + std::to_string(names.size() - shown) + " more";
-    return out;
-}
-
-std::string title(std::string_view text) { return "<title>" + html_escaped(text) + "</title>"; }
-
-// Round steps (1, 2 or 5 times a power of ten) covering the range; whole
-// steps only for a count, whose labels would otherwise repeat (0, 0, 1, 2, 2
-// for a tallest bar of two).
-std::vector<double> ticks(double low, double high, bool whole = false, int wanted = 5) {
-    if (!(high > low)) return {low};
-    const double raw = (high - low) / wanted;
-    const double power = std::pow(10.0, std::floor(std::log10(raw)));
-    double step = power;
-    for (double m : {1.0, 2.0, 5.0, 10.0}) {
-        step = m * power;
-        if (step >= raw) break;
-    }
-    if (whole) step = std::max(step, 1.0);
-    std::vector<double> out;
-    for (double t = std::ceil(low / step) * step; t <= high + step * 1e-9; t += step) {
-        out.push_back(std::fabs(t) < step * 1e-9 ? 0 : t);
-    }
-    return out;
-}
-
-int decimals_for(double span) {
-    if (span >= 50) return 0;
-    if (span >= 5) return 1;
-    if (span >= 0.5) return 2;
-    return 3;
-}
-
-// A linear map of a range of values onto a range of pixels.
-struct Scale {
-    double low, high, from, to;
-    double operator()(double v) const {
-        if (!(high > low)) return (from + to) / 2;
-        return from + (v - low) / (high - low) * (to - from);
-    }
-};
-
-// The range of the values, widened a little so that no mark sits on the
-// frame, and to a unit around a single value.
-std::pair<double, double> padded_range(double low, double high) {
-    if (!(high > low)) return {low - 1, high + 1};
-    const double pad = (high - low) * 0.05;
-    return {low - pad, high + pad};
-}
-
-struct Rgb {
-    double r, g, b;
-};
-std::string colour_text(Rgb c) {
-    auto hex = [](double v) {
-        const int n = std::clamp(static_cast<int>(std::lround(v)), 0, 255);
-        const char* digits = "0123456789abcdef";
-        return std::string{digits[n / 16], digits[n % 16]};
-    };
-    return "#" + hex(c.r) + hex(c.g) + hex(c.b);
-}
-Rgb mix(Rgb a, Rgb b, double t) {
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
-}
-// Moves: blue down, red up, nearly white for none.
-std::string move_colour(double move, double largest) {
-    const Rgb down{33, 102, 172}, none{247, 247, 247}, up{178, 24, 43};
-    const double t = largest > 0 ? std::clamp(move / largest, -1.0, 1.0) : 0;
-    return colour_text(t < 0 ? mix(none, down, -t) : mix(none, up, t));
-}
-// Values of one run: dark violet low, yellow high.
-std::string value_colour(double value, double low, double high) {
-    const Rgb a{68, 1, 84}, b{33, 145, 140}, c{253, 231, 37};
-    const double t = high > low ? std::clamp((value - low) / (high - low), 0.0, 1.0) : 0.5;
-    return colour_text(t < 0.5 ? mix(a, b, t * 2) : mix(b, c, t * 2 - 1));
-}
-
-constexpr double kPi = 3.14159265358979323846;
-
-constexpr int kWidth = 440, kHeight = 340;
-constexpr int kLeft = 56, kRight = 14, kTop = 14, kBottom = 44;
-
-std::string svg_open(const std::string& id, const std::string& label, int width = kWidth,
-                     int height = kHeight) {
-    return "<svg id=\"" + id +
-           "\" class=\"plot\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " +
-           std::to_string(width) + " " + std::to_string(height) + "\" width=\"" +
-           std::to_string(width) + "\" height=\"" + std::to_string(height) +
-           "\" role=\"img\" aria-label=\"" + html_escaped(label) + "\">";
-}
-
-constexpr std::string_view kCases = "cases";
-
-// Past this many marks a plot draws how many cases fall in each small cell
-// instead of one mark each, and keeps marks only for the cases worth finding
-// (the largest moves, the changed results), and a table lists this many
-// rows: a page of 100,000 cases stays a few megabytes that a browser draws
-// at once. The differences file lists every one.
-constexpr std::size_t kMarksAtMost = 2000;
-constexpr std::size_t kRowsAtMost = 1000;
 // Pixels a side of a density cell: of the scatter plots, and of the map,
 // which is twice their size.
 constexpr int kCell = 5, kMapCell = 8;
@@ -166,40 +51,6 @@ double count_opacity(std::size_t n, std::size_t most) {
     return 0.2 + 0.7 * std::log(static_cast<double>(n)) / std::log(static_cast<double>(most));
 }
 
-// The frame, the ticks and their labels, and the names of the axes.
-std::string axes(const Scale& x, const Scale& y, const std::string& x_name,
-                 const std::string& y_name, bool y_ticks = true) {
-    std::string s = "<g class=\"axes\">";
-    s += "<rect x=\"" + fixed(x.from, 1) + "\" y=\"" + fixed(y.to, 1) + "\" width=\"" +
-         fixed(x.to - x.from, 1) + "\" height=\"" + fixed(y.from - y.to, 1) +
-         "\" fill=\"none\" stroke=\"#888\"/>";
-    // A count of cases is a whole number.
-    const bool counts = y_name == kCases;
-    const int xd = decimals_for(x.high - x.low), yd = counts ? 0 : decimals_for(y.high - y.low);
-    for (double t : ticks(x.low, x.high)) {
-        const std::string px = fixed(x(t), 1);
-        s += "<line x1=\"" + px + "\" x2=\"" + px + "\" y1=\"" + fixed(y.from, 1) + "\" y2=\"" +
-             fixed(y.from + 4, 1) + "\" stroke=\"#888\"/>";
-        s += "<text x=\"" + px + "\" y=\"" + fixed(y.from + 16, 1) + "\" text-anchor=\"middle\">" +
-             fixed(t, xd) + "</text>";
-    }
-    if (y_ticks) {
-        for (double t : ticks(y.low, y.high, counts)) {
-            const std::string py = fixed(y(t), 1);
-            s += "<line x1=\"" + fixed(x.from - 4, 1) + "\" x2=\"" + fixed(x.from, 1) + "\" y1=\"" +
-                 py + "\" y2=\"" + py + "\" stroke=\"#888\"/>";
-            s += "<text x=\"" + fixed(x.from - 6, 1) + "\" y=\"" + fixed(y(t) + 4, 1) +
-                 "\" text-anchor=\"end\">" + fixed(t, yd) + "</text>";
-        }
-    }
-    s += "<text x=\"" + fixed((x.from + x.to) / 2, 1) + "\" y=\"" + fixed(y.from + 34, 1) +
-         "\" text-anchor=\"middle\" class=\"axis-name\">" + html_escaped(x_name) + "</text>";
-    s += "<text transform=\"translate(14 " + fixed((y.from + y.to) / 2, 1) +
-         ") rotate(-90)\" text-anchor=\"middle\" class=\"axis-name\">" + html_escaped(y_name) +
-         "</text>";
-    return s + "</g>";
-}
-
 struct Sample {
     double value;
     std::string case_name;
@@ -208,7 +59,7 @@ struct Sample {
 // Bars of the values' distribution; each bar names its cases.
 std::string histogram(const std::string& id, const std::string& what,
                       const std::vector<Sample>& samples, const std::string& x_name,
-                      std::optional<double> tolerance) {
+                      std::optional<double> tolerance, std::string_view unit) {
     // The rows' texts hold at most three decimals: what differs by less is
     // the same value, in one bar.
     auto rounded = [](double v) { return std::round(v * 1000) / 1000; };
@@ -240,7 +91,8 @@ std::string histogram(const std::string& id, const std::string& what,
     Scale x{x_low, x_high, kLeft, kWidth - kRight};
     Scale y{0, static_cast<double>(tallest), kHeight - kBottom, kTop};
     std::string s = svg_open(id, what);
-    s += axes(x, y, x_name, std::string(kCases));
+    s += axes(x, y, html_escaped(x_name) + (unit.empty() ? "" : " (" + std::string(unit) + ")"),
+              std::string(kCases));
     if (tolerance && *tolerance > 0) {
         for (double t : {-*tolerance, *tolerance}) {
             if (t < x_low || t > x_high) continue;
@@ -286,7 +138,10 @@ std::string scatter(const std::string& id, const std::string& column,
     Scale x{a, b, kLeft, kWidth - kRight};
     Scale y{a, b, kHeight - kBottom, kTop};
     std::string s = svg_open(id, column + ": old against new");
-    s += axes(x, y, column + " of the baseline", column + " of this run");
+    const std::string_view unit = unit_of(column);
+    const std::string in_unit = unit.empty() ? "" : " (" + std::string(unit) + ")";
+    s += axes(x, y, html_escaped(column) + " of the baseline" + in_unit,
+              html_escaped(column) + " of this run" + in_unit);
     s += "<line class=\"diagonal\" x1=\"" + fixed(x(a), 1) + "\" y1=\"" + fixed(y(a), 1) +
          "\" x2=\"" + fixed(x(b), 1) + "\" y2=\"" + fixed(y(b), 1) + "\" stroke=\"#999\"/>";
     // Too many for a mark each: the density of all, and marks for the
@@ -339,6 +194,50 @@ struct Place {
     bool result_changed = false;  // its status or error value changed
 };
 
+// The line points of the line cases joined into the line they lie on: each
+// point to the nearest one not yet joined, from the westernmost on. The
+// results name no line, only its points; for the points of one line this
+// walks along it.
+std::string line_of_points(const std::vector<Place>& places, const Scale& x, const Scale& y) {
+    std::vector<std::pair<double, double>> points;
+    for (const Place& p : places) {
+        if (!p.line) continue;
+        const std::pair<double, double> at{x(p.at.longitude), y(p.at.latitude)};
+        if (std::find(points.begin(), points.end(), at) == points.end()) points.push_back(at);
+    }
+    if (points.size() < 2) return {};
+    std::sort(points.begin(), points.end());
+    std::string d = "M" + fixed(points.front().first, 1) + " " + fixed(points.front().second, 1);
+    // Past a few thousand points the search for the nearest would cost more
+    // than the page is worth: they are joined from west to east.
+    constexpr std::size_t kSearchedAtMost = 3000;
+    std::vector<bool> joined(points.size(), points.size() > kSearchedAtMost);
+    joined[0] = true;
+    for (std::size_t at = 0, n = 1; n < points.size(); ++n) {
+        if (points.size() > kSearchedAtMost) {
+            d += "L" + fixed(points[n].first, 1) + " " + fixed(points[n].second, 1);
+            continue;
+        }
+        std::size_t nearest = at;
+        double best = 0;
+        for (std::size_t k = 0; k < points.size(); ++k) {
+            if (joined[k]) continue;
+            const double dist = std::hypot(points[k].first - points[at].first,
+                                           points[k].second - points[at].second);
+            if (nearest == at || dist < best) {
+                nearest = k;
+                best = dist;
+            }
+        }
+        joined[nearest] = true;
+        at = nearest;
+        d += "L" + fixed(points[at].first, 1) + " " + fixed(points[at].second, 1);
+    }
+    return "<path class=\"line-of-points\" d=\"" + d +
+           "\" fill=\"none\" stroke=\"#444\" stroke-width=\"1.5\">" +
+           title("the line through the cases' line points") + "</path>";
+}
+
 // The cases by their co-ordinates, longitude scaled by the cosine of the
 // middle latitude so that distances look alike either way, the transmitters
 // as triangles.
@@ -357,15 +256,10 @@ std::string case_map(const std::vector<Place>& places,
     for (const auto& [at, names] : senders) widen({at.first, at.second});
     std::tie(west, east) = padded_range(west, east);
     std::tie(south, north) = padded_range(south, north);
-    const double stretch = std::cos((south + north) / 2 * kPi / 180);
-    // Degrees of latitude per pixel alike on both axes.
-    const double span_x = (east - west) * stretch, span_y = north - south;
-    const double plot_w = width - 2 * margin, plot_h = height - 2 * margin - 30;
-    const double per_pixel = std::max(span_x / plot_w, span_y / plot_h);
-    const double used_w = span_x / per_pixel, used_h = span_y / per_pixel;
-    const double x0 = margin + (plot_w - used_w) / 2, y0 = margin + (plot_h - used_h) / 2;
-    Scale x{west, east, x0, x0 + used_w};
-    Scale y{south, north, y0 + used_h, y0};
+    const MapFrame frame = map_frame(west, east, south, north, margin, margin, width - 2 * margin,
+                                     height - 2 * margin - 30);
+    const Scale& x = frame.x;
+    const Scale& y = frame.y;
 
     double low = 0, high = 0, largest = 0;
     bool any = false;
@@ -382,7 +276,9 @@ std::string case_map(const std::vector<Place>& places,
     };
 
     std::string s = svg_open("map", "Map of the cases", width, height);
+    s += base_layer(frame, "map-ground");
     s += axes(x, y, "longitude (degrees east)", "latitude (degrees north)");
+    s += line_of_points(places, x, y);
     // Too many for a mark each: each cell coloured by the mean of its
     // cases, and marks for the changed results and the largest values.
     std::vector<const Place*> marked;
@@ -466,17 +362,6 @@ bool is_number_kind(DifferenceKind kind) {
            kind == DifferenceKind::became_infinite || kind == DifferenceKind::became_finite;
 }
 
-// The field-strength column of a row: FS from Output_P, FS_LINE from Output_L.
-Column field_strength_column(const ResultRow& row) {
-    return row[Column::FS].empty() && !row[Column::FS_LINE].empty() ? Column::FS_LINE : Column::FS;
-}
-
-std::optional<double> finite(const std::string& text) {
-    std::optional<double> v = column_number(text);
-    if (v && !std::isfinite(*v)) return std::nullopt;
-    return v;
-}
-
 // A row of the summary: a heading and its text.
 std::string summary_row(const std::string& heading, const std::string& text) {
     return "<tr><th>" + heading + "</th><td>" + text + "</td></tr>";
@@ -517,6 +402,37 @@ std::string run_counts(const std::vector<ResultRow>& rows) {
     return s + ")";
 }
 
+// A click on a column's head sorts the table by it, numbers as numbers, a
+// second click the other way round. Without the script the tables stand in
+// the order the page gives.
+constexpr const char* kSortScript = R"(<script>
+document.querySelectorAll("table.sortable").forEach(function (table) {
+  var head = table.rows[0];
+  Array.prototype.forEach.call(head.cells, function (cell, column) {
+    var rising = true;
+    cell.classList.add("sorts");
+    cell.title = "Sort by this column";
+    cell.addEventListener("click", function () {
+      var rows = Array.prototype.slice.call(table.rows, 1);
+      var key = function (row) {
+        var text = row.cells[column] ? row.cells[column].textContent.trim() : "";
+        return /^[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?$/.test(text) ? parseFloat(text) : text;
+      };
+      rows.sort(function (a, b) {
+        var x = key(a), y = key(b), order;
+        if (typeof x === "number" && typeof y === "number") order = x - y;
+        else if (typeof x === "number") order = -1;
+        else if (typeof y === "number") order = 1;
+        else order = x.localeCompare(y);
+        return rising ? order : -order;
+      });
+      rising = !rising;
+      rows.forEach(function (row) { row.parentNode.appendChild(row); });
+    });
+  });
+});
+</script>)";
+
 constexpr const char* kStyle = R"(<style>
 body { font: 14px/1.4 sans-serif; margin: 1.5em auto; max-width: 1000px; color: #222; }
 h1 { font-size: 1.5em; } h2 { font-size: 1.2em; border-bottom: 1px solid #ccc; }
@@ -528,6 +444,10 @@ td.n { text-align: right; font-variant-numeric: tabular-nums; }
 svg.plot { max-width: 100%; height: auto; font: 11px sans-serif; background: #fff; }
 svg.plot .axis-name { font-size: 12px; }
 section { break-inside: avoid; page-break-inside: avoid; }
+th.sorts { cursor: pointer; }
+h3 { font-size: 1em; margin: 1em 0 0.3em; }
+.profile svg { display: block; }
+p.series span { margin-right: 1em; }
 @media print { body { margin: 0; max-width: none; } a { color: inherit; } }
 </style>)";
 
@@ -655,6 +575,30 @@ std::string report_page(const ReportSubject& subject) {
 
     const std::vector<RowPair> pairs =
         compared ? pair_rows(baseline, current) : std::vector<RowPair>{};
+    std::vector<std::optional<std::size_t>> baseline_of(current.size());
+    for (const RowPair& p : pairs) {
+        if (p.current) baseline_of[*p.current] = p.baseline;
+    }
+    std::vector<std::string> links(current.size());
+    for (std::size_t i = 0; i < current.size() && i < subject.case_files.size(); ++i) {
+        if (!subject.case_files[i].empty()) {
+            links[i] = case_link(subject.case_files[i], subject.page_directory);
+        }
+    }
+    // The case of a difference as a cell: a link to its file where it is a
+    // case of this run.
+    auto case_of = [&](const Difference& d) {
+        return case_cell(d.case_name, d.run_index && *d.run_index < links.size()
+                                          ? links[*d.run_index]
+                                          : std::string());
+    };
+    {
+        MadeSubject made{current, {}, compared, subject.made, links};
+        for (std::size_t i = 0; i < current.size(); ++i) {
+            made.baseline_of.push_back(baseline_of[i] ? &baseline[*baseline_of[i]] : nullptr);
+        }
+        page += made_sections(made);
+    }
 
     // A case whose status or error value changed has numbers of another
     // kind of result: listed with that change, not drawn among the moves,
@@ -713,7 +657,8 @@ std::string report_page(const ReportSubject& subject) {
             if (!points.empty()) {
                 page += scatter("scatter-" + column, column, points);
                 page += histogram("moves-" + column, column + ": moves", moves,
-                                  column + " moved by (new - old)", subject.tolerances.of(column));
+                                  column + " moved by (new - old)", subject.tolerances.of(column),
+                                  move_unit_of(column));
             }
             page += "</div></section>";
         } else {
@@ -727,7 +672,7 @@ std::string report_page(const ReportSubject& subject) {
                     plural(values.size(), "case", "cases") + " with a number.</p>";
             page += "<div class=\"plots\">" +
                     histogram("values-" + column, column + ": distribution", values, column,
-                              std::nullopt) +
+                              std::nullopt, unit_of(column)) +
                     "</div></section>";
         }
     }
@@ -735,10 +680,6 @@ std::string report_page(const ReportSubject& subject) {
     // The map.
     std::vector<Place> places;
     std::map<std::pair<double, double>, std::vector<std::string>> senders;
-    std::vector<std::optional<std::size_t>> baseline_of(current.size());
-    for (const RowPair& p : pairs) {
-        if (p.current) baseline_of[*p.current] = p.baseline;
-    }
     for (std::size_t i = 0; i < current.size(); ++i) {
         const ResultRow& r = current[i];
         if (!r.ran()) continue;
@@ -808,13 +749,13 @@ std::string report_page(const ReportSubject& subject) {
             page += "<p>The " + std::to_string(std::min(kLargest, moved.size())) +
                     " largest of the " + std::to_string(moved.size()) +
                     " moves beyond the tolerance (cases whose status or error value changed left "
-                    "out).</p><table class=\"moves\">";
-            page += row_of({"Case file", "Mode", "Column", "Old", "New", "Moved by"}, "th");
+                    "out).</p><table class=\"sortable moves\">";
+            page += row_of({"Case file", "Mode", "Column (unit)", "Old", "New", "Moved by"}, "th");
             for (std::size_t i = 0; i < moved.size() && i < kLargest; ++i) {
                 const Difference& d = *moved[i];
-                page += row_of({html_escaped(d.case_name), html_escaped(d.mode),
-                                html_escaped(d.column), html_escaped(d.old_value),
-                                html_escaped(d.new_value), move_text(*d.moved_by)});
+                page += row_of({case_of(d), html_escaped(d.mode), with_unit(d.column),
+                                html_escaped(d.old_value), html_escaped(d.new_value),
+                                move_text(*d.moved_by)});
             }
             page += "</table>";
         }
@@ -828,19 +769,18 @@ std::string report_page(const ReportSubject& subject) {
             for (const Difference& d : differences) {
                 if (!wanted(d)) continue;
                 if (++n > kRowsAtMost) continue;
-                rows +=
-                    row_of({html_escaped(d.case_name), html_escaped(d.mode),
-                            html_escaped(std::string(kind_text(d.kind))), html_escaped(d.column),
-                            html_escaped(d.old_value), html_escaped(d.new_value)});
+                rows += row_of({case_of(d), html_escaped(d.mode),
+                                html_escaped(std::string(kind_text(d.kind))), with_unit(d.column),
+                                html_escaped(d.old_value), html_escaped(d.new_value)});
             }
             if (n == 0) return s + "<p>None.</p></section>";
             if (n > kRowsAtMost) {
                 s += "<p>The first " + std::to_string(kRowsAtMost) + " of " + std::to_string(n) +
                      "; the differences file (--differences) lists every one.</p>";
             }
-            return s + "<table class=\"" + table_class + "\">" +
-                   row_of({"Case file", "Mode", "Kind", "Column", "Old", "New"}, "th") + rows +
-                   "</table></section>";
+            return s + "<table class=\"sortable " + table_class + "\">" +
+                   row_of({"Case file", "Mode", "Kind", "Column (unit)", "Old", "New"}, "th") +
+                   rows + "</table></section>";
         };
         page += listing("Status or error changed", "status-changes", [](const Difference& d) {
             return d.kind == DifferenceKind::status_changed ||
@@ -863,10 +803,11 @@ std::string report_page(const ReportSubject& subject) {
         page += "<section><h2>Failed cases</h2>";
         std::string rows;
         std::size_t failed = 0;
-        for (const ResultRow& r : current) {
+        for (std::size_t i = 0; i < current.size(); ++i) {
+            const ResultRow& r = current[i];
             if (!r.ran() && ++failed <= kRowsAtMost) {
-                rows += row_of({html_escaped(r[Column::CASE]), html_escaped(r[Column::STATUS]),
-                                html_escaped(r[Column::REASON])});
+                rows += row_of({case_cell(r[Column::CASE], links[i]),
+                                html_escaped(r[Column::STATUS]), html_escaped(r[Column::REASON])});
             }
         }
         if (failed > kRowsAtMost) {
@@ -875,11 +816,11 @@ std::string report_page(const ReportSubject& subject) {
         }
         page += rows.empty()
                     ? "<p>None.</p>"
-                    : "<table class=\"changes\">" +
+                    : "<table class=\"sortable changes\">" +
                           row_of({"Case file", "Status", "Reason"}, "th") + rows + "</table>";
         page += "</section>";
     }
-    return page + "</body></html>\n";
+    return page + kSortScript + "</body></html>\n";
 }
 
 }  // namespace fsf::batch

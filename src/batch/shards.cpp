@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <numeric>
@@ -22,6 +23,15 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kRecordTitle = "fieldstrength-batch shard ";
+constexpr std::string_view kLibraryTitle = "fieldstrength-batch library";
+// The line that says, in a record of more than one library, that the user
+// let them be mixed.
+constexpr std::string_view kMixedLine = "mixed-libraries allowed by --allow-mixed-libraries";
+constexpr std::string_view kFileKey = "library-file ";
+constexpr std::string_view kSizeKey = "library-size ";
+constexpr std::string_view kTimeKey = "library-time ";
+constexpr std::string_view kHashKey = "library-hash ";
+constexpr std::string_view kVersionKey = "library-version ";
 
 std::optional<std::size_t> whole_number(std::string_view text) {
     std::size_t value = 0;
@@ -43,6 +53,98 @@ std::vector<std::string_view> lines_of(std::string_view text) {
         out.push_back(text.substr(0, end));
         if (end == std::string_view::npos) break;
         text.remove_prefix(end + 1);
+    }
+    return out;
+}
+
+// FNV-1a, 64 bits, as 16 hexadecimal digits: a fingerprint against
+// accidents (another build, another set of names), not against forgery.
+class Fingerprint {
+  public:
+    void add(std::string_view bytes) {
+        for (unsigned char ch : bytes) {
+            hash_ ^= ch;
+            hash_ *= 1099511628211ull;
+        }
+    }
+    std::string text() const {
+        static const char* digits = "0123456789abcdef";
+        std::string out(16, '0');
+        std::uint64_t h = hash_;
+        for (int i = 15; i >= 0; --i, h >>= 4) out[static_cast<std::size_t>(i)] = digits[h & 15];
+        return out;
+    }
+
+  private:
+    std::uint64_t hash_ = 14695981039346656037ull;
+};
+
+// "2027-01-03T12:34:56Z": a file's time as people compare it across machines.
+std::string utc_text(fs::file_time_type time) {
+    using namespace std::chrono;
+    const auto seconds = floor<std::chrono::seconds>(file_clock::to_sys(time));
+    const auto day = floor<days>(seconds);
+    const year_month_day date(day);
+    const hh_mm_ss clock(seconds - day);
+    auto two = [](long long n) { return (n < 10 ? "0" : "") + std::to_string(n); };
+    return std::to_string(static_cast<int>(date.year())) + "-" +
+           two(static_cast<unsigned>(date.month())) + "-" + two(static_cast<unsigned>(date.day())) +
+           "T" + two(clock.hours().count()) + ":" + two(clock.minutes().count()) + ":" +
+           two(clock.seconds().count()) + "Z";
+}
+
+// The file's name and the VERSION_NO (which the library writes) with their
+// control characters as escapes: a line end in either would cut the record.
+std::string library_lines(const std::vector<LibraryRecord>& libraries) {
+    std::string out;
+    if (libraries.size() > 1) out += std::string(kMixedLine) + "\n";
+    for (const LibraryRecord& l : libraries) {
+        out += std::string(kFileKey) + terminal_text(l.file) + "\n";
+        out += std::string(kSizeKey) + std::to_string(l.size) + "\n";
+        out += std::string(kTimeKey) + l.time + "\n";
+        out += std::string(kHashKey) + l.hash + "\n";
+        if (!l.version.empty()) out += std::string(kVersionKey) + terminal_text(l.version) + "\n";
+    }
+    return out;
+}
+
+// The libraries of the lines `lines`, each begun by its file's line; the
+// reason where a line is none of them, or a library lacks its size, time or
+// hash.
+std::variant<std::vector<LibraryRecord>, std::string> libraries_of_lines(
+    const std::vector<std::string_view>& lines) {
+    std::vector<LibraryRecord> out;
+    std::vector<int> seen;  // of each library: size, time and hash found
+    for (std::string_view line : lines) {
+        auto after = [&](std::string_view key) -> std::optional<std::string_view> {
+            if (!line.starts_with(key)) return std::nullopt;
+            return line.substr(key.size());
+        };
+        if (line == kMixedLine) continue;
+        if (auto file = after(kFileKey)) {
+            out.push_back({std::string(*file), 0, {}, {}, {}});
+            seen.push_back(0);
+            continue;
+        }
+        if (out.empty()) return "the line \"" + std::string(line) + "\" names no library";
+        LibraryRecord& l = out.back();
+        if (auto size = after(kSizeKey); size && whole_number(*size)) {
+            l.size = *whole_number(*size);
+            seen.back() |= 1;
+        } else if (auto time = after(kTimeKey)) {
+            l.time = std::string(*time);
+            seen.back() |= 2;
+        } else if (auto hash = after(kHashKey); hash && hash->size() == 16) {
+            l.hash = std::string(*hash);
+            seen.back() |= 4;
+        } else if (auto version = after(kVersionKey)) {
+            l.version = std::string(*version);
+        } else {
+            return "the line \"" + std::string(line) + "\" is none of a library's";
+        }
+    }
+    for (std::size_t k = 0; k < out.size(); ++k) {
+        if (seen[k] != 7) return "the library " + out[k].file + " lacks its size, time or hash";
     }
     return out;
 }
@@ -136,17 +238,65 @@ std::vector<std::size_t> shard_places(const std::vector<std::string>& names, con
 }
 
 std::string inputs_fingerprint(const std::vector<std::string>& names) {
-    // FNV-1a over the names in their order, each ended by a line feed.
-    std::uint64_t hash = 14695981039346656037ull;
+    // The names in their order, each ended by a line feed.
+    Fingerprint f;
     for (const std::string& name : names) {
-        for (unsigned char ch : name + "\n") {
-            hash ^= ch;
-            hash *= 1099511628211ull;
+        f.add(name);
+        f.add("\n");
+    }
+    return f.text();
+}
+
+bool same_library(const LibraryRecord& a, const LibraryRecord& b) {
+    return a.size == b.size && a.hash == b.hash;
+}
+
+std::variant<LibraryRecord, std::string> library_record_of(const fs::path& library) {
+    const FileBytes content = read_file_bytes(library);
+    if (!content.ok()) {
+        return "the library " + path_text(library) + " cannot be read: " +
+               (content.reason.empty() ? std::string("it is not a file") : content.reason);
+    }
+    LibraryRecord out;
+    out.file = path_text(library);
+    out.size = content.bytes.size();
+    std::error_code ec;
+    const fs::file_time_type time = fs::last_write_time(library, ec);
+    out.time = ec ? std::string("unknown") : utc_text(time);
+    Fingerprint f;
+    f.add(content.bytes);
+    out.hash = f.text();
+    return out;
+}
+
+std::string library_description(const LibraryRecord& l) {
+    return l.file + " (" + std::to_string(l.size) + " bytes, modified " + l.time + ", hash " +
+           l.hash + (l.version.empty() ? std::string() : ", VERSION_NO \"" + l.version + "\"") +
+           ")";
+}
+
+void add_libraries(std::vector<LibraryRecord>& libraries, const std::vector<LibraryRecord>& more) {
+    for (const LibraryRecord& m : more) {
+        auto same = std::find_if(libraries.begin(), libraries.end(),
+                                 [&](const LibraryRecord& l) { return same_library(l, m); });
+        if (same == libraries.end()) {
+            libraries.push_back(m);
+        } else if (same->version.empty()) {
+            same->version = m.version;
         }
     }
-    static const char* digits = "0123456789abcdef";
-    std::string out(16, '0');
-    for (int i = 15; i >= 0; --i, hash >>= 4) out[static_cast<std::size_t>(i)] = digits[hash & 15];
+}
+
+std::vector<LibraryRecord> other_libraries(const std::vector<LibraryRecord>& ours,
+                                           const std::vector<LibraryRecord>& theirs) {
+    std::vector<LibraryRecord> out;
+    if (ours.empty()) return out;
+    for (const LibraryRecord& t : theirs) {
+        if (std::none_of(ours.begin(), ours.end(),
+                         [&](const LibraryRecord& o) { return same_library(o, t); })) {
+            add_libraries(out, {t});
+        }
+    }
     return out;
 }
 
@@ -157,7 +307,7 @@ std::string shard_record_text(const ShardRecord& record) {
     out += "rows " + record.rows + "\n";
     out += "places";
     for (std::size_t p : record.places) out += " " + std::to_string(p);
-    return out + "\n";
+    return out + "\n" + library_lines(record.libraries);
 }
 
 std::variant<ShardRecord, std::string> shard_record_from_text(std::string_view text) {
@@ -182,7 +332,12 @@ std::variant<ShardRecord, std::string> shard_record_from_text(std::string_view t
     if (!rows || rows->size() != 16) return std::string("its fourth line gives no rows");
     r.rows = std::string(*rows);
     auto places = value(4, "places");
-    if (!places || lines.size() != 5) return std::string("its fifth and last line gives no places");
+    if (!places) return std::string("its fifth line gives no places");
+    // After them its library, which a record of an earlier version lacks.
+    auto libraries =
+        libraries_of_lines(std::vector<std::string_view>(lines.begin() + 5, lines.end()));
+    if (auto* reason = std::get_if<std::string>(&libraries)) return *reason;
+    r.libraries = std::move(std::get<std::vector<LibraryRecord>>(libraries));
     while (!places->empty()) {
         if (places->front() != ' ') return std::string("its places are no numbers");
         places->remove_prefix(1);
@@ -202,7 +357,69 @@ fs::path shard_record_file(const fs::path& results) {
     return out;
 }
 
-int merge_program(const std::vector<fs::path>& files, const fs::path& output, std::ostream& err) {
+fs::path library_record_file(const fs::path& results) {
+    fs::path out = results;
+    out += ".library";
+    return out;
+}
+
+std::string library_record_text(const std::vector<LibraryRecord>& libraries) {
+    return std::string(kLibraryTitle) + "\n" + library_lines(libraries);
+}
+
+std::variant<std::vector<LibraryRecord>, std::string> library_record_from_text(
+    std::string_view text) {
+    const std::vector<std::string_view> lines = lines_of(text);
+    if (lines.empty() || lines.front() != kLibraryTitle) {
+        return std::string("its first line is no title of a library's record");
+    }
+    auto libraries =
+        libraries_of_lines(std::vector<std::string_view>(lines.begin() + 1, lines.end()));
+    if (auto* l = std::get_if<std::vector<LibraryRecord>>(&libraries); l && l->empty()) {
+        return std::string("it names no library");
+    }
+    return libraries;
+}
+
+std::variant<std::vector<LibraryRecord>, std::string> libraries_beside(const fs::path& results) {
+    const fs::path record = library_record_file(results);
+    const FileBytes content = read_file_bytes(record);
+    if (content.problem == FileBytes::Problem::Missing) {
+        // A shard's complete results name their library in the shard's record.
+        const FileBytes shard = read_file_bytes(shard_record_file(results));
+        auto parsed = shard.ok() ? shard_record_from_text(shard.bytes)
+                                 : std::variant<ShardRecord, std::string>(std::string());
+        if (auto* r = std::get_if<ShardRecord>(&parsed)) return r->libraries;
+        return std::vector<LibraryRecord>();
+    }
+    if (!content.ok()) {
+        return "the record of its library " + path_text(record) + " cannot be read: " +
+               (content.reason.empty() ? std::string("it is not a file") : content.reason);
+    }
+    auto libraries = library_record_from_text(content.bytes);
+    if (auto* reason = std::get_if<std::string>(&libraries)) {
+        return path_text(record) + " is no record of a library: " + *reason;
+    }
+    return libraries;
+}
+
+std::optional<std::string> record_mixed_libraries(const fs::path& results,
+                                                  const std::vector<LibraryRecord>& libraries) {
+    const fs::path record = library_record_file(results);
+    if (libraries.size() > 1) {
+        if (auto problem = platform::replace_file(record, library_record_text(libraries))) {
+            return "the record of its libraries could not be written to " + path_text(record) +
+                   ": " + *problem;
+        }
+        return std::nullopt;
+    }
+    std::error_code ignored;
+    fs::remove(record, ignored);
+    return std::nullopt;
+}
+
+int merge_program(const std::vector<fs::path>& files, const fs::path& output, std::ostream& err,
+                  bool allow_mixed_libraries) {
     auto refuse = [&](const std::string& reason) {
         err << "fieldstrength-batch merge: " << terminal_text(reason) << "\n";
         return 2;
@@ -261,6 +478,29 @@ int merge_program(const std::vector<fs::path>& files, const fs::path& output, st
     }
     if (unheld) return refuse(std::to_string(unheld) + " cases are in no shard");
 
+    // Rows of two builds in one file would read as one run of one build.
+    std::vector<LibraryRecord> libraries;
+    const ShardFile* first_known = nullptr;
+    for (const ShardFile& s : shards) {
+        const std::vector<LibraryRecord> others = other_libraries(libraries, s.record.libraries);
+        if (!others.empty() && !allow_mixed_libraries) {
+            return refuse(
+                path_text(first_known->file) + " and " + path_text(s.file) +
+                " come from different libraries: " + library_description(libraries.front()) +
+                " and " + library_description(others.front()) + "; " + kAllowMixedLibraries +
+                " merges them all the same");
+        }
+        if (!first_known && !s.record.libraries.empty()) first_known = &s;
+        add_libraries(libraries, s.record.libraries);
+    }
+    if (libraries.size() > 1 && !allow_mixed_libraries) {
+        // One shard that a resume let mix builds.
+        return refuse(path_text(first_known->file) +
+                      " holds rows of different libraries: " + library_description(libraries[0]) +
+                      " and " + library_description(libraries[1]) + "; " + kAllowMixedLibraries +
+                      " merges them all the same");
+    }
+
     std::string text = csv_line(header_fields());
     for (const auto* row : rows) text += csv_line(*row);
     auto opened = platform::FileReplacement::open(output, platform::Streams::allowed);
@@ -273,6 +513,14 @@ int merge_program(const std::vector<fs::path>& files, const fs::path& output, st
     if (problem) {
         return refuse("the results could not be put in place as " + path_text(output) + ": " +
                       *problem);
+    }
+    if (auto problem = record_mixed_libraries(output, libraries)) return refuse(*problem);
+    if (libraries.size() > 1) {
+        err << "fieldstrength-batch merge: "
+            << terminal_text("the rows come from " + std::to_string(libraries.size()) +
+                             " different libraries, as " + path_text(library_record_file(output)) +
+                             " says")
+            << "\n";
     }
     return 0;
 }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -38,6 +39,32 @@ std::vector<std::size_t> shard_places(const std::vector<std::string>& names, con
 // The names of all cases, as one text that differs for any other set.
 std::string inputs_fingerprint(const std::vector<std::string>& names);
 
+// The build of the calculation library that a results file's rows come
+// from. Two records are the same build when the bytes are the same: a copy
+// at another path or with another time (another machine of a sharded run)
+// is the same library.
+struct LibraryRecord {
+    std::string file;  // as the run loaded it, absolute
+    std::uintmax_t size = 0;
+    std::string time;     // its modification time, UTC
+    std::string hash;     // 16 hexadecimal digits of a hash of its bytes
+    std::string version;  // VERSION_NO of a row that ran; empty before one has
+};
+bool same_library(const LibraryRecord& a, const LibraryRecord& b);
+// The record of the file `library`; the reason when it cannot be read.
+std::variant<LibraryRecord, std::string> library_record_of(const std::filesystem::path& library);
+// One line for a person: the file, its size, time, hash and VERSION_NO.
+std::string library_description(const LibraryRecord& library);
+// `more` added to `libraries`, a build that is there already only giving it
+// a VERSION_NO that it lacks.
+void add_libraries(std::vector<LibraryRecord>& libraries, const std::vector<LibraryRecord>& more);
+
+// The libraries of `theirs` that are another build than every one of
+// `ours`: empty when either side does not know its library (a file of an
+// earlier version, which recorded none).
+std::vector<LibraryRecord> other_libraries(const std::vector<LibraryRecord>& ours,
+                                           const std::vector<LibraryRecord>& theirs);
+
 // What FILE.shard holds.
 struct ShardRecord {
     Shard shard;
@@ -46,6 +73,9 @@ struct ShardRecord {
     // inputs_fingerprint() of the case column of its rows, as written.
     std::string rows;
     std::vector<std::size_t> places;
+    // The library of its rows; more than one where a resume was allowed to
+    // mix builds; none in a record of an earlier version.
+    std::vector<LibraryRecord> libraries;
 };
 std::string shard_record_text(const ShardRecord& record);
 std::variant<ShardRecord, std::string> shard_record_from_text(std::string_view text);
@@ -53,13 +83,39 @@ std::variant<ShardRecord, std::string> shard_record_from_text(std::string_view t
 // Where the record of a shard's results file stands.
 std::filesystem::path shard_record_file(const std::filesystem::path& results);
 
+// Beside a results file that is no shard's, FILE.library names the library
+// of its rows: always beside the rows a stopped run kept (FILE.partial), so
+// that --resume knows which build wrote them; beside a complete file only
+// where it mixes builds, which it then says.
+std::filesystem::path library_record_file(const std::filesystem::path& results);
+std::string library_record_text(const std::vector<LibraryRecord>& libraries);
+std::variant<std::vector<LibraryRecord>, std::string> library_record_from_text(
+    std::string_view text);
+// The libraries recorded beside `results`, in FILE.library or else in the
+// record of a shard, FILE.shard: none where no record stands there
+// (a file of an earlier version, or the standard output of a run, saved);
+// the reason when one stands there that cannot be read or is none.
+std::variant<std::vector<LibraryRecord>, std::string> libraries_beside(
+    const std::filesystem::path& results);
+// FILE.library written with `libraries` where they are more than one build,
+// else removed, so that an old one cannot speak for new rows. The reason
+// when it cannot be written.
+std::optional<std::string> record_mixed_libraries(const std::filesystem::path& results,
+                                                  const std::vector<LibraryRecord>& libraries);
+
+// The option that lets merge and --resume join rows of different builds.
+inline constexpr const char* kAllowMixedLibraries = "--allow-mixed-libraries";
+
 // `fieldstrength-batch merge`: the results files of every shard of one set
 // of inputs joined, in the order of one run, into `output`, written whole or
 // not at all. Refused (kCannotRun, the reason on `err`) when a file or its
 // record cannot be read, the shards come from different inputs or
 // different divisions, a file's rows are not the cases its record names,
-// two hold the same case, or a case is in none.
+// two hold the same case, or a case is in none; and when they come from
+// different builds of the library, unless `allow_mixed_libraries`, with
+// which FILE.library beside the output names them all.
 int merge_program(const std::vector<std::filesystem::path>& shards,
-                  const std::filesystem::path& output, std::ostream& err);
+                  const std::filesystem::path& output, std::ostream& err,
+                  bool allow_mixed_libraries = false);
 
 }  // namespace fsf::batch

@@ -23,27 +23,40 @@ void call_entry(ZIVIZ_O6_Entry entry, LibraryCells& c, char* buffer, std::int32_
 
 std::string library_file_name() { return platform::library_file_name("ZIVIZ_O6"); }
 
-SharedLibrary::SharedLibrary(std::filesystem::path file, bool search_beside_first)
-    : file_(std::move(file)), search_beside_first_(search_beside_first) {}
+std::string CalculationLibrary::loaded_name() const { return path_text(loaded_file()); }
+
+SharedLibrary::SharedLibrary(std::filesystem::path program_dir,
+                             std::optional<LibraryLocation> location)
+    : program_dir_(std::move(program_dir)), location_(std::move(location)) {}
 
 SharedLibrary SharedLibrary::beside_program(const std::filesystem::path& program_dir) {
-    return SharedLibrary(program_dir / library_file_name(), true);
+    return SharedLibrary(program_dir, std::nullopt);
 }
 
 SharedLibrary SharedLibrary::at_path(const std::filesystem::path& file) {
-    return SharedLibrary(file, false);
+    return located({LibraryLocation::From::Named, file, {}});
+}
+
+SharedLibrary SharedLibrary::located(LibraryLocation location) {
+    SharedLibrary library({}, std::move(location));
+    if (library.location_->from == LibraryLocation::From::StandIn) {
+        library.stand_in_ = library.location_->file;
+    }
+    return library;
 }
 
 SharedLibrary::SharedLibrary(SharedLibrary&& other) noexcept
-    : file_(std::move(other.file_)),
-      search_beside_first_(other.search_beside_first_),
+    : program_dir_(std::move(other.program_dir_)),
+      location_(std::move(other.location_)),
+      stand_in_(std::move(other.stand_in_)),
       library_(std::move(other.library_)),
       entry_(std::exchange(other.entry_, nullptr)),
       loaded_(std::move(other.loaded_)) {}
 
 SharedLibrary& SharedLibrary::operator=(SharedLibrary&& other) noexcept {
-    std::swap(file_, other.file_);
-    std::swap(search_beside_first_, other.search_beside_first_);
+    std::swap(program_dir_, other.program_dir_);
+    std::swap(location_, other.location_);
+    std::swap(stand_in_, other.stand_in_);
     std::swap(library_, other.library_);
     std::swap(entry_, other.entry_);
     std::swap(loaded_, other.loaded_);
@@ -74,81 +87,103 @@ Found what_is_at(const std::filesystem::path& file) {
 // one, which is taken from the current directory.
 bool is_fixed_directory(const std::filesystem::path& directory) { return directory.is_absolute(); }
 
+std::string not_loaded(const std::filesystem::path& file, std::string_view reason) {
+    return "The calculation library " + path_text(file) +
+           " could not be loaded: " + std::string(reason);
+}
+
 }  // namespace
+
+LibraryLocation locate_library(const platform::FilePlaces& places,
+                               const std::optional<std::filesystem::path>& named) {
+    using From = LibraryLocation::From;
+    if (named) return {From::Named, *named, {}};
+    const std::string name = library_file_name();
+    // A candidate found: a file is taken, anything else of that name stops
+    // the search with its reason, so that the user's own is not passed over
+    // silently for another.
+    std::optional<LibraryLocation> result;
+    auto take = [&](From from, const std::filesystem::path& file, std::string_view shown) {
+        switch (what_is_at(file)) {
+            case Found::Nothing:
+                return false;
+            case Found::File:
+                result = LibraryLocation{from, file, {}};
+                return true;
+            case Found::Other:
+                result =
+                    LibraryLocation{From::Nowhere, file,
+                                    not_loaded(shown.empty() ? file : shown, kNotARegularFile)};
+                return true;
+        }
+        return false;
+    };
+    if (take(From::BesideProgram, places.program_dir / name, name)) return *result;
+    // Never through a directory that depends on where the program was
+    // started from, so that a library planted beside a user's documents
+    // cannot be picked up.
+    bool every_directory_fixed = true;
+    for (const std::filesystem::path& directory : platform::library_search_directories()) {
+        if (!is_fixed_directory(directory)) {
+            every_directory_fixed = false;
+            continue;
+        }
+        if (take(From::SearchPath, directory / name, {})) return *result;
+    }
+    if (places.user_data && take(From::UserData, *places.user_data / name, {})) return *result;
+    if (take(From::StandIn, places.program_dir / kStandInFolder / name, {})) return *result;
+    if (every_directory_fixed) return {From::Loader, name, {}};
+    return {From::Nowhere, name,
+            not_loaded(name, places.installed
+                                 ? "it is neither beside the program, nor in a fixed directory "
+                                   "of the library search path, nor in the user's data directory"
+                                 : "it is neither beside the program, nor in a fixed directory "
+                                   "of the library search path")};
+}
+
+std::string library_name(const LibraryLocation& location) {
+    if (location.from == LibraryLocation::From::StandIn) {
+        return std::string(kStandInName) + " (" + path_text(location.file) + ")";
+    }
+    return path_text(location.file);
+}
+
+std::string SharedLibrary::loaded_name() const {
+    if (loaded_.empty()) return {};
+    if (loaded_stand_in()) return library_name({LibraryLocation::From::StandIn, loaded_, {}});
+    return path_text(loaded_);
+}
 
 std::optional<std::string> SharedLibrary::load() {
     if (entry_) return std::nullopt;
-    const std::string name = path_text(file_.filename());
-    auto failure = [&](std::string_view reason) {
-        return "The calculation library " + name + " could not be loaded: " + std::string(reason);
-    };
     if (!library_ && !loaded_.empty()) {
         // Loaded before and unloaded: the same file again.
         auto loaded = platform::LoadedLibrary::load(loaded_);
-        if (auto* reason = std::get_if<std::string>(&loaded)) return failure(*reason);
+        if (auto* reason = std::get_if<std::string>(&loaded))
+            return not_loaded(loaded_.filename(), *reason);
         library_ = std::move(std::get<platform::LoadedLibrary>(loaded));
     }
     if (!library_) {
-        // The copy beside the program comes first; only when there is none
-        // is the library looked for by its name along the loader's search
-        // path, and then never through a directory that depends on where the
-        // program was started from, so that a library planted beside a
-        // user's documents cannot be picked up.
-        std::filesystem::path chosen;
-        const Found beside = what_is_at(file_);
-        if (!search_beside_first_ || beside != Found::Nothing) {
-            if (beside == Found::Other) return failure(kNotARegularFile);
-            chosen = file_;
-        } else {
-            // Where the program's directory holds none (an installed
-            // program), a library of the user's own in the user's data
-            // directory, a fixed place of the user's, comes next.
-            const auto user = platform::user_data_directory();
-            if (const std::filesystem::path* directory =
-                    std::get_if<std::filesystem::path>(&user)) {
-                const std::filesystem::path candidate = *directory / file_.filename();
-                const Found found = what_is_at(candidate);
-                if (found == Found::Other) {
-                    return "The calculation library " + path_text(candidate) +
-                           " could not be loaded: " + kNotARegularFile;
-                }
-                if (found == Found::File) chosen = candidate;
-            }
-            bool every_directory_fixed = true;
-            for (const std::filesystem::path& directory : platform::library_search_directories()) {
-                if (!chosen.empty()) break;
-                if (!is_fixed_directory(directory)) {
-                    every_directory_fixed = false;
-                    continue;
-                }
-                const std::filesystem::path candidate = directory / file_.filename();
-                const Found found = what_is_at(candidate);
-                if (found == Found::Nothing) continue;
-                if (found == Found::Other) {
-                    return "The calculation library " + path_text(candidate) +
-                           " could not be loaded: " + kNotARegularFile;
-                }
-                chosen = candidate;
-                break;
-            }
-            // The loader's own search by the bare name (on POSIX its cache of
-            // installed libraries, which names them by fixed paths) is asked
-            // only when no element of the search path could lead it to the
-            // current directory first.
-            if (chosen.empty()) {
-                if (!every_directory_fixed) {
-                    return failure(
-                        "it is neither beside the program, nor in the user's data directory, "
-                        "nor in a fixed directory of the library search path");
-                }
-                chosen = file_.filename();
-            }
+        // Chosen now, at the first load, for a library given the program's
+        // directory: the same choice the program makes at its start.
+        if (!location_) {
+            location_ = locate_library(platform::file_places(program_dir_));
+            if (location_->from == LibraryLocation::From::StandIn) stand_in_ = location_->file;
         }
-        auto loaded = platform::LoadedLibrary::load(chosen);
-        if (auto* reason = std::get_if<std::string>(&loaded)) return failure(*reason);
+        const LibraryLocation& chosen = *location_;
+        if (chosen.from == LibraryLocation::From::Nowhere) return chosen.failure;
+        if (chosen.from == LibraryLocation::From::Named &&
+            what_is_at(chosen.file) == Found::Other) {
+            return not_loaded(chosen.file.filename(), kNotARegularFile);
+        }
+        auto loaded = platform::LoadedLibrary::load(chosen.file);
+        if (auto* reason = std::get_if<std::string>(&loaded)) {
+            return not_loaded(chosen.file.filename(), *reason);
+        }
         library_ = std::move(std::get<platform::LoadedLibrary>(loaded));
-        loaded_ = chosen;
+        loaded_ = chosen.file;
     }
+    const std::string name = path_text(loaded_.filename());
     // On Windows the undecorated name, under which 32-bit libraries export
     // their __stdcall entry for the front ends that call them.
     auto symbol = library_.entry(ZIVIZ_O6_ENTRY_NAME);

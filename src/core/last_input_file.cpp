@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <system_error>
-#include <variant>
 
 #include "calculation_case.h"
 #include "platform_text.h"
@@ -23,16 +22,21 @@ std::string not_written(const fs::path& file, std::string_view reason) {
 }  // namespace
 
 fs::path last_input_path(const fs::path& program_dir) {
-    const fs::path beside = program_dir / kLastInputFileName;
-    std::error_code ec;
-    if (!fs::is_directory(program_dir, ec) || platform::file_place_writable(beside)) return beside;
-    const auto user = platform::user_data_directory();
+    const platform::FilePlaces places = platform::file_places(program_dir);
     // Without a user's directory the program's own stays the place, and the
     // failure to write there names it.
-    if (const fs::path* directory = std::get_if<fs::path>(&user)) {
-        return *directory / kLastInputFileName;
-    }
-    return beside;
+    if (places.user_data) return *places.user_data / kLastInputFileName;
+    return program_dir / kLastInputFileName;
+}
+
+fs::path recalled_input_path(const fs::path& program_dir) {
+    const fs::path file = last_input_path(program_dir);
+    const fs::path beside = program_dir / kLastInputFileName;
+    std::error_code ec;
+    if (file == beside || fs::exists(file, ec)) return file;
+    // Where neither is, the message names the user's: there the next run
+    // keeps its input.
+    return fs::exists(beside, ec) ? beside : file;
 }
 
 std::optional<std::string> write_program_last_input(const fs::path& program_dir,

@@ -17,13 +17,15 @@ class CalculationCase;
 
 inline constexpr const char* kLastInputFileName = "Last_input.txt";
 
-// Where the program keeps its Last_input.txt: the one place that the run
-// writes, the recall reads and the kept cases sit beside. That is the
-// program's directory, unless the directory exists but can take no
-// Last_input.txt (neither replaced through a new file beside it nor written
-// in place), as an installed program's cannot: then the user's own data
-// directory (platform::user_data_directory()).
+// Where the program writes its Last_input.txt, the file the results name:
+// beside the program, or for an installed copy (platform::file_places) in
+// the user's own data directory.
 std::filesystem::path last_input_path(const std::filesystem::path& program_dir);
+
+// Where the recall reads it: the place above, except that an installed
+// copy whose user has none yet reads the one beside the program (left
+// there by whoever installed it) where there is one.
+std::filesystem::path recalled_input_path(const std::filesystem::path& program_dir);
 
 // Writes the program's Last_input.txt where last_input_path() puts it, the
 // user's data directory made first where it is the place and is missing.

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "box_checks.h"
+#include "data_directories.h"
 #include "last_input_file.h"
 #include "menu_actions.h"
 #include "platform_text.h"
@@ -50,8 +51,11 @@ Messages& Walk::messages() {
 CalculationLibrary& Walk::library() {
     if (options_.library) return *options_.library;
     if (!own_library_) {
-        own_library_ =
-            std::make_unique<SharedLibrary>(SharedLibrary::beside_program(options_.program_dir));
+        if (!location_) {
+            location_ =
+                locate_library(platform::file_places(options_.program_dir), options_.library_file);
+        }
+        own_library_ = std::make_unique<SharedLibrary>(SharedLibrary::located(*location_));
     }
     return *own_library_;
 }
@@ -81,7 +85,12 @@ void Walk::start() {
         return;
     }
     FormWindow& mode_form = created(FormId::In_1);
-    start_up_load(case_, *this, options_.program_dir, messages());
+    // The library is chosen, not loaded, before the data directories: the
+    // stand-in brings the PATH.DAT of its sample data to an installed copy.
+    const platform::FilePlaces places = platform::file_places(options_.program_dir);
+    if (!options_.library) location_ = locate_library(places, options_.library_file);
+    const bool stand_in = location_ && location_->from == LibraryLocation::From::StandIn;
+    start_up_load(case_, *this, configuration_directories(places, stand_in), messages());
     mode_form.show_placed();
 }
 
@@ -186,7 +195,7 @@ void Walk::calculation_tick() {
     for (const auto& [name, text] : texts) out.set_value_text(name, text);
     shown_ = texts;
     run_input_ = last_input_contents(case_, results_.INTSTR);
-    library_file_ = path_text(library().loaded_file());
+    library_file_ = library().loaded_name();
     for (const auto& [name, text] : texts) {
         // A library that left its version blank has none to show.
         if (name == "Version_TXT" && text.find_first_not_of(' ') != std::string::npos) {
@@ -242,15 +251,53 @@ void Walk::menu_chosen(FormId form, MenuCommand command) {
     }
 }
 
+std::filesystem::path Walk::cases_folder() const {
+    return last_input_path(options_.program_dir).parent_path() / "cases";
+}
+
 std::filesystem::path Walk::dialog_folder() {
     if (!last_folder_.empty()) return last_folder_;
-    const std::filesystem::path cases =
-        last_input_path(options_.program_dir).parent_path() / "cases";
+    // Looking makes no folder: without the cases folder the dialog opens
+    // beside Last_input.txt.
+    const std::filesystem::path cases = cases_folder();
     std::error_code ec;
-    std::filesystem::create_directories(cases, ec);
-    // Where the folder cannot be made, the dialog opens beside Last_input.txt.
-    return ec ? cases.parent_path() : cases;
+    return std::filesystem::is_directory(cases, ec) ? cases : cases.parent_path();
 }
+
+namespace {
+
+// Where a save dialog opens: the folder last chosen in this run, else the
+// cases folder beside Last_input.txt, made for the dialog where it is
+// missing and gone again, empty, when nothing was saved into it. Only a
+// file saved there keeps it.
+class SaveFolder {
+  public:
+    SaveFolder(const std::filesystem::path& chosen_last, const std::filesystem::path& cases) {
+        if (!chosen_last.empty()) {
+            folder_ = chosen_last;
+            return;
+        }
+        std::error_code ec;
+        made_ = std::filesystem::create_directories(cases, ec);
+        // Where the folder cannot be made, the dialog opens beside
+        // Last_input.txt.
+        folder_ = std::filesystem::is_directory(cases, ec) ? cases : cases.parent_path();
+    }
+    ~SaveFolder() {
+        // Removes a directory only while it is empty.
+        std::error_code ec;
+        if (made_) std::filesystem::remove(folder_, ec);
+    }
+    SaveFolder(const SaveFolder&) = delete;
+    SaveFolder& operator=(const SaveFolder&) = delete;
+    const std::filesystem::path& folder() const { return folder_; }
+
+  private:
+    std::filesystem::path folder_;
+    bool made_ = false;
+};
+
+}  // namespace
 
 bool Walk::write_file(const std::filesystem::path& file, std::string_view contents,
                       std::string_view what) {
@@ -277,7 +324,8 @@ void Walk::save_case_as() {
     const MenuItem& item = *menu_item(FormId::In_2, MenuCommand::SaveCaseAs);
     // The name proposed is the case file's of this run, where there is one.
     const std::string name = case_file_.empty() ? "case.txt" : path_text(case_file_.filename());
-    auto file = front_end_.save_file({dialog_title(item), dialog_folder(), name, case_filters()});
+    const SaveFolder folder(last_folder_, cases_folder());
+    auto file = front_end_.save_file({dialog_title(item), folder.folder(), name, case_filters()});
     if (!file) return;
     last_folder_ = file->parent_path();
     const std::string contents = last_input_contents(case_, case_.compose_intstr());
@@ -307,8 +355,9 @@ void Walk::copy_results(FormId result_form) {
 
 void Walk::save_results_as(FormId result_form) {
     const MenuItem& item = *menu_item(result_form, MenuCommand::SaveResultsAs);
+    const SaveFolder folder(last_folder_, cases_folder());
     auto file = front_end_.save_file(
-        {dialog_title(item), dialog_folder(), "results.csv", result_filters()});
+        {dialog_title(item), folder.folder(), "results.csv", result_filters()});
     if (!file) return;
     last_folder_ = file->parent_path();
     if (names_text_file(*file)) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,8 +27,10 @@ namespace fsf::forms {
 
 struct WalkOptions {
     std::filesystem::path program_dir;
-    // The library the run calls; null: the library file beside the program.
+    // The library the run calls; null: the file named here (--library), else
+    // the one locate_library() chooses for the program's copy.
     CalculationLibrary* library = nullptr;
+    std::optional<std::filesystem::path> library_file;
     // Where warnings go; null: the front end's message boxes.
     Messages* messages = nullptr;
     // Ends the program; empty: the front end's end, at once, saving nothing.
@@ -87,9 +90,11 @@ class Walk : public FormBoxes, private FormEvents {
     void save_results_as(FormId result_form);
     void about();
     std::string results_text(FormId result_form);
-    // Where a file dialog opens: the folder last chosen in this run, else
-    // the cases folder beside Last_input.txt, made when it is missing.
+    // Where the open dialog opens: the folder last chosen in this run, else
+    // the cases folder beside Last_input.txt where there is one, else the
+    // folder of Last_input.txt. (A save dialog's folder: SaveFolder.)
     std::filesystem::path dialog_folder();
+    std::filesystem::path cases_folder() const;
     // Writes the file whole or not at all; a failure is shown, naming the
     // file and the reason. True when it was written.
     bool write_file(const std::filesystem::path& file, std::string_view contents,
@@ -99,6 +104,8 @@ class Walk : public FormBoxes, private FormEvents {
     WalkOptions options_;
     std::array<std::unique_ptr<FormWindow>, std::size(kAllForms)> forms_;
     std::unique_ptr<CalculationLibrary> own_library_;
+    // The library file chosen at the start, for the program's own library.
+    std::optional<LibraryLocation> location_;
     MemoryBox nowhere_;
     CalculationCase case_;
     CalculationResults results_;

@@ -41,6 +41,16 @@ std::variant<TemporaryDirectory, std::string> TemporaryDirectory::make(std::stri
     return TemporaryDirectory(std::move(std::get<fs::path>(made)));
 }
 
+std::variant<TemporaryDirectory, std::string> TemporaryDirectory::make_in(const fs::path& base,
+                                                                         std::string_view prefix) {
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(base, ec);
+    if (ec) return "no directory could be made in " + base.string() + ": " + ec.message();
+    auto made = made_below(absolute, prefix);
+    if (auto* reason = std::get_if<std::string>(&made)) return *reason;
+    return TemporaryDirectory(std::move(std::get<fs::path>(made)));
+}
+
 TemporaryDirectory& TemporaryDirectory::operator=(TemporaryDirectory&& other) noexcept {
     if (this != &other) {
         TemporaryDirectory old(std::move(*this));

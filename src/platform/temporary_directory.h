@@ -33,6 +33,9 @@ class TemporaryDirectory {
     // NUMBER random; the reason when none can be made.
     static std::variant<TemporaryDirectory, std::string> make(
         std::string_view prefix, TemporaryPlace place = TemporaryPlace::system);
+    // The same below `base`, made absolute, and nowhere else.
+    static std::variant<TemporaryDirectory, std::string> make_in(const std::filesystem::path& base,
+                                                                 std::string_view prefix);
     TemporaryDirectory(TemporaryDirectory&& other) noexcept : path_(std::move(other.path_)) {
         other.path_.clear();
     }

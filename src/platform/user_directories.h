@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -32,5 +33,24 @@ std::variant<std::filesystem::path, std::string> user_config_directory();
 // written, and, on POSIX, for a sticky directory where another user's file
 // that may not be written stands.
 bool file_place_writable(const std::filesystem::path& file);
+
+// Whether this process may make a new file in `dir`.
+bool directory_takes_new_files(const std::filesystem::path& dir);
+
+// Where the program's own files come from and go, the one rule for both
+// programs and the batch. A copy whose directory the user can write (an
+// unpacked zip, a copied folder, a build) keeps everything there and looks
+// nowhere else. Only an installed copy, whose directory takes no new file
+// from this user, brings in the user's own directories: the settings
+// (PATH.DAT, DRIVE.DAT) and the data (Last_input.txt, a library of the
+// user's own).
+struct FilePlaces {
+    std::filesystem::path program_dir;
+    bool installed = false;
+    // Set for an installed copy only, where the system names them.
+    std::optional<std::filesystem::path> user_config;
+    std::optional<std::filesystem::path> user_data;
+};
+FilePlaces file_places(const std::filesystem::path& program_dir);
 
 }  // namespace fsf::platform

@@ -4,9 +4,9 @@
 #include <array>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
+#include "calculation_library.h"
 #include "file_exists.h"
 #include "platform_text.h"
 #include "startup.h"
@@ -169,20 +169,31 @@ const ConfigurationFiles& file_system_files() {
     return files;
 }
 
-std::filesystem::path configuration_directory(const std::filesystem::path& program_dir,
-                                              const ConfigurationFiles& files) {
+std::vector<std::filesystem::path> configuration_directories(const platform::FilePlaces& places,
+                                                             bool loads_stand_in) {
+    std::vector<std::filesystem::path> dirs{places.program_dir};
+    if (!places.installed) return dirs;
+    if (places.user_config) dirs.push_back(*places.user_config);
+    if (loads_stand_in) dirs.push_back(places.program_dir / kStandInFolder);
+    return dirs;
+}
+
+void data_directory_step(CalculationCase& c, const std::vector<std::filesystem::path>& dirs,
+                         Messages& messages, const ConfigurationFiles& files) {
     const auto holds_one = [&](const std::filesystem::path& dir) {
         return files.exists(dir / kPathFileName) || files.exists(dir / kDriveFileName);
     };
-    if (holds_one(program_dir)) return program_dir;
-    const auto user = platform::user_config_directory();
-    const std::filesystem::path* users_own = std::get_if<std::filesystem::path>(&user);
-    return users_own && holds_one(*users_own) ? *users_own : program_dir;
+    for (const std::filesystem::path& dir : dirs) {
+        if (holds_one(dir)) {
+            data_directory_step(c, dir, messages, files);
+            return;
+        }
+    }
+    data_directory_step(c, dirs.empty() ? std::filesystem::path() : dirs.front(), messages, files);
 }
 
-void data_directory_step(CalculationCase& c, const std::filesystem::path& program_dir,
-                         Messages& messages, const ConfigurationFiles& files) {
-    const std::filesystem::path dir = configuration_directory(program_dir, files);
+void data_directory_step(CalculationCase& c, const std::filesystem::path& dir, Messages& messages,
+                         const ConfigurationFiles& files) {
     const std::filesystem::path path_file = dir / kPathFileName;
     const std::filesystem::path drive_file = dir / kDriveFileName;
 

@@ -1,16 +1,18 @@
 // The three data directories of the calculation library, from PATH.DAT or
-// DRIVE.DAT beside the program or else in the user's configuration
-// directory, with drive C when neither serves.
+// DRIVE.DAT where the program's copy looks for them, with drive C when
+// neither serves.
 #pragma once
 
 #include <array>
 #include <filesystem>
 #include <functional>
 #include <string_view>
+#include <vector>
 
 #include "box.h"
 #include "calculation_case.h"
 #include "item_reader.h"
+#include "user_directories.h"
 
 namespace fsf {
 
@@ -40,14 +42,21 @@ struct ConfigurationFiles {
 };
 const ConfigurationFiles& file_system_files();
 
-// The directory whose PATH.DAT or DRIVE.DAT the step reads: the program's
-// own when it holds either, else the user's configuration directory
-// (platform::user_config_directory()) when that holds either, else the
-// program's, whose missing files the message then stands for.
-std::filesystem::path configuration_directory(const std::filesystem::path& program_dir,
-                                              const ConfigurationFiles& files);
+// The directories whose PATH.DAT or DRIVE.DAT the step may read, in order;
+// the first that holds either serves, and without any the message stands
+// for the first one's missing files. A copy whose directory the user can
+// write has its own directory alone. An installed copy has its own, then
+// the user's configuration directory, then, when the library it will load
+// is the stand-in, the stand-in's folder with the PATH.DAT of its sample
+// data.
+std::vector<std::filesystem::path> configuration_directories(const platform::FilePlaces& places,
+                                                             bool loads_stand_in);
 
-void data_directory_step(CalculationCase& c, const std::filesystem::path& program_dir,
+// The step over those directories.
+void data_directory_step(CalculationCase& c, const std::vector<std::filesystem::path>& dirs,
                          Messages& messages, const ConfigurationFiles& files);
+// The step over `dir` alone.
+void data_directory_step(CalculationCase& c, const std::filesystem::path& dir, Messages& messages,
+                         const ConfigurationFiles& files);
 
 }  // namespace fsf

@@ -215,7 +215,7 @@ ReadInput read_stored_input(ItemReader& reader) {
 
 bool recall_previous_input(CalculationCase& c, const std::filesystem::path& program_dir,
                            FormBoxes& boxes, Messages& messages) {
-    return recall_input_file(c, last_input_path(program_dir), boxes, messages);
+    return recall_input_file(c, recalled_input_path(program_dir), boxes, messages);
 }
 
 bool recall_input_file(CalculationCase& c, const std::filesystem::path& file, FormBoxes& boxes,

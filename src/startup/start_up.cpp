@@ -20,6 +20,12 @@ bool is_path_field(Field f) {
 
 void start_up_load(CalculationCase& c, FormBoxes& boxes, const std::filesystem::path& program_dir,
                    Messages& messages) {
+    start_up_load(c, boxes, std::vector<std::filesystem::path>{program_dir}, messages);
+}
+
+void start_up_load(CalculationCase& c, FormBoxes& boxes,
+                   const std::vector<std::filesystem::path>& configuration_dirs,
+                   Messages& messages) {
     c.CMODE = 0;
     c.B_DIST = 0;
     c.PAR4 = 0.1;
@@ -47,7 +53,7 @@ void start_up_load(CalculationCase& c, FormBoxes& boxes, const std::filesystem::
     for (const FieldDefinition& d : field_definitions()) set_default(d.field);
 
     for (Field f : kPathFields) c.set_default(f);
-    data_directory_step(c, program_dir, messages);
+    data_directory_step(c, configuration_dirs, messages, file_system_files());
 }
 
 }  // namespace fsf

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string_view>
+#include <vector>
 
 #include "box.h"
 #include "box_checks.h"
@@ -22,6 +23,12 @@ class FormBoxes {
 // The load of the mode form, before it is first shown: scalars, field
 // defaults, "Y" into the D_YN box of In_4, path defaults, then the
 // data-directory step with its messages.
+// The data-directory step reads the first of `configuration_dirs` that
+// holds PATH.DAT or DRIVE.DAT (configuration_directories()).
+void start_up_load(CalculationCase& c, FormBoxes& boxes,
+                   const std::vector<std::filesystem::path>& configuration_dirs,
+                   Messages& messages);
+// The same with `program_dir` alone.
 void start_up_load(CalculationCase& c, FormBoxes& boxes, const std::filesystem::path& program_dir,
                    Messages& messages);
 
@@ -29,9 +36,9 @@ void start_up_load(CalculationCase& c, FormBoxes& boxes, const std::filesystem::
 void data_directory_step(CalculationCase& c, const std::filesystem::path& program_dir,
                          Messages& messages);
 
-// Restores the scalars, fields 1 to 35 and the boxes from Last_input.txt in
-// program_dir. Returns true when the input was recalled (the caller then hides
-// In_1 and shows In_2); on a file that cannot serve it shows one message,
+// Restores the scalars, fields 1 to 35 and the boxes from the Last_input.txt
+// of the program in program_dir (recalled_input_path()). Returns true when the input was recalled
+// (the caller then hides In_1 and shows In_2); on a file that cannot serve it shows one message,
 // changes nothing and returns false.
 bool recall_previous_input(CalculationCase& c, const std::filesystem::path& program_dir,
                            FormBoxes& boxes, Messages& messages);

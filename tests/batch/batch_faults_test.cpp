@@ -559,7 +559,11 @@ TEST(BatchFaults, AStopBySignalWritesEveryRowAndLeavesNothingBehind) {
             EXPECT_EQ(rows[i]["reason"], "the batch was stopped before this case ended");
         }
         EXPECT_EQ(files_in(dir / "tmp"), 0u) << "the scratch directory was left";
-        EXPECT_EQ(files_in(dir.path()), 7u) << "a temporary results file was left";
+        // Beside the kept rows, the library that wrote them, for --resume.
+        EXPECT_NE(file_bytes(dir / "out.csv.partial.library")
+                      .find("library-file " + fs::absolute(HANG_LIBRARY).string() + "\n"),
+                  std::string::npos);
+        EXPECT_EQ(files_in(dir.path()), 8u) << "a temporary results file was left";
         EXPECT_EQ(living_after(dir / "pids"), std::vector<pid_t>{});
         EXPECT_NE(
             file_bytes(dir / "stderr").find("stopped by signal " + std::to_string(signal_number)),

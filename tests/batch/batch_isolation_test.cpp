@@ -103,10 +103,9 @@ TEST(BatchIsolation, EveryModeGivesEachCaseTheFirstCallOfAFreshLibrary) {
     EXPECT_EQ(rows[8], first[8]);  // the first call of the second worker's load
 }
 
-// A worker's command line holds its cases, and Windows' holds some thirty:
-// more cases than that for one worker still each meet a fresh library, the
-// worker taking no more of them than its command line holds.
-TEST(BatchIsolation, MoreCasesThanACommandLineHoldsAllRunFresh) {
+// One worker's server answers every case of a long run, each with a fresh
+// library and none of them handed to the fallback.
+TEST(BatchIsolation, ALongRunOnOneWorkerMeetsAFreshLibraryInEveryCase) {
     ScratchDir dir("isolation_many");
     fs::create_directories(dir / "cases");
     constexpr std::size_t kCases = 90;

@@ -283,6 +283,98 @@ TEST(BatchResume, AStopLeavesTheBaselineAndTheResumedRunCompletesIt) {
     }
 }
 
+// Rows of one build kept beside those of another would read as one run of
+// one build: a partial file resumed with another library is refused unless
+// the user allows it, and then the file beside the results names both.
+TEST(BatchResume, APartialFileOfAnotherLibraryIsRefusedUnlessAllowed) {
+    ScratchDir dir("resume_library");
+    fs::create_directories(dir / "cases");
+    fs::create_directories(dir / "pids");
+    write_power_case(dir / "cases" / "a.txt", "0010.0");
+    write_power_case(dir / "cases" / "b.txt", "0020.0");
+    write_power_case(dir / "cases" / "c_hangs.txt", "0779.0");
+    auto arguments = [&](const std::string& library, std::vector<std::string> more) {
+        std::vector<std::string> a = {(dir / "cases").string(),
+                                      "--library",
+                                      library,
+                                      "--data-dir",
+                                      dir.string(),
+                                      "-j",
+                                      "1",
+                                      "--isolation",
+                                      "process"};
+        a.insert(a.end(), more.begin(), more.end());
+        return a;
+    };
+    // Stopped while the third case hangs: two rows of the hanging library kept.
+    const pid_t batch =
+        start_batch(arguments(HANG_LIBRARY, {"-o", (dir / "out.csv").string()}), dir);
+    eventually([&] { return files_in(dir / "pids") >= 1; });
+    kill(batch, SIGINT);
+    int status = 0;
+    ASSERT_EQ(waitpid(batch, &status, 0), batch);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 128 + SIGINT) << file_bytes(dir / "stderr");
+    const fs::path partial = dir / "out.csv.partial";
+    const std::string record = file_bytes(dir / "out.csv.partial.library");
+    EXPECT_TRUE(record.starts_with("fieldstrength-batch library\nlibrary-file " +
+                                   fs::absolute(HANG_LIBRARY).string() + "\n"))
+        << record;
+
+    const std::vector<std::string> resume = {"--resume", partial.string(), "-o",
+                                             (dir / "all.csv").string()};
+    ProgramRun refused = run_program(arguments(STAND_IN_LIBRARY, resume), dir.path());
+    EXPECT_EQ(refused.status, kCannotRun);
+    EXPECT_NE(refused.err.find("the results file to resume " + partial.string() +
+                               " comes from another library, " +
+                               fs::absolute(HANG_LIBRARY).string() + " ("),
+              std::string::npos)
+        << refused.err;
+    EXPECT_NE(
+        refused.err.find(", than this run's, " + fs::absolute(STAND_IN_LIBRARY).string() + " ("),
+        std::string::npos)
+        << refused.err;
+    EXPECT_NE(refused.err.find("; --allow-mixed-libraries resumes it all the same"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_FALSE(fs::exists(dir / "all.csv"));
+
+    std::vector<std::string> allow = resume;
+    allow.push_back("--allow-mixed-libraries");
+    ProgramRun mixed = run_program(arguments(STAND_IN_LIBRARY, allow), dir.path());
+    EXPECT_EQ(mixed.status, 0) << mixed.err;
+    auto rows = csv_records(file_bytes(dir / "all.csv"));
+    ASSERT_EQ(rows.size(), 3u);
+    for (const auto& row : rows) EXPECT_EQ(row.at("status"), "ok") << row.at("case");
+    const std::string both = file_bytes(dir / "all.csv.library");
+    EXPECT_NE(both.find("mixed-libraries allowed by --allow-mixed-libraries\n"), std::string::npos)
+        << both;
+    EXPECT_NE(both.find("library-file " + fs::absolute(STAND_IN_LIBRARY).string() + "\n"),
+              std::string::npos)
+        << both;
+    EXPECT_NE(both.find("library-file " + fs::absolute(HANG_LIBRARY).string() + "\n"),
+              std::string::npos)
+        << both;
+    EXPECT_NE(mixed.err.find("the rows come from 2 different libraries, as " +
+                             (dir / "all.csv.library").string() + " says"),
+              std::string::npos)
+        << mixed.err;
+
+    // A partial file of an earlier version, or whose record was lost, names
+    // no library to hold against this one; a record that is none is refused.
+    write_file(dir / "out.csv.partial.library", "fieldstrength-batch library\nnonsense\n");
+    ProgramRun spoiled = run_program(arguments(STAND_IN_LIBRARY, resume), dir.path());
+    EXPECT_EQ(spoiled.status, kCannotRun);
+    EXPECT_NE(
+        spoiled.err.find((dir / "out.csv.partial.library").string() + " is no record of a library"),
+        std::string::npos)
+        << spoiled.err;
+    fs::remove(dir / "out.csv.partial.library");
+    ProgramRun unknown = run_program(arguments(STAND_IN_LIBRARY, resume), dir.path());
+    EXPECT_EQ(unknown.status, 0) << unknown.err;
+    EXPECT_FALSE(fs::exists(dir / "all.csv.library")) << "a record of two libraries was left";
+}
+
 #endif
 
 }  // namespace

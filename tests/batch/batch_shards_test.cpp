@@ -58,7 +58,7 @@ TEST(BatchShards, TheSharesFollowTheSortedNamesAndTakeEveryCaseOnce) {
 
 TEST(BatchShards, TheRecordReadsBackAndAnythingElseIsRefused) {
     const ShardRecord record{
-        {2, 3}, 7, inputs_fingerprint({"x", "y"}), inputs_fingerprint({"y"}), {1, 4, 6}};
+        {2, 3}, 7, inputs_fingerprint({"x", "y"}), inputs_fingerprint({"y"}), {1, 4, 6}, {}};
     const std::string text = shard_record_text(record);
     auto back = shard_record_from_text(text);
     ASSERT_TRUE(std::holds_alternative<ShardRecord>(back)) << std::get<std::string>(back);
@@ -88,6 +88,68 @@ TEST(BatchShards, TheRecordReadsBackAndAnythingElseIsRefused) {
              "fieldstrength-batch shard 2/3\ncases 7\ninputs " + fp + "\nrows 12\nplaces 1\n",
          }) {
         EXPECT_TRUE(std::holds_alternative<std::string>(shard_record_from_text(bad))) << bad;
+    }
+}
+
+TEST(BatchShards, TheLibrariesOfARecordReadBackAndAreOneBuildByTheirBytes) {
+    const LibraryRecord a{"/x/libZIVIZ_O6.so", 1200, "2027-01-03T12:00:00Z", "0123456789abcdef",
+                          "SI1.00"};
+    LibraryRecord copy = a;  // on another machine, copied later, no row ran yet
+    copy.file = "/elsewhere/lib with blanks.so";
+    copy.time = "2027-01-04T08:00:00Z";
+    copy.version.clear();
+    LibraryRecord other = a;
+    other.hash = "fedcba9876543210";
+    // A line end that the library wrote into VERSION_NO cannot cut the record.
+    other.version = "V\n1.0";
+    EXPECT_TRUE(same_library(a, copy));
+    EXPECT_FALSE(same_library(a, other));
+    LibraryRecord longer = a;
+    longer.size = 1201;
+    EXPECT_FALSE(same_library(a, longer));
+    EXPECT_TRUE(other_libraries({a}, {copy}).empty());
+    EXPECT_EQ(other_libraries({a}, {copy, other}).size(), 1u);
+    // Either side without a record (a file of an earlier version): nothing to
+    // hold against the other.
+    EXPECT_TRUE(other_libraries({}, {other}).empty());
+    EXPECT_TRUE(other_libraries({a}, {}).empty());
+
+    for (const std::vector<LibraryRecord>& libraries :
+         {std::vector<LibraryRecord>{copy}, std::vector<LibraryRecord>{a, other}}) {
+        ShardRecord record{{1, 2}, 3,        inputs_fingerprint({"x"}), inputs_fingerprint({"x"}),
+                           {0},    libraries};
+        auto back = shard_record_from_text(shard_record_text(record));
+        ASSERT_TRUE(std::holds_alternative<ShardRecord>(back)) << std::get<std::string>(back);
+        auto beside = library_record_from_text(library_record_text(libraries));
+        ASSERT_TRUE(std::holds_alternative<std::vector<LibraryRecord>>(beside))
+            << std::get<std::string>(beside);
+        for (const auto& read : {std::get<ShardRecord>(back).libraries,
+                                 std::get<std::vector<LibraryRecord>>(beside)}) {
+            ASSERT_EQ(read.size(), libraries.size());
+            for (std::size_t k = 0; k < read.size(); ++k) {
+                EXPECT_EQ(read[k].file, libraries[k].file);
+                EXPECT_EQ(read[k].size, libraries[k].size);
+                EXPECT_EQ(read[k].time, libraries[k].time);
+                EXPECT_EQ(read[k].hash, libraries[k].hash);
+                // The line end read back as its escape.
+                EXPECT_EQ(read[k].version,
+                          same_library(libraries[k], other) ? "V\\n1.0" : libraries[k].version);
+            }
+        }
+    }
+    const std::string title = "fieldstrength-batch library\n";
+    const std::string file = "library-file /x/l.so\n";
+    for (const std::string& bad : std::vector<std::string>{
+             "",
+             title,
+             "library-file /x/l.so\nlibrary-size 1\n",
+             title + file + "library-size 1\nlibrary-time t\n",
+             title + file + "library-size x\nlibrary-time t\nlibrary-hash 0123456789abcdef\n",
+             title + file + "library-size 1\nlibrary-time t\nlibrary-hash 0123\n",
+             title + "library-size 1\n" + file,
+             title + file + "library-size 1\nlibrary-time t\nlibrary-hash 0123456789abcdef\nmore\n",
+         }) {
+        EXPECT_TRUE(std::holds_alternative<std::string>(library_record_from_text(bad))) << bad;
     }
 }
 
@@ -259,6 +321,80 @@ TEST(BatchShards, AMergeRefusesAShardWhoseRowsAreNotTheCasesOfItsRecord) {
     ProgramRun merged = in.merge({"s1.csv", "s2.csv", "s3.csv", "-o", "all.csv"});
     EXPECT_EQ(merged.status, 0) << merged.err;
     EXPECT_EQ(file_bytes(in.dir / "all.csv"), whole);
+}
+
+// Shards of two builds of the library: merged, one file would hold two
+// VERSION_NOs and read as one run of one build.
+TEST(BatchShards, AMergeRefusesShardsOfDifferentLibrariesUnlessAllowed) {
+    Inputs in;
+    // The stand-in, the same build copied to another place (another
+    // machine's), and another build.
+    // Each named as the batch names what it loads, made absolute.
+    const std::string stand_in = fs::absolute(STAND_IN_LIBRARY).string();
+    const std::string copy = (in.dir / "elsewhere" / "libZIVIZ_O6.so").string();
+    fs::create_directories(in.dir / "elsewhere");
+    fs::copy_file(stand_in, copy);
+    const std::string other = fs::absolute(CRASH_LIBRARY).string();
+    auto shard = [&](const std::string& which, const std::string& library,
+                     const std::string& name) {
+        ProgramRun run = run_program({"b", "a", "-q", "--library", library, "--data-dir",
+                                      in.dir.string(), "--shard", which, "-o", name},
+                                     in.dir.path(), cd(in.dir.path()));
+        EXPECT_EQ(run.status, 0) << run.err;
+    };
+    shard("1/2", stand_in, "s1.csv");
+    shard("2/2", copy, "s2.csv");
+    shard("2/2", other, "s2x.csv");
+    const std::string record = file_bytes(in.dir / "s1.csv.shard");
+    EXPECT_NE(record.find("\nlibrary-file " + stand_in + "\n"), std::string::npos) << record;
+    EXPECT_NE(record.find("\nlibrary-version SI1.00\n"), std::string::npos) << record;
+
+    ProgramRun same = in.merge({"s1.csv", "s2.csv", "-o", "all.csv"});
+    EXPECT_EQ(same.status, 0) << same.err;
+    EXPECT_EQ(same.err, "");
+    const std::string one_build = file_bytes(in.dir / "all.csv");
+    EXPECT_FALSE(fs::exists(in.dir / "all.csv.library"));
+    fs::remove(in.dir / "all.csv");
+
+    ProgramRun mixed = in.merge({"s1.csv", "s2x.csv", "-o", "all.csv"});
+    EXPECT_EQ(mixed.status, kCannotRun);
+    EXPECT_NE(
+        mixed.err.find("s1.csv and s2x.csv come from different libraries: " + stand_in + " ("),
+        std::string::npos)
+        << mixed.err;
+    EXPECT_NE(mixed.err.find(" and " + other + " ("), std::string::npos) << mixed.err;
+    EXPECT_NE(mixed.err.find("--allow-mixed-libraries merges them all the same"), std::string::npos)
+        << mixed.err;
+    EXPECT_FALSE(fs::exists(in.dir / "all.csv"));
+
+    // Allowed, the rows are merged and the file beside them says whose they are.
+    ProgramRun allowed =
+        in.merge({"s1.csv", "s2x.csv", "-o", "all.csv", "--allow-mixed-libraries"});
+    EXPECT_EQ(allowed.status, 0) << allowed.err;
+    EXPECT_EQ(csv_records(file_bytes(in.dir / "all.csv")).size(), 11u);
+    const std::string said = file_bytes(in.dir / "all.csv.library");
+    EXPECT_TRUE(
+        said.starts_with("fieldstrength-batch library\n"
+                         "mixed-libraries allowed by --allow-mixed-libraries\n"))
+        << said;
+    EXPECT_NE(said.find("library-file " + stand_in + "\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("library-file " + other + "\n"), std::string::npos) << said;
+    EXPECT_NE(allowed.err.find("the rows come from 2 different libraries, as all.csv.library says"),
+              std::string::npos)
+        << allowed.err;
+    // Merged again of one build, the file no longer speaks of two.
+    ProgramRun again = in.merge({"s1.csv", "s2.csv", "-o", "all.csv"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(file_bytes(in.dir / "all.csv"), one_build);
+    EXPECT_FALSE(fs::exists(in.dir / "all.csv.library"));
+
+    // A record of an earlier version names no library: nothing to hold
+    // against the other shard.
+    std::string old = file_bytes(in.dir / "s2x.csv.shard");
+    old.erase(old.find("library-file "));
+    write_file(in.dir / "s2x.csv.shard", old);
+    ProgramRun unknown = in.merge({"s1.csv", "s2x.csv", "-o", "old.csv"});
+    EXPECT_EQ(unknown.status, 0) << unknown.err;
 }
 
 }  // namespace

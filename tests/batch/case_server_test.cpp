@@ -62,16 +62,19 @@ TEST(CaseServerMessages, BytesThatAreNoMessageAreToldAsTheLibrarysWriting) {
 }
 
 TEST(CaseServerMessages, SettingsCasesAndResultsComeBackExactly) {
-    ServerSettings s{Isolation::reload, 32, "/lib dir/libZ\xe9.so", "/tmp/a,b\nc"};
+    ServerSettings s{Isolation::reload, 32, "/lib dir/libZ\xe9.so", "/tmp/a,b\nc", "/tmp/full"};
     std::optional<ServerSettings> back = settings_from_body(settings_body(s));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->isolation, s.isolation);
     EXPECT_EQ(back->cases, 32u);
     EXPECT_EQ(back->library, s.library);
     EXPECT_EQ(back->scratch_dir, s.scratch_dir);
-    // No library named: the one beside the program.
+    EXPECT_EQ(back->fallback_dir, s.fallback_dir);
+    // No library named: the one beside the program; no fallback: none.
     s.library.clear();
+    s.fallback_dir.clear();
     EXPECT_TRUE(settings_from_body(settings_body(s))->library.empty());
+    EXPECT_TRUE(settings_from_body(settings_body(s))->fallback_dir.empty());
     EXPECT_FALSE(
         settings_from_body("thread\0"
                            "0\0\0/tmp"));

@@ -79,7 +79,8 @@ class Marks(html.parser.HTMLParser):
             self.svg = a["id"]
             self.plots[self.svg] = []
         if tag == "table":
-            self.table = a.get("class", "")
+            # Named by its own class, not by the "sortable" that all share.
+            self.table = next((c for c in a.get("class", "").split() if c != "sortable"), "")
             self.tables.setdefault(self.table, 0)
         if tag == "tr" and self.table is not None:
             self.tables[self.table] += 1
@@ -154,6 +155,13 @@ def check_map(marks, rows):
     transmitters = marks.of("map", "transmitter")
     if len(transmitters) != len(senders):
         fail("map: %d transmitters, %d expected" % (len(transmitters), len(senders)))
+    # The cases lie over central Europe: borders under them, and the line
+    # cases' points joined into their line.
+    if not marks.of("map", "border"):
+        fail("map: no borders on its base layer")
+    lines = [r for r in rows if r["status"] == "ok" and not r["RX_CALC"] and r["LINE_POINT"]]
+    if lines and len(marks.of("map", "line-of-points")) != 1:
+        fail("map: the line points are not joined into one line")
     return len(cases)
 
 

@@ -125,5 +125,29 @@ TEST(BatchTemporaryDirectory, AMadeDirectoryIsAbsoluteAndGoesWithItsContents) {
     EXPECT_FALSE(fs::exists(made)) << made;
 }
 
+// --scratch-dir: below the directory named, however it is named, and
+// nowhere else when it takes none.
+TEST(BatchTemporaryDirectory, ADirectoryMadeInANamedPlaceIsThereAndAbsolute) {
+    batch::test::ScratchDir dir("named_place");
+    fs::create_directories(dir / "place");
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.path());
+    fs::path made;
+    {
+        auto directory = TemporaryDirectory::make_in("place", "fsf_named_test");
+        ASSERT_TRUE(std::holds_alternative<TemporaryDirectory>(directory))
+            << std::get<std::string>(directory);
+        made = std::get<TemporaryDirectory>(directory).path();
+        EXPECT_TRUE(made.is_absolute()) << made;
+        EXPECT_TRUE(fs::equivalent(made.parent_path(), dir / "place")) << made;
+    }
+    EXPECT_FALSE(fs::exists(made)) << made;
+    auto missing = TemporaryDirectory::make_in(dir / "missing", "fsf_named_test");
+    ASSERT_TRUE(std::holds_alternative<std::string>(missing));
+    EXPECT_TRUE(std::get<std::string>(missing).starts_with("no directory could be made in "))
+        << std::get<std::string>(missing);
+    fs::current_path(before);
+}
+
 }  // namespace
 }  // namespace fsf::platform

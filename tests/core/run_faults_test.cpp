@@ -6,6 +6,7 @@
 // the current directory, and a pipe of its name is a failure, not a wait.
 #if !defined(_WIN32)
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -29,6 +30,7 @@
 #include "environment.h"
 #include "file_bytes.h"
 #include "last_input_file.h"
+#include "other_user.h"
 
 extern char** environ;
 
@@ -193,8 +195,8 @@ struct ProbeEnd {
 // rest of the environment as this process has it. The loader reads the
 // search path when a program starts, so only a program started with it
 // shows how the search goes.
-ProbeEnd run_probe(const fs::path& cwd, const std::string& search_path,
-                   const fs::path& program_dir) {
+ProbeEnd run_probe(const fs::path& cwd, const std::string& search_path, const fs::path& program_dir,
+                   bool as_other_user = false) {
     std::vector<std::string> env{"LD_LIBRARY_PATH=" + search_path};
     for (char** e = environ; *e; ++e) {
         if (std::strncmp(*e, "LD_LIBRARY_PATH=", 16) != 0) env.emplace_back(*e);
@@ -215,6 +217,12 @@ ProbeEnd run_probe(const fs::path& cwd, const std::string& search_path,
         close(out[0]);
         close(out[1]);
         if (chdir(cwd.c_str()) != 0) _exit(120);
+        // Root may write every directory: no copy of root's is installed.
+        if (as_other_user && geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(test::kNobody) != 0 ||
+             setuid(test::kNobody) != 0)) {
+            _exit(122);
+        }
         execve(probe.c_str(), argv.data(), envp.data());
         _exit(121);
     }
@@ -265,8 +273,7 @@ TEST(LibrarySearch, NeverThroughAnEmptyOrRelativeElementOfTheSearchPath) {
             EXPECT_EQ(end.status, 1) << end.output;
             EXPECT_EQ(end.output, "The calculation library " + name +
                                       " could not be loaded: it is neither beside the program, "
-                                      "nor in the user's data directory, nor in a fixed "
-                                      "directory of the library search path");
+                                      "nor in a fixed directory of the library search path");
         } else {
             EXPECT_EQ(end.status, 0) << end.output;
             EXPECT_EQ(end.output, row.loaded);
@@ -275,53 +282,68 @@ TEST(LibrarySearch, NeverThroughAnEmptyOrRelativeElementOfTheSearchPath) {
     fs::remove_all(root);
 }
 
-TEST(LibrarySearch, AUsersOwnLibraryInTheDataDirectoryWhenNoneIsBesideTheProgram) {
+// The user's data directory serves an installed copy only, after the copy
+// beside the program and the search path, before the stand-in in its folder.
+TEST(LibrarySearch, AUsersOwnLibraryServesAnInstalledCopyAlone) {
     const fs::path root = fresh_dir("fsf-library-users");
+    fs::permissions(root, fs::perms(0755));
     const fs::path cwd = root / "documents";
     const fs::path empty_fixed = root / "opt-lib";  // the search path finds nothing
     const fs::path program = root / "program";
     const fs::path users = root / "home/data";
-    for (const fs::path& d :
-         {cwd / "data/fieldstrength", empty_fixed, program, users / "fieldstrength"}) {
+    for (const fs::path& d : {cwd / "data/fieldstrength", empty_fixed, program / kStandInFolder,
+                              users / "fieldstrength", root / "home"}) {
         fs::create_directories(d);
+        fs::permissions(d, fs::perms(0755));
     }
     const std::string name = library_file_name();
     // One copy in the current directory's own data folder, reached by a
     // relative setting only.
     fs::copy_file(STAND_IN_LIBRARY, cwd / "data/fieldstrength" / name);
 
+    enum Copy { beside = 1, users_copy = 2, stand_in = 4 };
     struct Row {
         const char* what;
+        bool installed;
         std::string data_home;
-        bool beside, users_copy;
-        std::string loaded;  // empty: nothing is loaded
+        int copies;
+        fs::path loaded;  // empty: nothing is loaded
     };
+    const fs::path users_file = users / "fieldstrength" / name;
+    const fs::path stand_in_file = program / kStandInFolder / name;
     const std::vector<Row> rows{
-        {"beside the program and the user's", users.string(), true, true,
-         (program / name).string()},
-        {"the user's alone", users.string(), false, true,
-         (users / "fieldstrength" / name).string()},
-        {"a relative data directory is never the current one", "data", false, false, ""},
-        {"none anywhere", users.string(), false, false, ""},
+        {"installed: beside the program and the user's", true, users.string(), beside | users_copy,
+         program / name},
+        {"installed: the user's before the stand-in", true, users.string(), users_copy | stand_in,
+         users_file},
+        {"installed: the stand-in last", true, users.string(), stand_in, stand_in_file},
+        {"installed: a relative data directory is never the current one", true, "data", 0, {}},
+        {"installed: none anywhere", true, users.string(), 0, {}},
+        {"a writable copy passes the user's over for its stand-in", false, users.string(),
+         users_copy | stand_in, stand_in_file},
+        {"a writable copy never loads the user's", false, users.string(), users_copy, {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        fs::remove(program / name);
-        fs::remove(users / "fieldstrength" / name);
-        if (row.beside) fs::copy_file(STAND_IN_LIBRARY, program / name);
-        if (row.users_copy) fs::copy_file(STAND_IN_LIBRARY, users / "fieldstrength" / name);
+        fs::permissions(program, fs::perms(0755));
+        for (const fs::path& f : {program / name, users_file, stand_in_file}) fs::remove(f);
+        if (row.copies & beside) fs::copy_file(STAND_IN_LIBRARY, program / name);
+        if (row.copies & users_copy) fs::copy_file(STAND_IN_LIBRARY, users_file);
+        if (row.copies & stand_in) fs::copy_file(STAND_IN_LIBRARY, stand_in_file);
+        fs::permissions(program, row.installed ? fs::perms(0555) : fs::perms(0777));
         test::EnvironmentGuard env;
         env.set("XDG_DATA_HOME", row.data_home);
         env.set("HOME", (root / "home").string());
-        const ProbeEnd end = run_probe(cwd, empty_fixed.string(), program);
+        const ProbeEnd end = run_probe(cwd, empty_fixed.string(), program, true);
         if (row.loaded.empty()) {
             EXPECT_EQ(end.status, 1) << end.output;
             EXPECT_EQ(end.output.find(cwd.string()), std::string::npos) << end.output;
         } else {
             EXPECT_EQ(end.status, 0) << end.output;
-            EXPECT_EQ(end.output, row.loaded);
+            EXPECT_EQ(end.output, row.loaded.string());
         }
     }
+    fs::permissions(program, fs::perms(0755));
     fs::remove_all(root);
 }
 
@@ -331,23 +353,24 @@ TEST(LibrarySearch, AUsersOwnLibraryInTheDataDirectoryWhenNoneIsBesideTheProgram
 TEST(LibrarySearch, ALibraryLoadedAgainComesFromTheFileFoundFirst) {
     const fs::path root = fresh_dir("fsf-library-again");
     const fs::path program = root / "program";
-    const fs::path users = root / "data";
-    fs::create_directories(program);
-    fs::create_directories(users / "fieldstrength");
+    fs::create_directories(program / kStandInFolder);
     const std::string name = library_file_name();
-    fs::copy_file(STAND_IN_LIBRARY, users / "fieldstrength" / name);
-    test::EnvironmentGuard env;
-    env.set("XDG_DATA_HOME", users.string());
+    fs::copy_file(STAND_IN_LIBRARY, program / kStandInFolder / name);
     SharedLibrary library = SharedLibrary::beside_program(program);
     ASSERT_EQ(library.load(), std::nullopt);
-    EXPECT_EQ(library.loaded_file(), users / "fieldstrength" / name);
+    EXPECT_EQ(library.loaded_file(), program / kStandInFolder / name);
+    EXPECT_TRUE(library.loaded_stand_in());
+    EXPECT_EQ(library.loaded_name(),
+              "the stand-in (" + (program / kStandInFolder / name).string() + ")");
     library.unload_completely();
     // A copy beside the program now would come first in a new search.
     fs::copy_file(STAND_IN_LIBRARY, program / name);
     ASSERT_EQ(library.load(), std::nullopt);
-    EXPECT_EQ(library.loaded_file(), users / "fieldstrength" / name);
+    EXPECT_EQ(library.loaded_file(), program / kStandInFolder / name);
     EXPECT_NE(library.entry(), nullptr);
-    EXPECT_EQ(SharedLibrary::beside_program(program).load(), std::nullopt);
+    SharedLibrary again = SharedLibrary::beside_program(program);
+    EXPECT_EQ(again.load(), std::nullopt);
+    EXPECT_EQ(again.loaded_name(), (program / name).string());
     fs::remove_all(root);
 }
 

@@ -11,6 +11,7 @@ service that the bus started) fails.
 
 import os
 import shutil
+import subprocess
 import signal
 import sys
 import tempfile
@@ -85,8 +86,9 @@ class Journey:
         self.x = FormSession(os.path.join(artifacts, name), run)
         self.messages = []
 
-    def start(self):
-        self.x.start(os.path.join(self.dir, PROGRAM), cwd=tempfile.gettempdir())
+    def start(self, arguments=()):
+        self.x.start(os.path.join(self.dir, PROGRAM), cwd=tempfile.gettempdir(),
+                     arguments=arguments)
 
     def dismiss_message(self, expected=None, key="Return", windows=None):
         """Reads the open message box and answers it; `windows`, when given,
@@ -105,8 +107,8 @@ class Journey:
         self.x.wait_window_gone(box)
         return text
 
-    def start_past_configuration_message(self):
-        self.start()
+    def start_past_configuration_message(self, arguments=()):
+        self.start(arguments)
         message = self.x.wait_for(MESSAGE_TITLE)
         self.message_icon_sizes = self.x.icon_sizes(message)
         # The configuration message comes before the mode form is shown.
@@ -235,6 +237,40 @@ def journey_library_removed(j):
     assert j.file("Last_input.txt") == last_input(DEFAULT_RECORD)
 
 
+def journey_library_named(j):
+    """--library loads exactly the file named, with none beside the program;
+    --help, --version and a library that is no file need no display."""
+    elsewhere = os.path.join(j.dir, "elsewhere")
+    os.mkdir(elsewhere)
+    os.rename(os.path.join(j.dir, LIBRARY), os.path.join(elsewhere, LIBRARY))
+    program = os.path.join(j.dir, PROGRAM)
+    no_display = {k: v for k, v in os.environ.items()
+                  if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+    for arguments, status, stream, start in (
+            (["--help"], 0, "stdout", "Usage: fieldstrength [--library FILE]\n"),
+            (["--version"], 0, "stdout", "fieldstrength "),
+            (["--library", os.path.join(j.dir, "none.so")], 2, "stderr",
+             f"fieldstrength: the library {os.path.join(j.dir, 'none.so')} is not a file\n"),
+            (["--library"], 2, "stderr", "fieldstrength: --library needs a FILE\n")):
+        done = subprocess.run([program, *arguments], env=no_display, capture_output=True,
+                              timeout=PATIENCE)
+        text = getattr(done, stream).decode("latin-1")
+        assert done.returncode == status, (arguments, done.returncode, done.stderr)
+        assert text.startswith(start), (arguments, text)
+    j.start_past_configuration_message(["--library", os.path.join(elsewhere, LIBRARY)])
+    j.x.key("Return")
+    j.x.wait_for(IN_2)
+    j.x.tab(TABS_IN_2)
+    j.x.key("space")
+    j.x.wait_for(IN_4)
+    j.x.tab(TABS_IN_4)
+    j.x.key("space")
+    results = j.x.wait_for(RESULTS)
+    assert len(j.messages) == 1, j.messages
+    j.x.request_close(results)
+    j.x.wait_program_end()
+
+
 def journey_close_request_ends(j):
     j.start_past_configuration_message()
     j.x.key("Return")
@@ -250,6 +286,7 @@ JOURNEYS = {
     "line-run-with-mouse": journey_line_run_with_mouse,
     "recall-runs-again-unchanged": journey_recall_runs_again_unchanged,
     "library-removed": journey_library_removed,
+    "library-named": journey_library_named,
     "close-request-ends": journey_close_request_ends,
 }
 

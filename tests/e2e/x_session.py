@@ -140,9 +140,9 @@ class XSession:
 
     # -- the program -------------------------------------------------------
 
-    def start(self, program, cwd):
+    def start(self, program, cwd, arguments=()):
         self.program = subprocess.Popen(
-            [program], cwd=cwd, env=self.env, stdout=subprocess.DEVNULL,
+            [program, *arguments], cwd=cwd, env=self.env, stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL, start_new_session=True)
 
     def program_running(self):

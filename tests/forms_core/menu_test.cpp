@@ -348,10 +348,11 @@ TEST_F(MenuTest, ACaseSavedAndOpenedAgainGivesTheSameRecord) {
     ui.files_to_choose = {dir / "kept" / "first.txt"};
     fs::create_directories(dir / "kept");
     menu(FormId::In_3, MenuCommand::SaveCaseAs);
-    // The dialog opened in the cases folder beside Last_input.txt, made for it.
+    // The dialog opened in the cases folder beside Last_input.txt, made for
+    // it and gone again, since the case was saved elsewhere.
     ASSERT_EQ(ui.dialogs.size(), 1u);
     EXPECT_EQ(ui.dialogs[0].folder, cases());
-    EXPECT_TRUE(fs::is_directory(cases()));
+    EXPECT_FALSE(fs::exists(cases()));
     EXPECT_EQ(ui.dialogs[0].title, "Save case as");
     const std::string saved = file_bytes(dir / "kept" / "first.txt");
     const CalculationCase& before = walk->calculation_case();
@@ -413,6 +414,30 @@ TEST_F(MenuTest, ADamagedCaseGivesTheRecallsMessage) {
         EXPECT_TRUE(ui.form(FormId::In_1)->shown);
         EXPECT_EQ(walk->calculation_case().compose_intstr(), record);
     }
+}
+
+// Looking keeps no folder: dialogs, cancelled, leave no cases folder; the
+// first case saved into it keeps it, and the next run's dialogs open there.
+TEST_F(MenuTest, TheCasesFolderIsKeptOnlyByAFileSavedIntoIt) {
+    ui.files_to_choose = {};
+    menu(FormId::In_1, MenuCommand::OpenCase);
+    press(FormId::In_1, "PB_CONTINUE");
+    menu(FormId::In_2, MenuCommand::SaveCaseAs);
+    ASSERT_EQ(ui.dialogs.size(), 2u);
+    // The open dialog shows the folder of Last_input.txt, the save dialog
+    // the cases folder, made for it.
+    EXPECT_EQ(ui.dialogs[0].folder, cases().parent_path());
+    EXPECT_EQ(ui.dialogs[1].folder, cases());
+    EXPECT_FALSE(fs::exists(cases()));
+    ui.files_to_choose = {cases() / "first.txt"};
+    menu(FormId::In_2, MenuCommand::SaveCaseAs);
+    EXPECT_TRUE(fs::is_regular_file(cases() / "first.txt"));
+
+    MemoryFrontEnd next_ui;
+    auto next = make_walk(next_ui);
+    next->events().menu_chosen(FormId::In_1, MenuCommand::OpenCase);
+    ASSERT_EQ(next_ui.dialogs.size(), 1u);
+    EXPECT_EQ(next_ui.dialogs[0].folder, cases());
 }
 
 // A file that cannot be written is a message naming it and the reason; a

@@ -7,12 +7,14 @@
 
 #include <array>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "environment.h"
 #include "file_bytes.h"
 #include "front_end.h"
 #include "memory_front_end.h"
@@ -96,6 +98,34 @@ TEST_F(WalkTest, StartShowsTheModeFormWithModeZeroAndLoadsTheReceiverFormHidden)
     EXPECT_EQ(ui.recorded.texts,
               std::vector<std::string>{"Error opening DRIVE.DAT or PATH.DAT. Drive 'C' is used."});
     EXPECT_EQ(ends(), 0);
+}
+
+// A copy in a directory its user can write (the fixture's) reads PATH.DAT
+// beside itself only: one in the user's configuration directory is passed
+// over, the message about the missing files is shown and the record goes to
+// the library with the directories on drive C.
+TEST_F(WalkTest, AWritableCopyPassesTheUsersPathDatOverForDriveC) {
+    test::EnvironmentGuard env;
+    const fs::path config = dir / "config";
+    fs::create_directories(config / "fieldstrength");
+    std::ofstream(config / "fieldstrength" / "PATH.DAT", std::ios::binary)
+        << "TOPO=G:\\T\r\nBORDER=G:\\B\r\nMORPHO=G:\\M\r\n";
+#if defined(_WIN32)
+    env.set("APPDATA", config.string());
+#else
+    env.set("XDG_CONFIG_HOME", config.string());
+#endif
+    walk->start();
+    EXPECT_EQ(ui.recorded.texts,
+              std::vector<std::string>{"Error opening DRIVE.DAT or PATH.DAT. Drive 'C' is used."});
+    press(FormId::In_1, "PB_CONTINUE");
+    press(FormId::In_2, "PB_Continue");
+    press(FormId::In_4, "DoIt");
+    ui.run_tick();
+    ASSERT_EQ(library.calls, 1);
+    auto field = [](std::string path) { return path.append(63 - path.size(), ' '); };
+    EXPECT_EQ(library.record_seen.substr(185, 189),
+              field("C:\\TOPO") + field("C:\\BORDER") + field("C:\\MORPHO"));
 }
 
 TEST_F(WalkTest, PointModeLeadsThroughTheReceiverFormAndWaitToOutputP) {

@@ -1,8 +1,11 @@
-// A program installed where its user may not write: Last_input.txt goes to
-// the user's data directory and is recalled from there, PATH.DAT and
-// DRIVE.DAT come from the user's configuration directory when none is beside
-// the program. Root passes every permission check, so where the tests run as
-// root the run and the recall happen in a child that has given root up.
+// The one rule for where the program's files are, both ways. A copy whose
+// directory the user can write keeps everything there and looks nowhere
+// else. A program installed where its user may not write: Last_input.txt
+// goes to the user's data directory and is recalled from there, else from
+// beside the program; PATH.DAT and DRIVE.DAT come from the user's
+// configuration directory when none is beside the program. Root passes
+// every permission check, so where the tests run as root the steps happen
+// in a child that has given root up.
 #ifndef _WIN32
 
 #include <gtest/gtest.h>
@@ -22,6 +25,7 @@
 #include "other_user.h"
 #include "startup.h"
 #include "startup_test_support.h"
+#include "user_directories.h"
 
 namespace fsf {
 namespace {
@@ -77,8 +81,9 @@ TEST(InstalledProgram, TheRunKeepsLastInputWhereItCanAndTheRecallReadsItThere) {
         // The file is refused as before: the directory could replace it.
         {"a writable program directory with a read-only file", fs::perms(0777), OldFile::read_only,
          Place::refused},
+        // An installed copy whatever stands in it: the user's own place.
         {"no new file, but the earlier file may be written", fs::perms(0555), OldFile::writable,
-         Place::program},
+         Place::user},
         {"no new file and none there", fs::perms(0555), OldFile::none, Place::user},
         {"no new file and a read-only file there", fs::perms(0555), OldFile::read_only,
          Place::user},
@@ -189,24 +194,99 @@ TEST(InstalledProgram, TheMessagesNameTheFileInTheUsersDataDirectory) {
     }
 }
 
-TEST(InstalledProgram, DataDirectoriesFromBesideTheProgramFirstThenTheUsersConfiguration) {
+// What the recall reads where the program's directory takes no new file:
+// the user's own where there is one, else the one beside the program (left
+// by whoever installed it), and where neither is, the user's is named.
+TEST(InstalledProgram, TheRecallReadsTheUsersFileElseTheOneBesideTheProgram) {
     struct Row {
         const char* what;
+        bool beside, users;
+        int recalled_mode;  // 0: nothing recalled
+    };
+    const Row rows[] = {
+        {"beside the program alone", true, false, -3},
+        {"the user's alone", false, true, 5},
+        {"both: the user's", true, true, 5},
+        {"neither", false, false, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Places places;
+        CalculationCase beside_case, users_case;
+        beside_case.CMODE = -3;
+        users_case.CMODE = 5;
+        if (row.beside) {
+            places.program.write(kLastInputFileName,
+                                 last_input_contents(beside_case, beside_case.compose_intstr()));
+        }
+        if (row.users) {
+            fs::create_directories(places.users_file().parent_path());
+            places.data_home.write("data/fieldstrength/Last_input.txt",
+                                   last_input_contents(users_case, users_case.compose_intstr()));
+        }
+        fs::permissions(places.program.path(), fs::perms(0555));
+        const std::string missing = "No previous input was found: the file " +
+                                    places.users_file().string() +
+                                    " is missing. Nothing has been changed.";
+        const int status = as_other_user([&] {
+            CalculationCase c;
+            RecordingMessages messages;
+            test::TestForms forms{c, messages};
+            const bool recalled = recall_previous_input(c, places.program.path(), forms, messages);
+            for (const auto& m : messages.texts) std::fprintf(stderr, "%s\n", m.c_str());
+            if (row.recalled_mode == 0) {
+                return !recalled && messages.texts == std::vector<std::string>{missing} ? 0 : 1;
+            }
+            if (!recalled) return 2;
+            return c.CMODE == row.recalled_mode ? 0 : 3;
+        });
+        EXPECT_EQ(status, 0) << "1: not the message of the user's missing file, 2: not recalled, "
+                                "3: recalled from the other file";
+    }
+}
+
+// PATH.DAT and DRIVE.DAT, both ways: a copy whose directory the user can
+// write reads them beside the program alone, whatever the user's
+// configuration directory holds; an installed copy reads them beside the
+// program, else in the user's configuration directory, else, when it will
+// load the stand-in, in the stand-in's folder.
+TEST(InstalledProgram, DataDirectoriesOnlyBesideAWritableCopyAndTheUsersForAnInstalledOne) {
+    struct Row {
+        const char* what;
+        bool installed;
         std::string beside_path, beside_drive, users_path, users_drive;  // empty: no such file
+        bool stand_in_path, loads_stand_in;
         std::string border;
         bool no_file_message;
     };
     const std::string path_dat = "TOPO=F:\\T\r\nBORDER=F:\\B\r\nMORPHO=F:\\M\r\n";
     const std::string users_path_dat = "TOPO=G:\\T\r\nBORDER=G:\\B\r\nMORPHO=G:\\M\r\n";
     const Row rows[] = {
-        {"PATH.DAT in both", path_dat, "", users_path_dat, "", "F:\\B", false},
-        {"DRIVE.DAT beside, PATH.DAT the user's", "", "E\r\n", users_path_dat, "", "E:\\BORDER",
-         false},
-        {"the user's PATH.DAT alone", "", "", users_path_dat, "", "G:\\B", false},
-        {"the user's DRIVE.DAT alone", "", "", "", "H\r\n", "H:\\BORDER", false},
-        {"the user's PATH.DAT before the user's DRIVE.DAT", "", "", users_path_dat, "H\r\n",
+        {"writable: the user's PATH.DAT is not read", false, "", "", users_path_dat, "", false,
+         false, "C:\\BORDER", true},
+        {"writable: the user's DRIVE.DAT is not read", false, "", "", "", "H\r\n", false, false,
+         "C:\\BORDER", true},
+        {"writable: the stand-in's PATH.DAT is not read", false, "", "", "", "", true, true,
+         "C:\\BORDER", true},
+        {"writable: its own PATH.DAT", false, path_dat, "", users_path_dat, "", false, false,
+         "F:\\B", false},
+        {"installed: PATH.DAT in both", true, path_dat, "", users_path_dat, "", false, false,
+         "F:\\B", false},
+        {"installed: DRIVE.DAT beside, PATH.DAT the user's", true, "", "E\r\n", users_path_dat, "",
+         false, false, "E:\\BORDER", false},
+        {"installed: the user's PATH.DAT alone", true, "", "", users_path_dat, "", false, false,
          "G:\\B", false},
-        {"none anywhere", "", "", "", "", "C:\\BORDER", true},
+        {"installed: the user's DRIVE.DAT alone", true, "", "", "", "H\r\n", false, false,
+         "H:\\BORDER", false},
+        {"installed: the user's PATH.DAT before the user's DRIVE.DAT", true, "", "", users_path_dat,
+         "H\r\n", false, false, "G:\\B", false},
+        {"installed: the user's before the stand-in's", true, "", "", users_path_dat, "", true,
+         true, "G:\\B", false},
+        {"installed: the stand-in's for the stand-in", true, "", "", "", "", true, true,
+         "S:\\BORDER", false},
+        {"installed: a library of the user's has none", true, "", "", "", "", true, false,
+         "C:\\BORDER", true},
+        {"installed: none anywhere", true, "", "", "", "", false, true, "C:\\BORDER", true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -214,25 +294,40 @@ TEST(InstalledProgram, DataDirectoriesFromBesideTheProgramFirstThenTheUsersConfi
         test::ProgramDirectory config_home;
         test::EnvironmentGuard env;
         env.set("XDG_CONFIG_HOME", config_home.path().string());
+        fs::permissions(config_home.path(), fs::perms(0755));
         fs::create_directory(config_home / "fieldstrength");
+        fs::create_directory(program / kStandInFolder);
         if (!row.beside_path.empty()) program.write(kPathFileName, row.beside_path);
         if (!row.beside_drive.empty()) program.write(kDriveFileName, row.beside_drive);
-        if (!row.users_path.empty()) {
-            config_home.write("fieldstrength/PATH.DAT", row.users_path);
-        }
+        if (!row.users_path.empty()) config_home.write("fieldstrength/PATH.DAT", row.users_path);
         if (!row.users_drive.empty()) {
             config_home.write("fieldstrength/DRIVE.DAT", row.users_drive);
         }
-
-        CalculationCase c;
-        RecordingMessages messages;
-        data_directory_step(c, program.path(), messages);
-        EXPECT_EQ(c.get(Field::BORDER_PATH), test::path63(row.border));
-        if (row.no_file_message) {
-            EXPECT_EQ(messages.texts, std::vector<std::string>{std::string(kNoDirectoryFile)});
-        } else {
-            EXPECT_TRUE(messages.texts.empty());
+        if (row.stand_in_path) {
+            program.write(std::string(kStandInFolder) + "/PATH.DAT",
+                          "TOPO=S:\\TOPO\r\nBORDER=S:\\BORDER\r\nMORPHO=S:\\MORPHO\r\n");
         }
+        fs::permissions(program.path(), row.installed ? fs::perms(0555) : fs::perms(0777));
+        const std::string expected_border = test::path63(row.border);
+        const int status = as_other_user([&] {
+            CalculationCase c;
+            RecordingMessages messages;
+            const platform::FilePlaces places = platform::file_places(program.path());
+            if (places.installed != row.installed) return 1;
+            data_directory_step(c, configuration_directories(places, row.loads_stand_in), messages,
+                                file_system_files());
+            if (c.get(Field::BORDER_PATH) != expected_border) {
+                std::fprintf(stderr, "BORDER_PATH: %s\n", c.get(Field::BORDER_PATH).c_str());
+                return 2;
+            }
+            const std::vector<std::string> expected =
+                row.no_file_message ? std::vector<std::string>{std::string(kNoDirectoryFile)}
+                                    : std::vector<std::string>{};
+            return messages.texts == expected ? 0 : 3;
+        });
+        EXPECT_EQ(status, 0) << "1: the copy taken for the other kind, 2: another BORDER_PATH, "
+                                "3: other messages";
+        fs::permissions(program.path(), fs::perms(0700));
     }
 }
 

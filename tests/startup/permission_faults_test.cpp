@@ -80,16 +80,16 @@ TEST(PermissionFaults, AnInputFileThatCannotBeWrittenStopsTheRunAndKeepsTheOldOn
 }
 
 TEST(PermissionFaults, AWritableInputFileWhereNoNewFileMayBeMadeIsWrittenInPlace) {
-    // The user may write Last_input.txt but not make a file beside it, or
-    // not put one in its place: the run goes on as it did when the file was
-    // written directly.
+    // The user may write Last_input.txt but not put one in its place: the
+    // run goes on as it did when the file was written directly. (A
+    // directory that takes no new file at all is an installed copy's, whose
+    // user keeps the file in the user's own data directory.)
     struct Row {
         const char* what;
         fs::perms dir_perms;
         bool users_own;  // else root's file in root's directory
     };
     const Row rows[] = {
-        {"a directory that takes no new file", fs::perms(0555), true},
         {"a sticky directory holding another user's writable file", fs::perms(01777), false},
     };
     for (const Row& row : rows) {

@@ -310,8 +310,12 @@ class Journey:
         else:
             self.dir = tempfile.mkdtemp(prefix=f"fsf-win32-e2e-{name}-")
             shutil.copy2(os.path.join(args.bin_dir, PROGRAM), self.dir)
-            shutil.copy2(library or os.path.join(args.bin_dir, LIBRARY),
-                         os.path.join(self.dir, LIBRARY))
+            # The build's library beside its program, the zip's stand-in in
+            # its folder: a copy beside the program either way.
+            beside = os.path.join(args.bin_dir, LIBRARY)
+            if not os.path.exists(beside):
+                beside = os.path.join(args.bin_dir, "stand-in", LIBRARY)
+            shutil.copy2(library or beside, os.path.join(self.dir, LIBRARY))
         self.x = WineSession(os.path.join(args.artifacts, name), run, args.wine_prefix)
         self.messages = []
         self.owners = []  # of each message box

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "batch_program.h"
+#include "make_command.h"
 #include "output_text.h"
 #include "own_path.h"
 #include "platform_text.h"
@@ -93,6 +94,10 @@ int merge(int argc, char** argv) {
     app.add_option("-o,--output", output, "The results file of all cases")
         ->required()
         ->type_name("FILE");
+    bool mixed = false;
+    app.add_flag(fsf::batch::kAllowMixedLibraries, mixed,
+                 "Merge shards of different builds of the library, which FILE.library beside "
+                 "the output then names");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -103,7 +108,7 @@ int merge(int argc, char** argv) {
     }
     std::vector<std::filesystem::path> files;
     for (const std::string& s : shards) files.push_back(fsf::path_from_text(s));
-    return fsf::batch::merge_program(files, fsf::path_from_text(output), std::cerr);
+    return fsf::batch::merge_program(files, fsf::path_from_text(output), std::cerr, mixed);
 }
 
 constexpr const char* kFooter =
@@ -148,6 +153,7 @@ int main(int argc, char** argv) {
         fsf::batch::serve_cases(argv[2], fsf::platform::own_executable().parent_path());
     }
     if (argc > 1 && std::string_view(argv[1]) == "merge") return merge(argc - 1, argv + 1);
+    if (argc > 1 && std::string_view(argv[1]) == "make") return make_command(argc - 1, argv + 1);
 
     CLI::App app{
         "Runs saved inputs (files in the Last_input.txt format, or directories of them) "
@@ -159,7 +165,7 @@ int main(int argc, char** argv) {
                          std::string(fsf::batch::kProgramName) + " " + fsf::kProgramVersion);
     fsf::batch::BatchOptions options;
     options.jobs = fsf::platform::usable_cores();
-    std::string library, data_dir, path_file, output, compare, resume, isolation, shard;
+    std::string library, data_dir, path_file, output, compare, resume, isolation, shard, scratch;
     bool quiet = false, progress = false;
 
     app.add_option("inputs", options.inputs,
@@ -169,11 +175,14 @@ int main(int argc, char** argv) {
         ->type_name("FILE|DIR|-");
     app.add_option("--library", library,
                    "The calculation library to test, exactly this file (default: the one the "
-                   "windowed program loads, beside this program)")
+                   "windowed program loads: beside this program, else on the library search "
+                   "path, else for an installed copy in the user's data directory, else the "
+                   "stand-in)")
         ->type_name("FILE");
     auto* dir_option = app.add_option("--data-dir", data_dir,
                                       "Directory whose PATH.DAT or DRIVE.DAT names the data "
-                                      "directories (default: this program's directory)")
+                                      "directories (default: where the windowed program "
+                                      "looks for them)")
                            ->check(existing_directory())
                            ->type_name("DIR");
     app.add_option("--path-file", path_file,
@@ -233,6 +242,15 @@ int main(int argc, char** argv) {
                    "the cases that ran (ok or failed) are kept, the others run, and the CSV "
                    "is written whole, as one run that was never stopped writes it")
         ->type_name("FILE");
+    app.add_flag(fsf::batch::kAllowMixedLibraries, options.allow_mixed_libraries,
+                 "Resume a file of another build of the library, which FILE.library beside the "
+                 "output then names");
+    app.add_option("--scratch-dir", scratch,
+                   "Where the workers write their cases' Last_input.txt (default: TMPDIR, else "
+                   "/dev/shm where it is in memory, else the temporary directory); from the first "
+                   "case that finds it full on, the temporary directory")
+        ->check(existing_directory())
+        ->type_name("DIR");
     auto* compare_option = app.add_option(
         "--compare", compare,
         "A CSV of an earlier run: report on the standard output what differs from it");
@@ -293,6 +311,7 @@ int main(int argc, char** argv) {
     if (!output.empty() && output != "-") options.output = fsf::path_from_text(output);
     if (!compare.empty()) options.compare = fsf::path_from_text(compare);
     if (!resume.empty()) options.resume = fsf::path_from_text(resume);
+    if (!scratch.empty()) options.scratch_dir = fsf::path_from_text(scratch);
     if (!differences.empty()) options.differences = fsf::path_from_text(differences);
     if (!report.empty()) options.report = fsf::path_from_text(report);
     options.case_list = &std::cin;

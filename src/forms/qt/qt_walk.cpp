@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QShortcut>
 
 #include "qt_menus.h"
 
@@ -102,6 +103,11 @@ void QtFrontEnd::show_titled(std::string_view title, std::string_view text) {
     QWidget* active = QApplication::activeWindow();
     QMessageBox box(QMessageBox::NoIcon, from_latin1(title), from_latin1(text), QMessageBox::Ok,
                     active);
+    // Copied as the program's messages are: the library it names goes into
+    // a report whole.
+    auto* copy = new QShortcut(QKeySequence::Copy, &box);
+    QObject::connect(copy, &QShortcut::activated, &box,
+                     [&box] { QGuiApplication::clipboard()->setText(box.text()); });
     box.exec();
     if (active && active->isVisible()) active->activateWindow();
 }

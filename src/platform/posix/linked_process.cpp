@@ -23,6 +23,7 @@
 #include "error_text.h"
 #include "owned_handle.h"
 #include "process_tree.h"
+#include "socket_messages.h"
 
 extern char** environ;
 
@@ -33,30 +34,6 @@ namespace {
 // The number of the channel in the child: the first after the standard
 // streams, which the child keeps for what it prints.
 constexpr int kChannel = 3;
-
-// Appends what one read of `fd` gives: one message, as the other side sent
-// it; 0 at the end, -1 with errno set.
-ssize_t read_into(int fd, std::string& into, int flags = 0) {
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = recv(fd, buffer, sizeof buffer, flags);
-        // A side that ends with messages unread resets the channel: the
-        // reset comes first, what it sent before follows.
-        if (n < 0 && (errno == EINTR || errno == ECONNRESET)) continue;
-        if (n > 0) into.append(buffer, static_cast<std::size_t>(n));
-        return n;
-    }
-}
-
-bool send_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (n < 0 && (errno == EINTR || errno == ECONNRESET)) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
 
 ProcessEnd end_of_status(int status) {
     if (WIFSIGNALED(status)) return {ProcessEnd::Kind::signalled, WTERMSIG(status), {}};
@@ -167,7 +144,7 @@ ChildProcess::~ChildProcess() {
 
 ProcessId ChildProcess::id() const { return static_cast<ProcessId>(state_->pid); }
 
-bool ChildProcess::send(std::string_view bytes) { return send_all(state_->channel.get(), bytes); }
+bool ChildProcess::send(std::string_view bytes) { return posix::send_message(state_->channel.get(), bytes); }
 
 bool ChildProcess::receive(std::string& into) {
     State& s = *state_;
@@ -177,14 +154,14 @@ bool ChildProcess::receive(std::string& into) {
         const int n = poll(fds, by_descriptor ? 2 : 1, by_descriptor ? -1 : 100);
         if (n < 0 && errno != EINTR) return false;
         if (fds[0].revents) {
-            const ssize_t r = read_into(s.channel.get(), into, MSG_DONTWAIT);
+            const ssize_t r = posix::receive_message(s.channel.get(), into, false);
             if (r > 0) return true;
             if (r == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
         }
         if ((fds[1].revents || !by_descriptor) && s.ended()) {
             // What it sent before its end is read first; a process it left
             // behind may hold the channel open, so nothing more is waited for.
-            return read_into(s.channel.get(), into, MSG_DONTWAIT) > 0;
+            return posix::receive_message(s.channel.get(), into, false) > 0;
         }
     }
 }
@@ -251,11 +228,11 @@ std::variant<ParentChannel, std::string> ParentChannel::take(std::string_view te
 }
 
 bool ParentChannel::receive(std::string& into) {
-    return read_into(state_->channel.get(), into) > 0;
+    return posix::receive_message(state_->channel.get(), into) > 0;
 }
 
 std::optional<std::string> ParentChannel::send(std::string_view bytes) {
-    if (send_all(state_->channel.get(), bytes)) return std::nullopt;
+    if (posix::send_message(state_->channel.get(), bytes)) return std::nullopt;
     return errno_text(errno == 0 ? EPIPE : errno);
 }
 

@@ -22,6 +22,7 @@
 #include "error_text.h"
 #include "owned_handle.h"
 #include "process_tree.h"
+#include "socket_messages.h"
 
 namespace {
 
@@ -152,16 +153,6 @@ std::optional<std::string> copy_obstacle(const ProcessState& before, const Proce
 
 namespace {
 
-bool send_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 // A start sent to a copy that has ended already does nothing.
 void send_start(int fd) {
     const char byte = 's';
@@ -181,7 +172,7 @@ std::optional<StartPipe> start_pipe() {
 
 }  // namespace
 
-bool CopyLink::send(std::string_view bytes) { return send_all(link_, bytes); }
+bool CopyLink::send(std::string_view bytes) { return posix::send_message(link_, bytes); }
 
 void CopyLink::start_next() { send_start(start_next_); }
 
@@ -267,14 +258,7 @@ ProcessId ProcessCopy::id() const { return static_cast<ProcessId>(state_->pid); 
 void ProcessCopy::start() { send_start(state_->start.get()); }
 
 bool ProcessCopy::receive(std::string& into, bool block) {
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = recv(state_->link.get(), buffer, sizeof buffer, block ? 0 : MSG_DONTWAIT);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        into.append(buffer, static_cast<std::size_t>(n));
-        return true;
-    }
+    return posix::receive_message(state_->link.get(), into, block) > 0;
 }
 
 std::optional<ProcessEnd> ProcessCopy::end(bool block) {

@@ -1,6 +1,6 @@
 // The children of this process and the end of its whole tree, on POSIX
-// systems; shared by the parent's side (subprocess.cpp) and the started
-// process's side (parent_link.cpp). Everything here may run in a signal
+// systems; shared by a child process's two sides (linked_process.cpp) and
+// the copies of a case server (process_copy.cpp). Everything here may run in a signal
 // handler: no allocation, only open, read, close, kill and waitpid.
 #pragma once
 

@@ -75,4 +75,10 @@ bool file_place_writable(const fs::path& file) {
     return true;
 }
 
+bool directory_takes_new_files(const fs::path& dir) {
+    struct stat status {};
+    if (stat(dir.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return false;
+    return accessible(dir, W_OK | X_OK);
+}
+
 }  // namespace fsf::platform

@@ -56,4 +56,20 @@ bool file_place_writable(const fs::path& file) {
     return true;
 }
 
+bool directory_takes_new_files(const fs::path& dir) {
+    const DWORD attributes = GetFileAttributesW(dir.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        return false;
+    }
+    // The access lists decide: a file of a free name is made there and goes
+    // again as it is closed.
+    const std::wstring probe =
+        (dir / (L"fieldstrength." + std::to_wstring(GetCurrentProcessId()) + L".probe")).wstring();
+    HANDLE made = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (made == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(made);
+    return true;
+}
+
 }  // namespace fsf::platform

@@ -1,0 +1,650 @@
+#include "make_cases.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <numbers>
+#include <system_error>
+#include <variant>
+
+#include "batch_inputs.h"
+#include "batch_program.h"
+#include "box.h"
+#include "box_checks.h"
+#include "calculation_case.h"
+#include "case_manifest.h"
+#include "csv.h"
+#include "error_text.h"
+#include "last_input_file.h"
+#include "output_text.h"
+#include "platform_text.h"
+
+namespace fsf::batch {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The mean radius of the earth, on which the receivers are placed and the
+// distances of the list reckoned.
+constexpr double kEarthRadiusKm = 6371.0;
+constexpr double kRadian = std::numbers::pi / 180.0;
+
+// A text as a person types a number: an optional minus, digits, and a point
+// with digits after it; no exponent, no '+', no blanks. Its decimals are
+// counted, so that a range written with them makes texts with as many.
+struct PlainNumber {
+    double value = 0;
+    std::size_t decimals = 0;
+};
+std::optional<PlainNumber> plain_number(std::string_view text) {
+    std::size_t i = 0;
+    if (i < text.size() && text[i] == '-') ++i;
+    const std::size_t digits_from = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    std::size_t whole_digits = i - digits_from, decimals = 0;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        const std::size_t decimals_from = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+        decimals = i - decimals_from;
+        if (decimals == 0) return std::nullopt;
+    }
+    if (i != text.size() || whole_digits + decimals == 0) return std::nullopt;
+    PlainNumber n;
+    n.decimals = decimals;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n.value);
+    if (ec != std::errc{} || end != text.data() + text.size() || !std::isfinite(n.value)) {
+        return std::nullopt;
+    }
+    return n;
+}
+
+// Fixed with `decimals`, never "-0".
+std::string fixed_text(double value, std::size_t decimals) {
+    char buffer[400];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value + 0.0,
+                                   std::chars_format::fixed, static_cast<int>(decimals));
+    if (ec != std::errc{}) return "0";
+    std::string text(buffer, end);
+    if (text.starts_with('-') && text.find_first_not_of("-0.") == std::string::npos) {
+        text.erase(0, 1);
+    }
+    return text;
+}
+
+// A plain decimal for the list: at most `decimals`, trailing zeros left out.
+std::string list_number(double value, std::size_t decimals) {
+    std::string text = fixed_text(value, decimals);
+    if (text.find('.') != std::string::npos) {
+        while (text.back() == '0') text.pop_back();
+        if (text.back() == '.') text.pop_back();
+    }
+    return text == "-0" ? "0" : text;
+}
+
+std::string in_quotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+// --- the earth ---------------------------------------------------------
+
+struct Position {
+    double longitude;  // degrees, east positive
+    double latitude;   // degrees, north positive
+};
+
+Position destination(Position from, double bearing, double distance_km) {
+    const double lat1 = from.latitude * kRadian, lon1 = from.longitude * kRadian;
+    const double delta = distance_km / kEarthRadiusKm, theta = bearing * kRadian;
+    const double lat2 = std::asin(std::sin(lat1) * std::cos(delta) +
+                                  std::cos(lat1) * std::sin(delta) * std::cos(theta));
+    const double lon2 = lon1 + std::atan2(std::sin(theta) * std::sin(delta) * std::cos(lat1),
+                                          std::cos(delta) - std::sin(lat1) * std::sin(lat2));
+    return {std::remainder(lon2 / kRadian, 360.0), lat2 / kRadian};
+}
+
+// The haversine form, which stays exact for short distances.
+double distance_between(Position a, Position b) {
+    const double lat1 = a.latitude * kRadian, lat2 = b.latitude * kRadian;
+    const double dlat = lat2 - lat1, dlon = (b.longitude - a.longitude) * kRadian;
+    const double h = std::pow(std::sin(dlat / 2), 2) +
+                     std::cos(lat1) * std::cos(lat2) * std::pow(std::sin(dlon / 2), 2);
+    return 2 * kEarthRadiusKm * std::asin(std::min(1.0, std::sqrt(h)));
+}
+
+double bearing_between(Position a, Position b) {
+    const double lat1 = a.latitude * kRadian, lat2 = b.latitude * kRadian;
+    const double dlon = (b.longitude - a.longitude) * kRadian;
+    const double y = std::sin(dlon) * std::cos(lat2);
+    const double x =
+        std::cos(lat1) * std::sin(lat2) - std::sin(lat1) * std::cos(lat2) * std::cos(dlon);
+    if (x == 0 && y == 0) return 0;
+    const double bearing = std::fmod(std::atan2(y, x) / kRadian + 360.0, 360.0);
+    return bearing >= 360.0 ? 0.0 : bearing;
+}
+
+// A co-ordinates field (TX_COORD, RX_COORD) read as the library reads it:
+// degrees, minutes and seconds of digits, the longitude's letter E or W, the
+// latitude's N or S. Nothing when the field holds anything else, as a hand-
+// edited template may.
+std::optional<Position> field_position(std::string_view field) {
+    auto digits = [&](std::size_t first, std::size_t width) -> std::optional<int> {
+        int value = 0;
+        for (char ch : field.substr(first, width)) {
+            if (ch < '0' || ch > '9') return std::nullopt;
+            value = value * 10 + (ch - '0');
+        }
+        return value;
+    };
+    if (field.size() != 15) return std::nullopt;
+    auto lon_d = digits(0, 3), lon_m = digits(4, 2), lon_s = digits(6, 2);
+    auto lat_d = digits(8, 2), lat_m = digits(11, 2), lat_s = digits(13, 2);
+    const char east_west = field[3], north_south = field[10];
+    if (!lon_d || !lon_m || !lon_s || !lat_d || !lat_m || !lat_s) return std::nullopt;
+    if ((east_west != 'E' && east_west != 'W') || (north_south != 'N' && north_south != 'S')) {
+        return std::nullopt;
+    }
+    const double lon = *lon_d + *lon_m / 60.0 + *lon_s / 3600.0;
+    const double lat = *lat_d + *lat_m / 60.0 + *lat_s / 3600.0;
+    return Position{east_west == 'W' ? -lon : lon, north_south == 'S' ? -lat : lat};
+}
+
+// The seven boxes of a position as the forms hold them: whole seconds,
+// each part zero-filled as the recall writes it into its box.
+struct BoxText {
+    std::string_view box;
+    std::string text;
+};
+std::vector<BoxText> position_boxes(Position p) {
+    auto two = [](long long v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+    auto three = [](long long v) {
+        return std::string(v < 10 ? "00" : v < 100 ? "0" : "") + std::to_string(v);
+    };
+    const long long lon = std::llround(std::fabs(p.longitude) * 3600.0);
+    const long long lat = std::llround(std::fabs(p.latitude) * 3600.0);
+    return {
+        {"LONG_D", three(lon / 3600)},  {"E_W", p.longitude < 0 && lon != 0 ? "W" : "E"},
+        {"LONG_M", two(lon / 60 % 60)}, {"LONG_S", two(lon % 60)},
+        {"LAT_D", two(lat / 3600)},     {"LAT_M", two(lat / 60 % 60)},
+        {"LAT_S", two(lat % 60)},
+    };
+}
+
+// --- what is varied ----------------------------------------------------
+
+// A box of the forms, or the mode.
+struct Target {
+    bool mode = false;
+    DataForm form = DataForm::In_2;
+    std::string box;
+    bool operator==(const Target&) const = default;
+};
+
+struct Dimension {
+    MakeAxis::Kind kind;
+    std::vector<std::string> columns;
+    std::vector<std::string> values;     // distances, longitudes or a box's texts
+    std::vector<std::string> latitudes;  // of a grid
+    std::size_t count = 0;               // how many points, also when not all are listed
+    std::string size;                    // the count as the refusal of too many shows it
+    Target target;
+};
+
+std::vector<std::string> split(std::string_view text, char separator) {
+    std::vector<std::string> parts;
+    for (std::size_t from = 0;;) {
+        const std::size_t at = text.find(separator, from);
+        parts.emplace_back(text.substr(from, at == text.npos ? text.npos : at - from));
+        if (at == text.npos) return parts;
+        from = at + 1;
+    }
+}
+
+// The values of a range or of a list, the range's count even where it is
+// too long to be listed.
+RangeTexts values_of(const std::string& text, std::size_t most) {
+    if (text.find("..") != std::string::npos) return range_texts(text, most);
+    RangeTexts list;
+    list.values = split(text, ',');
+    list.count = list.values.size();
+    return list;
+}
+
+// The box of this name: FORM.BOX, or BOX alone where one form has it or all
+// its forms' boxes fill the same field (I_PFS of In_3 and In_4).
+std::variant<Target, std::string> box_target(const std::string& name) {
+    if (name == "CMODE") return Target{true, {}, {}};
+    std::string form_text, box = name;
+    if (const std::size_t dot = name.find('.'); dot != std::string::npos) {
+        form_text = name.substr(0, dot);
+        box = name.substr(dot + 1);
+    }
+    std::vector<const BoxListing*> found;
+    std::string forms;
+    for (const BoxListing& b : box_listing()) {
+        if (b.name != box || (!form_text.empty() && form_name(b.form) != form_text)) continue;
+        found.push_back(&b);
+        forms += (forms.empty() ? "" : " and ") + std::string(form_name(b.form));
+    }
+    if (found.empty()) {
+        return "the forms have no box " + in_quotes(name) +
+               " (a box's name, FORM.BOX where two forms have it, or CMODE)";
+    }
+    const bool same_field = std::all_of(found.begin(), found.end(), [&](const BoxListing* b) {
+        return b->field == found.front()->field && b->scalar == found.front()->scalar;
+    });
+    if (!same_field) {
+        std::string choices;
+        for (const BoxListing* b : found) {
+            choices +=
+                (choices.empty() ? "" : " or ") + std::string(form_name(b->form)) + "." + box;
+        }
+        return in_quotes(name) + " is a box of " + forms + ": name it " + choices;
+    }
+    return Target{false, found.front()->form, box};
+}
+
+struct Plan {
+    std::vector<Dimension> dimensions;
+    std::optional<double> bearing;
+    bool places_receiver = false;
+    std::size_t cases = 1;
+};
+
+std::variant<Plan, std::string> plan_of(const MakeOptions& options) {
+    Plan plan;
+    if (options.axes.empty() && !options.bearing) {
+        return std::string("nothing is varied: give --along and --distance, --grid or --vary");
+    }
+    const std::size_t most = std::max<std::size_t>(options.most_cases, 1);
+    bool along = false, grid = false;
+    std::vector<Target> boxes;
+    for (const MakeAxis& axis : options.axes) {
+        Dimension d;
+        d.kind = axis.kind;
+        switch (axis.kind) {
+            case MakeAxis::Kind::Distance: {
+                if (along) return std::string("--distance is given twice");
+                along = true;
+                d.columns = {std::string(kAlongColumn)};
+                RangeTexts r = values_of(axis.text, most);
+                if (!r.problem.empty()) return "--distance: " + r.problem;
+                for (const std::string& v : r.values) {
+                    auto n = plain_number(v);
+                    if (!n || n->value < 0) {
+                        return "--distance: " + in_quotes(v) + " is no distance in km";
+                    }
+                }
+                d.values = std::move(r.values);
+                d.count = r.count;
+                break;
+            }
+            case MakeAxis::Kind::Grid: {
+                if (grid) return std::string("--grid is given twice");
+                grid = true;
+                d.columns = {std::string(kGridLongitudeColumn), std::string(kGridLatitudeColumn)};
+                const std::vector<std::string> parts = split(axis.text, ',');
+                if (parts.size() != 2) {
+                    return "--grid: " + in_quotes(axis.text) +
+                           " is not LON_A..LON_B:STEP,LAT_A..LAT_B:STEP";
+                }
+                RangeTexts lon = range_texts(parts[0], most), lat = range_texts(parts[1], most);
+                if (!lon.problem.empty()) return "--grid: " + lon.problem;
+                if (!lat.problem.empty()) return "--grid: " + lat.problem;
+                d.values = std::move(lon.values);
+                d.latitudes = std::move(lat.values);
+                const double product = static_cast<double>(lon.count) * lat.count;
+                d.count = product > static_cast<double>(std::numeric_limits<std::size_t>::max())
+                              ? std::numeric_limits<std::size_t>::max()
+                              : lon.count * lat.count;
+                d.size = std::to_string(lon.count) + " x " + std::to_string(lat.count);
+                break;
+            }
+            case MakeAxis::Kind::Box: {
+                const std::size_t equals = axis.text.find('=');
+                if (equals == std::string::npos || equals == 0) {
+                    return "--vary: " + in_quotes(axis.text) +
+                           " is not BOX=A..B:STEP or BOX=V1,V2,...";
+                }
+                const std::string name = axis.text.substr(0, equals);
+                auto target = box_target(name);
+                if (auto* problem = std::get_if<std::string>(&target)) return "--vary: " + *problem;
+                d.target = std::get<Target>(target);
+                if (std::find(boxes.begin(), boxes.end(), d.target) != boxes.end()) {
+                    return "--vary: " + name + " is varied twice";
+                }
+                boxes.push_back(d.target);
+                d.columns = {name};
+                RangeTexts r = values_of(axis.text.substr(equals + 1), most);
+                if (!r.problem.empty()) return "--vary " + name + ": " + r.problem;
+                d.values = std::move(r.values);
+                d.count = r.count;
+                break;
+            }
+        }
+        plan.dimensions.push_back(std::move(d));
+    }
+    if (along != options.bearing.has_value()) {
+        return std::string(along ? "--distance needs --along BEARING"
+                                 : "--along needs --distance A..B:STEP");
+    }
+    if (along && grid) return std::string("--along and --grid both place the receiver: give one");
+    plan.places_receiver = along || grid;
+    if (options.bearing) {
+        auto n = plain_number(*options.bearing);
+        if (!n) return "--along: " + in_quotes(*options.bearing) + " is no bearing in degrees";
+        plan.bearing = n->value;
+    }
+    // The receiver's own boxes would fight over the field that --along or
+    // --grid writes.
+    for (const Dimension& d : plan.dimensions) {
+        if (plan.places_receiver && d.kind == MakeAxis::Kind::Box && !d.target.mode &&
+            std::any_of(box_listing().begin(), box_listing().end(), [&](const BoxListing& b) {
+                return b.form == d.target.form && b.name == d.target.box &&
+                       b.field == Field::RX_COORD;
+            })) {
+            return "--vary " + d.columns.front() + ": " +
+                   std::string(along ? "--along" : "--grid") + " places the receiver itself";
+        }
+    }
+
+    // Reckoned in floating point, so that no product of counts overflows:
+    // one beyond the limit is refused whatever its size.
+    std::string sizes;
+    double product = 1;
+    for (const Dimension& d : plan.dimensions) {
+        product *= static_cast<double>(d.count);
+        sizes += (sizes.empty() ? "" : " x ") + (d.size.empty() ? std::to_string(d.count) : d.size);
+    }
+    if (product > static_cast<double>(options.most_cases)) {
+        const std::string total = product < 1e18
+                                      ? std::to_string(static_cast<unsigned long long>(product))
+                                      : list_number(product, 0);
+        return sizes + " = " + total + " cases are more than " +
+               std::to_string(options.most_cases) + "; give --max-cases " + total + " to make them";
+    }
+    if (product == 0) return std::string("no case to make: a range or list is empty");
+    plan.cases = static_cast<std::size_t>(product);
+    return plan;
+}
+
+// --- one case ----------------------------------------------------------
+
+struct MadeCase {
+    std::string name;
+    std::string contents;
+    std::vector<std::string> row;
+};
+
+// The messages of one box, for the refusal: each once, in the order shown
+// (a cut text draws its range message twice).
+std::string messages_text(const std::vector<std::string>& texts) {
+    std::vector<std::string> seen;
+    std::string out;
+    for (const std::string& t : texts) {
+        if (std::find(seen.begin(), seen.end(), t) != seen.end()) continue;
+        seen.push_back(t);
+        out += (out.empty() ? "" : "; ") + t;
+    }
+    return out;
+}
+
+// A value typed into a box, refused when its check warns. An empty value is
+// a box cleared: something is typed first (and its traces taken back from
+// the case), so that clearing it is a change that runs the check.
+std::optional<std::string> type_into(CalculationCase& c, MemoryForms& forms,
+                                     RecordingMessages& messages, DataForm form,
+                                     std::string_view box, const std::string& text,
+                                     const std::string& named) {
+    Box& b = forms.box(form, box);
+    if (text.empty()) {
+        const CalculationCase before = c;
+        b.set_text("0");
+        c = before;
+    }
+    messages.texts.clear();
+    b.set_text(text);
+    if (messages.texts.empty()) return std::nullopt;
+    return named + " cannot take " + in_quotes(text) + ": " + messages_text(messages.texts);
+}
+
+// A value in a file name: what a system could take for a separator, a
+// wildcard or a device becomes "_", and a long text is cut.
+std::string name_part(const std::string& value) {
+    constexpr std::size_t kLongest = 32;
+    std::string out;
+    for (char ch : value.substr(0, kLongest)) {
+        const bool plain = (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') ||
+                           (ch >= 'a' && ch <= 'z') || ch == '.' || ch == '-';
+        out += plain ? ch : '_';
+    }
+    return out;
+}
+
+std::variant<MadeCase, std::string> make_case(const Plan& plan, const CalculationCase& from,
+                                              const std::vector<int>& modes, std::size_t index,
+                                              std::size_t name_digits) {
+    // The position of this case in each dimension, the last one counting
+    // fastest.
+    std::vector<std::size_t> at(plan.dimensions.size());
+    for (std::size_t k = plan.dimensions.size(), rest = index; k-- > 0;) {
+        at[k] = rest % plan.dimensions[k].count;
+        rest /= plan.dimensions[k].count;
+    }
+
+    CalculationCase c = from;
+    RecordingMessages messages;
+    MemoryForms forms(c, messages);
+    MadeCase made;
+    std::string name = std::to_string(index + 1);
+    name.insert(0, name_digits - name.size(), '0');
+    std::optional<Position> receiver;
+    std::string receiver_named;
+    for (std::size_t k = 0; k < plan.dimensions.size(); ++k) {
+        const Dimension& d = plan.dimensions[k];
+        std::vector<std::string> cells;
+        switch (d.kind) {
+            case MakeAxis::Kind::Distance: {
+                cells = {d.values[at[k]]};
+                const double km = plain_number(cells[0])->value;
+                const auto tx = field_position(c.get(Field::TX_COORD));
+                if (!tx) {
+                    return "the transmitter's co-ordinates " + in_quotes(c.get(Field::TX_COORD)) +
+                           " are no position to place the receiver from";
+                }
+                receiver = destination(*tx, *plan.bearing, km);
+                receiver_named = "the receiver at " + cells[0] + " km";
+                break;
+            }
+            case MakeAxis::Kind::Grid: {
+                cells = {d.values[at[k] / d.latitudes.size()],
+                         d.latitudes[at[k] % d.latitudes.size()]};
+                receiver = Position{plain_number(cells[0])->value, plain_number(cells[1])->value};
+                receiver_named = "the receiver at " + cells[0] + "," + cells[1];
+                break;
+            }
+            case MakeAxis::Kind::Box: {
+                cells = {d.values[at[k]]};
+                if (d.target.mode) {
+                    int mode = 0;
+                    const std::string& t = cells[0];
+                    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), mode);
+                    const bool offered = ec == std::errc{} && end == t.data() + t.size() &&
+                                         std::find(modes.begin(), modes.end(), mode) != modes.end();
+                    if (!offered) {
+                        auto [low, high] = std::minmax_element(modes.begin(), modes.end());
+                        return "CMODE cannot take " + in_quotes(t) + ": the mode form offers " +
+                               (modes.empty() ? std::string("no mode")
+                                              : "the modes " + std::to_string(*low) + " to " +
+                                                    std::to_string(*high));
+                    }
+                    c.CMODE = mode;
+                } else if (auto refused = type_into(c, forms, messages, d.target.form, d.target.box,
+                                                    cells[0], d.columns[0])) {
+                    return *refused;
+                }
+                break;
+            }
+        }
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            name += "_" + d.columns[i] + "=" + name_part(cells[i]);
+        }
+        made.row.insert(made.row.end(), cells.begin(), cells.end());
+    }
+    if (receiver) {
+        if (c.CMODE < 0) {
+            return "mode " + std::to_string(c.CMODE) +
+                   " calculates to a line and has no receiver to place";
+        }
+        if (receiver->latitude < 0) {
+            return receiver_named +
+                   " lies south of the equator: the forms hold northern latitudes only";
+        }
+        // The latitude's letter has no box: a template edited to "S" there
+        // would put every receiver south.
+        if (c.get(Field::RX_COORD)[10] != 'N') {
+            return "the template's receiver latitude letter is " +
+                   in_quotes(c.get(Field::RX_COORD).substr(10, 1)) +
+                   ", and the forms hold northern latitudes only";
+        }
+        for (const BoxText& part : position_boxes(*receiver)) {
+            if (auto refused = type_into(c, forms, messages, DataForm::In_4, part.box, part.text,
+                                         "In_4." + std::string(part.box))) {
+                return receiver_named + ": " + *refused;
+            }
+        }
+    }
+
+    made.name = name + ".txt";
+    made.contents = last_input_contents(c, c.compose_intstr());
+    const auto tx = field_position(c.get(Field::TX_COORD));
+    const auto rx = field_position(c.get(Field::RX_COORD));
+    if (rx) {
+        made.row.push_back(list_number(rx->longitude, 6));
+        made.row.push_back(list_number(rx->latitude, 6));
+    } else {
+        made.row.insert(made.row.end(), 2, "");
+    }
+    if (rx && tx) {
+        made.row.push_back(list_number(distance_between(*tx, *rx), 4));
+        made.row.push_back(list_number(bearing_between(*tx, *rx), 4));
+    } else {
+        made.row.insert(made.row.end(), 2, "");
+    }
+    made.row.insert(made.row.begin(), made.name);
+    return made;
+}
+
+std::optional<std::string> write_whole(const fs::path& file, std::string_view bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (out) out.close();
+    if (out) return std::nullopt;
+    const int error = errno;
+    return "the file " + path_text(file) + " cannot be written" +
+           (error != 0 ? ": " + platform::errno_text(error) : std::string());
+}
+
+}  // namespace
+
+RangeTexts range_texts(const std::string& text, std::size_t most) {
+    RangeTexts r;
+    const std::size_t dots = text.find("..");
+    const std::size_t colon = text.find(':', dots == std::string::npos ? 0 : dots);
+    std::optional<PlainNumber> a, b, step;
+    if (dots != std::string::npos && colon != std::string::npos) {
+        a = plain_number(std::string_view(text).substr(0, dots));
+        b = plain_number(std::string_view(text).substr(dots + 2, colon - dots - 2));
+        step = plain_number(std::string_view(text).substr(colon + 1));
+    }
+    if (!a || !b || !step) {
+        r.problem = in_quotes(text) + " is not a range A..B:STEP of plain numbers";
+        return r;
+    }
+    if (step->value <= 0 || b->value < a->value) {
+        r.problem = in_quotes(text) + " does not go up from A to B by a step above 0";
+        return r;
+    }
+    const std::size_t decimals = std::max({a->decimals, b->decimals, step->decimals});
+    // B itself is reached when the steps land on it within the decimals
+    // written.
+    const double steps = std::floor((b->value - a->value) / step->value + 1e-9);
+    if (steps + 1 > static_cast<double>(most)) {
+        r.count = steps + 1 > 1e18 ? std::numeric_limits<std::size_t>::max()
+                                   : static_cast<std::size_t>(steps + 1);
+        return r;
+    }
+    r.count = static_cast<std::size_t>(steps) + 1;
+    for (std::size_t i = 0; i < r.count; ++i) {
+        r.values.push_back(fixed_text(a->value + static_cast<double>(i) * step->value, decimals));
+    }
+    return r;
+}
+
+int make_cases(const MakeOptions& options, std::ostream& out, std::ostream& err) {
+    const std::string me = std::string(kProgramName) + " make: ";
+    auto refuse = [&](const std::string& why) {
+        err << me << terminal_text(why) << "\n";
+        return kCannotRun;
+    };
+    auto planned = plan_of(options);
+    if (auto* problem = std::get_if<std::string>(&planned)) return refuse(*problem);
+    const Plan& plan = std::get<Plan>(planned);
+
+    // The template as the windowed program takes it back: recalled into
+    // the boxes, every field left holding its stored text.
+    auto read = read_case(options.template_file, CalculationCase());
+    if (auto* problem = std::get_if<std::string>(&read)) {
+        return refuse("the template " + path_text(options.template_file) +
+                      " cannot serve: " + *problem);
+    }
+    const CalculationCase& from = std::get<CalculationCase>(read);
+
+    std::error_code ec;
+    const fs::file_status status = fs::status(options.directory, ec);
+    if (fs::exists(status) && !fs::is_directory(status)) {
+        return refuse(path_text(options.directory) + " is no directory");
+    }
+    if (fs::is_directory(status) && !fs::is_empty(options.directory, ec)) {
+        return refuse("the directory " + path_text(options.directory) +
+                      " is not empty: the batch would run what it holds with the cases made");
+    }
+
+    // Every case is made once before any is written: a value refused in the
+    // last case leaves no directory half filled.
+    const std::size_t name_digits = std::to_string(plan.cases).size();
+    for (std::size_t i = 0; i < plan.cases; ++i) {
+        auto made = make_case(plan, from, options.modes, i, name_digits);
+        if (auto* problem = std::get_if<std::string>(&made)) return refuse(*problem);
+    }
+
+    fs::create_directories(options.directory, ec);
+    if (ec) {
+        return refuse("the directory " + path_text(options.directory) +
+                      " cannot be made: " + ec.message());
+    }
+    std::vector<std::string> varied;
+    for (const Dimension& d : plan.dimensions) {
+        varied.insert(varied.end(), d.columns.begin(), d.columns.end());
+    }
+    std::string manifest = csv_line(manifest_columns(varied));
+    for (std::size_t i = 0; i < plan.cases; ++i) {
+        MadeCase made = std::get<MadeCase>(make_case(plan, from, options.modes, i, name_digits));
+        if (auto problem =
+                write_whole(options.directory / path_from_text(made.name), made.contents)) {
+            return refuse(*problem);
+        }
+        for (std::string& cell : made.row) cell = output_text(cell);
+        manifest += csv_line(made.row);
+    }
+    const fs::path list = options.directory / path_from_text(std::string(kManifestName));
+    if (auto problem = write_whole(list, manifest)) return refuse(*problem);
+    out << plan.cases << (plan.cases == 1 ? " case" : " cases") << " made in "
+        << terminal_text(path_text(options.directory)) << ", listed in "
+        << terminal_text(path_text(list)) << "\n";
+    return 0;
+}
+
+}  // namespace fsf::batch

@@ -1,0 +1,28 @@
+// Both platforms: which copy of the program this is, and so where its files
+// are. The tests of the directories are the system's own (posix/ and
+// win32/user_directories.cpp).
+#include <system_error>
+
+#include "user_directories.h"
+
+namespace fsf::platform {
+
+FilePlaces file_places(const std::filesystem::path& program_dir) {
+    FilePlaces places;
+    places.program_dir = program_dir;
+    // A directory that is not there (a program given no directory of its
+    // own) counts as the user's: the failures then name the place asked for.
+    std::error_code ec;
+    places.installed =
+        std::filesystem::is_directory(program_dir, ec) && !directory_takes_new_files(program_dir);
+    if (!places.installed) return places;
+    auto only_path = [](std::variant<std::filesystem::path, std::string> found) {
+        auto* path = std::get_if<std::filesystem::path>(&found);
+        return path ? std::optional<std::filesystem::path>(*path) : std::nullopt;
+    };
+    places.user_config = only_path(user_config_directory());
+    places.user_data = only_path(user_data_directory());
+    return places;
+}
+
+}  // namespace fsf::platform
