@@ -25,9 +25,14 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # The compiler's own run-time (libgcc, libstdc++, winpthread) linked in, so that
 # a program or library needs nothing beside it but the calculation library.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
-set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
+# Each function and datum in a section of its own, and the sections that
+# nothing reaches left out of the binary: the image the loader maps is no
+# larger than what the program uses.
+set(CMAKE_C_FLAGS_INIT "-ffunction-sections -fdata-sections")
+set(CMAKE_CXX_FLAGS_INIT "-ffunction-sections -fdata-sections")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--gc-sections")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -Wl,--gc-sections")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static -Wl,--gc-sections")
 
 # Tests run the Windows programs through wine, in a prefix of this build's own,
 # quietly and without a display, their output through a file so that a

@@ -31,7 +31,7 @@ import time
 
 from Xlib import X, display as xdisplay
 
-TARGET = 1.25
+TARGET = 1.10
 RUN_TIMEOUT = 60.0  # seconds; a run that takes longer waits for something
 PROGRAM_TITLE = "Mode of calculation"
 BARE_TITLE = "Bare Win32 program"

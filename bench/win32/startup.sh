@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Start-up of fieldstrength.exe under wine against a bare Win32 program with
 # one window and one edit box: a Release cross-build of its own
-# (build-bench-win32/) with a wine prefix inside, the bare program built
-# with the same compiler, flags and manifest, then bench/win32/compare.py.
+# (build-bench-win32/) with a wine prefix inside, in which the build makes
+# the bare program too (bench/win32/CMakeLists.txt: the same compiler, flags
+# and manifest), then bench/win32/compare.py.
 # Writes compare.py's JSON; the status is compare.py's (1: the ratio missed).
 #
 #     bash bench/win32/startup.sh JSON [RUNS]
@@ -19,16 +20,13 @@ wineserver=/usr/lib/wine/wineserver
 cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$here/cmake/toolchain-mingw-i686.cmake" \
   -DFSF_BUILD_FORMS=OFF -DFSF_BUILD_TESTS=OFF >/dev/null
-cmake --build "$dir" --target fieldstrength ZIVIZ_O6 -- -j2 >/dev/null
+cmake --build "$dir" --target fieldstrength ZIVIZ_O6 bare_win32 -- -j2 >/dev/null
 
 # Both as a user gets them: stripped, as in the zip.
 out="$dir/bench-win32"
 mkdir -p "$out"
-i686-w64-mingw32-windres -I "$here/app-win32" "$here/bench/win32/bare_win32.rc" -O coff \
-  -o "$out/bare_win32.res"
-i686-w64-mingw32-g++-posix -std=c++20 -O2 -Wall -Wextra -municode -mwindows -static -s \
-  "$here/bench/win32/bare_win32.cpp" "$out/bare_win32.res" -o "$out/bare_win32.exe"
 i686-w64-mingw32-strip -o "$out/fieldstrength.exe" "$dir/bin/fieldstrength.exe"
+i686-w64-mingw32-strip -o "$out/bare_win32.exe" "$dir/bench/win32/bare_win32.exe"
 cp "$dir/bin/ZIVIZ_O6.dll" "$out/"
 
 if [ ! -e "$WINEPREFIX/.fsf-ready" ]; then

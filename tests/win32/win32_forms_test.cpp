@@ -227,7 +227,8 @@ void check_every_form(double dpi) {
                 }
                 case ControlKind::Option:
                     EXPECT_EQ(class_of(w), L"button");
-                    EXPECT_EQ(style & BS_TYPEMASK, BS_AUTORADIOBUTTON);
+                    // The plain kind: the form keeps the one check itself.
+                    EXPECT_EQ(style & BS_TYPEMASK, BS_RADIOBUTTON);
                     break;
                 case ControlKind::Button:
                     EXPECT_EQ(class_of(w), L"button");
@@ -616,6 +617,32 @@ TEST(Keyboard, TabArrowsAndEnterAsAUserPressesThem) {
     key(next, VK_RETURN);
     EXPECT_TRUE(run.visible(FormId::In_3)) << "mode -8 is a line mode";
     EXPECT_EQ(run.ends, 0);
+}
+
+BOOL CALLBACK note_form_window(HWND w, LPARAM list) {
+    const std::wstring name = class_of(w);
+    if (name == L"fieldstrength form" || name == L"tooltips_class32")
+        reinterpret_cast<std::vector<HWND>*>(list)->push_back(w);
+    return TRUE;
+}
+
+// The start-up makes the mode form's window and nothing else of the forms':
+// no window of a form not shown yet, no tooltip before a value is cut short,
+// no window for Timer1 before it is armed. Each would hold up the mode form.
+TEST(Forms, TheStartUpMakesTheModeFormsWindowAlone) {
+    ProgramRun run;
+    ASSERT_TRUE(run.visible(FormId::In_1));
+    std::vector<HWND> made;
+    EnumThreadWindows(GetCurrentThreadId(), &note_form_window, reinterpret_cast<LPARAM>(&made));
+    EXPECT_EQ(made, std::vector<HWND>{run.form(FormId::In_1)->hwnd()});
+    EXPECT_EQ(FindWindowExW(HWND_MESSAGE, nullptr, L"fieldstrength timer", nullptr), nullptr);
+    // Exactly one mode is selected, mode 0.
+    for (const Control& c : form_layout(FormId::In_1).controls) {
+        if (c.kind != ControlKind::Option) continue;
+        EXPECT_EQ(SendMessageW(run.control(FormId::In_1, c.name.c_str()), BM_GETCHECK, 0, 0),
+                  c.mode == 0 ? BST_CHECKED : BST_UNCHECKED)
+            << c.name;
+    }
 }
 
 // In_4, which the start-up creates hidden for the box it writes, makes its

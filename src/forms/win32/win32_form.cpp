@@ -130,6 +130,12 @@ const wchar_t* Win32Form::window_class() {
         wc.lpfnWndProc = &Win32Form::window_proc;
         wc.hInstance = GetModuleHandleW(nullptr);
         wc.hIcon = LoadIconW(wc.hInstance, MAKEINTRESOURCEW(1));
+        // The title bar's small icon from its own size in the resource:
+        // without it the system makes one from the large icon, which costs
+        // more than loading it.
+        wc.hIconSm = static_cast<HICON>(LoadImageW(wc.hInstance, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                                   GetSystemMetrics(SM_CXSMICON),
+                                                   GetSystemMetrics(SM_CYSMICON), LR_SHARED));
         if (!wc.hIcon) wc.hIcon = LoadIconW(nullptr, MAKEINTRESOURCEW(32512));  // IDI_APPLICATION
         wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));             // IDC_ARROW
         wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
@@ -162,31 +168,49 @@ void Win32Form::realize() {
     // The menu bar stands above the client area, outside the table's size.
     HMENU menu = make_form_menu(layout_.id);
     AdjustWindowRectEx(&frame, kFormStyle, menu ? TRUE : FALSE, kFormExStyle);
-    hwnd_ =
-        CreateWindowExW(kFormExStyle, window_class(), wide_from_text(layout_.caption).c_str(),
-                        kFormStyle, CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left,
-                        frame.bottom - frame.top, nullptr, menu, GetModuleHandleW(nullptr), this);
+    // Made where it opens, the centre of the free area: a form is made when
+    // it first shows (the mode form just before), and a move afterwards
+    // would be one more trip through the window system.
+    RECT work{};
+    if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0)) {
+        work = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    }
+    const POINT at = placement(work, frame.right - frame.left, frame.bottom - frame.top);
+    hwnd_ = CreateWindowExW(kFormExStyle, window_class(), wide_from_text(layout_.caption).c_str(),
+                            kFormStyle, at.x, at.y, frame.right - frame.left,
+                            frame.bottom - frame.top, nullptr, menu, GetModuleHandleW(nullptr),
+                            this);
     if (!hwnd_ && menu) DestroyMenu(menu);
     // Where the title bar wraps or the frame differs from what was asked,
-    // the client area is made the table's size after all.
+    // the client area is made the table's size after all, centred again.
     RECT client{};
     GetClientRect(hwnd_, &client);
     if (client.right != width || client.bottom != height) {
         RECT outer{};
         GetWindowRect(hwnd_, &outer);
-        SetWindowPos(hwnd_, nullptr, 0, 0, outer.right - outer.left + width - client.right,
-                     outer.bottom - outer.top + height - client.bottom,
-                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        const int outer_width = outer.right - outer.left + width - client.right;
+        const int outer_height = outer.bottom - outer.top + height - client.bottom;
+        const POINT again = placement(work, outer_width, outer_height);
+        SetWindowPos(hwnd_, nullptr, again.x, again.y, outer_width, outer_height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
     }
     create_controls();
     values_.resize(layout_.controls.size());
     cut_.resize(layout_.controls.size());
-    tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
-                               WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
-                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr,
-                               GetModuleHandleW(nullptr), nullptr);
     // The captions are fitted when the form first shows: a form that the
     // start-up creates hidden costs no measuring until the user reaches it.
+    // The tooltip waits for the first value cut short, which most forms
+    // never have.
+}
+
+HWND Win32Form::made_tooltip() {
+    if (!tooltip_) {
+        tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                                   WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
+                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr,
+                                   GetModuleHandleW(nullptr), nullptr);
+    }
+    return tooltip_;
 }
 
 Win32Form::~Win32Form() {
@@ -259,7 +283,11 @@ void Win32Form::create_controls() {
                 break;
             case ControlKind::Option:
                 window_class = L"BUTTON";
-                style |= BS_AUTORADIOBUTTON;
+                // The plain kind, whose one check the form keeps itself
+                // (check_only): the automatic kind walks its whole group
+                // through the window system at each check, which under wine
+                // costs the mode form a few milliseconds at its start.
+                style |= BS_RADIOBUTTON;
                 break;
             case ControlKind::Button:
                 window_class = L"BUTTON";
@@ -317,7 +345,10 @@ void Win32Form::apply_fit(std::size_t index, const CaptionFit& fit) {
             (style & ~static_cast<LONG_PTR>(SS_TYPEMASK)) | label_style(c, fit.wrap);
         if (wanted != style) SetWindowLongPtrW(w, GWL_STYLE, wanted);
     }
-    SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(toolkit_of(index).font(fit)), TRUE);
+    // Redrawn at once only where it is in sight; a form not shown yet draws
+    // everything when it shows.
+    SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(toolkit_of(index).font(fit)),
+                 visible() ? TRUE : FALSE);
     // A new font sets the edit control's margins anew.
     if (c.kind == ControlKind::TextBox && is_result_box(c.look)) {
         const int margin = result_box_margin(fonts_.dpi());
@@ -345,12 +376,12 @@ void Win32Form::apply_value(std::size_t index) {
     tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
     tool.hwnd = hwnd_;
     tool.uId = reinterpret_cast<UINT_PTR>(w);
-    SendMessageW(tooltip_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    if (tooltip_) SendMessageW(tooltip_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
     cut_[index] = fit.cut;
     if (fit.cut) {
         std::wstring whole = wide_from_text(value);
         tool.lpszText = whole.data();
-        SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+        SendMessageW(made_tooltip(), TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
     }
 }
 
@@ -397,17 +428,6 @@ POINT Win32Form::placement(const RECT& work, int width, int height) {
 void Win32Form::show_placed() {
     realize();
     if (!fitted_) fit_all();
-    if (!placed_) {
-        RECT work{};
-        if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0)) {
-            work = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-        }
-        RECT outer{};
-        GetWindowRect(hwnd_, &outer);
-        const POINT at = placement(work, outer.right - outer.left, outer.bottom - outer.top);
-        SetWindowPos(hwnd_, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        placed_ = true;
-    }
     ShowWindow(hwnd_, SW_SHOW);
     SetForegroundWindow(hwnd_);
     SetActiveWindow(hwnd_);
@@ -481,8 +501,22 @@ void Win32Form::select_option(int mode) {
     realize();
     for (std::size_t i = 0; i < layout_.controls.size(); ++i) {
         const Control& c = layout_.controls[i];
-        if (c.kind != ControlKind::Option) continue;
-        SendMessageW(controls_[i], BM_SETCHECK, c.mode == mode ? BST_CHECKED : BST_UNCHECKED, 0);
+        if (c.kind == ControlKind::Option && c.mode == mode) {
+            check_only(i);
+            return;
+        }
+    }
+}
+
+void Win32Form::check_only(std::size_t chosen) {
+    // Only the buttons whose state changes are told: each check is a trip
+    // through the window system.
+    for (std::size_t i = 0; i < layout_.controls.size(); ++i) {
+        if (layout_.controls[i].kind != ControlKind::Option) continue;
+        const bool checked = SendMessageW(controls_[i], BM_GETCHECK, 0, 0) == BST_CHECKED;
+        if (checked != (i == chosen)) {
+            SendMessageW(controls_[i], BM_SETCHECK, i == chosen ? BST_CHECKED : BST_UNCHECKED, 0);
+        }
     }
 }
 
@@ -571,8 +605,12 @@ void Win32Form::command(int index, int code, HWND from) {
             }
             break;
         case ControlKind::Option:
-            if (code == BN_CLICKED && SendMessageW(from, BM_GETCHECK, 0, 0) == BST_CHECKED)
+            // A click, the space bar or an arrow key (BM_CLICK) on an option
+            // button selects it, and it alone.
+            if (code == BN_CLICKED) {
+                check_only(static_cast<std::size_t>(index));
                 events_.option_chosen(layout_.id, c.mode);
+            }
             break;
         case ControlKind::TextBox:
             if ((code == EN_SETFOCUS || code == EN_KILLFOCUS) &&

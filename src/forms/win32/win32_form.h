@@ -101,7 +101,8 @@ class Win32Form : public FormWindow {
     // The font each control was given, in the order of the table; empty
     // until the form first shows.
     const std::vector<CaptionFit>& fits() const { return fits_; }
-    // The tooltip control that shows the whole of a value cut short.
+    // The tooltip control that shows the whole of a value cut short; null
+    // until the form has one.
     HWND tooltip() const { return tooltip_; }
 
     // The form that `window` is or lies in; null for any other window.
@@ -126,6 +127,8 @@ class Win32Form : public FormWindow {
     // only when it first shows: the mode form appears sooner.
     void realize();
     void create_controls();
+    // The tooltip control, made at the first need.
+    HWND made_tooltip();
     void fit_all();
     void apply_fit(std::size_t index, const CaptionFit& fit);
     const GdiCaptionToolkit& toolkit_of(std::size_t index) const;
@@ -136,6 +139,9 @@ class Win32Form : public FormWindow {
     int index_of(HWND child) const;
     void command(int index, int code, HWND from);
     LRESULT colour(HDC dc, HWND child, bool edit);
+    // The option button of table row `chosen` checked, every other one of
+    // the form not.
+    void check_only(std::size_t chosen);
     bool move_among_options(HWND focus, Arrow arrow);
     bool move_in_tab_order(HWND focus, bool forward);
     // Removes the keys and mouse clicks that wait in the queue.
@@ -156,7 +162,6 @@ class Win32Form : public FormWindow {
     std::vector<std::unique_ptr<EditBox>> boxes_;
     HWND focus_ = nullptr;  // the control to give the keyboard back to
     HBRUSH grey_ = nullptr;
-    bool placed_ = false;
     bool fitted_ = false;
 };
 

@@ -35,7 +35,12 @@ void WindowsMessages::show(std::string_view text) {
 }
 
 Win32FrontEnd::Win32FrontEnd(double dpi)
-    : fonts_(std::make_unique<GdiFonts>(dpi > 0 ? dpi : screen_dpi())) {
+    : fonts_(std::make_unique<GdiFonts>(dpi > 0 ? dpi : screen_dpi())) {}
+
+HWND Win32FrontEnd::timer_window() {
+    // Made when Timer1 is first armed, which is after the mode form: every
+    // window made before it delays the first form.
+    if (timer_window_) return timer_window_;
     static const wchar_t* const timer_class = [] {
         WNDCLASSEXW wc{};
         wc.cbSize = sizeof wc;
@@ -48,6 +53,7 @@ Win32FrontEnd::Win32FrontEnd(double dpi)
     timer_window_ = CreateWindowExW(0, timer_class, L"Timer1", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                     GetModuleHandleW(nullptr), nullptr);
     SetWindowLongPtrW(timer_window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    return timer_window_;
 }
 
 Win32FrontEnd::~Win32FrontEnd() {
@@ -66,7 +72,7 @@ void Win32FrontEnd::start_timer(int interval_ms, std::function<void()> tick) {
     shot_.arm(std::move(tick));
     interval_ = interval_ms;
     // The same timer again: armed anew.
-    SetTimer(timer_window_, kTimer1, static_cast<UINT>(interval_ms), nullptr);
+    SetTimer(timer_window(), kTimer1, static_cast<UINT>(interval_ms), nullptr);
 }
 
 void Win32FrontEnd::tick() {

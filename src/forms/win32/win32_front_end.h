@@ -62,6 +62,8 @@ class Win32FrontEnd : public FrontEnd {
 
   private:
     static LRESULT CALLBACK timer_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+    // The window that Timer1 ticks in, made at the first need.
+    HWND timer_window();
     void tick();
 
     std::unique_ptr<GdiFonts> fonts_;

@@ -4,8 +4,11 @@
 
 #include <cstring>
 #include <cwchar>
+#include <utility>
+#include <variant>
 
 #include "platform_text.h"
+#include "shared_library.h"
 
 namespace fsf::forms {
 
@@ -68,7 +71,27 @@ class OpenClipboardScope {
     bool open_;
 };
 
+using FileDialogCall = BOOL(WINAPI*)(OPENFILENAMEW*);
+
+// The system's file dialogs, from their library loaded at the first dialog
+// and kept for the rest of the run: loaded with the program, that library
+// and the dozen it brings (the shell's among them) would slow every start
+// for dialogs that most runs never open. Null where it cannot be had.
+FileDialogCall file_dialog_call(bool save) {
+    static const platform::LoadedLibrary library = [] {
+        auto loaded = platform::LoadedLibrary::load("comdlg32.dll");
+        auto* library = std::get_if<platform::LoadedLibrary>(&loaded);
+        return library ? std::move(*library) : platform::LoadedLibrary();
+    }();
+    if (!library) return nullptr;
+    const auto entry = library.entry(save ? "GetSaveFileNameW" : "GetOpenFileNameW");
+    void* const* address = std::get_if<void*>(&entry);
+    return address ? reinterpret_cast<FileDialogCall>(*address) : nullptr;
+}
+
 std::optional<std::filesystem::path> file_dialog(HWND owner, const FileDialog& dialog, bool save) {
+    const FileDialogCall show = file_dialog_call(save);
+    if (!show) return std::nullopt;
     const std::wstring title = wide_from_text(dialog.title);
     const std::wstring folder = dialog.folder.wstring();
     const std::wstring filters = filter_text(dialog.filters);
@@ -91,8 +114,7 @@ std::optional<std::filesystem::path> file_dialog(HWND owner, const FileDialog& d
     // browses to.
     ofn.Flags = OFN_EXPLORER | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
     ofn.Flags |= save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST;
-    const BOOL chosen = save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
-    if (!chosen) return std::nullopt;
+    if (!show(&ofn)) return std::nullopt;
     return std::filesystem::path(std::wstring(file.c_str()));
 }
 
