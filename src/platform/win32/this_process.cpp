@@ -1,8 +1,6 @@
 #include "this_process.h"
 
 #include <windows.h>
-// After windows.h, which it needs.
-#include <shellapi.h>
 
 #include <algorithm>
 
@@ -10,9 +8,39 @@
 
 namespace fsf::platform {
 
+namespace {
+
+// Past the program's name at the start of a command line, which ends at its
+// closing quote where it begins with one and at the first blank otherwise.
+const wchar_t* past_program_name(const wchar_t* line) {
+    if (*line == L'"') {
+        ++line;
+        while (*line && *line != L'"') ++line;
+        if (*line) ++line;
+    } else {
+        while (*line && *line != L' ' && *line != L'\t') ++line;
+    }
+    return line;
+}
+
+}  // namespace
+
+// The system's own splitting of a command line lives in a library that a
+// program started without arguments, as a windowed program mostly is, would
+// otherwise load at every start: it is loaded only when there is something
+// to split.
 std::vector<std::string> command_line_texts(int argc, char** argv) {
+    const wchar_t* line = GetCommandLineW();
+    const wchar_t* rest = past_program_name(line);
+    while (*rest == L' ' || *rest == L'\t') ++rest;
+    if (!*rest) return {};
+    using Split = LPWSTR*(WINAPI*)(LPCWSTR, int*);
+    HMODULE shell = LoadLibraryExW(L"shell32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    auto split = shell ? reinterpret_cast<Split>(reinterpret_cast<void*>(
+                             GetProcAddress(shell, "CommandLineToArgvW")))
+                       : nullptr;
     int count = 0;
-    LPWSTR* wide_arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    LPWSTR* wide_arguments = split ? split(line, &count) : nullptr;
     if (!wide_arguments) return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
     std::vector<std::string> out;
     for (int i = 1; i < count; ++i) out.push_back(text_from_wide(wide_arguments[i]));
