@@ -108,11 +108,13 @@ else()
   # has a packaging/linux/PAGE.h2m gets it made by help2man from its own
   # --help and --version at build time, with the sections of the .h2m
   # added, so that the page lists every option and command the program
-  # takes; the others are written by hand (PAGE.1.in). The page of a command
+  # takes; a page without one is written by hand (PAGE.1.in). The page of a command
   # of the batch program, fieldstrength-batch-COMMAND, is made from that
   # command's help, as git's commands have theirs.
   find_program(FSF_GZIP gzip)
   find_program(FSF_HELP2MAN help2man)
+  set(FSF_MAN_NAME_fieldstrength
+      "test a field strength calculation library through its input and result forms")
   set(FSF_MAN_NAME_fieldstrength-batch
       "run saved inputs through a field strength calculation library")
   set(FSF_MAN_NAME_fieldstrength-batch-merge
