@@ -48,20 +48,9 @@ constexpr bool columns_in_order() {
 }
 static_assert(columns_in_order());
 
-constexpr std::size_t kFirstFlag = 432, kFlagCount = 27;
-
 }  // namespace
 
 const std::array<ColumnDefinition, kColumnCount>& column_definitions() { return kColumns; }
-
-std::vector<std::int32_t> information_codes(const std::string& INTSTR) {
-    std::vector<std::int32_t> codes;
-    for (std::size_t n = 1; n <= kFlagCount; ++n) {
-        std::size_t i = kFirstFlag + n - 2;
-        if (i < INTSTR.size() && INTSTR[i] == 'T') codes.push_back(static_cast<std::int32_t>(n));
-    }
-    return codes;
-}
 
 ResultRow row_for_results(std::string_view case_name, const CalculationResults& results) {
     // The mode as the library left it chooses the form, as after the run.

@@ -81,9 +81,6 @@ ResultRow row_for_results(std::string_view case_name, const CalculationResults& 
 ResultRow failed_row(std::string_view case_name, std::string_view reason);
 ResultRow stopped_row(std::string_view case_name, std::string_view reason);
 
-// The codes 1 to 27 whose flag at positions 432 to 458 is "T", in order.
-std::vector<std::int32_t> information_codes(const std::string& INTSTR);
-
 std::vector<std::string> header_fields();
 std::vector<std::string> row_fields(const ResultRow& row);
 

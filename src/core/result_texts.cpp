@@ -38,15 +38,22 @@ void add_information_lines(ControlTexts& texts, const std::string& INTSTR, std::
 
 }  // namespace
 
+std::vector<std::int32_t> information_codes(const std::string& INTSTR) {
+    std::vector<std::int32_t> codes;
+    for (std::size_t n = 1; n <= kFlagCount; ++n) {
+        if (record_text(INTSTR, kFirstFlag + n - 1, 1) == "T") {
+            codes.push_back(static_cast<std::int32_t>(n));
+        }
+    }
+    return codes;
+}
+
 std::vector<std::string> information_lines(const std::string& INTSTR, std::size_t lines) {
     std::vector<std::string> out(lines);
     std::size_t k = 0;
-    for (std::size_t n = 1; n <= kFlagCount; ++n) {
-        if (record_text(INTSTR, kFirstFlag + n - 1, 1) != "T") continue;
-        std::string text;
-        Interface_to_ZIVIZ_O6_DLL::Info_Message(static_cast<std::int32_t>(n), text);
-        if (k < lines) out[k] = text;
-        ++k;
+    for (std::int32_t code : information_codes(INTSTR)) {
+        if (k == lines) break;
+        Interface_to_ZIVIZ_O6_DLL::Info_Message(code, out[k++]);
     }
     return out;
 }

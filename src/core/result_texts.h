@@ -2,6 +2,7 @@
 // which the forms are filled after they are shown.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,9 @@ using ControlTexts = std::vector<std::pair<std::string, std::string>>;
 // error value has a text and leaves it as it was otherwise.
 ControlTexts output_p_texts(const CalculationResults& results, std::string& ERR_LONG);
 ControlTexts output_l_texts(const CalculationResults& results, std::string& ERR_LONG);
+
+// The codes 1 to 27 whose flag at positions 432 to 458 is "T", in order.
+std::vector<std::int32_t> information_codes(const std::string& INTSTR);
 
 // The information lines: one per flag "T" at positions 432 to 458, in code
 // order, at most `lines` of them; the rest stay empty.
