@@ -275,7 +275,16 @@ const std::vector<BoxListing>& box_listing() {
     static const std::vector<BoxListing> listing = [] {
         std::vector<BoxListing> out;
         for (const BoxRow& row : rows()) {
-            out.push_back({row.form, row.name, row.target.field, row.target.scalar});
+            std::optional<std::pair<std::size_t, std::size_t>> part;
+            const bool coordinates =
+                row.target.field == Field::TX_COORD || row.target.field == Field::RX_COORD;
+            if (const auto* digits = std::get_if<CoordinateDigitsRule>(&row.rule)) {
+                part = {{digits->first, digits->width}};
+            } else if (const auto* letter = std::get_if<LetterRule>(&row.rule);
+                       letter && coordinates) {
+                part = {{letter->position, 1}};
+            }
+            out.push_back({row.form, row.name, row.target.field, row.target.scalar, part});
         }
         return out;
     }();

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "box.h"
@@ -45,6 +46,9 @@ struct BoxListing {
     std::string_view name;
     std::optional<Field> field;
     std::optional<Scalar> scalar;
+    // For a box of a station's coordinates: the characters of the field it
+    // owns, as an offset into the field and a width.
+    std::optional<std::pair<std::size_t, std::size_t>> coordinate_part;
 };
 const std::vector<BoxListing>& box_listing();
 

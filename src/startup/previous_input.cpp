@@ -1,6 +1,5 @@
 #include "previous_input.h"
 
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -36,23 +35,6 @@ std::string shown_value(std::string_view text) {
     out += "'";
     return out;
 }
-
-// The seven coordinate boxes of a station, with their part of its field.
-struct CoordinatePart {
-    std::string_view box;
-    std::size_t offset;
-    std::size_t length;
-};
-constexpr std::array<CoordinatePart, 7> kCoordinateParts{{
-    {"LONG_D", 0, 3},
-    {"E_W", 3, 1},
-    {"LONG_M", 4, 2},
-    {"LONG_S", 6, 2},
-    {"LAT_D", 8, 2},
-    // Position 11, the latitude letter, has no box of its own.
-    {"LAT_M", 11, 2},
-    {"LAT_S", 13, 2},
-}};
 
 // The further fields, in the order their boxes are written; each box bears
 // its field's name. An optional value left blank is not written into its box,
@@ -97,8 +79,12 @@ void write_coordinates(CalculationCase& c, FormBoxes& boxes, DataForm form, Fiel
                        const std::string& record) {
     std::string_view stored = record_part(record, field);
     c.set(field, stored);
-    for (const CoordinatePart& part : kCoordinateParts) {
-        boxes.box(form, part.box).set_text(stored.substr(part.offset, part.length));
+    // Each box of the coordinates gets the part of the field that its own
+    // check writes.
+    for (const BoxListing& listed : box_listing()) {
+        if (listed.form != form || listed.field != field || !listed.coordinate_part) continue;
+        const auto [offset, width] = *listed.coordinate_part;
+        boxes.box(form, listed.name).set_text(stored.substr(offset, width));
     }
 }
 
