@@ -21,6 +21,7 @@
 #include "last_input_file.h"
 #include "output_text.h"
 #include "platform_text.h"
+#include "report_page.h"
 
 namespace fsf::batch {
 
@@ -90,11 +91,6 @@ std::string in_quotes(std::string_view text) { return "\"" + std::string(text) +
 
 // --- the earth ---------------------------------------------------------
 
-struct Position {
-    double longitude;  // degrees, east positive
-    double latitude;   // degrees, north positive
-};
-
 Position destination(Position from, double bearing, double distance_km) {
     const double lat1 = from.latitude * kRadian, lon1 = from.longitude * kRadian;
     const double delta = distance_km / kEarthRadiusKm, theta = bearing * kRadian;
@@ -123,32 +119,6 @@ double bearing_between(Position a, Position b) {
     if (x == 0 && y == 0) return 0;
     const double bearing = std::fmod(std::atan2(y, x) / kRadian + 360.0, 360.0);
     return bearing >= 360.0 ? 0.0 : bearing;
-}
-
-// A co-ordinates field (TX_COORD, RX_COORD) read as the library reads it:
-// degrees, minutes and seconds of digits, the longitude's letter E or W, the
-// latitude's N or S. Nothing when the field holds anything else, as a hand-
-// edited template may.
-std::optional<Position> field_position(std::string_view field) {
-    auto digits = [&](std::size_t first, std::size_t width) -> std::optional<int> {
-        int value = 0;
-        for (char ch : field.substr(first, width)) {
-            if (ch < '0' || ch > '9') return std::nullopt;
-            value = value * 10 + (ch - '0');
-        }
-        return value;
-    };
-    if (field.size() != 15) return std::nullopt;
-    auto lon_d = digits(0, 3), lon_m = digits(4, 2), lon_s = digits(6, 2);
-    auto lat_d = digits(8, 2), lat_m = digits(11, 2), lat_s = digits(13, 2);
-    const char east_west = field[3], north_south = field[10];
-    if (!lon_d || !lon_m || !lon_s || !lat_d || !lat_m || !lat_s) return std::nullopt;
-    if ((east_west != 'E' && east_west != 'W') || (north_south != 'N' && north_south != 'S')) {
-        return std::nullopt;
-    }
-    const double lon = *lon_d + *lon_m / 60.0 + *lon_s / 3600.0;
-    const double lat = *lat_d + *lat_m / 60.0 + *lat_s / 3600.0;
-    return Position{east_west == 'W' ? -lon : lon, north_south == 'S' ? -lat : lat};
 }
 
 // The seven boxes of a position as the forms hold them: whole seconds,
@@ -372,7 +342,7 @@ std::variant<Plan, std::string> plan_of(const MakeOptions& options) {
 
 // --- one case ----------------------------------------------------------
 
-struct MadeCase {
+struct CaseToWrite {
     std::string name;
     std::string contents;
     std::vector<std::string> row;
@@ -423,9 +393,9 @@ std::string name_part(const std::string& value) {
     return out;
 }
 
-std::variant<MadeCase, std::string> make_case(const Plan& plan, const CalculationCase& from,
-                                              const std::vector<int>& modes, std::size_t index,
-                                              std::size_t name_digits) {
+std::variant<CaseToWrite, std::string> make_case(const Plan& plan, const CalculationCase& from,
+                                                 const std::vector<int>& modes, std::size_t index,
+                                                 std::size_t name_digits) {
     // The position of this case in each dimension, the last one counting
     // fastest.
     std::vector<std::size_t> at(plan.dimensions.size());
@@ -437,7 +407,7 @@ std::variant<MadeCase, std::string> make_case(const Plan& plan, const Calculatio
     CalculationCase c = from;
     RecordingMessages messages;
     MemoryForms forms(c, messages);
-    MadeCase made;
+    CaseToWrite made;
     std::string name = std::to_string(index + 1);
     name.insert(0, name_digits - name.size(), '0');
     std::optional<Position> receiver;
@@ -449,7 +419,7 @@ std::variant<MadeCase, std::string> make_case(const Plan& plan, const Calculatio
             case MakeAxis::Kind::Distance: {
                 cells = {d.values[at[k]]};
                 const double km = plain_number(cells[0])->value;
-                const auto tx = field_position(c.get(Field::TX_COORD));
+                const auto tx = position_of(c.get(Field::TX_COORD));
                 if (!tx) {
                     return "the transmitter's co-ordinates " + in_quotes(c.get(Field::TX_COORD)) +
                            " are no position to place the receiver from";
@@ -519,8 +489,8 @@ std::variant<MadeCase, std::string> make_case(const Plan& plan, const Calculatio
 
     made.name = name + ".txt";
     made.contents = last_input_contents(c, c.compose_intstr());
-    const auto tx = field_position(c.get(Field::TX_COORD));
-    const auto rx = field_position(c.get(Field::RX_COORD));
+    const auto tx = position_of(c.get(Field::TX_COORD));
+    const auto rx = position_of(c.get(Field::RX_COORD));
     if (rx) {
         made.row.push_back(list_number(rx->longitude, 6));
         made.row.push_back(list_number(rx->latitude, 6));
@@ -631,7 +601,8 @@ int make_cases(const MakeOptions& options, std::ostream& out, std::ostream& err)
     }
     std::string manifest = csv_line(manifest_columns(varied));
     for (std::size_t i = 0; i < plan.cases; ++i) {
-        MadeCase made = std::get<MadeCase>(make_case(plan, from, options.modes, i, name_digits));
+        CaseToWrite made =
+            std::get<CaseToWrite>(make_case(plan, from, options.modes, i, name_digits));
         if (auto problem =
                 write_whole(options.directory / path_from_text(made.name), made.contents)) {
             return refuse(*problem);
