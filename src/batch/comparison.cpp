@@ -68,7 +68,8 @@ bool numbers_differ(double x, double y, double tolerance) {
     return std::fabs(y - x) > tolerance + 1e-9;
 }
 
-// Fills in a difference of a case of both runs, or of one.
+// Adds a case's differences to the list, each carrying the fields of its
+// case (name, places in the runs, path, mode) with what differs filled in.
 class Found {
   public:
     Found(std::vector<Difference>& out, const Difference& of_case) : out_(out), case_(of_case) {}
@@ -169,8 +170,8 @@ void compare_rows(const ResultRow& was, const ResultRow& is, const Tolerances& t
     }
 }
 
-// A baseline of this program names every case's relative path; one of
-// before leaves that column empty.
+// A baseline written by this version names every case's relative path; one
+// written before that column existed leaves it empty.
 bool by_relative_path(const std::vector<ResultRow>& baseline) {
     return !baseline.empty() &&
            std::all_of(baseline.begin(), baseline.end(),

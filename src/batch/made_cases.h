@@ -36,7 +36,8 @@ struct MadeCases {
     bool any() const;
 };
 
-// A number of a manifest: a finite decimal and nothing beside it.
+// A manifest's cell as a number: a finite decimal with nothing else in the
+// cell; nothing otherwise.
 std::optional<double> manifest_number(const std::string& text);
 
 // The manifests in the directories of the case files, each row matched to

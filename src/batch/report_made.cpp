@@ -52,8 +52,6 @@ struct Run {
     std::vector<Point> points;
 };
 
-// The lines of one run, a line per series through its points in the order
-// of the varied value.
 std::string run_lines(const Run& run, const Scale& x, const Scale& y) {
     std::map<std::size_t, std::vector<const Point*>> by_series;
     for (const Point& p : run.points) by_series[p.series].push_back(&p);
@@ -119,9 +117,8 @@ std::string line_plot(const std::string& id, const std::string& label, const std
     return s + "</svg>";
 }
 
-// The colour key of a raster, below it.
-// The ends say "at most" and "at least" where values beyond them take
-// their colour.
+// The colour key below a raster. Its ends say "at most" and "at least"
+// where values beyond them take their colour.
 std::string colour_key(const std::string& id, double key_x, double key_y, bool moves, double low,
                        double high, bool beyond_low, bool beyond_high, const std::string& legend) {
     constexpr double key_w = 260;
@@ -407,8 +404,8 @@ std::string profile_section(const MadePlan& plan, const ColumnDefinition& def,
     return s + "</div></section>";
 }
 
-// A section a column, each kept whole on a printed page; the first says
-// what the lines are.
+// One section per number column, each kept whole on a printed page; the
+// first says what the lines are.
 std::string profile_sections(const MadePlan& plan) {
     const MadeSubject& subject = plan.subject;
     std::string intro =

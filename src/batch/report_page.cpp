@@ -452,7 +452,6 @@ bool is_number_kind(DifferenceKind kind) {
            kind == DifferenceKind::became_infinite || kind == DifferenceKind::became_finite;
 }
 
-// A row of the summary: a heading and its text.
 std::string summary_row(const std::string& heading, const std::string& text) {
     return "<tr><th>" + heading + "</th><td>" + text + "</td></tr>";
 }
@@ -559,8 +558,8 @@ struct PageRuns {
     std::set<std::size_t> changed_result;
 };
 
-// Every text in the character set the batch writes its files in: a
-// baseline's texts come as they were read.
+// The rows with every text in the character set the batch writes its files
+// in: a baseline's texts are still as they were read from its file.
 std::vector<ResultRow> written(std::vector<ResultRow> rows) {
     for (ResultRow& r : rows) {
         for (std::string& v : r.values) v = output_text(v);
