@@ -14,8 +14,10 @@ const char kData[] =
 #include "base_layer_data.inc"
     ;
 
-// "C 1234,5678 3,-2 ..." into a line: the first point whole, then steps,
-// all in hundredths of a degree.
+// The data holds a line of text per line of the map, "C 1234,5678 3,-2 ...":
+// C for a coast or B for a border, then its first point in full and each
+// further point as its step from the one before, all in hundredths of a
+// degree east and north.
 std::vector<BaseLine> decoded(std::string_view data) {
     std::vector<BaseLine> lines;
     while (!data.empty()) {

@@ -556,11 +556,11 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
     std::optional<ComparisonFiles> comparison_files;
     {
         auto opened = ComparisonFiles::open(options.differences, options.report);
-        if (auto* problem = std::get_if<std::string>(&opened)) {
-            log.show(*problem);
+        if (!opened) {
+            log.show(reason_of(opened));
             return kCannotRun;
         }
-        comparison_files.emplace(std::move(std::get<ComparisonFiles>(opened)));
+        comparison_files.emplace(std::move(*opened));
     }
     // The results go to the file, else to the standard output unless it
     // carries the report of a comparison.
@@ -786,8 +786,8 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
             subject.made = made_cases(subject.case_files);
         }
         subject.library = library_name(location);
-        if (auto problem = comparison_files->complete(subject)) {
-            log.show(*problem);
+        if (auto done = comparison_files->complete(subject); !done) {
+            log.show(reason_of(done));
             return kCannotRun;
         }
     }

@@ -68,7 +68,8 @@ bool numbers_differ(double x, double y, double tolerance) {
     return std::fabs(y - x) > tolerance + 1e-9;
 }
 
-// Fills in a difference of a case of both runs, or of one.
+// Adds a case's differences to the list, each carrying the fields of its
+// case (name, places in the runs, path, mode) with what differs filled in.
 class Found {
   public:
     Found(std::vector<Difference>& out, const Difference& of_case) : out_(out), case_(of_case) {}
@@ -95,62 +96,59 @@ std::string state(const ResultRow& r) {
     return r[Column::STATUS];
 }
 
-void compare_rows(const ResultRow& was, const ResultRow& is, const Tolerances& tolerances,
-                  Found& found) {
-    if (was[Column::STATUS] != is[Column::STATUS] || was[Column::REASON] != is[Column::REASON]) {
-        found.add(DifferenceKind::status_changed, "was " + state(was) + "; now " + state(is),
-                  "status", state(was), state(is));
-        return;
+// Whether a column is compared value by value. Not the case's names; not the
+// status, the error value and the flags, which are compared on their own;
+// and not what a new build brings anyway, its version number and the
+// error's sentence.
+bool compared_by_value(Column column) {
+    switch (column) {
+        case Column::CASE:
+        case Column::STATUS:
+        case Column::REASON:
+        case Column::ERR_VALUE:
+        case Column::ERR_LONG:
+        case Column::VERSION_NO:
+        case Column::INFO_CODES:
+        case Column::RELATIVE_PATH:
+            return false;
+        default:
+            return true;
     }
-    if (!was.ran()) return;  // both failed alike: nothing else to compare
-    if (was[Column::ERR_VALUE] != is[Column::ERR_VALUE]) {
-        found.add(DifferenceKind::error_changed,
-                  "error value " + error_text(was[Column::ERR_VALUE]) + " -> " +
-                      error_text(is[Column::ERR_VALUE]),
-                  "ERR_VALUE", was[Column::ERR_VALUE], is[Column::ERR_VALUE]);
-    }
-    for (const ColumnDefinition& d : column_definitions()) {
-        switch (d.column) {
-            case Column::CASE:
-            case Column::STATUS:
-            case Column::REASON:
-            case Column::ERR_VALUE:
-            case Column::ERR_LONG:
-            case Column::VERSION_NO:
-            case Column::INFO_CODES:
-            case Column::RELATIVE_PATH:
-                continue;
-            default:
-                break;
-        }
-        const std::string& a = was[d.column];
-        const std::string& b = is[d.column];
-        const std::string name(d.name);
-        if (d.number) {
-            auto x = number(a), y = number(b);
-            if (x && y) {
-                if (numbers_differ(*x, *y, tolerances.of(name))) {
-                    std::string line = name + " " + a + " -> " + b;
-                    DifferenceKind kind = std::isnan(*y)       ? DifferenceKind::became_nan
-                                          : std::isinf(*y)     ? DifferenceKind::became_infinite
-                                          : !std::isfinite(*x) ? DifferenceKind::became_finite
-                                                               : DifferenceKind::number_moved;
-                    std::optional<double> moved;
-                    if (std::isfinite(*x) && std::isfinite(*y)) {
-                        moved = *y - *x;
-                        line +=
-                            " (moved by " + picture_formatted(std::fabs(*y - *x), "###0.000") + ")";
-                    }
-                    found.add(kind, std::move(line), name, a, b, moved);
-                }
-                continue;
+}
+
+// A column of two rows of cases that both ran: a number beyond its tolerance,
+// or any other text that changed.
+void compare_column(const ColumnDefinition& d, const ResultRow& was, const ResultRow& is,
+                    const Tolerances& tolerances, Found& found) {
+    const std::string& a = was[d.column];
+    const std::string& b = is[d.column];
+    const std::string name(d.name);
+    if (d.number) {
+        auto x = number(a), y = number(b);
+        if (x && y) {
+            if (!numbers_differ(*x, *y, tolerances.of(name))) return;
+            std::string line = name + " " + a + " -> " + b;
+            DifferenceKind kind = std::isnan(*y)       ? DifferenceKind::became_nan
+                                  : std::isinf(*y)     ? DifferenceKind::became_infinite
+                                  : !std::isfinite(*x) ? DifferenceKind::became_finite
+                                                       : DifferenceKind::number_moved;
+            std::optional<double> moved;
+            if (std::isfinite(*x) && std::isfinite(*y)) {
+                moved = *y - *x;
+                line += " (moved by " + picture_formatted(std::fabs(*y - *x), "###0.000") + ")";
             }
-        }
-        if (a != b) {
-            found.add(DifferenceKind::value_changed, name + " " + shown(a) + " -> " + shown(b),
-                      name, a, b);
+            found.add(kind, std::move(line), name, a, b, moved);
+            return;
         }
     }
+    if (a != b) {
+        found.add(DifferenceKind::value_changed, name + " " + shown(a) + " -> " + shown(b), name, a,
+                  b);
+    }
+}
+
+// The information flags that appeared, then those that went.
+void compare_flags(const ResultRow& was, const ResultRow& is, Found& found) {
     std::set<std::int32_t> before = codes_of(was[Column::INFO_CODES]);
     std::set<std::int32_t> after = codes_of(is[Column::INFO_CODES]);
     for (std::int32_t code : after) {
@@ -169,8 +167,28 @@ void compare_rows(const ResultRow& was, const ResultRow& is, const Tolerances& t
     }
 }
 
-// A baseline of this program names every case's relative path; one of
-// before leaves that column empty.
+void compare_rows(const ResultRow& was, const ResultRow& is, const Tolerances& tolerances,
+                  Found& found) {
+    if (was[Column::STATUS] != is[Column::STATUS] || was[Column::REASON] != is[Column::REASON]) {
+        found.add(DifferenceKind::status_changed, "was " + state(was) + "; now " + state(is),
+                  "status", state(was), state(is));
+        return;
+    }
+    if (!was.ran()) return;  // both failed alike: nothing else to compare
+    if (was[Column::ERR_VALUE] != is[Column::ERR_VALUE]) {
+        found.add(DifferenceKind::error_changed,
+                  "error value " + error_text(was[Column::ERR_VALUE]) + " -> " +
+                      error_text(is[Column::ERR_VALUE]),
+                  "ERR_VALUE", was[Column::ERR_VALUE], is[Column::ERR_VALUE]);
+    }
+    for (const ColumnDefinition& d : column_definitions()) {
+        if (compared_by_value(d.column)) compare_column(d, was, is, tolerances, found);
+    }
+    compare_flags(was, is, found);
+}
+
+// A baseline written by this version names every case's relative path; one
+// written before that column existed leaves it empty.
 bool by_relative_path(const std::vector<ResultRow>& baseline) {
     return !baseline.empty() &&
            std::all_of(baseline.begin(), baseline.end(),

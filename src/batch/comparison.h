@@ -75,7 +75,8 @@ std::vector<Difference> compare_runs(const std::vector<ResultRow>& baseline,
                                      const std::vector<ResultRow>& current,
                                      const Tolerances& tolerances);
 
-// The cases of this run that differ, each once.
+// How many cases of this run differ, each counted once however many of its
+// values changed.
 std::size_t differing_cases(const std::vector<Difference>& differences);
 
 // The differences one per line, "case: what", and a closing count of the

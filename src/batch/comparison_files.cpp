@@ -1,6 +1,7 @@
 #include "comparison_files.h"
 
 #include <ctime>
+#include <variant>
 
 #include "output_text.h"
 #include "platform_text.h"
@@ -9,24 +10,23 @@ namespace fsf::batch {
 
 namespace {
 
-std::variant<platform::FileReplacement, std::string> opened(const std::filesystem::path& name,
-                                                            const std::string& what) {
+Outcome<platform::FileReplacement> opened(const std::filesystem::path& name,
+                                          const std::string& what) {
     auto file = platform::FileReplacement::open(name, platform::Streams::allowed);
     if (auto* problem = std::get_if<std::string>(&file)) {
-        return "the " + what + " " + path_text(name) +
-               " cannot be written: " + output_text(*problem);
+        return Failure{"the " + what + " " + path_text(name) +
+                       " cannot be written: " + output_text(*problem)};
     }
     return std::move(std::get<platform::FileReplacement>(file));
 }
 
-std::optional<std::string> written(platform::FileReplacement& file,
-                                   const std::filesystem::path& name, const std::string& what,
-                                   std::string_view text) {
+Outcome<> written(platform::FileReplacement& file, const std::filesystem::path& name,
+                  const std::string& what, std::string_view text) {
     std::optional<std::string> problem = file.write(text);
     if (!problem && !file.streaming()) problem = file.commit();
-    if (!problem) return std::nullopt;
-    return "the " + what + " could not be written to " + path_text(name) + ": " +
-           output_text(*problem);
+    if (!problem) return {};
+    return Failure{"the " + what + " could not be written to " + path_text(name) + ": " +
+                   output_text(*problem)};
 }
 
 constexpr const char* kDifferencesFile = "differences file";
@@ -42,7 +42,7 @@ std::string utc_time_text(std::time_t when) {
     return std::string(buffer, n);
 }
 
-std::variant<ComparisonFiles, std::string> ComparisonFiles::open(
+Outcome<ComparisonFiles> ComparisonFiles::open(
     const std::optional<std::filesystem::path>& differences,
     const std::optional<std::filesystem::path>& report) {
     ComparisonFiles files;
@@ -50,34 +50,28 @@ std::variant<ComparisonFiles, std::string> ComparisonFiles::open(
         files.differences_on_out_ = true;
     } else if (differences) {
         auto file = opened(*differences, kDifferencesFile);
-        if (auto* problem = std::get_if<std::string>(&file)) return std::move(*problem);
-        files.differences_.emplace(
-            Target{*differences, std::move(std::get<platform::FileReplacement>(file))});
+        if (!file) return file.failure();
+        files.differences_.emplace(Target{*differences, std::move(*file)});
     }
     if (report) {
         auto file = opened(*report, kReportFile);
-        if (auto* problem = std::get_if<std::string>(&file)) return std::move(*problem);
-        files.report_.emplace(
-            Target{*report, std::move(std::get<platform::FileReplacement>(file))});
+        if (!file) return file.failure();
+        files.report_.emplace(Target{*report, std::move(*file)});
     }
     return files;
 }
 
-std::optional<std::string> ComparisonFiles::complete(ReportSubject& subject) {
+Outcome<> ComparisonFiles::complete(ReportSubject& subject) {
     if (differences_) {
-        if (auto problem = written(differences_->file, differences_->name, kDifferencesFile,
-                                   differences_csv(subject.differences))) {
-            return problem;
-        }
+        auto done = written(differences_->file, differences_->name, kDifferencesFile,
+                            differences_csv(subject.differences));
+        if (!done) return done;
     }
     if (report_) {
         subject.when = utc_time_text(std::time(nullptr));
-        if (auto problem =
-                written(report_->file, report_->name, kReportFile, report_page(subject))) {
-            return problem;
-        }
+        return written(report_->file, report_->name, kReportFile, report_page(subject));
     }
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace fsf::batch

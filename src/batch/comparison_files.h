@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <variant>
 
 #include "differences.h"
+#include "outcome.h"
 #include "replace_file.h"
 #include "report_page.h"
 
@@ -18,17 +18,16 @@ namespace fsf::batch {
 
 class ComparisonFiles {
   public:
-    // A differences file of "-" is the standard output. A failure text naming
-    // the file that cannot be written.
-    static std::variant<ComparisonFiles, std::string> open(
-        const std::optional<std::filesystem::path>& differences,
-        const std::optional<std::filesystem::path>& report);
+    // A differences file of "-" is the standard output. The reason of a
+    // failure names the file that cannot be written.
+    static Outcome<ComparisonFiles> open(const std::optional<std::filesystem::path>& differences,
+                                         const std::optional<std::filesystem::path>& report);
 
     bool differences_on_standard_output() const { return differences_on_out_; }
 
-    // The differences into their file and the page into its; the time of the
-    // report is now. A failure text naming the file.
-    std::optional<std::string> complete(ReportSubject& subject);
+    // The differences into their file and the page into its, the page
+    // dated now. The reason of a failure names the file.
+    Outcome<> complete(ReportSubject& subject);
 
   private:
     struct Target {

@@ -45,32 +45,26 @@ bool MadeCases::any() const {
     return std::any_of(of_case.begin(), of_case.end(), [](const auto& m) { return m.has_value(); });
 }
 
-ManifestRows manifest_rows(std::string_view text, const fs::path& directory) {
-    ManifestRows out;
+Outcome<ManifestRows> manifest_rows(std::string_view text, const fs::path& directory) {
     auto records = parse_csv(text);
-    if (!records || records->empty()) {
-        out.problem = "a quoted field is not closed";
-        if (records) out.problem = "it is empty";
-        return out;
-    }
+    if (!records) return Failure{"a quoted field is not closed"};
+    if (records->empty()) return Failure{"it is empty"};
     const std::vector<std::string>& header = records->front();
     constexpr std::size_t places = std::size(kManifestPlaceColumns);
     if (!is_manifest_columns(header)) {
-        out.problem =
+        return Failure{
             "its header is not file, the varied columns, rx_lon_deg, rx_lat_deg, "
-            "distance_km, bearing_deg";
-        return out;
+            "distance_km, bearing_deg"};
     }
+    ManifestRows out;
     out.varied.assign(header.begin() + 1, header.end() - places);
     for (std::size_t k = 1; k < records->size(); ++k) {
         const std::vector<std::string>& fields = (*records)[k];
         if (fields.size() == 1 && fields.front().empty()) continue;  // a blank line
         if (fields.size() != header.size()) {
-            out.problem = "its row " + std::to_string(k + 1) + " has " +
-                          std::to_string(fields.size()) + " fields, the header " +
-                          std::to_string(header.size());
-            out.rows.clear();
-            return out;
+            return Failure{"its row " + std::to_string(k + 1) + " has " +
+                           std::to_string(fields.size()) + " fields, the header " +
+                           std::to_string(header.size())};
         }
         MadeCase made;
         for (std::size_t i = 0; i < out.varied.size(); ++i) {
@@ -109,15 +103,15 @@ MadeCases made_cases(const std::vector<fs::path>& case_files) {
             out.problems.push_back(manifest.string() + ": it cannot be read");
             continue;
         }
-        ManifestRows rows = manifest_rows(text.str(), directory);
-        if (!rows.problem.empty()) {
-            out.problems.push_back(manifest.string() + ": " + rows.problem);
+        Outcome<ManifestRows> rows = manifest_rows(text.str(), directory);
+        if (!rows) {
+            out.problems.push_back(manifest.string() + ": " + reason_of(rows));
             continue;
         }
-        for (const std::string& v : rows.varied) {
+        for (const std::string& v : rows->varied) {
             if (known.insert(v).second) out.varied.push_back(v);
         }
-        for (auto& [file, made] : rows.rows) {
+        for (auto& [file, made] : rows->rows) {
             auto found = case_of_file.find(key_of(file));
             if (found != case_of_file.end()) out.of_case[found->second] = std::move(made);
         }

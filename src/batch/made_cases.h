@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "case_manifest.h"
+#include "outcome.h"
 
 namespace fsf::batch {
 
@@ -35,21 +36,21 @@ struct MadeCases {
     bool any() const;
 };
 
-// A number of a manifest: a finite decimal and nothing beside it.
+// A manifest's cell as a number: a finite decimal with nothing else in the
+// cell; nothing otherwise.
 std::optional<double> manifest_number(const std::string& text);
 
 // The manifests in the directories of the case files, each row matched to
 // the case whose file it names.
 MadeCases made_cases(const std::vector<std::filesystem::path>& case_files);
 
-// The rows of one manifest's text, matched to files of `directory`; a
-// failure text for a text that is no manifest.
+// The rows of one manifest's text, each with its case file in `directory`;
+// or why the text is no manifest.
 struct ManifestRows {
     std::vector<std::string> varied;
     std::vector<std::pair<std::filesystem::path, MadeCase>> rows;
-    std::string problem;
 };
-ManifestRows manifest_rows(std::string_view text, const std::filesystem::path& directory);
+Outcome<ManifestRows> manifest_rows(std::string_view text, const std::filesystem::path& directory);
 
 // The address of a case file as a link of a page in `page_directory`, which
 // is absolute and canonical (worked out once for every case of a page):

@@ -52,6 +52,35 @@ struct Run {
     std::vector<Point> points;
 };
 
+std::string run_lines(const Run& run, const Scale& x, const Scale& y) {
+    std::map<std::size_t, std::vector<const Point*>> by_series;
+    for (const Point& p : run.points) by_series[p.series].push_back(&p);
+    std::string s;
+    for (auto& [series, points] : by_series) {
+        std::stable_sort(points.begin(), points.end(),
+                         [](const Point* a, const Point* b) { return a->x < b->x; });
+        std::string d;
+        for (const Point* p : points) {
+            d += (d.empty() ? "M" : "L") + fixed(x(p->x), 1) + " " + fixed(y(p->y), 1);
+        }
+        s += "<path class=\"line " + run.mark_class + "\" d=\"" + d + "\" fill=\"none\" stroke=\"" +
+             series_colour(series) + "\" stroke-width=\"1.6\"" +
+             (run.dashed ? " stroke-dasharray=\"5 3\"" : "") + "/>";
+    }
+    return s;
+}
+
+std::string run_marks(const Run& run, const Scale& x, const Scale& y) {
+    std::string s;
+    for (const Point& p : run.points) {
+        s += "<circle class=\"point " + run.mark_class + "\" cx=\"" + fixed(x(p.x), 1) +
+             "\" cy=\"" + fixed(y(p.y), 1) + "\" r=\"2.5\" fill=\"" +
+             (run.dashed ? std::string("#fff") : series_colour(p.series)) + "\" stroke=\"" +
+             series_colour(p.series) + "\">" + title(p.tooltip) + "</circle>";
+    }
+    return s;
+}
+
 std::string line_plot(const std::string& id, const std::string& label, const std::string& x_name,
                       const std::string& y_name, const std::vector<Run>& runs, bool zero_line) {
     constexpr int width = 900, height = 300;
@@ -81,34 +110,15 @@ std::string line_plot(const std::string& id, const std::string& label, const std
              "\" y1=\"" + fixed(y(0), 1) + "\" y2=\"" + fixed(y(0), 1) + "\" stroke=\"#999\"/>";
     }
     for (const Run& run : runs) {
-        std::map<std::size_t, std::vector<const Point*>> by_series;
-        for (const Point& p : run.points) by_series[p.series].push_back(&p);
-        for (auto& [series, points] : by_series) {
-            std::stable_sort(points.begin(), points.end(),
-                             [](const Point* a, const Point* b) { return a->x < b->x; });
-            std::string d;
-            for (const Point* p : points) {
-                d += (d.empty() ? "M" : "L") + fixed(x(p->x), 1) + " " + fixed(y(p->y), 1);
-            }
-            s += "<path class=\"line " + run.mark_class + "\" d=\"" + d +
-                 "\" fill=\"none\" stroke=\"" + series_colour(series) + "\" stroke-width=\"1.6\"" +
-                 (run.dashed ? " stroke-dasharray=\"5 3\"" : "") + "/>";
-        }
+        s += run_lines(run, x, y);
         // A sweep of thousands is its line; marks would only hide it.
-        if (run.points.size() > kMarksAtMost) continue;
-        for (const Point& p : run.points) {
-            s += "<circle class=\"point " + run.mark_class + "\" cx=\"" + fixed(x(p.x), 1) +
-                 "\" cy=\"" + fixed(y(p.y), 1) + "\" r=\"2.5\" fill=\"" +
-                 (run.dashed ? std::string("#fff") : series_colour(p.series)) + "\" stroke=\"" +
-                 series_colour(p.series) + "\">" + title(p.tooltip) + "</circle>";
-        }
+        if (run.points.size() <= kMarksAtMost) s += run_marks(run, x, y);
     }
     return s + "</svg>";
 }
 
-// The colour key of a raster, below it.
-// The ends say "at most" and "at least" where values beyond them take
-// their colour.
+// The colour key below a raster. Its ends say "at most" and "at least"
+// where values beyond them take their colour.
 std::string colour_key(const std::string& id, double key_x, double key_y, bool moves, double low,
                        double high, bool beyond_low, bool beyond_high, const std::string& legend) {
     constexpr double key_w = 260;
@@ -151,6 +161,73 @@ double smallest_step(std::vector<double> values, double otherwise) {
     return step > 0 ? step : otherwise;
 }
 
+// The colours of a raster. They span all but the outer 2 % of the values at
+// either end: a receiver on the transmitter's own site gives a field
+// strength far above the rest and would leave every other cell one colour.
+struct RasterColours {
+    bool moves;
+    double low = 0, high = 0, largest = 0;
+    // Whether values lie beyond either end of the colours.
+    bool clipped_low = false, clipped_high = false;
+
+    std::string operator()(double value) const {
+        return moves ? move_colour(value, largest) : value_colour(value, low, high);
+    }
+};
+
+RasterColours raster_colours(const std::vector<Cell>& cells, bool moves) {
+    RasterColours colours{moves};
+    if (cells.empty()) return colours;
+    std::vector<double> sorted, sizes;
+    for (const Cell& c : cells) {
+        sorted.push_back(c.value);
+        sizes.push_back(std::fabs(c.value));
+    }
+    std::sort(sorted.begin(), sorted.end());
+    std::sort(sizes.begin(), sizes.end());
+    const auto at = [](const std::vector<double>& v, double share) {
+        return v[static_cast<std::size_t>(std::floor(share * static_cast<double>(v.size() - 1)))];
+    };
+    colours.low = at(sorted, 0.02);
+    colours.high = at(sorted, 0.98);
+    colours.largest = at(sizes, 0.98);
+    colours.clipped_low = moves ? sizes.back() > colours.largest : sorted.front() < colours.low;
+    colours.clipped_high = moves ? sizes.back() > colours.largest : sorted.back() > colours.high;
+    return colours;
+}
+
+std::string raster_cells(const std::vector<Cell>& cells, const GridFrame& g, const MapFrame& frame,
+                         const RasterColours& colour) {
+    std::string s;
+    for (const Cell& c : cells) {
+        const double x0 = frame.x(c.longitude - g.step_lon / 2),
+                     x1 = frame.x(c.longitude + g.step_lon / 2);
+        const double y0 = frame.y(c.latitude + g.step_lat / 2),
+                     y1 = frame.y(c.latitude - g.step_lat / 2);
+        // A hair wider than the cell, so that no seam of the background
+        // shows between neighbours.
+        s += "<rect class=\"cell\" x=\"" + fixed(x0, 2) + "\" y=\"" + fixed(y0, 2) + "\" width=\"" +
+             fixed(x1 - x0 + 0.3, 2) + "\" height=\"" + fixed(y1 - y0 + 0.3, 2) + "\" fill=\"" +
+             colour(c.value) + "\">" + title(c.tooltip) + "</rect>";
+    }
+    return s;
+}
+
+// The transmitters that lie on the grid, as white triangles.
+std::string raster_transmitters(const std::set<std::pair<double, double>>& senders,
+                                const GridFrame& g, const MapFrame& frame) {
+    std::string s;
+    for (const auto& [lon, lat] : senders) {
+        if (lon < g.west || lon > g.east || lat < g.south || lat > g.north) continue;
+        const double px = frame.x(lon), py = frame.y(lat);
+        s += "<path class=\"transmitter\" d=\"M" + fixed(px, 1) + " " + fixed(py - 6, 1) + " L" +
+             fixed(px + 5, 1) + " " + fixed(py + 3.5, 1) + " L" + fixed(px - 5, 1) + " " +
+             fixed(py + 3.5, 1) + " Z\" fill=\"#fff\" stroke=\"#000\">" +
+             title("transmitter at " + fixed(lon, 4) + " E, " + fixed(lat, 4) + " N") + "</path>";
+    }
+    return s;
+}
+
 // A raster map: a cell per case at its grid point, the coastlines and
 // borders over it, the transmitters on top.
 std::string raster(const std::string& id, const std::string& label, const GridFrame& g,
@@ -160,56 +237,353 @@ std::string raster(const std::string& id, const std::string& label, const GridFr
     constexpr int width = 900, height = 620, margin = 50;
     const MapFrame frame = map_frame(g.west, g.east, g.south, g.north, margin + 10, margin - 30,
                                      width - 2 * margin - 10, height - 2 * margin);
-    // The colours span all but the outer 2 % of the values at either end: a
-    // receiver on the transmitter's own site gives a field strength far
-    // above the rest and would leave every other cell one colour.
-    double low = 0, high = 0, largest = 0;
-    bool clipped_low = false, clipped_high = false;
-    if (!cells.empty()) {
-        std::vector<double> sorted, sizes;
-        for (const Cell& c : cells) {
-            sorted.push_back(c.value);
-            sizes.push_back(std::fabs(c.value));
-        }
-        std::sort(sorted.begin(), sorted.end());
-        std::sort(sizes.begin(), sizes.end());
-        const auto at = [](const std::vector<double>& v, double share) {
-            return v[static_cast<std::size_t>(
-                std::floor(share * static_cast<double>(v.size() - 1)))];
-        };
-        low = at(sorted, 0.02);
-        high = at(sorted, 0.98);
-        largest = at(sizes, 0.98);
-        clipped_low = moves ? sizes.back() > largest : sorted.front() < low;
-        clipped_high = moves ? sizes.back() > largest : sorted.back() > high;
-    }
+    const RasterColours colours = raster_colours(cells, moves);
     std::string s = svg_open(id, label, width, height);
-    for (const Cell& c : cells) {
-        const double x0 = frame.x(c.longitude - g.step_lon / 2),
-                     x1 = frame.x(c.longitude + g.step_lon / 2);
-        const double y0 = frame.y(c.latitude + g.step_lat / 2),
-                     y1 = frame.y(c.latitude - g.step_lat / 2);
-        const std::string fill =
-            moves ? move_colour(c.value, largest) : value_colour(c.value, low, high);
-        // A hair wider than the cell, so that no seam of the background
-        // shows between neighbours.
-        s += "<rect class=\"cell\" x=\"" + fixed(x0, 2) + "\" y=\"" + fixed(y0, 2) + "\" width=\"" +
-             fixed(x1 - x0 + 0.3, 2) + "\" height=\"" + fixed(y1 - y0 + 0.3, 2) + "\" fill=\"" +
-             fill + "\">" + title(c.tooltip) + "</rect>";
-    }
+    s += raster_cells(cells, g, frame, colours);
     s += base_layer(frame, id + "-ground");
     s += axes(frame.x, frame.y, "longitude (degrees east)", "latitude (degrees north)");
-    for (const auto& [lon, lat] : senders) {
-        if (lon < g.west || lon > g.east || lat < g.south || lat > g.north) continue;
-        const double px = frame.x(lon), py = frame.y(lat);
-        s += "<path class=\"transmitter\" d=\"M" + fixed(px, 1) + " " + fixed(py - 6, 1) + " L" +
-             fixed(px + 5, 1) + " " + fixed(py + 3.5, 1) + " L" + fixed(px - 5, 1) + " " +
-             fixed(py + 3.5, 1) + " Z\" fill=\"#fff\" stroke=\"#000\">" +
-             title("transmitter at " + fixed(lon, 4) + " E, " + fixed(lat, 4) + " N") + "</path>";
-    }
-    s += colour_key(id + "-key", margin, height - 40, moves, moves ? -largest : low,
-                    moves ? largest : high, clipped_low, clipped_high, legend);
+    s += raster_transmitters(senders, g, frame);
+    s += colour_key(id + "-key", margin, height - 40, moves, moves ? -colours.largest : colours.low,
+                    moves ? colours.largest : colours.high, colours.clipped_low,
+                    colours.clipped_high, legend);
     return s + "</svg>";
+}
+
+// A product of many boxes would make pages of maps: the first few series
+// are drawn, the table lists every case.
+constexpr std::size_t kRastersAtMost = 6;
+
+// What the made cases of a page were varied by, worked out once for all
+// their sections.
+struct MadePlan {
+    explicit MadePlan(const MadeSubject& of) : subject(of) {}
+
+    const MadeSubject& subject;
+    // The cases of this run that were made from a template.
+    std::vector<std::size_t> cases;
+    bool grid = false;
+    // What a profile runs along; empty where the cases have no profile.
+    std::string along;
+    // The other varied columns tell the series apart: a line, or a raster,
+    // for each combination of their values.
+    std::vector<std::string> series_names;
+    std::vector<std::size_t> series_of;  // per case of this run
+};
+
+std::string manifest_problems(const MadeCases& made) {
+    if (made.problems.empty()) return {};
+    std::string s = "<section><h2>Manifests of made cases</h2><p>Not read:</p><ul>";
+    for (const std::string& p : made.problems) s += "<li>" + html_escaped(p) + "</li>";
+    return s + "</ul></section>";
+}
+
+bool is_varied(const MadeCases& made, std::string_view column) {
+    return std::find(made.varied.begin(), made.varied.end(), column) != made.varied.end();
+}
+
+// What a profile runs along: the distance of a sweep, else the first
+// varied box whose values are numbers.
+std::string profile_axis(const MadeCases& made, const std::vector<std::size_t>& cases, bool grid) {
+    if (is_varied(made, kAlongColumn)) return std::string(kAlongColumn);
+    if (grid) return {};
+    for (const std::string& column : made.varied) {
+        const bool numbers = std::all_of(cases.begin(), cases.end(), [&](std::size_t i) {
+            return number(made.of_case[i]->value(column)).has_value();
+        });
+        if (numbers) return column;
+    }
+    return {};
+}
+
+void find_series(MadePlan& plan) {
+    const MadeCases& made = plan.subject.made;
+    plan.series_of.resize(plan.subject.current.size());
+    std::map<std::string, std::size_t> known;
+    for (std::size_t i : plan.cases) {
+        std::string key;
+        for (const auto& [column, value] : made.of_case[i]->varied) {
+            if (column == plan.along ||
+                (plan.grid && (column == kGridLongitudeColumn || column == kGridLatitudeColumn))) {
+                continue;
+            }
+            key += (key.empty() ? "" : ", ") + column + " " + value;
+        }
+        auto [at, added] = known.emplace(key, plan.series_names.size());
+        if (added) plan.series_names.push_back(key);
+        plan.series_of[i] = at->second;
+    }
+}
+
+MadePlan made_plan(const MadeSubject& subject) {
+    const MadeCases& made = subject.made;
+    MadePlan plan(subject);
+    for (std::size_t i = 0; i < subject.current.size() && i < made.of_case.size(); ++i) {
+        if (made.of_case[i]) plan.cases.push_back(i);
+    }
+    if (plan.cases.empty()) return plan;
+    plan.grid = is_varied(made, kGridLongitudeColumn) && is_varied(made, kGridLatitudeColumn);
+    plan.along = profile_axis(made, plan.cases, plan.grid);
+    find_series(plan);
+    return plan;
+}
+
+// The colour of each series and its values, where there is more than one.
+std::string series_legend(const std::vector<std::string>& series_names) {
+    if (series_names.size() <= 1) return {};
+    std::string s = "<p class=\"series\">";
+    for (std::size_t k = 0; k < series_names.size(); ++k) {
+        s += "<span style=\"color:" + series_colour(k) + "\">&#9632; " +
+             html_escaped(series_names[k]) + "</span> ";
+    }
+    return s + "</p>";
+}
+
+// A column's points of a profile: this run's, the baseline's, and the
+// moves between them.
+struct ProfileRuns {
+    Run now{"this-run", false, {}};
+    Run before{"baseline", true, {}};
+    Run moves{"move", false, {}};
+};
+
+ProfileRuns profile_runs(const MadePlan& plan, const ColumnDefinition& def) {
+    const MadeSubject& subject = plan.subject;
+    const std::string column(def.name);
+    ProfileRuns runs;
+    for (std::size_t i : plan.cases) {
+        const MadeCase& made = *subject.made.of_case[i];
+        const std::optional<double> at = number(made.value(plan.along));
+        if (!at) continue;
+        const ResultRow& r = subject.current[i];
+        const ResultRow* was = subject.baseline_of[i];
+        // A missing value is held as NaN rather than as an empty optional:
+        // GCC warns, wrongly, that an optional chosen by a condition may be
+        // read unset.
+        const double y = r.ran() ? finite(r[def.column]).value_or(kNoValue) : kNoValue;
+        const double y_was =
+            was && was->ran() ? finite((*was)[def.column]).value_or(kNoValue) : kNoValue;
+        const std::string where = r[Column::CASE] + ": " + made.value(plan.along) + ", ";
+        const bool is = !std::isnan(y), was_one = !std::isnan(y_was);
+        const std::size_t series = plan.series_of[i];
+        if (is) runs.now.points.push_back({*at, y, series, where + column + " " + r[def.column]});
+        if (was_one) {
+            runs.before.points.push_back(
+                {*at, y_was, series, where + column + " of the baseline " + (*was)[def.column]});
+        }
+        if (is && was_one) {
+            runs.moves.points.push_back(
+                {*at, y - y_was, series, where + column + " moved by " + fixed(y - y_was, 3)});
+        }
+    }
+    return runs;
+}
+
+// A column's profile against the varied value, with its moves beneath
+// where there is a baseline; nothing where no case has a number in it.
+std::string profile_section(const MadePlan& plan, const ColumnDefinition& def,
+                            const std::string& intro) {
+    const ProfileRuns runs = profile_runs(plan, def);
+    if (runs.now.points.empty() && runs.before.points.empty()) return {};
+    const bool compared = plan.subject.compared;
+    const std::string column(def.name);
+    const std::string& along = plan.along;
+    std::string s = "<section><h2>" + with_unit(column) + " against " + varied_name(along) +
+                    "</h2>" + intro + "<div class=\"profile\">";
+    std::vector<Run> shown{runs.now};
+    if (compared) shown.insert(shown.begin(), runs.before);
+    s += line_plot("profile-" + column, column + " against " + along, varied_name(along),
+                   with_unit(column), shown, false);
+    if (compared && !runs.moves.points.empty()) {
+        const std::string_view unit = move_unit_of(column);
+        s += line_plot("profile-move-" + column, column + " moved, against " + along,
+                       varied_name(along),
+                       html_escaped(column) + " moved by" +
+                           (unit.empty() ? "" : " (" + std::string(unit) + ")"),
+                       {runs.moves}, true);
+    }
+    return s + "</div></section>";
+}
+
+// One section per number column, each kept whole on a printed page; the
+// first says what the lines are.
+std::string profile_sections(const MadePlan& plan) {
+    const MadeSubject& subject = plan.subject;
+    std::string intro =
+        "<p>" + plural(plan.cases.size(), "made case", "made cases") + "; " +
+        (subject.compared ? "this run solid, the baseline dashed, the moves (this run less "
+                            "the baseline) beneath."
+                          : "each result column against " + varied_name(plan.along) + ".") +
+        "</p>" + series_legend(plan.series_names);
+    std::string s;
+    for (const ColumnDefinition& def : column_definitions()) {
+        if (!def.number) continue;
+        const std::string section = profile_section(plan, def, intro);
+        if (section.empty()) continue;
+        s += section;
+        intro.clear();
+    }
+    return s;
+}
+
+// The extent of the grid, half a step beyond its outer points.
+GridFrame grid_frame(const std::vector<double>& lons, const std::vector<double>& lats) {
+    GridFrame g{};
+    g.step_lon = smallest_step(lons, 0.1);
+    g.step_lat = smallest_step(lats, 0.1);
+    g.west = *std::min_element(lons.begin(), lons.end()) - g.step_lon / 2;
+    g.east = *std::max_element(lons.begin(), lons.end()) + g.step_lon / 2;
+    g.south = *std::min_element(lats.begin(), lats.end()) - g.step_lat / 2;
+    g.north = *std::max_element(lats.begin(), lats.end()) + g.step_lat / 2;
+    return g;
+}
+
+// The cells of one series of a grid: the field strength of this run, and
+// its move where the baseline has one.
+struct GridCells {
+    std::vector<Cell> values, moved;
+};
+
+GridCells grid_cells(const MadePlan& plan, std::size_t series) {
+    const MadeSubject& subject = plan.subject;
+    GridCells out;
+    for (std::size_t i : plan.cases) {
+        if (plan.series_of[i] != series) continue;
+        const MadeCase& m = *subject.made.of_case[i];
+        auto lon = number(m.value(kGridLongitudeColumn)),
+             lat = number(m.value(kGridLatitudeColumn));
+        const ResultRow& r = subject.current[i];
+        if (!lon || !lat || !r.ran()) continue;
+        const Column fs = field_strength_column(r);
+        const std::string fs_name(column_definitions()[static_cast<std::size_t>(fs)].name);
+        auto v = finite(r[fs]);
+        if (!v) continue;
+        const std::string where = r[Column::CASE] + " (" + fixed(*lon, 4) + " E, " +
+                                  fixed(*lat, 4) + " N): " + fs_name + " ";
+        out.values.push_back({*lon, *lat, *v, where + r[fs]});
+        const ResultRow* was = subject.baseline_of[i];
+        if (!was || !was->ran()) continue;
+        if (auto w = finite((*was)[fs])) {
+            out.moved.push_back(
+                {*lon, *lat, *v - *w,
+                 where + r[fs] + ", was " + (*was)[fs] + ", moved by " + fixed(*v - *w, 3)});
+        }
+    }
+    return out;
+}
+
+// The rasters of one series: the field strength, and its move where there
+// is a baseline.
+std::string series_rasters(const MadePlan& plan, std::size_t k, const GridFrame& g,
+                           const std::set<std::pair<double, double>>& senders) {
+    const GridCells cells = grid_cells(plan, k);
+    const std::string suffix = k ? "-" + std::to_string(k + 1) : "";
+    std::string s;
+    if (!plan.series_names[k].empty()) s += "<h3>" + html_escaped(plan.series_names[k]) + "</h3>";
+    s += "<div class=\"plots\">";
+    s += raster("raster-FS" + suffix, "field strength on the grid", g, cells.values, senders, false,
+                "field strength (dB&#181;V/m)");
+    if (plan.subject.compared) {
+        s += raster("raster-move-FS" + suffix, "move of the field strength", g, cells.moved,
+                    senders, true, "field strength moved by (dB), this run less the baseline");
+    }
+    return s + "</div>";
+}
+
+std::string grid_section(const MadePlan& plan) {
+    const MadeSubject& subject = plan.subject;
+    std::vector<double> lons, lats;
+    std::set<std::pair<double, double>> senders;
+    for (std::size_t i : plan.cases) {
+        const MadeCase& m = *subject.made.of_case[i];
+        auto lon = number(m.value(kGridLongitudeColumn)),
+             lat = number(m.value(kGridLatitudeColumn));
+        if (lon && lat) {
+            lons.push_back(*lon);
+            lats.push_back(*lat);
+        }
+        if (auto tx = position_of(subject.current[i][Column::TX_CALC])) {
+            senders.insert({tx->longitude, tx->latitude});
+        }
+    }
+    if (lons.empty()) return {};
+    const GridFrame g = grid_frame(lons, lats);
+    std::string s = "<section><h2>Raster maps of the grid</h2><p>" +
+                    plural(plan.cases.size(), "made case", "made cases") +
+                    ", a cell each at its grid point (" + fixed(g.step_lon, 4) + " by " +
+                    fixed(g.step_lat, 4) +
+                    " degrees), coloured by the field strength (FS, or FS_LINE for a line "
+                    "case)" +
+                    (subject.compared ? " and by its move from the baseline" : "") +
+                    "; coastlines solid, borders dashed, the transmitter a white triangle.</p>";
+    for (std::size_t k = 0; k < plan.series_names.size() && k < kRastersAtMost; ++k) {
+        s += series_rasters(plan, k, g, senders);
+    }
+    if (plan.series_names.size() > kRastersAtMost) {
+        s += "<p>The maps of the first " + std::to_string(kRastersAtMost) + " of " +
+             std::to_string(plan.series_names.size()) +
+             " combinations of the other varied values; the table lists every "
+             "case.</p>";
+    }
+    return s + "</section>";
+}
+
+std::string number_cell(const std::optional<double>& v, int decimals) {
+    return "<td class=\"n\">" + (v ? fixed(*v, decimals) : std::string()) + "</td>";
+}
+
+// A made case's row of the table: its file, what was varied, where its
+// receiver lies, and its field strength in each run.
+std::string made_case_row(const MadeSubject& subject, std::size_t i) {
+    const MadeCase& m = *subject.made.of_case[i];
+    const ResultRow& r = subject.current[i];
+    std::string s = "<tr><td>" +
+                    case_cell(r[Column::CASE], i < subject.links.size() ? subject.links[i] : "") +
+                    "</td>";
+    for (const std::string& column : subject.made.varied) {
+        const std::string v = m.value(column);
+        s += std::string(number(v) ? "<td class=\"n\">" : "<td>") + html_escaped(v) + "</td>";
+    }
+    s += number_cell(m.longitude, 4) + number_cell(m.latitude, 4) + number_cell(m.distance_km, 3) +
+         number_cell(m.bearing_deg, 2);
+    s += "<td>" + html_escaped(r[Column::STATUS]) + "</td>";
+    const Column fs = field_strength_column(r);
+    s += "<td class=\"n\">" + html_escaped(r[fs]) + "</td>";
+    if (subject.compared) {
+        const ResultRow* was = subject.baseline_of[i];
+        s += "<td class=\"n\">" + (was ? html_escaped((*was)[fs]) : std::string()) + "</td>";
+        std::optional<double> move;
+        if (was && was->ran() && r.ran()) {
+            auto a = finite((*was)[fs]), b = finite(r[fs]);
+            if (a && b) move = *b - *a;
+        }
+        s += "<td class=\"n\">" + (move ? (*move > 0 ? "+" : "") + fixed(*move, 3) : "") + "</td>";
+    }
+    return s + "</tr>";
+}
+
+// The made cases as a table, each named by a link to its file.
+std::string made_cases_table(const MadePlan& plan) {
+    const MadeSubject& subject = plan.subject;
+    std::string s = "<section><h2>Made cases</h2>";
+    if (plan.cases.size() > kRowsAtMost) {
+        s += "<p>The first " + std::to_string(kRowsAtMost) + " of " +
+             std::to_string(plan.cases.size()) + "; the results file lists every one.</p>";
+    }
+    s += "<table class=\"sortable made-cases\"><tr><th>Case file</th>";
+    for (const std::string& column : subject.made.varied) {
+        s += "<th>" + varied_name(column) + "</th>";
+    }
+    s += "<th>receiver longitude (degrees east)</th><th>receiver latitude (degrees "
+         "north)</th><th>distance (km)</th><th>bearing (degrees)</th><th>status</th>"
+         "<th>field strength (dB&#181;V/m)</th>";
+    if (subject.compared) {
+        s += "<th>field strength of the baseline (dB&#181;V/m)</th><th>moved by (dB)</th>";
+    }
+    s += "</tr>";
+    for (std::size_t n = 0; n < plan.cases.size() && n < kRowsAtMost; ++n) {
+        s += made_case_row(subject, plan.cases[n]);
+    }
+    return s + "</table></section>";
 }
 
 }  // namespace
@@ -220,260 +594,12 @@ std::string case_cell(const std::string& name, const std::string& link) {
 }
 
 std::string made_sections(const MadeSubject& subject) {
-    const MadeCases& made = subject.made;
-    std::string page;
-    if (!made.problems.empty()) {
-        page += "<section><h2>Manifests of made cases</h2><p>Not read:</p><ul>";
-        for (const std::string& p : made.problems) page += "<li>" + html_escaped(p) + "</li>";
-        page += "</ul></section>";
-    }
-    std::vector<std::size_t> cases;
-    for (std::size_t i = 0; i < subject.current.size() && i < made.of_case.size(); ++i) {
-        if (made.of_case[i]) cases.push_back(i);
-    }
-    if (cases.empty()) return page;
-    auto has = [&](std::string_view column) {
-        return std::find(made.varied.begin(), made.varied.end(), column) != made.varied.end();
-    };
-    const bool grid = has(kGridLongitudeColumn) && has(kGridLatitudeColumn);
-    // What a profile runs along: the distance of a sweep, else the first
-    // varied box whose values are numbers.
-    std::string along;
-    if (has(kAlongColumn)) {
-        along = std::string(kAlongColumn);
-    } else if (!grid) {
-        for (const std::string& column : made.varied) {
-            const bool numbers = std::all_of(cases.begin(), cases.end(), [&](std::size_t i) {
-                return number(made.of_case[i]->value(column)).has_value();
-            });
-            if (numbers) {
-                along = column;
-                break;
-            }
-        }
-    }
-    // The other varied columns tell the series apart: a line, or a raster,
-    // for each of their combinations.
-    std::vector<std::string> series_names;
-    std::vector<std::size_t> series_of(subject.current.size());
-    {
-        std::map<std::string, std::size_t> known;
-        for (std::size_t i : cases) {
-            std::string key;
-            for (const auto& [column, value] : made.of_case[i]->varied) {
-                if (column == along ||
-                    (grid && (column == kGridLongitudeColumn || column == kGridLatitudeColumn))) {
-                    continue;
-                }
-                key += (key.empty() ? "" : ", ") + column + " " + value;
-            }
-            auto [at, added] = known.emplace(key, series_names.size());
-            if (added) series_names.push_back(key);
-            series_of[i] = at->second;
-        }
-    }
-    auto legend_of_series = [&]() {
-        std::string s;
-        if (series_names.size() > 1) {
-            s += "<p class=\"series\">";
-            for (std::size_t k = 0; k < series_names.size(); ++k) {
-                s += "<span style=\"color:" + series_colour(k) + "\">&#9632; " +
-                     html_escaped(series_names[k]) + "</span> ";
-            }
-            s += "</p>";
-        }
-        return s;
-    };
-    if (!along.empty()) {
-        // A section a column, each kept whole on a printed page.
-        std::string intro =
-            "<p>" + plural(cases.size(), "made case", "made cases") + "; " +
-            (subject.compared ? "this run solid, the baseline dashed, the moves (this run less "
-                                "the baseline) beneath."
-                              : "each result column against " + varied_name(along) + ".") +
-            "</p>" + legend_of_series();
-        for (const ColumnDefinition& def : column_definitions()) {
-            if (!def.number) continue;
-            const std::string column(def.name);
-            Run now{"this-run", false, {}}, before{"baseline", true, {}}, moves{"move", false, {}};
-            for (std::size_t i : cases) {
-                const std::optional<double> at = number(made.of_case[i]->value(along));
-                if (!at) continue;
-                const ResultRow& r = subject.current[i];
-                const ResultRow* was = subject.baseline_of[i];
-                const std::string& name = r[Column::CASE];
-                // Not-a-number stands for no value: the compiler cannot see
-                // through optionals chosen by a condition.
-                const double y = r.ran() ? finite(r[def.column]).value_or(kNoValue) : kNoValue;
-                const double y_was =
-                    was && was->ran() ? finite((*was)[def.column]).value_or(kNoValue) : kNoValue;
-                const std::string where = name + ": " + made.of_case[i]->value(along) + ", ";
-                const bool is = !std::isnan(y), was_one = !std::isnan(y_was);
-                if (is)
-                    now.points.push_back(
-                        {*at, y, series_of[i], where + column + " " + r[def.column]});
-                if (was_one) {
-                    before.points.push_back(
-                        {*at, y_was, series_of[i],
-                         where + column + " of the baseline " + (*was)[def.column]});
-                }
-                if (is && was_one) {
-                    moves.points.push_back({*at, y - y_was, series_of[i],
-                                            where + column + " moved by " + fixed(y - y_was, 3)});
-                }
-            }
-            if (now.points.empty() && before.points.empty()) continue;
-            page += "<section><h2>" + with_unit(column) + " against " + varied_name(along) +
-                    "</h2>" + intro + "<div class=\"profile\">";
-            intro.clear();
-            std::vector<Run> runs{now};
-            if (subject.compared) runs.insert(runs.begin(), before);
-            page += line_plot("profile-" + column, column + " against " + along, varied_name(along),
-                              with_unit(column), runs, false);
-            if (subject.compared && !moves.points.empty()) {
-                const std::string_view unit = move_unit_of(column);
-                page += line_plot("profile-move-" + column, column + " moved, against " + along,
-                                  varied_name(along),
-                                  html_escaped(column) + " moved by" +
-                                      (unit.empty() ? "" : " (" + std::string(unit) + ")"),
-                                  {moves}, true);
-            }
-            page += "</div></section>";
-        }
-    }
-
-    if (grid) {
-        std::vector<double> lons, lats;
-        std::set<std::pair<double, double>> senders;
-        for (std::size_t i : cases) {
-            const MadeCase& m = *made.of_case[i];
-            auto lon = number(m.value(kGridLongitudeColumn)),
-                 lat = number(m.value(kGridLatitudeColumn));
-            if (lon && lat) {
-                lons.push_back(*lon);
-                lats.push_back(*lat);
-            }
-            if (auto tx = position_of(subject.current[i][Column::TX_CALC])) {
-                senders.insert({tx->longitude, tx->latitude});
-            }
-        }
-        if (!lons.empty()) {
-            GridFrame g{};
-            g.step_lon = smallest_step(lons, 0.1);
-            g.step_lat = smallest_step(lats, 0.1);
-            g.west = *std::min_element(lons.begin(), lons.end()) - g.step_lon / 2;
-            g.east = *std::max_element(lons.begin(), lons.end()) + g.step_lon / 2;
-            g.south = *std::min_element(lats.begin(), lats.end()) - g.step_lat / 2;
-            g.north = *std::max_element(lats.begin(), lats.end()) + g.step_lat / 2;
-            page += "<section><h2>Raster maps of the grid</h2><p>" +
-                    plural(cases.size(), "made case", "made cases") +
-                    ", a cell each at its grid point (" + fixed(g.step_lon, 4) + " by " +
-                    fixed(g.step_lat, 4) +
-                    " degrees), coloured by the field strength (FS, or FS_LINE for a line "
-                    "case)" +
-                    (subject.compared ? " and by its move from the baseline" : "") +
-                    "; coastlines solid, borders dashed, the transmitter a white triangle.</p>";
-            // A product of many boxes would make pages of maps: the first
-            // few series are drawn, the table lists every case.
-            constexpr std::size_t kRastersAtMost = 6;
-            for (std::size_t k = 0; k < series_names.size() && k < kRastersAtMost; ++k) {
-                std::vector<Cell> values, moved;
-                for (std::size_t i : cases) {
-                    if (series_of[i] != k) continue;
-                    const MadeCase& m = *made.of_case[i];
-                    auto lon = number(m.value(kGridLongitudeColumn)),
-                         lat = number(m.value(kGridLatitudeColumn));
-                    const ResultRow& r = subject.current[i];
-                    if (!lon || !lat || !r.ran()) continue;
-                    const Column fs = field_strength_column(r);
-                    const std::string fs_name(
-                        column_definitions()[static_cast<std::size_t>(fs)].name);
-                    auto v = finite(r[fs]);
-                    if (!v) continue;
-                    const std::string where = r[Column::CASE] + " (" + fixed(*lon, 4) + " E, " +
-                                              fixed(*lat, 4) + " N): " + fs_name + " ";
-                    values.push_back({*lon, *lat, *v, where + r[fs]});
-                    const ResultRow* was = subject.baseline_of[i];
-                    if (!was || !was->ran()) continue;
-                    if (auto w = finite((*was)[fs])) {
-                        moved.push_back({*lon, *lat, *v - *w,
-                                         where + r[fs] + ", was " + (*was)[fs] + ", moved by " +
-                                             fixed(*v - *w, 3)});
-                    }
-                }
-                const std::string suffix = k ? "-" + std::to_string(k + 1) : "";
-                if (!series_names[k].empty())
-                    page += "<h3>" + html_escaped(series_names[k]) + "</h3>";
-                page += "<div class=\"plots\">";
-                page += raster("raster-FS" + suffix, "field strength on the grid", g, values,
-                               senders, false, "field strength (dB&#181;V/m)");
-                if (subject.compared) {
-                    page += raster("raster-move-FS" + suffix, "move of the field strength", g,
-                                   moved, senders, true,
-                                   "field strength moved by (dB), this run less the baseline");
-                }
-                page += "</div>";
-            }
-            if (series_names.size() > kRastersAtMost) {
-                page += "<p>The maps of the first " + std::to_string(kRastersAtMost) + " of " +
-                        std::to_string(series_names.size()) +
-                        " combinations of the other varied values; the table lists every "
-                        "case.</p>";
-            }
-            page += "</section>";
-        }
-    }
-
-    // The made cases as a table, each named by a link to its file.
-    page += "<section><h2>Made cases</h2>";
-    if (cases.size() > kRowsAtMost) {
-        page += "<p>The first " + std::to_string(kRowsAtMost) + " of " +
-                std::to_string(cases.size()) + "; the results file lists every one.</p>";
-    }
-    page += "<table class=\"sortable made-cases\"><tr><th>Case file</th>";
-    for (const std::string& column : made.varied) page += "<th>" + varied_name(column) + "</th>";
-    page +=
-        "<th>receiver longitude (degrees east)</th><th>receiver latitude (degrees "
-        "north)</th><th>distance (km)</th><th>bearing (degrees)</th><th>status</th>"
-        "<th>field strength (dB&#181;V/m)</th>";
-    if (subject.compared) {
-        page += "<th>field strength of the baseline (dB&#181;V/m)</th><th>moved by (dB)</th>";
-    }
-    page += "</tr>";
-    auto number_cell = [](const std::optional<double>& v, int decimals) {
-        return "<td class=\"n\">" + (v ? fixed(*v, decimals) : std::string()) + "</td>";
-    };
-    for (std::size_t n = 0; n < cases.size() && n < kRowsAtMost; ++n) {
-        const std::size_t i = cases[n];
-        const MadeCase& m = *made.of_case[i];
-        const ResultRow& r = subject.current[i];
-        page += "<tr><td>" +
-                case_cell(r[Column::CASE], i < subject.links.size() ? subject.links[i] : "") +
-                "</td>";
-        for (const std::string& column : made.varied) {
-            const std::string v = m.value(column);
-            page +=
-                std::string(number(v) ? "<td class=\"n\">" : "<td>") + html_escaped(v) + "</td>";
-        }
-        page += number_cell(m.longitude, 4) + number_cell(m.latitude, 4) +
-                number_cell(m.distance_km, 3) + number_cell(m.bearing_deg, 2);
-        page += "<td>" + html_escaped(r[Column::STATUS]) + "</td>";
-        const Column fs = field_strength_column(r);
-        page += "<td class=\"n\">" + html_escaped(r[fs]) + "</td>";
-        if (subject.compared) {
-            const ResultRow* was = subject.baseline_of[i];
-            page += "<td class=\"n\">" + (was ? html_escaped((*was)[fs]) : std::string()) + "</td>";
-            std::optional<double> move;
-            if (was && was->ran() && r.ran()) {
-                auto a = finite((*was)[fs]), b = finite(r[fs]);
-                if (a && b) move = *b - *a;
-            }
-            page += "<td class=\"n\">" + (move ? (*move > 0 ? "+" : "") + fixed(*move, 3) : "") +
-                    "</td>";
-        }
-        page += "</tr>";
-    }
-    return page + "</table></section>";
+    const MadePlan plan = made_plan(subject);
+    std::string page = manifest_problems(subject.made);
+    if (plan.cases.empty()) return page;
+    if (!plan.along.empty()) page += profile_sections(plan);
+    if (plan.grid) page += grid_section(plan);
+    return page + made_cases_table(plan);
 }
 
 }  // namespace fsf::batch

@@ -23,6 +23,9 @@ using namespace report;
 // which is twice their size.
 constexpr int kCell = 5, kMapCell = 8;
 
+// The size of the map and its margin, in pixels.
+constexpr int kMapWidth = 900, kMapHeight = 640, kMapMargin = 50;
+
 // The counts of the cases in each cell of a density plot, by the cell's
 // corner; with the sum of their values where the cell is coloured by them.
 struct Cell {
@@ -56,30 +59,59 @@ struct Sample {
     std::string case_name;
 };
 
+// The bars of a histogram: the range of the values and the names of the
+// cases that fall in each bar.
+struct Bars {
+    double low, high;
+    double width;  // of a bar; 1 where every value is the same
+    std::vector<std::vector<std::string>> cases;
+};
+
+Bars bars_of(const std::vector<Sample>& samples) {
+    // The rows' texts hold at most three decimals: what differs by less is
+    // the same value, in one bar.
+    auto rounded = [](double v) { return std::round(v * 1000) / 1000; };
+    Bars bars{rounded(samples.front().value), rounded(samples.front().value), 1, {}};
+    for (const Sample& s : samples) {
+        bars.low = std::min(bars.low, rounded(s.value));
+        bars.high = std::max(bars.high, rounded(s.value));
+    }
+    const bool spread = bars.high > bars.low;
+    const std::size_t bins =
+        spread ? std::clamp<std::size_t>(
+                     static_cast<std::size_t>(std::ceil(std::sqrt(samples.size()))), 5, 30)
+               : 1;
+    if (spread) bars.width = (bars.high - bars.low) / static_cast<double>(bins);
+    bars.cases.resize(bins);
+    for (const Sample& s : samples) {
+        std::size_t b =
+            spread ? static_cast<std::size_t>((rounded(s.value) - bars.low) / bars.width) : 0;
+        bars.cases[std::min(b, bins - 1)].push_back(s.case_name);
+    }
+    return bars;
+}
+
+// The tolerance either side of no move, as dashed lines where they fall
+// inside the plot.
+std::string tolerance_lines(double tolerance, const Scale& x, const Scale& y) {
+    std::string s;
+    for (double t : {-tolerance, tolerance}) {
+        if (t < x.low || t > x.high) continue;
+        s += "<line class=\"tolerance\" x1=\"" + fixed(x(t), 1) + "\" x2=\"" + fixed(x(t), 1) +
+             "\" y1=\"" + fixed(y.from, 1) + "\" y2=\"" + fixed(y.to, 1) +
+             "\" stroke=\"#c00\" stroke-dasharray=\"4 3\"/>";
+    }
+    return s;
+}
+
 // Bars of the values' distribution; each bar names its cases.
 std::string histogram(const std::string& id, const std::string& what,
                       const std::vector<Sample>& samples, const std::string& x_name,
                       std::optional<double> tolerance, std::string_view unit) {
-    // The rows' texts hold at most three decimals: what differs by less is
-    // the same value, in one bar.
-    auto rounded = [](double v) { return std::round(v * 1000) / 1000; };
-    double low = rounded(samples.front().value), high = low;
-    for (const Sample& s : samples) {
-        low = std::min(low, rounded(s.value));
-        high = std::max(high, rounded(s.value));
-    }
-    const std::size_t bins =
-        high > low ? std::clamp<std::size_t>(
-                         static_cast<std::size_t>(std::ceil(std::sqrt(samples.size()))), 5, 30)
-                   : 1;
-    const double width = high > low ? (high - low) / static_cast<double>(bins) : 1;
-    std::vector<std::vector<std::string>> in(bins);
-    for (const Sample& s : samples) {
-        std::size_t b = high > low ? static_cast<std::size_t>((rounded(s.value) - low) / width) : 0;
-        in[std::min(b, bins - 1)].push_back(s.case_name);
-    }
+    const Bars bars = bars_of(samples);
+    const double low = bars.low, high = bars.high;
     std::size_t tallest = 0;
-    for (const auto& names : in) tallest = std::max(tallest, names.size());
+    for (const auto& names : bars.cases) tallest = std::max(tallest, names.size());
     double x_low = high > low ? low : low - 0.5, x_high = high > low ? high : low + 0.5;
     // Moves are read against no move at all: 0 stays in sight.
     if (tolerance) {
@@ -93,27 +125,21 @@ std::string histogram(const std::string& id, const std::string& what,
     std::string s = svg_open(id, what);
     s += axes(x, y, html_escaped(x_name) + (unit.empty() ? "" : " (" + std::string(unit) + ")"),
               std::string(kCases));
-    if (tolerance && *tolerance > 0) {
-        for (double t : {-*tolerance, *tolerance}) {
-            if (t < x_low || t > x_high) continue;
-            s += "<line class=\"tolerance\" x1=\"" + fixed(x(t), 1) + "\" x2=\"" + fixed(x(t), 1) +
-                 "\" y1=\"" + fixed(y.from, 1) + "\" y2=\"" + fixed(y.to, 1) +
-                 "\" stroke=\"#c00\" stroke-dasharray=\"4 3\"/>";
-        }
-    }
+    if (tolerance && *tolerance > 0) s += tolerance_lines(*tolerance, x, y);
     const int d = decimals_for(x_high - x_low) + 1;
-    for (std::size_t b = 0; b < bins; ++b) {
-        if (in[b].empty()) continue;
+    for (std::size_t b = 0; b < bars.cases.size(); ++b) {
+        const std::vector<std::string>& names = bars.cases[b];
+        if (names.empty()) continue;
         const double from =
-            high > low ? low + width * static_cast<double>(b) : low - single_width / 2;
-        const double to = high > low ? from + width : low + single_width / 2;
-        const double top = y(static_cast<double>(in[b].size()));
-        s += "<rect class=\"bar\" data-count=\"" + std::to_string(in[b].size()) + "\" x=\"" +
+            high > low ? low + bars.width * static_cast<double>(b) : low - single_width / 2;
+        const double to = high > low ? from + bars.width : low + single_width / 2;
+        const double top = y(static_cast<double>(names.size()));
+        s += "<rect class=\"bar\" data-count=\"" + std::to_string(names.size()) + "\" x=\"" +
              fixed(x(from) + 0.5, 1) + "\" y=\"" + fixed(top, 1) + "\" width=\"" +
              fixed(std::max(1.0, x(to) - x(from) - 1), 1) + "\" height=\"" +
              fixed(y.from - top, 1) + "\" fill=\"#4a7ab0\">";
         s += title(x_name + " " + fixed(from, d) + " to " + fixed(to, d) + ": " +
-                   plural(in[b].size(), "case", "cases") + ": " + names_of(in[b]));
+                   plural(names.size(), "case", "cases") + ": " + names_of(names));
         s += "</rect>";
     }
     return s + "</svg>";
@@ -124,6 +150,54 @@ struct PairSample {
     std::string case_name;
     bool beyond;
 };
+
+// The cases of a crowded scatter plot as cells shaded by how many fall in
+// each.
+std::string scatter_density(const std::vector<PairSample>& samples, const Scale& x,
+                            const Scale& y) {
+    Cells cells;
+    for (const PairSample& p : samples)
+        ++cells[cell_of(x(p.old_value), y(p.new_value), kCell)].cases;
+    std::size_t most = 0;
+    for (const auto& [at, c] : cells) most = std::max(most, c.cases);
+    std::string s;
+    for (const auto& [at, c] : cells) {
+        s += cell_rect(at, kCell, "#4a7ab0", count_opacity(c.cases, most),
+                       plural(c.cases, "case", "cases"));
+    }
+    return s;
+}
+
+// Of a crowded scatter plot, only the largest moves beyond the tolerance
+// keep a mark.
+void keep_largest_moves(std::vector<const PairSample*>& marked) {
+    std::erase_if(marked, [](const PairSample* p) { return !p->beyond; });
+    std::stable_sort(marked.begin(), marked.end(), [](const PairSample* l, const PairSample* r) {
+        return std::fabs(l->new_value - l->old_value) > std::fabs(r->new_value - r->old_value);
+    });
+    if (marked.size() > kMarksAtMost) marked.resize(kMarksAtMost);
+}
+
+std::string scatter_marks(const std::vector<const PairSample*>& marked, const std::string& column,
+                          const Scale& x, const Scale& y) {
+    std::string s;
+    // The marks within the tolerance first, so that those beyond lie on top.
+    for (bool beyond : {false, true}) {
+        for (const PairSample* mark : marked) {
+            const PairSample& p = *mark;
+            if (p.beyond != beyond) continue;
+            s += "<circle class=\"mark" + std::string(beyond ? " beyond" : "") + "\" cx=\"" +
+                 fixed(x(p.old_value), 1) + "\" cy=\"" + fixed(y(p.new_value), 1) + "\" r=\"" +
+                 (beyond ? "3.5" : "2.5") + "\" fill=\"" + (beyond ? "#d62728" : "#4a7ab0") +
+                 "\" fill-opacity=\"" + (beyond ? "0.9" : "0.5") + "\">";
+            s += title(p.case_name + ": " + column + " " + fixed(p.old_value, 2) + " -> " +
+                       fixed(p.new_value, 2) +
+                       (beyond ? " (beyond the tolerance)" : " (within the tolerance)"));
+            s += "</circle>";
+        }
+    }
+    return s;
+}
 
 // Old against new: on the diagonal a number that did not move; the marks of
 // the moves beyond the tolerance in red.
@@ -144,44 +218,13 @@ std::string scatter(const std::string& id, const std::string& column,
               html_escaped(column) + " of this run" + in_unit);
     s += "<line class=\"diagonal\" x1=\"" + fixed(x(a), 1) + "\" y1=\"" + fixed(y(a), 1) +
          "\" x2=\"" + fixed(x(b), 1) + "\" y2=\"" + fixed(y(b), 1) + "\" stroke=\"#999\"/>";
-    // Too many for a mark each: the density of all, and marks for the
-    // largest moves beyond the tolerance.
     std::vector<const PairSample*> marked;
     for (const PairSample& p : samples) marked.push_back(&p);
     if (samples.size() > kMarksAtMost) {
-        Cells cells;
-        for (const PairSample& p : samples)
-            ++cells[cell_of(x(p.old_value), y(p.new_value), kCell)].cases;
-        std::size_t most = 0;
-        for (const auto& [at, c] : cells) most = std::max(most, c.cases);
-        for (const auto& [at, c] : cells) {
-            s += cell_rect(at, kCell, "#4a7ab0", count_opacity(c.cases, most),
-                           plural(c.cases, "case", "cases"));
-        }
-        std::erase_if(marked, [](const PairSample* p) { return !p->beyond; });
-        std::stable_sort(marked.begin(), marked.end(),
-                         [](const PairSample* l, const PairSample* r) {
-                             return std::fabs(l->new_value - l->old_value) >
-                                    std::fabs(r->new_value - r->old_value);
-                         });
-        if (marked.size() > kMarksAtMost) marked.resize(kMarksAtMost);
+        s += scatter_density(samples, x, y);
+        keep_largest_moves(marked);
     }
-    // The marks within the tolerance first, so that those beyond lie on top.
-    for (bool beyond : {false, true}) {
-        for (const PairSample* mark : marked) {
-            const PairSample& p = *mark;
-            if (p.beyond != beyond) continue;
-            s += "<circle class=\"mark" + std::string(beyond ? " beyond" : "") + "\" cx=\"" +
-                 fixed(x(p.old_value), 1) + "\" cy=\"" + fixed(y(p.new_value), 1) + "\" r=\"" +
-                 (beyond ? "3.5" : "2.5") + "\" fill=\"" + (beyond ? "#d62728" : "#4a7ab0") +
-                 "\" fill-opacity=\"" + (beyond ? "0.9" : "0.5") + "\">";
-            s += title(p.case_name + ": " + column + " " + fixed(p.old_value, 2) + " -> " +
-                       fixed(p.new_value, 2) +
-                       (beyond ? " (beyond the tolerance)" : " (within the tolerance)"));
-            s += "</circle>";
-        }
-    }
-    return s + "</svg>";
+    return s + scatter_marks(marked, column, x, y) + "</svg>";
 }
 
 // One case on the map: where its receiver or its line point lies.
@@ -193,6 +236,9 @@ struct Place {
     std::string tooltip;
     bool result_changed = false;  // its status or error value changed
 };
+
+// The transmitters by their position, each with the cases sent from it.
+using Senders = std::map<std::pair<double, double>, std::vector<std::string>>;
 
 // The line points of the line cases joined into the line they lie on: each
 // point to the nearest one not yet joined, from the westernmost on. The
@@ -238,13 +284,9 @@ std::string line_of_points(const std::vector<Place>& places, const Scale& x, con
            title("the line through the cases' line points") + "</path>";
 }
 
-// The cases by their co-ordinates, longitude scaled by the cosine of the
-// middle latitude so that distances look alike either way, the transmitters
-// as triangles.
-std::string case_map(const std::vector<Place>& places,
-                     const std::map<std::pair<double, double>, std::vector<std::string>>& senders,
-                     const std::string& legend, bool moves) {
-    constexpr int width = 900, height = 640, margin = 50;
+// The region that holds every case and transmitter, a little wider, fitted
+// into the map above its colour key.
+MapFrame case_map_frame(const std::vector<Place>& places, const Senders& senders) {
     double west = 180, east = -180, south = 90, north = -90;
     auto widen = [&](Position p) {
         west = std::min(west, p.longitude);
@@ -256,63 +298,78 @@ std::string case_map(const std::vector<Place>& places,
     for (const auto& [at, names] : senders) widen({at.first, at.second});
     std::tie(west, east) = padded_range(west, east);
     std::tie(south, north) = padded_range(south, north);
-    const MapFrame frame = map_frame(west, east, south, north, margin, margin, width - 2 * margin,
-                                     height - 2 * margin - 30);
-    const Scale& x = frame.x;
-    const Scale& y = frame.y;
+    return map_frame(west, east, south, north, kMapMargin, kMapMargin, kMapWidth - 2 * kMapMargin,
+                     kMapHeight - 2 * kMapMargin - 30);
+}
 
+// The colours of the map: the field strength from its lowest to its
+// highest value, or its move up to the largest either way.
+struct MapColours {
+    bool moves;
     double low = 0, high = 0, largest = 0;
+
+    std::string operator()(const std::optional<double>& value) const {
+        if (!value) return std::string("#bbbbbb");
+        return moves ? move_colour(*value, largest) : value_colour(*value, low, high);
+    }
+};
+
+MapColours map_colours(const std::vector<Place>& places, bool moves) {
+    MapColours colours{moves};
     bool any = false;
     for (const Place& p : places) {
         if (!p.value) continue;
-        low = any ? std::min(low, *p.value) : *p.value;
-        high = any ? std::max(high, *p.value) : *p.value;
-        largest = std::max(largest, std::fabs(*p.value));
+        colours.low = any ? std::min(colours.low, *p.value) : *p.value;
+        colours.high = any ? std::max(colours.high, *p.value) : *p.value;
+        colours.largest = std::max(colours.largest, std::fabs(*p.value));
         any = true;
     }
-    auto colour = [&](const Place& p) {
-        if (!p.value) return std::string("#bbbbbb");
-        return moves ? move_colour(*p.value, largest) : value_colour(*p.value, low, high);
-    };
+    return colours;
+}
 
-    std::string s = svg_open("map", "Map of the cases", width, height);
-    s += base_layer(frame, "map-ground");
-    s += axes(x, y, "longitude (degrees east)", "latitude (degrees north)");
-    s += line_of_points(places, x, y);
-    // Too many for a mark each: each cell coloured by the mean of its
-    // cases, and marks for the changed results and the largest values.
-    std::vector<const Place*> marked;
-    for (const Place& p : places) marked.push_back(&p);
-    if (places.size() > kMarksAtMost) {
-        Cells cells;
-        for (const Place& p : places) {
-            Cell& c = cells[cell_of(x(p.at.longitude), y(p.at.latitude), kMapCell)];
-            ++c.cases;
-            if (p.value) {
-                ++c.valued;
-                c.sum += *p.value;
-            }
+// The cases of a crowded map as cells, each coloured by the mean of its
+// cases' values.
+std::string map_density(const std::vector<Place>& places, const MapFrame& frame,
+                        const MapColours& colour) {
+    Cells cells;
+    for (const Place& p : places) {
+        Cell& c = cells[cell_of(frame.x(p.at.longitude), frame.y(p.at.latitude), kMapCell)];
+        ++c.cases;
+        if (p.value) {
+            ++c.valued;
+            c.sum += *p.value;
         }
-        for (const auto& [at, c] : cells) {
-            const std::optional<double> mean =
-                c.valued ? std::optional<double>(c.sum / static_cast<double>(c.valued))
-                         : std::nullopt;
-            Place average{{}, {}, false, mean, {}};
-            s += cell_rect(at, kMapCell, colour(average), 0.85,
-                           plural(c.cases, "case", "cases") +
-                               (mean ? (moves ? ", mean move " : ", mean ") + fixed(*mean, 2)
-                                     : std::string(", no value")));
-        }
-        std::erase_if(marked, [](const Place* p) { return !p->result_changed && !p->value; });
-        std::stable_sort(marked.begin(), marked.end(), [](const Place* l, const Place* r) {
-            if (l->result_changed != r->result_changed) return l->result_changed;
-            return std::fabs(l->value.value_or(0)) > std::fabs(r->value.value_or(0));
-        });
-        if (marked.size() > kMarksAtMost) marked.resize(kMarksAtMost);
     }
+    std::string s;
+    for (const auto& [at, c] : cells) {
+        const std::optional<double> mean =
+            c.valued ? std::optional<double>(c.sum / static_cast<double>(c.valued)) : std::nullopt;
+        s += cell_rect(at, kMapCell, colour(mean), 0.85,
+                       plural(c.cases, "case", "cases") +
+                           (mean ? (colour.moves ? ", mean move " : ", mean ") + fixed(*mean, 2)
+                                 : std::string(", no value")));
+    }
+    return s;
+}
+
+// Of a crowded map, the changed results keep their marks first, then the
+// largest values.
+void keep_notable_places(std::vector<const Place*>& marked) {
+    std::erase_if(marked, [](const Place* p) { return !p->result_changed && !p->value; });
+    std::stable_sort(marked.begin(), marked.end(), [](const Place* l, const Place* r) {
+        if (l->result_changed != r->result_changed) return l->result_changed;
+        return std::fabs(l->value.value_or(0)) > std::fabs(r->value.value_or(0));
+    });
+    if (marked.size() > kMarksAtMost) marked.resize(kMarksAtMost);
+}
+
+// A receiver as a circle, a line point as a square.
+std::string place_marks(const std::vector<const Place*>& marked, const MapFrame& frame,
+                        const MapColours& colour) {
+    std::string s;
     for (const Place* mark : marked) {
         const Place& p = *mark;
-        const double px = x(p.at.longitude), py = y(p.at.latitude);
+        const double px = frame.x(p.at.longitude), py = frame.y(p.at.latitude);
         if (p.line) {
             s += "<rect class=\"mark line-point\" x=\"" + fixed(px - 3, 1) + "\" y=\"" +
                  fixed(py - 3, 1) + "\" width=\"6\" height=\"6\"";
@@ -320,11 +377,16 @@ std::string case_map(const std::vector<Place>& places,
             s += "<circle class=\"mark receiver\" cx=\"" + fixed(px, 1) + "\" cy=\"" +
                  fixed(py, 1) + "\" r=\"3.5\"";
         }
-        s += " fill=\"" + colour(p) + "\" stroke=\"#555\" stroke-width=\"0.5\">" +
+        s += " fill=\"" + colour(p.value) + "\" stroke=\"#555\" stroke-width=\"0.5\">" +
              title(p.tooltip) + (p.line ? "</rect>" : "</circle>");
     }
+    return s;
+}
+
+std::string transmitter_marks(const Senders& senders, const MapFrame& frame) {
+    std::string s;
     for (const auto& [at, names] : senders) {
-        const double px = x(at.first), py = y(at.second);
+        const double px = frame.x(at.first), py = frame.y(at.second);
         s += "<path class=\"transmitter\" d=\"M" + fixed(px, 1) + " " + fixed(py - 5, 1) + " L" +
              fixed(px + 4.5, 1) + " " + fixed(py + 3, 1) + " L" + fixed(px - 4.5, 1) + " " +
              fixed(py + 3, 1) + " Z\" fill=\"#222\" fill-opacity=\"0.8\">" +
@@ -332,20 +394,26 @@ std::string case_map(const std::vector<Place>& places,
                    " N, for " + plural(names.size(), "case", "cases") + ": " + names_of(names)) +
              "</path>";
     }
-    // The colour key below the plot.
-    const double key_y = height - 40, key_x = margin, key_w = 260;
-    s += "<g class=\"key\"><defs><linearGradient id=\"key-gradient\">";
+    return s;
+}
+
+// The colour key below the map, and what its marks stand for.
+std::string map_key(const MapColours& colours, const std::string& legend) {
+    const double key_y = kMapHeight - 40, key_x = kMapMargin, key_w = 260;
+    std::string s = "<g class=\"key\"><defs><linearGradient id=\"key-gradient\">";
     for (int i = 0; i <= 10; ++i) {
         const double t = i / 10.0;
-        const std::string c =
-            moves ? move_colour((t * 2 - 1) * largest, largest) : value_colour(t, 0, 1);
+        const std::string c = colours.moves
+                                  ? move_colour((t * 2 - 1) * colours.largest, colours.largest)
+                                  : value_colour(t, 0, 1);
         s += "<stop offset=\"" + fixed(t, 1) + "\" stop-color=\"" + c + "\"/>";
     }
     s += "</linearGradient></defs>";
     s += "<rect x=\"" + fixed(key_x, 1) + "\" y=\"" + fixed(key_y, 1) + "\" width=\"" +
          fixed(key_w, 1) + "\" height=\"10\" fill=\"url(#key-gradient)\" stroke=\"#888\"/>";
-    const std::string key_low = moves ? fixed(-largest, 2) : fixed(low, 2);
-    const std::string key_high = moves ? "+" + fixed(largest, 2) : fixed(high, 2);
+    const std::string key_low = colours.moves ? fixed(-colours.largest, 2) : fixed(colours.low, 2);
+    const std::string key_high =
+        colours.moves ? "+" + fixed(colours.largest, 2) : fixed(colours.high, 2);
     s += "<text x=\"" + fixed(key_x, 1) + "\" y=\"" + fixed(key_y + 24, 1) + "\">" + key_low +
          "</text>";
     s += "<text x=\"" + fixed(key_x + key_w, 1) + "\" y=\"" + fixed(key_y + 24, 1) +
@@ -354,7 +422,29 @@ std::string case_map(const std::vector<Place>& places,
          "\" text-anchor=\"middle\">" + legend + "</text>";
     s += "<text x=\"" + fixed(key_x + key_w + 24, 1) + "\" y=\"" + fixed(key_y + 9, 1) + "\">" +
          "circle: receiver, square: line point, triangle: transmitter, grey: no value</text>";
-    return s + "</g></svg>";
+    return s + "</g>";
+}
+
+// The cases by their co-ordinates, longitude scaled by the cosine of the
+// middle latitude so that distances look alike either way, the transmitters
+// as triangles.
+std::string case_map(const std::vector<Place>& places, const Senders& senders,
+                     const std::string& legend, bool moves) {
+    const MapFrame frame = case_map_frame(places, senders);
+    const MapColours colours = map_colours(places, moves);
+    std::string s = svg_open("map", "Map of the cases", kMapWidth, kMapHeight);
+    s += base_layer(frame, "map-ground");
+    s += axes(frame.x, frame.y, "longitude (degrees east)", "latitude (degrees north)");
+    s += line_of_points(places, frame.x, frame.y);
+    std::vector<const Place*> marked;
+    for (const Place& p : places) marked.push_back(&p);
+    if (places.size() > kMarksAtMost) {
+        s += map_density(places, frame, colours);
+        keep_notable_places(marked);
+    }
+    s += place_marks(marked, frame, colours);
+    s += transmitter_marks(senders, frame);
+    return s + map_key(colours, legend) + "</svg>";
 }
 
 bool is_number_kind(DifferenceKind kind) {
@@ -362,7 +452,6 @@ bool is_number_kind(DifferenceKind kind) {
            kind == DifferenceKind::became_infinite || kind == DifferenceKind::became_finite;
 }
 
-// A row of the summary: a heading and its text.
 std::string summary_row(const std::string& heading, const std::string& text) {
     return "<tr><th>" + heading + "</th><td>" + text + "</td></tr>";
 }
@@ -451,6 +540,393 @@ p.series span { margin-right: 1em; }
 @media print { body { margin: 0; max-width: none; } a { color: inherit; } }
 </style>)";
 
+// The two runs as the page shows them, with what several sections ask of
+// them worked out once.
+struct PageRuns {
+    std::vector<ResultRow> current, baseline;
+    std::vector<Difference> differences;
+    bool compared = false;
+    std::vector<RowPair> pairs;
+    // Per case of this run: its row of the baseline, and the address of its
+    // case file (empty for none).
+    std::vector<std::optional<std::size_t>> baseline_of;
+    std::vector<std::string> links;
+    // The cases of this run whose status or error value changed. Their
+    // numbers are of another kind of result: they are listed with that
+    // change, not drawn among the moves, where a fall to 0 would hide every
+    // other move.
+    std::set<std::size_t> changed_result;
+};
+
+// The rows with every text in the character set the batch writes its files
+// in: a baseline's texts are still as they were read from its file.
+std::vector<ResultRow> written(std::vector<ResultRow> rows) {
+    for (ResultRow& r : rows) {
+        for (std::string& v : r.values) v = output_text(v);
+    }
+    return rows;
+}
+
+PageRuns page_runs(const ReportSubject& subject) {
+    PageRuns runs;
+    runs.current = written(subject.current);
+    runs.compared = subject.baseline.has_value();
+    runs.baseline = written(subject.baseline.value_or(std::vector<ResultRow>{}));
+    runs.differences = subject.differences;
+    for (Difference& d : runs.differences) {
+        for (std::string* t : {&d.case_name, &d.relative, &d.mode, &d.old_value, &d.new_value}) {
+            *t = output_text(*t);
+        }
+    }
+    if (runs.compared) runs.pairs = pair_rows(runs.baseline, runs.current);
+    runs.baseline_of.resize(runs.current.size());
+    for (const RowPair& p : runs.pairs) {
+        if (p.current) runs.baseline_of[*p.current] = p.baseline;
+    }
+    runs.links.resize(runs.current.size());
+    for (std::size_t i = 0; i < runs.current.size() && i < subject.case_files.size(); ++i) {
+        if (!subject.case_files[i].empty()) {
+            runs.links[i] = case_link(subject.case_files[i], subject.page_directory);
+        }
+    }
+    for (const Difference& d : runs.differences) {
+        if ((d.kind == DifferenceKind::status_changed || d.kind == DifferenceKind::error_changed) &&
+            d.run_index) {
+            runs.changed_result.insert(*d.run_index);
+        }
+    }
+    return runs;
+}
+
+std::string page_head(bool compared) {
+    const bool utf8 = output_text("\xB5") != "\xB5";
+    std::string page = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"" +
+                       std::string(utf8 ? "utf-8" : "windows-1252") + "\">";
+    page += "<title>" +
+            std::string(compared ? "Comparison of two library builds" : "Results of a batch") +
+            "</title>" + kStyle + "</head><body>";
+    page += std::string("<h1>") +
+            (compared ? "Comparison of two library builds" : "Results of a batch run") + "</h1>";
+    return page;
+}
+
+// The rows of the summary that only a comparison has.
+std::string comparison_summary(const ReportSubject& subject, const PageRuns& runs) {
+    std::size_t failed_in_one = 0, this_only = 0, baseline_only = 0;
+    std::map<DifferenceKind, std::size_t> by_kind;
+    for (const Difference& d : runs.differences) {
+        ++by_kind[d.kind];
+        if (d.kind == DifferenceKind::only_in_one_run) ++(d.run_index ? this_only : baseline_only);
+        if (d.kind == DifferenceKind::status_changed && d.run_index && d.baseline_index &&
+            runs.current[*d.run_index].ran() != runs.baseline[*d.baseline_index].ran()) {
+            ++failed_in_one;
+        }
+    }
+    std::string s = summary_row("Cases of the baseline", run_counts(runs.baseline) + ", from " +
+                                                             html_escaped(subject.baseline_file));
+    // A results file names no library: its version numbers tell the build.
+    s += summary_row("Library of the baseline",
+                     "not named in its results file; VERSION_NO " + versions_of(runs.baseline));
+    s += summary_row("Differing cases", std::to_string(differing_cases(runs.differences)) + " of " +
+                                            std::to_string(runs.current.size()));
+    s += summary_row("Failed in one run only", std::to_string(failed_in_one));
+    s +=
+        summary_row("In one run only", std::to_string(this_only) + " in this run only, " +
+                                           std::to_string(baseline_only) + " in the baseline only");
+    std::string kinds;
+    for (const auto& [kind, n] : by_kind) {
+        kinds +=
+            (kinds.empty() ? "" : ", ") + std::string(kind_text(kind)) + " " + std::to_string(n);
+    }
+    s += summary_row("Differences",
+                     std::to_string(runs.differences.size()) + (kinds.empty() ? "" : ": " + kinds));
+    return s + summary_row("Tolerances", html_escaped(subject.tolerances.text()));
+}
+
+std::string summary_section(const ReportSubject& subject, const PageRuns& runs) {
+    std::string s = "<section><h2>Summary</h2><table class=\"summary\">";
+    s += summary_row("Cases of this run", run_counts(runs.current));
+    s += summary_row("Library of this run",
+                     html_escaped(subject.library) + "; VERSION_NO " + versions_of(runs.current));
+    if (runs.compared) s += comparison_summary(subject, runs);
+    s += summary_row("Made", html_escaped(subject.when));
+    return s + "</table></section>";
+}
+
+// The plots of the cases made from a template, drawn against what was
+// varied.
+std::string made_part(const ReportSubject& subject, const PageRuns& runs) {
+    MadeSubject made{runs.current, {}, runs.compared, subject.made, runs.links};
+    for (const std::optional<std::size_t>& was : runs.baseline_of) {
+        made.baseline_of.push_back(was ? &runs.baseline[*was] : nullptr);
+    }
+    return made_sections(made);
+}
+
+// The number columns whose moves go beyond their tolerance, and for each
+// case of this run those of its columns.
+struct MovedColumns {
+    std::set<std::string> columns;
+    std::set<std::pair<std::size_t, std::string>> of_case;
+};
+
+MovedColumns moved_columns(const PageRuns& runs) {
+    MovedColumns moved;
+    for (const Difference& d : runs.differences) {
+        if (!is_number_kind(d.kind) || (d.run_index && runs.changed_result.count(*d.run_index))) {
+            continue;
+        }
+        moved.columns.insert(d.column);
+        if (d.run_index) moved.of_case.insert({*d.run_index, d.column});
+    }
+    return moved;
+}
+
+// A column's numbers of the cases that have one in both runs: old against
+// new, and the moves.
+struct ColumnMoves {
+    std::vector<PairSample> points;
+    std::vector<Sample> moves;
+};
+
+ColumnMoves column_moves(const ColumnDefinition& def, const PageRuns& runs,
+                         const MovedColumns& moved) {
+    const std::string column(def.name);
+    ColumnMoves out;
+    for (const RowPair& p : runs.pairs) {
+        if (!p.baseline || !p.current) continue;
+        const ResultRow& was = runs.baseline[*p.baseline];
+        const ResultRow& is = runs.current[*p.current];
+        if (!was.ran() || !is.ran() || runs.changed_result.count(*p.current)) continue;
+        auto x = finite(was[def.column]), y = finite(is[def.column]);
+        if (!x || !y) continue;
+        out.points.push_back(
+            {*x, *y, is[Column::CASE], moved.of_case.count({*p.current, column}) > 0});
+        out.moves.push_back({*y - *x, is[Column::CASE]});
+    }
+    return out;
+}
+
+// A column that moved: old against new, and a histogram of its moves with
+// the tolerance.
+std::string moves_section(const ColumnDefinition& def, const Tolerances& tolerances,
+                          const PageRuns& runs, const MovedColumns& moved) {
+    const std::string column(def.name);
+    const ColumnMoves found = column_moves(def, runs, moved);
+    std::size_t marked = 0;
+    for (const PairSample& p : found.points) marked += p.beyond;
+    std::string s = "<section><h2>" + html_escaped(column) + "</h2><p>" +
+                    plural(found.points.size(), "case", "cases") + " with a number in both runs, " +
+                    std::to_string(marked) + " of them beyond the tolerance of " +
+                    fixed(tolerances.of(column), 3) + " (red)";
+    const std::size_t others =
+        std::count_if(runs.differences.begin(), runs.differences.end(), [&](const Difference& d) {
+            return d.column == column && d.kind != DifferenceKind::number_moved &&
+                   is_number_kind(d.kind);
+        });
+    if (others)
+        s += "; " + plural(others, "case", "cases") +
+             " became or ceased to be NaN or infinite (listed below)";
+    s += ".</p><div class=\"plots\">";
+    if (!found.points.empty()) {
+        s += scatter("scatter-" + column, column, found.points);
+        s += histogram("moves-" + column, column + ": moves", found.moves,
+                       column + " moved by (new - old)", tolerances.of(column),
+                       move_unit_of(column));
+    }
+    return s + "</div></section>";
+}
+
+// A column of one run: the distribution of its numbers; nothing where no
+// case has one.
+std::string values_section(const ColumnDefinition& def, const PageRuns& runs) {
+    const std::string column(def.name);
+    std::vector<Sample> values;
+    for (const ResultRow& r : runs.current) {
+        if (!r.ran()) continue;
+        if (auto v = finite(r[def.column])) values.push_back({*v, r[Column::CASE]});
+    }
+    if (values.empty()) return {};
+    return "<section><h2>" + html_escaped(column) + "</h2><p>" +
+           plural(values.size(), "case", "cases") + " with a number.</p>" +
+           "<div class=\"plots\">" +
+           histogram("values-" + column, column + ": distribution", values, column, std::nullopt,
+                     unit_of(column)) +
+           "</div></section>";
+}
+
+std::string column_sections(const ReportSubject& subject, const PageRuns& runs) {
+    const MovedColumns moved = moved_columns(runs);
+    std::string s;
+    for (const ColumnDefinition& def : column_definitions()) {
+        if (!def.number) continue;
+        if (!runs.compared) {
+            s += values_section(def, runs);
+        } else if (moved.columns.count(std::string(def.name))) {
+            s += moves_section(def, subject.tolerances, runs, moved);
+        }
+    }
+    return s;
+}
+
+// A case that ran, where the map puts it: coloured by its field strength,
+// or by its move where it has one in both runs.
+Place place_of(const PageRuns& runs, std::size_t i, Position at, bool line) {
+    const ResultRow& r = runs.current[i];
+    Place place{at, r[Column::CASE], line, std::nullopt, {}};
+    const Column fs = field_strength_column(r);
+    const std::string fs_name(column_definitions()[static_cast<std::size_t>(fs)].name);
+    std::string tooltip =
+        r[Column::CASE] + " (mode " + r[Column::CMODE] + "): " + fs_name + " " + r[fs];
+    if (!runs.compared) {
+        place.value = finite(r[fs]);
+    } else {
+        const ResultRow* was = runs.baseline_of[i] ? &runs.baseline[*runs.baseline_of[i]] : nullptr;
+        if (runs.changed_result.count(i)) {
+            place.result_changed = true;
+            tooltip += ", error value " + (was ? (*was)[Column::ERR_VALUE] : "") + " -> " +
+                       r[Column::ERR_VALUE];
+        } else if (was && was->ran()) {
+            auto x = finite((*was)[fs]), y = finite(r[fs]);
+            if (x && y) place.value = *y - *x;
+            tooltip += ", was " + (*was)[fs];
+            if (place.value) tooltip += ", moved by " + fixed(*place.value, 2);
+        } else {
+            tooltip += was ? ", no results in the baseline" : ", not in the baseline";
+        }
+    }
+    place.tooltip = std::move(tooltip);
+    return place;
+}
+
+std::string map_section(const PageRuns& runs) {
+    std::vector<Place> places;
+    Senders senders;
+    for (std::size_t i = 0; i < runs.current.size(); ++i) {
+        const ResultRow& r = runs.current[i];
+        if (!r.ran()) continue;
+        const bool line = !r[Column::LINE_POINT].empty() && r[Column::RX_CALC].empty();
+        std::optional<Position> at = position_of(line ? r[Column::LINE_POINT] : r[Column::RX_CALC]);
+        if (!at) continue;
+        if (auto tx = position_of(r[Column::TX_CALC])) {
+            senders[{tx->longitude, tx->latitude}].push_back(r[Column::CASE]);
+        }
+        places.push_back(place_of(runs, i, *at, line));
+    }
+    std::string s = "<section><h2>Map of the cases</h2>";
+    if (places.empty()) return s + "<p>No case that ran has co-ordinates.</p></section>";
+    s += "<p>" + plural(places.size(), "case", "cases") + " at " +
+         (runs.compared ? "their receiver or line point, coloured by the move of the field "
+                          "strength (FS, or FS_LINE for a line case)"
+                        : "their receiver or line point, coloured by the field strength (FS, "
+                          "or FS_LINE for a line case)") +
+         "; " + plural(senders.size(), "transmitter", "transmitters") + ".</p>";
+    s += case_map(places, senders,
+                  runs.compared ? "field strength moved by (dB)" : "field strength (dB&#181;V/m)",
+                  runs.compared);
+    return s + "</section>";
+}
+
+// The case of a difference as a cell: a link to its file where it is a
+// case of this run.
+std::string case_of(const Difference& d, const PageRuns& runs) {
+    return case_cell(d.case_name, d.run_index && *d.run_index < runs.links.size()
+                                      ? runs.links[*d.run_index]
+                                      : std::string());
+}
+
+std::string largest_moves_section(const PageRuns& runs) {
+    std::vector<const Difference*> moved;
+    for (const Difference& d : runs.differences) {
+        if (d.kind == DifferenceKind::number_moved && d.moved_by && d.run_index &&
+            !runs.changed_result.count(*d.run_index)) {
+            moved.push_back(&d);
+        }
+    }
+    std::stable_sort(moved.begin(), moved.end(), [](const Difference* a, const Difference* b) {
+        return std::fabs(*a->moved_by) > std::fabs(*b->moved_by);
+    });
+    constexpr std::size_t kLargest = 25;
+    std::string s = "<section><h2>Largest moves</h2>";
+    if (moved.empty()) return s + "<p>No number moved beyond its tolerance.</p></section>";
+    s += "<p>The " + std::to_string(std::min(kLargest, moved.size())) + " largest of the " +
+         std::to_string(moved.size()) +
+         " moves beyond the tolerance (cases whose status or error value changed left "
+         "out).</p><table class=\"sortable moves\">";
+    s += row_of({"Case file", "Mode", "Column (unit)", "Old", "New", "Moved by"}, "th");
+    for (std::size_t i = 0; i < moved.size() && i < kLargest; ++i) {
+        const Difference& d = *moved[i];
+        s += row_of({case_of(d, runs), html_escaped(d.mode), with_unit(d.column),
+                     html_escaped(d.old_value), html_escaped(d.new_value), move_text(*d.moved_by)});
+    }
+    return s + "</table></section>";
+}
+
+// The differences of one sort as a table, cut at kRowsAtMost rows.
+std::string difference_table(const PageRuns& runs, const std::string& heading,
+                             const std::string& table_class, bool (*wanted)(const Difference&)) {
+    std::string s = "<section><h2>" + heading + "</h2>";
+    std::size_t n = 0;
+    std::string rows;
+    for (const Difference& d : runs.differences) {
+        if (!wanted(d)) continue;
+        if (++n > kRowsAtMost) continue;
+        rows += row_of({case_of(d, runs), html_escaped(d.mode),
+                        html_escaped(std::string(kind_text(d.kind))), with_unit(d.column),
+                        html_escaped(d.old_value), html_escaped(d.new_value)});
+    }
+    if (n == 0) return s + "<p>None.</p></section>";
+    if (n > kRowsAtMost) {
+        s += "<p>The first " + std::to_string(kRowsAtMost) + " of " + std::to_string(n) +
+             "; the differences file (--differences) lists every one.</p>";
+    }
+    return s + "<table class=\"sortable " + table_class + "\">" +
+           row_of({"Case file", "Mode", "Kind", "Column (unit)", "Old", "New"}, "th") + rows +
+           "</table></section>";
+}
+
+std::string difference_tables(const PageRuns& runs) {
+    std::string s = difference_table(runs, "Status or error changed", "status-changes",
+                                     [](const Difference& d) {
+                                         return d.kind == DifferenceKind::status_changed ||
+                                                d.kind == DifferenceKind::error_changed;
+                                     });
+    s += difference_table(runs, "Numbers that became or ceased to be NaN or infinite",
+                          "nan-changes", [](const Difference& d) {
+                              return is_number_kind(d.kind) &&
+                                     d.kind != DifferenceKind::number_moved;
+                          });
+    s += difference_table(
+        runs, "Flags and other values that changed", "other-changes", [](const Difference& d) {
+            return d.kind == DifferenceKind::flag_appeared || d.kind == DifferenceKind::flag_went ||
+                   d.kind == DifferenceKind::value_changed;
+        });
+    return s + difference_table(runs, "Cases in one run only", "one-run", [](const Difference& d) {
+               return d.kind == DifferenceKind::only_in_one_run;
+           });
+}
+
+std::string failed_cases_section(const PageRuns& runs) {
+    std::string s = "<section><h2>Failed cases</h2>";
+    std::string rows;
+    std::size_t failed = 0;
+    for (std::size_t i = 0; i < runs.current.size(); ++i) {
+        const ResultRow& r = runs.current[i];
+        if (!r.ran() && ++failed <= kRowsAtMost) {
+            rows += row_of({case_cell(r[Column::CASE], runs.links[i]),
+                            html_escaped(r[Column::STATUS]), html_escaped(r[Column::REASON])});
+        }
+    }
+    if (failed > kRowsAtMost) {
+        s += "<p>The first " + std::to_string(kRowsAtMost) + " of " + std::to_string(failed) +
+             "; the results file lists every one.</p>";
+    }
+    s += rows.empty() ? "<p>None.</p>"
+                      : "<table class=\"sortable changes\">" +
+                            row_of({"Case file", "Status", "Reason"}, "th") + rows + "</table>";
+    return s + "</section>";
+}
+
 }  // namespace
 
 std::string html_escaped(std::string_view text) {
@@ -506,319 +982,17 @@ std::optional<Position> position_of(std::string_view text) {
 }
 
 std::string report_page(const ReportSubject& subject) {
-    // Every text in the character set the batch writes its files in: a
-    // baseline's texts come as they were read.
-    auto written = [](std::vector<ResultRow> rows) {
-        for (ResultRow& r : rows) {
-            for (std::string& v : r.values) v = output_text(v);
-        }
-        return rows;
-    };
-    const std::vector<ResultRow> current = written(subject.current);
-    const bool compared = subject.baseline.has_value();
-    const std::vector<ResultRow> baseline =
-        written(subject.baseline.value_or(std::vector<ResultRow>{}));
-    std::vector<Difference> differences = subject.differences;
-    for (Difference& d : differences) {
-        for (std::string* t : {&d.case_name, &d.relative, &d.mode, &d.old_value, &d.new_value}) {
-            *t = output_text(*t);
-        }
-    }
-    const bool utf8 = output_text("\xB5") != "\xB5";
-
-    std::string page = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"" +
-                       std::string(utf8 ? "utf-8" : "windows-1252") + "\">";
-    page += "<title>" +
-            std::string(compared ? "Comparison of two library builds" : "Results of a batch") +
-            "</title>" + kStyle + "</head><body>";
-    page += std::string("<h1>") +
-            (compared ? "Comparison of two library builds" : "Results of a batch run") + "</h1>";
-
-    // Summary.
-    std::size_t failed_in_one = 0, this_only = 0, baseline_only = 0;
-    std::map<DifferenceKind, std::size_t> by_kind;
-    for (const Difference& d : differences) {
-        ++by_kind[d.kind];
-        if (d.kind == DifferenceKind::only_in_one_run) ++(d.run_index ? this_only : baseline_only);
-        if (d.kind == DifferenceKind::status_changed && d.run_index && d.baseline_index &&
-            current[*d.run_index].ran() != baseline[*d.baseline_index].ran()) {
-            ++failed_in_one;
-        }
-    }
-    page += "<section><h2>Summary</h2><table class=\"summary\">";
-    page += summary_row("Cases of this run", run_counts(current));
-    page += summary_row("Library of this run",
-                        html_escaped(subject.library) + "; VERSION_NO " + versions_of(current));
-    if (compared) {
-        page += summary_row("Cases of the baseline",
-                            run_counts(baseline) + ", from " + html_escaped(subject.baseline_file));
-        // A results file names no library: its version numbers tell the build.
-        page += summary_row("Library of the baseline",
-                            "not named in its results file; VERSION_NO " + versions_of(baseline));
-        page += summary_row("Differing cases", std::to_string(differing_cases(differences)) +
-                                                   " of " + std::to_string(current.size()));
-        page += summary_row("Failed in one run only", std::to_string(failed_in_one));
-        page += summary_row("In one run only", std::to_string(this_only) + " in this run only, " +
-                                                   std::to_string(baseline_only) +
-                                                   " in the baseline only");
-        std::string kinds;
-        for (const auto& [kind, n] : by_kind) {
-            kinds += (kinds.empty() ? "" : ", ") + std::string(kind_text(kind)) + " " +
-                     std::to_string(n);
-        }
-        page += summary_row("Differences", std::to_string(differences.size()) +
-                                               (kinds.empty() ? "" : ": " + kinds));
-        page += summary_row("Tolerances", html_escaped(subject.tolerances.text()));
-    }
-    page += summary_row("Made", html_escaped(subject.when));
-    page += "</table></section>";
-
-    const std::vector<RowPair> pairs =
-        compared ? pair_rows(baseline, current) : std::vector<RowPair>{};
-    std::vector<std::optional<std::size_t>> baseline_of(current.size());
-    for (const RowPair& p : pairs) {
-        if (p.current) baseline_of[*p.current] = p.baseline;
-    }
-    std::vector<std::string> links(current.size());
-    for (std::size_t i = 0; i < current.size() && i < subject.case_files.size(); ++i) {
-        if (!subject.case_files[i].empty()) {
-            links[i] = case_link(subject.case_files[i], subject.page_directory);
-        }
-    }
-    // The case of a difference as a cell: a link to its file where it is a
-    // case of this run.
-    auto case_of = [&](const Difference& d) {
-        return case_cell(d.case_name, d.run_index && *d.run_index < links.size()
-                                          ? links[*d.run_index]
-                                          : std::string());
-    };
-    {
-        MadeSubject made{current, {}, compared, subject.made, links};
-        for (std::size_t i = 0; i < current.size(); ++i) {
-            made.baseline_of.push_back(baseline_of[i] ? &baseline[*baseline_of[i]] : nullptr);
-        }
-        page += made_sections(made);
-    }
-
-    // A case whose status or error value changed has numbers of another
-    // kind of result: listed with that change, not drawn among the moves,
-    // where its fall to 0 would hide every other move.
-    std::set<std::size_t> changed_result;
-    for (const Difference& d : differences) {
-        if ((d.kind == DifferenceKind::status_changed || d.kind == DifferenceKind::error_changed) &&
-            d.run_index) {
-            changed_result.insert(*d.run_index);
-        }
-    }
-
-    // Per number column.
-    std::set<std::pair<std::size_t, std::string>> beyond;  // (place in this run, column)
-    std::set<std::string> differing_columns;
-    for (const Difference& d : differences) {
-        if (!is_number_kind(d.kind) || (d.run_index && changed_result.count(*d.run_index))) {
-            continue;
-        }
-        differing_columns.insert(d.column);
-        if (d.run_index) beyond.insert({*d.run_index, d.column});
-    }
-    for (const ColumnDefinition& def : column_definitions()) {
-        if (!def.number) continue;
-        const std::string column(def.name);
-        if (compared) {
-            if (!differing_columns.count(column)) continue;
-            std::vector<PairSample> points;
-            std::vector<Sample> moves;
-            for (const RowPair& p : pairs) {
-                if (!p.baseline || !p.current) continue;
-                const ResultRow& was = baseline[*p.baseline];
-                const ResultRow& is = current[*p.current];
-                if (!was.ran() || !is.ran() || changed_result.count(*p.current)) continue;
-                auto x = finite(was[def.column]), y = finite(is[def.column]);
-                if (!x || !y) continue;
-                points.push_back(
-                    {*x, *y, is[Column::CASE], beyond.count({*p.current, column}) > 0});
-                moves.push_back({*y - *x, is[Column::CASE]});
-            }
-            std::size_t marked = 0;
-            for (const PairSample& p : points) marked += p.beyond;
-            page += "<section><h2>" + html_escaped(column) + "</h2><p>" +
-                    plural(points.size(), "case", "cases") + " with a number in both runs, " +
-                    std::to_string(marked) + " of them beyond the tolerance of " +
-                    fixed(subject.tolerances.of(column), 3) + " (red)";
-            const std::size_t others =
-                std::count_if(differences.begin(), differences.end(), [&](const Difference& d) {
-                    return d.column == column && d.kind != DifferenceKind::number_moved &&
-                           is_number_kind(d.kind);
-                });
-            if (others)
-                page += "; " + plural(others, "case", "cases") +
-                        " became or ceased to be NaN or infinite (listed below)";
-            page += ".</p><div class=\"plots\">";
-            if (!points.empty()) {
-                page += scatter("scatter-" + column, column, points);
-                page += histogram("moves-" + column, column + ": moves", moves,
-                                  column + " moved by (new - old)", subject.tolerances.of(column),
-                                  move_unit_of(column));
-            }
-            page += "</div></section>";
-        } else {
-            std::vector<Sample> values;
-            for (const ResultRow& r : current) {
-                if (!r.ran()) continue;
-                if (auto v = finite(r[def.column])) values.push_back({*v, r[Column::CASE]});
-            }
-            if (values.empty()) continue;
-            page += "<section><h2>" + html_escaped(column) + "</h2><p>" +
-                    plural(values.size(), "case", "cases") + " with a number.</p>";
-            page += "<div class=\"plots\">" +
-                    histogram("values-" + column, column + ": distribution", values, column,
-                              std::nullopt, unit_of(column)) +
-                    "</div></section>";
-        }
-    }
-
-    // The map.
-    std::vector<Place> places;
-    std::map<std::pair<double, double>, std::vector<std::string>> senders;
-    for (std::size_t i = 0; i < current.size(); ++i) {
-        const ResultRow& r = current[i];
-        if (!r.ran()) continue;
-        const bool line = !r[Column::LINE_POINT].empty() && r[Column::RX_CALC].empty();
-        std::optional<Position> at = position_of(line ? r[Column::LINE_POINT] : r[Column::RX_CALC]);
-        if (!at) continue;
-        if (auto tx = position_of(r[Column::TX_CALC])) {
-            senders[{tx->longitude, tx->latitude}].push_back(r[Column::CASE]);
-        }
-        Place place{*at, r[Column::CASE], line, std::nullopt, {}};
-        const Column fs = field_strength_column(r);
-        const std::string fs_name(column_definitions()[static_cast<std::size_t>(fs)].name);
-        std::string tooltip =
-            r[Column::CASE] + " (mode " + r[Column::CMODE] + "): " + fs_name + " " + r[fs];
-        if (compared) {
-            const ResultRow* was = baseline_of[i] ? &baseline[*baseline_of[i]] : nullptr;
-            if (changed_result.count(i)) {
-                place.result_changed = true;
-                tooltip += ", error value " + (was ? (*was)[Column::ERR_VALUE] : "") + " -> " +
-                           r[Column::ERR_VALUE];
-            } else if (was && was->ran()) {
-                auto x = finite((*was)[fs]), y = finite(r[fs]);
-                if (x && y) place.value = *y - *x;
-                tooltip += ", was " + (*was)[fs];
-                if (place.value) tooltip += ", moved by " + fixed(*place.value, 2);
-            } else {
-                tooltip += was ? ", no results in the baseline" : ", not in the baseline";
-            }
-        } else {
-            place.value = finite(r[fs]);
-        }
-        place.tooltip = std::move(tooltip);
-        places.push_back(std::move(place));
-    }
-    page += "<section><h2>Map of the cases</h2>";
-    if (places.empty()) {
-        page += "<p>No case that ran has co-ordinates.</p>";
+    const PageRuns runs = page_runs(subject);
+    std::string page = page_head(runs.compared);
+    page += summary_section(subject, runs);
+    page += made_part(subject, runs);
+    page += column_sections(subject, runs);
+    page += map_section(runs);
+    if (runs.compared) {
+        page += largest_moves_section(runs);
+        page += difference_tables(runs);
     } else {
-        page += "<p>" + plural(places.size(), "case", "cases") + " at " +
-                (compared ? "their receiver or line point, coloured by the move of the field "
-                            "strength (FS, or FS_LINE for a line case)"
-                          : "their receiver or line point, coloured by the field strength (FS, "
-                            "or FS_LINE for a line case)") +
-                "; " + plural(senders.size(), "transmitter", "transmitters") + ".</p>";
-        page += case_map(places, senders,
-                         compared ? "field strength moved by (dB)" : "field strength (dB&#181;V/m)",
-                         compared);
-    }
-    page += "</section>";
-
-    if (compared) {
-        std::vector<const Difference*> moved;
-        for (const Difference& d : differences) {
-            if (d.kind == DifferenceKind::number_moved && d.moved_by && d.run_index &&
-                !changed_result.count(*d.run_index)) {
-                moved.push_back(&d);
-            }
-        }
-        std::stable_sort(moved.begin(), moved.end(), [](const Difference* a, const Difference* b) {
-            return std::fabs(*a->moved_by) > std::fabs(*b->moved_by);
-        });
-        constexpr std::size_t kLargest = 25;
-        page += "<section><h2>Largest moves</h2>";
-        if (moved.empty()) {
-            page += "<p>No number moved beyond its tolerance.</p>";
-        } else {
-            page += "<p>The " + std::to_string(std::min(kLargest, moved.size())) +
-                    " largest of the " + std::to_string(moved.size()) +
-                    " moves beyond the tolerance (cases whose status or error value changed left "
-                    "out).</p><table class=\"sortable moves\">";
-            page += row_of({"Case file", "Mode", "Column (unit)", "Old", "New", "Moved by"}, "th");
-            for (std::size_t i = 0; i < moved.size() && i < kLargest; ++i) {
-                const Difference& d = *moved[i];
-                page += row_of({case_of(d), html_escaped(d.mode), with_unit(d.column),
-                                html_escaped(d.old_value), html_escaped(d.new_value),
-                                move_text(*d.moved_by)});
-            }
-            page += "</table>";
-        }
-        page += "</section>";
-
-        auto listing = [&](const std::string& heading, const std::string& table_class,
-                           auto wanted) {
-            std::string s = "<section><h2>" + heading + "</h2>";
-            std::size_t n = 0;
-            std::string rows;
-            for (const Difference& d : differences) {
-                if (!wanted(d)) continue;
-                if (++n > kRowsAtMost) continue;
-                rows += row_of({case_of(d), html_escaped(d.mode),
-                                html_escaped(std::string(kind_text(d.kind))), with_unit(d.column),
-                                html_escaped(d.old_value), html_escaped(d.new_value)});
-            }
-            if (n == 0) return s + "<p>None.</p></section>";
-            if (n > kRowsAtMost) {
-                s += "<p>The first " + std::to_string(kRowsAtMost) + " of " + std::to_string(n) +
-                     "; the differences file (--differences) lists every one.</p>";
-            }
-            return s + "<table class=\"sortable " + table_class + "\">" +
-                   row_of({"Case file", "Mode", "Kind", "Column (unit)", "Old", "New"}, "th") +
-                   rows + "</table></section>";
-        };
-        page += listing("Status or error changed", "status-changes", [](const Difference& d) {
-            return d.kind == DifferenceKind::status_changed ||
-                   d.kind == DifferenceKind::error_changed;
-        });
-        page += listing("Numbers that became or ceased to be NaN or infinite", "nan-changes",
-                        [](const Difference& d) {
-                            return is_number_kind(d.kind) && d.kind != DifferenceKind::number_moved;
-                        });
-        page += listing("Flags and other values that changed", "other-changes",
-                        [](const Difference& d) {
-                            return d.kind == DifferenceKind::flag_appeared ||
-                                   d.kind == DifferenceKind::flag_went ||
-                                   d.kind == DifferenceKind::value_changed;
-                        });
-        page += listing("Cases in one run only", "one-run", [](const Difference& d) {
-            return d.kind == DifferenceKind::only_in_one_run;
-        });
-    } else {
-        page += "<section><h2>Failed cases</h2>";
-        std::string rows;
-        std::size_t failed = 0;
-        for (std::size_t i = 0; i < current.size(); ++i) {
-            const ResultRow& r = current[i];
-            if (!r.ran() && ++failed <= kRowsAtMost) {
-                rows += row_of({case_cell(r[Column::CASE], links[i]),
-                                html_escaped(r[Column::STATUS]), html_escaped(r[Column::REASON])});
-            }
-        }
-        if (failed > kRowsAtMost) {
-            page += "<p>The first " + std::to_string(kRowsAtMost) + " of " +
-                    std::to_string(failed) + "; the results file lists every one.</p>";
-        }
-        page += rows.empty()
-                    ? "<p>None.</p>"
-                    : "<table class=\"sortable changes\">" +
-                          row_of({"Case file", "Status", "Reason"}, "th") + rows + "</table>";
-        page += "</section>";
+        page += failed_cases_section(runs);
     }
     return page + kSortScript + "</body></html>\n";
 }

@@ -8,7 +8,6 @@
 
 namespace fsf::batch::report {
 
-// A number for the page: fixed decimals, a point whatever the locale.
 std::string fixed(double value, int decimals) {
     if (!std::isfinite(value)) return "0";
     if (std::fabs(value) < 0.5 * std::pow(10.0, -decimals)) value = 0;
@@ -22,7 +21,6 @@ std::string plural(std::size_t n, std::string_view one, std::string_view many) {
     return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
 
-// Up to `shown` names, then how many more: a tooltip stays readable.
 std::string names_of(const std::vector<std::string>& names, std::size_t shown) {
     std::string out;
     for (std::size_t i = 0; i < names.size() && i < shown; ++i) {
@@ -34,9 +32,8 @@ std::string names_of(const std::vector<std::string>& names, std::size_t shown) {
 
 std::string title(std::string_view text) { return "<title>" + html_escaped(text) + "</title>"; }
 
-// Round steps (1, 2 or 5 times a power of ten) covering the range; whole
-// steps only for a count, whose labels would otherwise repeat (0, 0, 1, 2, 2
-// for a tallest bar of two).
+// Whole steps only for a count, whose labels would otherwise repeat (0, 0,
+// 1, 2, 2 for a tallest bar of two).
 std::vector<double> ticks(double low, double high, bool whole, int wanted) {
     if (!(high > low)) return {low};
     const double raw = (high - low) / wanted;
@@ -61,10 +58,6 @@ int decimals_for(double span) {
     return 3;
 }
 
-// A linear map of a range of values onto a range of pixels.
-
-// The range of the values, widened a little so that no mark sits on the
-// frame, and to a unit around a single value.
 std::pair<double, double> padded_range(double low, double high) {
     if (!(high > low)) return {low - 1, high + 1};
     const double pad = (high - low) * 0.05;
@@ -82,13 +75,11 @@ std::string colour_text(Rgb c) {
 Rgb mix(Rgb a, Rgb b, double t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
 }
-// Moves: blue down, red up, nearly white for none.
 std::string move_colour(double move, double largest) {
     const Rgb down{33, 102, 172}, none{247, 247, 247}, up{178, 24, 43};
     const double t = largest > 0 ? std::clamp(move / largest, -1.0, 1.0) : 0;
     return colour_text(t < 0 ? mix(none, down, -t) : mix(none, up, t));
 }
-// Values of one run: dark violet low, yellow high.
 std::string value_colour(double value, double low, double high) {
     const Rgb a{68, 1, 84}, b{33, 145, 140}, c{253, 231, 37};
     const double t = high > low ? std::clamp((value - low) / (high - low), 0.0, 1.0) : 0.5;
@@ -103,7 +94,6 @@ std::string svg_open(const std::string& id, const std::string& label, int width,
            "\" role=\"img\" aria-label=\"" + html_escaped(label) + "\">";
 }
 
-// The frame, the ticks and their labels, and the names of the axes.
 std::string axes(const Scale& x, const Scale& y, const std::string& x_name,
                  const std::string& y_name, bool y_ticks) {
     std::string s = "<g class=\"axes\">";
@@ -138,7 +128,6 @@ std::string axes(const Scale& x, const Scale& y, const std::string& x_name,
     return s + "</g>";
 }
 
-// The field-strength column of a row: FS from Output_P, FS_LINE from Output_L.
 Column field_strength_column(const ResultRow& row) {
     return row[Column::FS].empty() && !row[Column::FS_LINE].empty() ? Column::FS_LINE : Column::FS;
 }

@@ -65,7 +65,8 @@ inline constexpr int kLeft = 56, kRight = 14, kTop = 14, kBottom = 44;
 inline constexpr std::size_t kMarksAtMost = 2000;
 inline constexpr std::size_t kRowsAtMost = 1000;
 
-// The y axis of a histogram, whose ticks are whole numbers.
+// The name of a histogram's y axis: axes() gives an axis of this name
+// whole-number ticks.
 inline constexpr std::string_view kCases = "cases";
 
 std::string svg_open(const std::string& id, const std::string& label, int width = kWidth,

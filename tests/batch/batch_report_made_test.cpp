@@ -22,7 +22,7 @@ TEST(BatchManifest, RowsAreMatchedToTheFilesTheyName) {
     const fs::path dir = fs::path("made");
     struct Case {
         std::string text;
-        std::string problem;  // the start of the failure text; empty: read
+        std::string problem;  // the start of the reason it is refused; empty: read
         std::vector<std::string> varied;
         std::size_t rows;
     };
@@ -59,25 +59,27 @@ TEST(BatchManifest, RowsAreMatchedToTheFilesTheyName) {
     };
     for (const Case& c : table) {
         SCOPED_TRACE(c.text);
-        ManifestRows rows = manifest_rows(c.text, dir);
-        EXPECT_TRUE(rows.problem.starts_with(c.problem) &&
-                    (c.problem.empty() == rows.problem.empty()))
-            << rows.problem;
-        if (!c.problem.empty()) continue;
-        EXPECT_EQ(rows.varied, c.varied);
-        EXPECT_EQ(rows.rows.size(), c.rows);
+        Outcome<ManifestRows> rows = manifest_rows(c.text, dir);
+        const std::string problem = rows ? std::string() : reason_of(rows);
+        EXPECT_TRUE(problem.starts_with(c.problem) && (c.problem.empty() == problem.empty()))
+            << problem;
+        if (!rows) continue;
+        EXPECT_EQ(rows->varied, c.varied);
+        EXPECT_EQ(rows->rows.size(), c.rows);
     }
-    ManifestRows sweep = manifest_rows(table[0].text, dir);
-    ASSERT_EQ(sweep.rows.size(), 2u);
-    EXPECT_EQ(sweep.rows[1].first, dir / "b.txt");
-    EXPECT_EQ(sweep.rows[1].second.value("along_km"), "10");
-    EXPECT_EQ(sweep.rows[1].second.longitude, 10.2);
-    EXPECT_EQ(sweep.rows[1].second.bearing_deg, 90);
-    ManifestRows box = manifest_rows(table[1].text, dir);
-    ASSERT_EQ(box.rows.size(), 1u);
-    EXPECT_EQ(box.rows[0].first, dir / "x,1.txt");
-    EXPECT_EQ(box.rows[0].second.value("In_4.LAT_D"), "50");
-    EXPECT_EQ(box.rows[0].second.value("CMODE"), "3");
+    Outcome<ManifestRows> sweep = manifest_rows(table[0].text, dir);
+    ASSERT_TRUE(sweep);
+    ASSERT_EQ(sweep->rows.size(), 2u);
+    EXPECT_EQ(sweep->rows[1].first, dir / "b.txt");
+    EXPECT_EQ(sweep->rows[1].second.value("along_km"), "10");
+    EXPECT_EQ(sweep->rows[1].second.longitude, 10.2);
+    EXPECT_EQ(sweep->rows[1].second.bearing_deg, 90);
+    Outcome<ManifestRows> box = manifest_rows(table[1].text, dir);
+    ASSERT_TRUE(box);
+    ASSERT_EQ(box->rows.size(), 1u);
+    EXPECT_EQ(box->rows[0].first, dir / "x,1.txt");
+    EXPECT_EQ(box->rows[0].second.value("In_4.LAT_D"), "50");
+    EXPECT_EQ(box->rows[0].second.value("CMODE"), "3");
 }
 
 TEST(BatchManifest, TheReportFindsItBesideTheCasesHoweverTheyAreSpelled) {

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <set>
 
+#include "batch_program.h"
 #include "batch_test_support.h"
 #include "comparison.h"
 #include "differences.h"
@@ -190,6 +191,37 @@ TEST(BatchTolerances, TheProgramRefusesUnknownColumnsNamingThem) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "case,relative,mode,column,old,new,moved_by,kind\n");
 }
+
+#if !defined(_WIN32)
+
+// Both files are opened before any case runs and written at the end: a
+// device that is always full refuses them only then, and the run says so.
+TEST(BatchComparisonFiles, OneThatCannotBeWrittenAtTheEndFailsTheRun) {
+    ScratchDir dir("files_full");
+    write_case(dir / "a.txt", CalculationCase());
+    const std::string a = (dir / "a.txt").string(), csv = (dir / "base.csv").string();
+    ProgramRun base = run_program({a, "-o", csv, "--library", STAND_IN_LIBRARY, "-q"}, dir.path());
+    ASSERT_EQ(base.status, 0) << base.err;
+    const std::vector<std::pair<std::vector<std::string>, std::string>> table = {
+        {{"--differences", "/dev/full", "--report", (dir / "r.html").string()},
+         "the differences file could not be written to /dev/full: "},
+        {{"--differences", (dir / "d.csv").string(), "--report", "/dev/full"},
+         "the report could not be written to /dev/full: "},
+    };
+    for (const auto& [files, message] : table) {
+        std::vector<std::string> arguments = {a,           "--compare",      csv,
+                                              "--library", STAND_IN_LIBRARY, "-q"};
+        arguments.insert(arguments.end(), files.begin(), files.end());
+        ProgramRun run = run_program(arguments, dir.path());
+        EXPECT_EQ(run.status, kCannotRun) << message << "\n" << run.err;
+        EXPECT_NE(run.err.find("fieldstrength-batch: " + message), std::string::npos) << run.err;
+    }
+    // The report is left unwritten where the differences before it failed.
+    EXPECT_FALSE(fs::exists(dir / "r.html"));
+    EXPECT_TRUE(fs::exists(dir / "d.csv"));
+}
+
+#endif
 
 TEST(BatchReportPage, TextsFromFilesAreEscaped) {
     EXPECT_EQ(html_escaped("<a href=\"x\">Tom & 'Jerry'</a>"),
