@@ -17,15 +17,16 @@
 #include "calculation_library.h"
 #include "comparison.h"
 #include "comparison_files.h"
-#include "csv.h"
 #include "data_directories.h"
 #include "item_reader.h"
 #include "library_probe.h"
 #include "linked_process.h"
 #include "made_cases.h"
+#include "outcome.h"
 #include "output_text.h"
 #include "platform_text.h"
 #include "replace_file.h"
+#include "results_file.h"
 #include "standard_streams.h"
 #include "temporary_directory.h"
 #include "text_operations.h"
@@ -369,12 +370,12 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
             return kCannotRun;
         }
         auto rows = rows_from_csv(content.bytes);
-        if (auto* problem = std::get_if<std::string>(&rows)) {
+        if (!rows) {
             log.show("the baseline " + path_text(*options.compare) +
-                     " is no results file: " + *problem);
+                     " is no results file: " + reason_of(rows));
             return kCannotRun;
         }
-        baseline = std::move(std::get<std::vector<ResultRow>>(rows));
+        baseline = std::move(*rows);
     }
     std::vector<ResultRow> resumed;
     std::vector<LibraryRecord> resumed_libraries;  // as the record beside it names them
@@ -386,11 +387,11 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
             return kCannotRun;
         }
         auto rows = rows_to_resume(content.bytes);
-        if (auto* problem = std::get_if<std::string>(&rows)) {
-            log.show(name + " is no results file of " + kProgramName + ": " + *problem);
+        if (!rows) {
+            log.show(name + " is no results file of " + kProgramName + ": " + reason_of(rows));
             return kCannotRun;
         }
-        resumed = std::move(std::get<std::vector<ResultRow>>(rows));
+        resumed = std::move(*rows);
         // Rows of a run that named its cases with "\\" on Windows meet them
         // as the cases are named now.
         for (ResultRow& row : resumed) row[Column::CASE] = case_name(row[Column::CASE]);
@@ -499,12 +500,12 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
         std::vector<std::string> names;
         for (const BatchInput& input : inputs) names.push_back(input.name);
         auto placed = finished_rows_at_cases(resumed, names);
-        if (auto* problem = std::get_if<std::string>(&placed)) {
+        if (!placed) {
             log.show("the results file to resume " + path_text(*options.resume) +
-                     " cannot serve: " + *problem);
+                     " cannot serve: " + reason_of(placed));
             return kCannotRun;
         }
-        kept = std::move(std::get<std::vector<std::optional<ResultRow>>>(placed));
+        kept = std::move(*placed);
         // Rows of another build beside this one's would read as one run of
         // one build: a regression could hide in the mixture.
         const bool keeps_rows =
@@ -598,7 +599,7 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
     settings.scratch_root = scratch.path();
     settings.fallback_scratch_root = scratch.fallback();
 
-    write_results(csv_line(header_fields()));
+    write_results(header_line());
     std::vector<ResultRow> current;
     std::size_t failed = 0, stopped = 0, kept_count = 0;
     // Every row goes out in the order of the cases, the kept ones and those
@@ -607,7 +608,7 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
     auto emit = [&](ResultRow row) {
         if (row.failed()) ++failed;
         if (row.stopped()) ++stopped;
-        write_results(csv_line(row_fields(row)));
+        write_results(row_line(row));
         if (options.compare || options.report) current.push_back(std::move(row));
         ++next_place;
     };
@@ -661,16 +662,7 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
         if (cut_by_stop[k] && row.failed()) {
             row = stopped_row(row[Column::CASE], kStoppedReason);
         }
-        row[Column::RELATIVE_PATH] = inputs[to_run[k]].relative;
-        // A case's name and path are file names: written as the system gave
-        // their bytes, so that --resume and merge meet them again whatever
-        // their character set. The library's texts leave in the output's.
-        for (std::size_t c = 0; c < kColumnCount; ++c) {
-            const Column column{c};
-            if (column != Column::CASE && column != Column::RELATIVE_PATH) {
-                row.values[c] = output_text(row.values[c]);
-            }
-        }
+        row = finished_row(std::move(row), inputs[to_run[k]].relative);
         // This run's library is the first of the list.
         if (!libraries.empty() && libraries.front().version.empty() && row.ran()) {
             libraries.front().version = row[Column::VERSION_NO];

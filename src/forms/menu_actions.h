@@ -32,7 +32,7 @@ struct FormInput {
 // A caption that two boxes of one form share is followed by the box's name
 // in brackets, so that every line names one box. `shown` holds the values
 // as the result form was filled with them.
-std::string copied_results_text(FormId result_form, const ControlTexts& shown, int mode,
+std::string copied_results_text(FormId result_form, const ResultTexts& shown, int mode,
                                 const std::vector<FormInput>& input);
 
 // The results file of a case as the batch program writes it for that case:
