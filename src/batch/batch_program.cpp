@@ -219,7 +219,7 @@ class ResultsFile {
     platform::FileReplacement file_;
     std::string pending_;
     std::optional<std::string> failure_;  // the first write's failure, kept for flush()
-    bool completing_failed_ = false;  // every row written, only the last step failed
+    bool completing_failed_ = false;      // every row written, only the last step failed
 };
 
 constexpr std::string_view kNoMemoryForCase = "there was not memory enough to read it";
@@ -412,7 +412,8 @@ Outcome<LibraryChoice> choose_library(const BatchOptions& options, const fs::pat
     if (!choice.file && choice.location.file.has_parent_path()) choice.file = choice.location.file;
     if ((options.output || options.resume) && choice.file) {
         auto record = library_record_of(*choice.file);
-        if (auto* r = std::get_if<LibraryRecord>(&record)) choice.libraries.push_back(std::move(*r));
+        if (auto* r = std::get_if<LibraryRecord>(&record))
+            choice.libraries.push_back(std::move(*r));
     }
     return choice;
 }
@@ -459,8 +460,8 @@ ShardRecord shard_share(const Shard& shard, const InputList& listed,
                         std::vector<BatchInput>& share) {
     std::vector<std::string> names;
     for (const BatchInput& input : listed.cases) names.push_back(input.name);
-    ShardRecord record{shard, names.size(), inputs_fingerprint(names), "",
-                       shard_places(names, shard), {}};
+    ShardRecord record{
+        shard, names.size(), inputs_fingerprint(names), "", shard_places(names, shard), {}};
     // The names as the case column holds them.
     std::vector<std::string> rows;
     for (std::size_t place : record.places) {
@@ -473,9 +474,11 @@ ShardRecord shard_share(const Shard& shard, const InputList& listed,
 
 // The rows that a resumed run keeps, at the places of their cases; the
 // other cases run. The libraries of the kept rows join `libraries`.
-Outcome<std::vector<std::optional<ResultRow>>> rows_to_keep(
-    const fs::path& resume, const Resumed& resumed, const std::vector<BatchInput>& inputs,
-    bool allow_mixed_libraries, std::vector<LibraryRecord>& libraries) {
+Outcome<std::vector<std::optional<ResultRow>>> rows_to_keep(const fs::path& resume,
+                                                            const Resumed& resumed,
+                                                            const std::vector<BatchInput>& inputs,
+                                                            bool allow_mixed_libraries,
+                                                            std::vector<LibraryRecord>& libraries) {
     std::vector<std::string> names;
     for (const BatchInput& input : inputs) names.push_back(input.name);
     auto kept = finished_rows_at_cases(resumed.rows, names);
@@ -861,8 +864,7 @@ Outcome<> complete_comparison_files(const BatchOptions& options, BatchPlan& plan
 }
 
 // "12 done (3 kept from old.csv), 1 failed, 2 stopped"
-std::string counts_summary(const BatchOptions& options, std::size_t cases,
-                           const RowWriter& rows) {
+std::string counts_summary(const BatchOptions& options, std::size_t cases, const RowWriter& rows) {
     std::string summary = std::to_string(cases - rows.stopped()) + " done";
     if (rows.kept_count()) {
         summary += " (" + std::to_string(rows.kept_count()) + " kept from " +
@@ -881,9 +883,8 @@ std::string summary_line(const std::string& counts, std::chrono::steady_clock::t
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return counts + ", in " +
            (seconds < 60 ? picture_formatted(seconds, "#0.0") + " s" : clock_text(seconds)) +
-           (location.from == LibraryLocation::From::StandIn
-                ? "; library: " + library_name(location)
-                : std::string());
+           (location.from == LibraryLocation::From::StandIn ? "; library: " + library_name(location)
+                                                            : std::string());
 }
 
 }  // namespace
@@ -904,7 +905,6 @@ void prepare_batch_process() {
     platform::standard_output_as_bytes();
     platform::adopt_orphans();
 }
-
 
 int batch_program(const BatchOptions& options, const fs::path& program, std::ostream& out,
                   std::ostream& err, const std::atomic<int>* stop) {
@@ -928,12 +928,13 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
     }
     const LibraryLocation& location = plan->library.location;
     const CalculationCase base =
-        options.data_dir ? base_case({*options.data_dir, options.path_file}, log)
-                         : base_case({program.parent_path(), options.path_file,
-                                      configuration_directories(
-                                          plan->library.places,
-                                          location.from == LibraryLocation::From::StandIn)},
-                                     log);
+        options.data_dir
+            ? base_case({*options.data_dir, options.path_file}, log)
+            : base_case(
+                  {program.parent_path(), options.path_file,
+                   configuration_directories(plan->library.places,
+                                             location.from == LibraryLocation::From::StandIn)},
+                  log);
     const BatchSettings settings = batch_settings(options, program, plan->library.file, scratch);
 
     std::ostream* stream = file || options.compare ? nullptr : &out;
@@ -943,8 +944,8 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
     const int stop_signal = stop ? stop->load() : 0;
 
     const fs::path* output = options.output ? &*options.output : nullptr;
-    if (auto finished = finish_results(file ? &*file : nullptr, stream, output, *plan,
-                                       stop_signal != 0, log);
+    if (auto finished =
+            finish_results(file ? &*file : nullptr, stream, output, *plan, stop_signal != 0, log);
         !finished) {
         log.show(reason_of(finished));
         return kCannotRun;

@@ -47,8 +47,9 @@ Outcome<std::vector<ResultRow>> rows_from_csv(std::string_view text) {
             return Failure{line_text(record.line) + " is cut short: no line end follows it"};
         }
         if (record.fields.size() != header.size()) {
-            return Failure{line_text(record.line) + " holds " + std::to_string(record.fields.size()) +
-                   " fields where the first line names " + std::to_string(header.size())};
+            return Failure{line_text(record.line) + " holds " +
+                           std::to_string(record.fields.size()) +
+                           " fields where the first line names " + std::to_string(header.size())};
         }
         ResultRow row;
         for (std::size_t c = 0; c < kColumnCount; ++c) {
@@ -75,14 +76,15 @@ Outcome<std::vector<ResultRow>> rows_to_resume(std::string_view text) {
     for (std::size_t k = 1; k < r.size(); ++k) {
         const CsvRecord& record = r[k];
         if (record.fields.size() != kColumnCount) {
-            return Failure{line_text(record.line) + " holds " + std::to_string(record.fields.size()) +
-                   " fields where the first line names " + std::to_string(kColumnCount)};
+            return Failure{line_text(record.line) + " holds " +
+                           std::to_string(record.fields.size()) +
+                           " fields where the first line names " + std::to_string(kColumnCount)};
         }
         ResultRow row;
         std::copy(record.fields.begin(), record.fields.end(), row.values.begin());
         if (!row.ran() && !row.failed() && !row.stopped()) {
             return Failure{line_text(record.line) + " has the status \"" + row[Column::STATUS] +
-                   "\", which is none of \"ok\", \"failed\" and \"stopped\""};
+                           "\", which is none of \"ok\", \"failed\" and \"stopped\""};
         }
         rows.push_back(std::move(row));
     }

@@ -12,16 +12,16 @@ namespace {
 // resume) meets them again, while the library's Latin-1 texts are written in
 // the character set of the system's files.
 TEST(ResultRow, FinishingKeepsFileNamesAsTheyAreAndConvertsTheLibrarysTexts) {
-    const std::string latin1_name = "d\xB5" "case.txt";  // no valid UTF-8
+    const std::string latin1_name = "d\xB5-case.txt";  // no valid UTF-8
     ResultRow row = failed_row(latin1_name, "FS in dB\xB5V/m");
-    row[Column::VERSION_NO] = "V\xB5" "1";
+    row[Column::VERSION_NO] = "V\xB5-1";
     const ResultRow finished = finished_row(row, "sub/" + latin1_name);
 
     const bool utf8 = platform::outside_texts_are_utf8();
     EXPECT_EQ(finished[Column::CASE], latin1_name);
     EXPECT_EQ(finished[Column::RELATIVE_PATH], "sub/" + latin1_name);
     EXPECT_EQ(finished[Column::REASON], utf8 ? "FS in dB\xC2\xB5V/m" : "FS in dB\xB5V/m");
-    EXPECT_EQ(finished[Column::VERSION_NO], utf8 ? "V\xC2\xB5" "1" : "V\xB5" "1");
+    EXPECT_EQ(finished[Column::VERSION_NO], utf8 ? "V\xC2\xB5-1" : "V\xB5-1");
     EXPECT_EQ(finished[Column::STATUS], kStatusFailed);
     // A text that is UTF-8 already is not converted twice.
     EXPECT_EQ(finished_row(finished, "x")[Column::REASON], finished[Column::REASON]);

@@ -32,16 +32,15 @@ TEST(ResultTexts, FillingOrderOfBothForms) {
     std::vector<ResultControl> p, l;
     for (auto& [name, text] : output_p_texts(r, err)) p.push_back(name);
     for (auto& [name, text] : output_l_texts(r, err)) l.push_back(name);
-    EXPECT_EQ(p, (std::vector<ResultControl>{Version_TXT, Error_TXT, Cmode_TXT, ERR_Long_TXT,
-                                           FS_TXT, PERMFS_TXT, PROTM_TXT, PRT_TXT, D_TXT,
-                                           TX_N_TXT, RX_N_TXT, INFO_TXT1, INFO_TXT2,
-                                           INFO_TXT3, INFO_TXT4, INFO_TXT5, INFO_TXT6,
-                                           INFO_TXT7, INFO_TXT8}));
+    EXPECT_EQ(p, (std::vector<ResultControl>{
+                     Version_TXT, Error_TXT, Cmode_TXT, ERR_Long_TXT, FS_TXT, PERMFS_TXT, PROTM_TXT,
+                     PRT_TXT, D_TXT, TX_N_TXT, RX_N_TXT, INFO_TXT1, INFO_TXT2, INFO_TXT3, INFO_TXT4,
+                     INFO_TXT5, INFO_TXT6, INFO_TXT7, INFO_TXT8}));
     EXPECT_EQ(l, (std::vector<ResultControl>{
-                     Version_TXT, Cmode_TXT, Error_TXT, ERR_Long_TXT, FS_TXT,
-                     LANDFR_TXT, PERMFS_TXT, LANDTO_TXT, PROTM_TXT, DISTBOR_TXT,
-                     BORCOO_TXT, BORDIS_TXT, BORDIR_TXT, H_TX_TDB, HEFF_TXT, DH_TXT,
-                     CDH_TXT, TX_N_TXT, INFO_TXT1, INFO_TXT2, INFO_TXT3, INFO_TXT4}));
+                     Version_TXT, Cmode_TXT,  Error_TXT, ERR_Long_TXT, FS_TXT,     LANDFR_TXT,
+                     PERMFS_TXT,  LANDTO_TXT, PROTM_TXT, DISTBOR_TXT,  BORCOO_TXT, BORDIS_TXT,
+                     BORDIR_TXT,  H_TX_TDB,   HEFF_TXT,  DH_TXT,       CDH_TXT,    TX_N_TXT,
+                     INFO_TXT1,   INFO_TXT2,  INFO_TXT3, INFO_TXT4}));
 }
 
 TEST(ResultTexts, ValuesOfOutputP) {
@@ -107,7 +106,8 @@ TEST(ResultTexts, ValuesOfOutputL) {
     EXPECT_EQ(t[ResultControl::H_TX_TDB], "-7");
     EXPECT_EQ(t[ResultControl::HEFF_TXT], "412.5");
     EXPECT_EQ(t[ResultControl::DH_TXT], "50.0");
-    EXPECT_EQ(t[ResultControl::CDH_TXT], "1.23");  // 1.2345 held as a single is 1.2345000: below the half
+    EXPECT_EQ(t[ResultControl::CDH_TXT],
+              "1.23");  // 1.2345 held as a single is 1.2345000: below the half
     EXPECT_EQ(t[ResultControl::FS_TXT], "41.01");
     EXPECT_EQ(t[ResultControl::DISTBOR_TXT], "The calculation is performed on the  12 km line.");
 }
