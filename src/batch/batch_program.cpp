@@ -17,15 +17,16 @@
 #include "calculation_library.h"
 #include "comparison.h"
 #include "comparison_files.h"
-#include "csv.h"
 #include "data_directories.h"
 #include "item_reader.h"
 #include "library_probe.h"
 #include "linked_process.h"
 #include "made_cases.h"
+#include "outcome.h"
 #include "output_text.h"
 #include "platform_text.h"
 #include "replace_file.h"
+#include "results_file.h"
 #include "standard_streams.h"
 #include "temporary_directory.h"
 #include "text_operations.h"
@@ -153,9 +154,9 @@ class ScratchRoot {
 // before any case runs.
 class ResultsFile {
   public:
-    static std::variant<ResultsFile, std::string> open(const fs::path& target) {
+    static Outcome<ResultsFile> open(const fs::path& target) {
         auto opened = platform::FileReplacement::open(target, platform::Streams::allowed);
-        if (auto* problem = std::get_if<std::string>(&opened)) return std::move(*problem);
+        if (auto* problem = std::get_if<std::string>(&opened)) return Failure{std::move(*problem)};
         return ResultsFile(std::move(std::get<platform::FileReplacement>(opened)));
     }
 
@@ -167,17 +168,19 @@ class ResultsFile {
         // its bytes in large writes.
         if (file_.streaming() || pending_.size() >= kLargeWrite) write_pending();
     }
-    // Nothing when every byte so far went out, else the first reason.
-    std::optional<std::string> flush() {
+    // Done when every byte so far went out, else the first reason.
+    Outcome<> flush() {
         write_pending();
-        return failure_;
+        if (failure_) return Failure{*failure_};
+        return {};
     }
     // In the target's place.
-    std::optional<std::string> complete() {
-        if (auto problem = flush()) return problem;
+    Outcome<> complete() {
+        if (auto flushed = flush(); !flushed) return flushed;
         auto problem = file_.commit();
         completing_failed_ = problem.has_value();
-        return problem;
+        if (problem) return Failure{std::move(*problem)};
+        return {};
     }
     // The target left as it was, the rows so far kept beside it, under the
     // name returned: NAME.partial, or where that is taken NAME.2.partial,
@@ -185,10 +188,10 @@ class ResultsFile {
     // that two runs stopped at once keep a file each. Nothing for a stream,
     // which has them already. Also after complete() failed to put the file
     // in the target's place: every row is kept then.
-    std::variant<std::optional<fs::path>, std::string> keep_beside() {
+    Outcome<std::optional<fs::path>> keep_beside() {
         if (file_.streaming()) return std::optional<fs::path>();
         if (!completing_failed_) {
-            if (auto problem = flush()) return *problem;
+            if (auto flushed = flush(); !flushed) return flushed.failure();
         }
         const fs::path& target = file_.target();
         auto kept = file_.keep_as_free_name(
@@ -198,7 +201,7 @@ class ResultsFile {
                 return target.parent_path() / path_from_text(name);
             },
             kKeptNames);
-        if (auto* problem = std::get_if<std::string>(&kept)) return *problem;
+        if (auto* problem = std::get_if<std::string>(&kept)) return Failure{*problem};
         return std::optional<fs::path>(std::get<fs::path>(kept));
     }
 
@@ -215,8 +218,8 @@ class ResultsFile {
 
     platform::FileReplacement file_;
     std::string pending_;
-    std::optional<std::string> failure_;
-    bool completing_failed_ = false;  // every row written, only the last step failed
+    std::optional<std::string> failure_;  // the first write's failure, kept for flush()
+    bool completing_failed_ = false;      // every row written, only the last step failed
 };
 
 constexpr std::string_view kNoMemoryForCase = "there was not memory enough to read it";
@@ -246,11 +249,11 @@ bool lies_within(const fs::path& inner, const fs::path& outer) {
     return o == outer.end() || (std::next(o) == outer.end() && o->empty());
 }
 
-// Why the results file cannot be written where it is named: over one of the
-// inputs, or among the cases of an input directory (where the next run would
-// take it for a case), the inputs of the list on the standard input as much
-// as those of the command line. Empty when it can.
-std::string output_over_inputs(const fs::path& output, const InputList& listed) {
+// Refused where the results file is named over one of the inputs, or among
+// the cases of an input directory (where the next run would take it for a
+// case), the inputs of the list on the standard input as much as those of
+// the command line.
+Outcome<> check_output_apart_from_inputs(const fs::path& output, const InputList& listed) {
     const fs::path target = full_path(output);
     // Only a case of the same name (the same but for case, where the file
     // system ignores it), or a link, can be the same file: the others need
@@ -265,13 +268,13 @@ std::string output_over_inputs(const fs::path& output, const InputList& listed) 
         std::error_code ec;
         if (c.problem.empty() && (folded(c.file) == name || fs::is_symlink(c.file, ec)) &&
             full_path(c.file) == target) {
-            return "the results file " + path_text(output) + " is the input " + c.name;
+            return Failure{"the results file " + path_text(output) + " is the input " + c.name};
         }
     }
     for (const fs::path& input : listed.directories) {
         if (lies_within(target, full_path(input))) {
-            return "the results file " + path_text(output) + " lies in the input directory " +
-                   path_text(input);
+            return Failure{"the results file " + path_text(output) +
+                           " lies in the input directory " + path_text(input)};
         }
     }
     return {};
@@ -307,17 +310,581 @@ void keep_library_record(const fs::path& kept, const std::vector<LibraryRecord>&
 void keep_stopped_results(ResultsFile& file, const fs::path& output,
                           const std::vector<LibraryRecord>& libraries, ErrorLog& log) {
     auto kept = file.keep_beside();
-    if (auto* problem = std::get_if<std::string>(&kept)) {
+    if (!kept) {
         log.show("the results file " + path_text(output) + " was not replaced; the rows so far " +
-                 "could not be kept: " + output_text(*problem));
+                 "could not be kept: " + output_text(reason_of(kept)));
         return;
     }
-    const std::optional<fs::path>& name = std::get<std::optional<fs::path>>(kept);
+    const std::optional<fs::path>& name = *kept;
     if (!name) return;  // a device or FIFO, which has every row already
     keep_library_record(*name, libraries, log);
     log.show("the results file " + path_text(output) + " was not replaced; the rows so far, " +
              "stopped ones included, are in " + path_text(*name) + ": --resume " +
              path_text(*name) + " runs the cases left");
+}
+
+// Option pairs that contradict each other, or a mode this system lacks.
+Outcome<> check_isolation(const BatchOptions& options) {
+    if (options.cases_per_worker > 1 && options.isolation &&
+        *options.isolation != Isolation::process) {
+        return Failure{"--cases-per-worker " + std::to_string(options.cases_per_worker) +
+                       " lets cases share one load of the library, which --isolation " +
+                       std::string(isolation_name(*options.isolation)) + " would not: it goes " +
+                       "with --isolation process only"};
+    }
+    if (options.isolation == Isolation::fork && fresh_isolation() != Isolation::fork) {
+        return Failure{
+            "--isolation fork: this system makes no copy of a running process; its fresh "
+            "mode is --isolation " +
+            std::string(isolation_name(fresh_isolation()))};
+    }
+    return {};
+}
+
+Outcome<std::vector<ResultRow>> read_baseline(const fs::path& baseline) {
+    FileBytes content = read_file_bytes(baseline);
+    if (!content.ok()) {
+        return Failure{"the baseline " + path_text(baseline) +
+                       " cannot be read: " + file_problem(content)};
+    }
+    auto rows = rows_from_csv(content.bytes);
+    if (!rows) {
+        return Failure{"the baseline " + path_text(baseline) +
+                       " is no results file: " + reason_of(rows)};
+    }
+    return rows;
+}
+
+// The rows of a stopped run and the libraries that the record beside them names.
+struct Resumed {
+    std::vector<ResultRow> rows;
+    std::vector<LibraryRecord> libraries;
+};
+
+Outcome<Resumed> read_resumed(const fs::path& resume) {
+    const std::string name = "the results file to resume " + path_text(resume);
+    FileBytes content = read_file_bytes(resume);
+    if (!content.ok()) return Failure{name + " cannot be read: " + file_problem(content)};
+    auto rows = rows_to_resume(content.bytes);
+    if (!rows) {
+        return Failure{name + " is no results file of " + kProgramName + ": " + reason_of(rows)};
+    }
+    Resumed resumed;
+    resumed.rows = std::move(*rows);
+    // Rows of a run that named its cases with "\\" on Windows meet them
+    // as the cases are named now.
+    for (ResultRow& row : resumed.rows) row[Column::CASE] = case_name(row[Column::CASE]);
+    auto libraries = libraries_beside(resume);
+    if (auto* problem = std::get_if<std::string>(&libraries)) {
+        return Failure{name + " cannot serve: " + output_text(*problem)};
+    }
+    resumed.libraries = std::move(std::get<std::vector<LibraryRecord>>(libraries));
+    return resumed;
+}
+
+// The library that the workers load and the build whose rows this run writes.
+struct LibraryChoice {
+    // Empty where the loader's own search finds it by name.
+    std::optional<fs::path> file;
+    platform::FilePlaces places;
+    LibraryLocation location;
+    // For the records that merge and --resume check; unknown where the
+    // library is left to the system's search.
+    std::vector<LibraryRecord> libraries;
+};
+
+Outcome<LibraryChoice> choose_library(const BatchOptions& options, const fs::path& program) {
+    LibraryChoice choice;
+    std::error_code ec;
+    // Made absolute before any worker starts, and loaded by that path only: a
+    // bare name would reach the system's search in the worker, and another
+    // build than the one named would be tested.
+    if (options.library) {
+        choice.file = fs::absolute(*options.library, ec);
+        if (ec || !fs::is_regular_file(*choice.file, ec)) {
+            return Failure{"the library " + path_text(*options.library) + " is not a file"};
+        }
+    }
+    // The windowed program's choice where none is named; the workers load
+    // the file chosen here, unless it is the loader's to find by name.
+    choice.places = platform::file_places(program.parent_path());
+    choice.location = locate_library(choice.places, choice.file);
+    if (!choice.file && choice.location.file.has_parent_path()) choice.file = choice.location.file;
+    if ((options.output || options.resume) && choice.file) {
+        auto record = library_record_of(*choice.file);
+        if (auto* r = std::get_if<LibraryRecord>(&record))
+            choice.libraries.push_back(std::move(*r));
+    }
+    return choice;
+}
+
+Outcome<> check_path_file_and_shard(const BatchOptions& options) {
+    std::error_code ec;
+    if (options.path_file && !fs::is_regular_file(*options.path_file, ec)) {
+        return Failure{"the path file " + path_text(*options.path_file) + " is not a file"};
+    }
+    if (options.shard && !options.output) {
+        return Failure{"--shard needs -o FILE: the record that a merge needs goes beside the file"};
+    }
+    return {};
+}
+
+// The inputs of the command line and of the list of --files-from.
+Outcome<InputList> list_every_input(const BatchOptions& options) {
+    const std::size_t case_inputs = static_cast<std::size_t>(
+        std::count(options.inputs.begin(), options.inputs.end(), kStandardInputName));
+    const bool list_on_standard_input =
+        options.files_from && *options.files_from == fs::path(kStandardInputName);
+    if (case_inputs > 1 || (case_inputs == 1 && list_on_standard_input)) {
+        return Failure{case_inputs > 1 ? "- is given " + std::to_string(case_inputs) +
+                                             " times: the standard input holds one case"
+                                       : "--files-from - and the input - would both read the "
+                                         "standard input: it holds either the list or one case"};
+    }
+    std::istringstream list_file;
+    std::istream* list = list_on_standard_input ? options.standard_input : nullptr;
+    if (options.files_from && !list_on_standard_input) {
+        FileBytes content = read_file_bytes(*options.files_from);
+        if (!content.ok()) {
+            return Failure{"the list of inputs " + path_text(*options.files_from) +
+                           " cannot be read: " + file_problem(content)};
+        }
+        list_file.str(std::move(content.bytes));
+        list = &list_file;
+    }
+    return list_inputs(options.inputs, list);
+}
+
+// A shard runs its share of every case found, in the order of one run.
+ShardRecord shard_share(const Shard& shard, const InputList& listed,
+                        std::vector<BatchInput>& share) {
+    std::vector<std::string> names;
+    for (const BatchInput& input : listed.cases) names.push_back(input.name);
+    ShardRecord record{
+        shard, names.size(), inputs_fingerprint(names), "", shard_places(names, shard), {}};
+    // The names as the case column holds them.
+    std::vector<std::string> rows;
+    for (std::size_t place : record.places) {
+        share.push_back(listed.cases[place]);
+        rows.push_back(listed.cases[place].name);
+    }
+    record.rows = inputs_fingerprint(rows);
+    return record;
+}
+
+// The rows that a resumed run keeps, at the places of their cases; the
+// other cases run. The libraries of the kept rows join `libraries`.
+Outcome<std::vector<std::optional<ResultRow>>> rows_to_keep(const fs::path& resume,
+                                                            const Resumed& resumed,
+                                                            const std::vector<BatchInput>& inputs,
+                                                            bool allow_mixed_libraries,
+                                                            std::vector<LibraryRecord>& libraries) {
+    std::vector<std::string> names;
+    for (const BatchInput& input : inputs) names.push_back(input.name);
+    auto kept = finished_rows_at_cases(resumed.rows, names);
+    if (!kept) {
+        return Failure{"the results file to resume " + path_text(resume) +
+                       " cannot serve: " + reason_of(kept)};
+    }
+    // Rows of another build beside this one's would read as one run of
+    // one build: a regression could hide in the mixture.
+    if (std::none_of(kept->begin(), kept->end(), [](const auto& row) { return row.has_value(); }))
+        return kept;
+    const std::vector<LibraryRecord> others = other_libraries(libraries, resumed.libraries);
+    if (!others.empty() && !allow_mixed_libraries) {
+        return Failure{"the results file to resume " + path_text(resume) +
+                       " comes from another library, " + library_description(others.front()) +
+                       ", than this run's, " + library_description(libraries.front()) + "; " +
+                       kAllowMixedLibraries + " resumes it all the same"};
+    }
+    if (!libraries.empty()) add_libraries(libraries, resumed.libraries);
+    return kept;
+}
+
+// Everything the batch looks at before its first case runs.
+struct BatchPlan {
+    std::vector<ResultRow> baseline;
+    Resumed resumed;
+    LibraryChoice library;
+    InputList listed;
+    std::optional<ShardRecord> shard_record;
+    std::vector<BatchInput> shard_inputs;
+    // At the place of each case, the row a resumed run keeps for it.
+    std::vector<std::optional<ResultRow>> kept;
+    std::vector<std::size_t> to_run;  // the places of the cases that run
+
+    const std::vector<BatchInput>& inputs() const {
+        return shard_record ? shard_inputs : listed.cases;
+    }
+};
+
+// Everything that can make the batch pointless, looked at first. Nothing
+// when it cannot run; it has said why.
+std::optional<BatchPlan> plan_batch(const BatchOptions& options, const fs::path& program,
+                                    ErrorLog& log) {
+    auto refused = [&log](const std::string& reason) {
+        log.show(reason);
+        return std::nullopt;
+    };
+    if (auto checked = check_isolation(options); !checked) return refused(reason_of(checked));
+    BatchPlan plan;
+    if (options.compare) {
+        auto baseline = read_baseline(*options.compare);
+        if (!baseline) return refused(reason_of(baseline));
+        plan.baseline = std::move(*baseline);
+    }
+    if (options.resume) {
+        auto resumed = read_resumed(*options.resume);
+        if (!resumed) return refused(reason_of(resumed));
+        plan.resumed = std::move(*resumed);
+    }
+    auto library = choose_library(options, program);
+    if (!library) return refused(reason_of(library));
+    plan.library = std::move(*library);
+    if (auto checked = check_path_file_and_shard(options); !checked) {
+        return refused(reason_of(checked));
+    }
+    auto listed = list_every_input(options);
+    if (!listed) return refused(reason_of(listed));
+    plan.listed = std::move(*listed);
+    if (!plan.listed.missing.empty()) {
+        for (const std::string& name : plan.listed.missing) {
+            log.show(name + ": there is no such file");
+        }
+        return std::nullopt;
+    }
+    const std::vector<std::string>& empty = plan.listed.empty_directories;
+    if (plan.listed.cases.empty()) {
+        return refused("no case was found" +
+                       (empty.empty() ? std::string() : " in " + joined(empty)));
+    }
+    for (const std::string& dir : empty) log.show("no case was found in " + dir);
+
+    if (options.shard) {
+        plan.shard_record = shard_share(*options.shard, plan.listed, plan.shard_inputs);
+    }
+    plan.kept.resize(plan.inputs().size());
+    if (options.resume) {
+        auto kept = rows_to_keep(*options.resume, plan.resumed, plan.inputs(),
+                                 options.allow_mixed_libraries, plan.library.libraries);
+        if (!kept) return refused(reason_of(kept));
+        plan.kept = std::move(*kept);
+    }
+    for (std::size_t i = 0; i < plan.kept.size(); ++i) {
+        if (!plan.kept[i]) plan.to_run.push_back(i);
+    }
+    // A library that no worker could load is told once, and nothing is
+    // written: a results file of nothing but its failures would serve as
+    // nobody's baseline.
+    if (!plan.to_run.empty()) {
+        if (auto failure = library_load_failure(
+                program, plan.library.file.value_or(fs::path()),
+                std::chrono::milliseconds(std::llround(options.timeout_seconds * 1000.0)))) {
+            return refused(*failure);
+        }
+    }
+    return plan;
+}
+
+// The results file and the comparison's files, each refused before any case
+// runs; they take their places at the end.
+struct Outputs {
+    std::optional<ResultsFile> file;
+    std::optional<ComparisonFiles> comparison_files;
+};
+
+Outcome<Outputs> open_outputs(const BatchOptions& options, const InputList& listed) {
+    Outputs outputs;
+    if (options.output) {
+        if (auto apart = check_output_apart_from_inputs(*options.output, listed); !apart) {
+            return apart.failure();
+        }
+        auto opened = ResultsFile::open(*options.output);
+        if (!opened) {
+            return Failure{"the results file " + path_text(*options.output) +
+                           " cannot be written: " + output_text(reason_of(opened))};
+        }
+        outputs.file.emplace(std::move(*opened));
+    }
+    auto opened = ComparisonFiles::open(options.differences, options.report);
+    if (!opened) return opened.failure();
+    outputs.comparison_files.emplace(std::move(*opened));
+    return outputs;
+}
+
+BatchSettings batch_settings(const BatchOptions& options, const fs::path& program,
+                             const std::optional<fs::path>& library, const ScratchRoot& scratch) {
+    BatchSettings settings;
+    settings.program = program;
+    settings.library = library;
+    settings.jobs = workers_within_open_file_limit(std::max(1u, options.jobs));
+    settings.cases_per_worker = std::max(1u, options.cases_per_worker);
+    settings.isolation = options.isolation.value_or(
+        settings.cases_per_worker > 1 ? Isolation::process : fresh_isolation());
+    settings.timeout = std::chrono::milliseconds(
+        static_cast<long long>(std::llround(options.timeout_seconds * 1000.0)));
+    settings.scratch_root = scratch.path();
+    settings.fallback_scratch_root = scratch.fallback();
+    return settings;
+}
+
+// Every row goes out in the order of the cases, the kept ones and those of
+// this run alike, as one run that was never stopped writes them: to the
+// results file, else to the standard output unless it carries the report of
+// a comparison.
+class RowWriter {
+  public:
+    RowWriter(ResultsFile* file, std::ostream* stream, bool keep_rows,
+              std::vector<std::optional<ResultRow>>& kept)
+        : file_(file), stream_(stream), keep_rows_(keep_rows), kept_(kept) {}
+
+    void write(std::string_view text) {
+        if (file_) file_->add(text);
+        // Flushed to a reader that may watch it grow.
+        if (stream_) stream_->write(text.data(), static_cast<std::streamsize>(text.size())).flush();
+    }
+    void add(ResultRow row) {
+        if (row.failed()) ++failed_;
+        if (row.stopped()) ++stopped_;
+        write(row_line(row));
+        if (keep_rows_) current_.push_back(std::move(row));
+        ++next_place_;
+    }
+    // The kept rows of the places before `place`.
+    void add_kept_until(std::size_t place) {
+        while (next_place_ < place) {
+            ++kept_count_;
+            add(std::move(*kept_[next_place_]));  // which moves on to the next place
+        }
+    }
+
+    std::size_t failed() const { return failed_; }
+    std::size_t stopped() const { return stopped_; }
+    std::size_t kept_count() const { return kept_count_; }
+    // The rows of this run, for the comparison and the report.
+    std::vector<ResultRow>& current() { return current_; }
+
+  private:
+    ResultsFile* file_;
+    std::ostream* stream_;
+    bool keep_rows_;
+    std::vector<std::optional<ResultRow>>& kept_;
+    std::vector<ResultRow> current_;
+    std::size_t failed_ = 0, stopped_ = 0, kept_count_ = 0, next_place_ = 0;
+};
+
+// The case of one input, read on the batch's reading thread.
+BatchCase read_input(const BatchInput& input, std::istream* standard_input,
+                     const CalculationCase& base, const std::function<bool()>& stopping) {
+    BatchCase bc{input.name, std::string()};
+    try {
+        if (!input.problem.empty()) {
+            bc.input = input.problem;
+        } else if (input.standard_input) {
+            std::string text;
+            if (standard_input) {
+                text.assign(std::istreambuf_iterator<char>(*standard_input),
+                            std::istreambuf_iterator<char>());
+            }
+            bc.input = read_case(std::move(text), base, stopping);
+        } else {
+            bc.input = read_case(input.file, base, stopping);
+        }
+    } catch (const std::bad_alloc&) {
+        // One case that the memory does not suffice for fails alone.
+        bc.input = std::string(kNoMemoryForCase);
+    }
+    return bc;
+}
+
+// The cases of the plan that run, each row written as its case ends.
+void run_cases(const BatchOptions& options, BatchPlan& plan, const CalculationCase& base,
+               const BatchSettings& settings, RowWriter& rows, ErrorLog& log,
+               const std::atomic<int>* stop) {
+    const std::vector<BatchInput>& inputs = plan.inputs();
+    const std::vector<std::size_t>& to_run = plan.to_run;
+    std::vector<LibraryRecord>& libraries = plan.library.libraries;
+    rows.add_kept_until(to_run.empty() ? inputs.size() : to_run.front());
+    if (to_run.empty()) return;
+
+    auto stopping = [stop] { return stop && stop->load() != 0; };
+    // Cases whose reading the stop cut short: stopped rows, not failed ones,
+    // since nothing is wrong with them.
+    std::vector<std::atomic<bool>> cut_by_stop(to_run.size());
+    BatchCallbacks callbacks;
+    callbacks.prepare = [&](std::size_t k) {
+        const BatchInput& input = inputs[to_run[k]];
+        // Not read once the batch is stopping: its row is a stopped one anyway.
+        if (stopping()) return BatchCase{input.name, std::string()};
+        BatchCase bc = read_input(input, options.standard_input, base, stopping);
+        if (std::holds_alternative<std::string>(bc.input) && stopping()) cut_by_stop[k] = true;
+        return bc;
+    };
+    callbacks.taken = [&](const BatchCase& bc) {
+        if (auto* problem = std::get_if<std::string>(&bc.input)) {
+            if (!stopping()) log.show(bc.name + ": " + output_text(*problem));
+        }
+    };
+    std::size_t ran = 0;
+    callbacks.row = [&](const ResultRow& row_of_run) {
+        // Rows come in the order of the cases.
+        const std::size_t k = ran++;
+        ResultRow row = row_of_run;
+        if (cut_by_stop[k] && row.failed()) {
+            row = stopped_row(row[Column::CASE], kStoppedReason);
+        }
+        row = finished_row(std::move(row), inputs[to_run[k]].relative);
+        // This run's library is the first of the list.
+        if (!libraries.empty() && libraries.front().version.empty() && row.ran()) {
+            libraries.front().version = row[Column::VERSION_NO];
+        }
+        rows.add(std::move(row));
+        rows.add_kept_until(k + 1 < to_run.size() ? to_run[k + 1] : inputs.size());
+    };
+    callbacks.progress = [&](const Progress& p) { log.progress(p); };
+    callbacks.notice = [&](const std::string& text) { log.show(text); };
+    callbacks.stop = stop;
+    run_batch(to_run.size(), settings, callbacks);
+}
+
+// What is said when a finished run's file could not take the old one's
+// place (held open by another program, made immutable): its rows are kept
+// as a stop keeps them, rather than thrown away.
+std::string kept_after_failed_completion(ResultsFile& file, const fs::path& output,
+                                         const std::string& problem,
+                                         const std::vector<LibraryRecord>& libraries,
+                                         ErrorLog& log) {
+    std::string said = "the results could not be put in place as " + path_text(output) + ": " +
+                       output_text(problem);
+    auto kept = file.keep_beside();
+    if (kept && *kept) {
+        keep_library_record(**kept, libraries, log);
+        said += "; every row is in " + path_text(**kept) + ": --resume " + path_text(**kept) +
+                " writes the results file from it";
+    } else if (!kept) {
+        said += "; the rows could not be kept: " + output_text(reason_of(kept));
+    }
+    return said;
+}
+
+// The records beside a finished results file: the libraries of its rows,
+// and the record of a shard. A results file of a whole run keeps none from
+// an earlier shard run, which would let a merge take it for a shard.
+Outcome<> write_records_beside(const ResultsFile& file, const fs::path& output, BatchPlan& plan,
+                               ErrorLog& log) {
+    const std::vector<LibraryRecord>& libraries = plan.library.libraries;
+    const fs::path record = shard_record_file(output);
+    if (plan.shard_record) plan.shard_record->libraries = libraries;
+    if (!file.streaming()) {
+        if (auto problem = record_mixed_libraries(output, libraries)) {
+            return Failure{output_text(*problem)};
+        }
+    }
+    if (libraries.size() > 1) {
+        log.show("the rows come from " + std::to_string(libraries.size()) +
+                 " different libraries, as " + path_text(library_record_file(output)) + " says");
+    }
+    if (plan.shard_record) {
+        if (auto problem = platform::replace_file(record, shard_record_text(*plan.shard_record))) {
+            return Failure{"the record of the shard could not be written to " + path_text(record) +
+                           ": " + output_text(*problem)};
+        }
+    } else {
+        std::error_code ignored;
+        fs::remove(record, ignored);
+    }
+    return {};
+}
+
+// Every row written out; unless the batch was stopped, the results file in
+// its place with its records beside it.
+Outcome<> finish_results(ResultsFile* file, std::ostream* stream, const fs::path* output,
+                         BatchPlan& plan, bool stopped, ErrorLog& log) {
+    if (stream && !stream->flush()) {
+        return Failure{"the results could not be written to the standard output"};
+    }
+    if (!file) return {};
+    if (auto flushed = file->flush(); !flushed) {
+        return Failure{"the results could not be written to " + path_text(*output) + ": " +
+                       output_text(reason_of(flushed))};
+    }
+    if (stopped) return {};
+    if (auto completed = file->complete(); !completed) {
+        return Failure{kept_after_failed_completion(*file, *output, reason_of(completed),
+                                                    plan.library.libraries, log)};
+    }
+    return write_records_beside(*file, *output, plan, log);
+}
+
+// The comparison with the baseline on `out`: the differences as CSV, or
+// the report in sentences.
+Outcome<std::vector<Difference>> compare_with_baseline(const BatchOptions& options,
+                                                       const BatchPlan& plan,
+                                                       const std::vector<ResultRow>& current,
+                                                       const ComparisonFiles& files,
+                                                       std::ostream& out) {
+    std::vector<Difference> differences = compare_runs(plan.baseline, current, options.tolerance);
+    if (files.differences_on_standard_output()) {
+        out << differences_csv(differences);
+    } else {
+        out << comparison_report(differences, current.size());
+    }
+    out.flush();
+    // A report that did not reach its reader is no verdict on the build.
+    if (!out) {
+        return Failure{"the report of the comparison could not be written to the standard output"};
+    }
+    return differences;
+}
+
+// The differences file and the report page in their places.
+Outcome<> complete_comparison_files(const BatchOptions& options, BatchPlan& plan,
+                                    std::vector<ResultRow> current,
+                                    std::vector<Difference> differences, ComparisonFiles& files) {
+    ReportSubject subject;
+    subject.current = std::move(current);
+    if (options.compare) {
+        subject.baseline = std::move(plan.baseline);
+        subject.baseline_file = path_text(*options.compare);
+    }
+    subject.differences = std::move(differences);
+    subject.tolerances = options.tolerance;
+    if (options.report) {
+        for (const BatchInput& input : plan.inputs()) subject.case_files.push_back(input.file);
+        fs::path page_directory = options.report->parent_path();
+        if (page_directory.empty()) page_directory = ".";
+        std::error_code ec;
+        subject.page_directory = fs::weakly_canonical(page_directory, ec);
+        if (ec) subject.page_directory = fs::absolute(page_directory, ec).lexically_normal();
+        subject.made = made_cases(subject.case_files);
+    }
+    subject.library = library_name(plan.library.location);
+    if (auto done = files.complete(subject); !done) return done.failure();
+    return {};
+}
+
+// "12 done (3 kept from old.csv), 1 failed, 2 stopped"
+std::string counts_summary(const BatchOptions& options, std::size_t cases, const RowWriter& rows) {
+    std::string summary = std::to_string(cases - rows.stopped()) + " done";
+    if (rows.kept_count()) {
+        summary += " (" + std::to_string(rows.kept_count()) + " kept from " +
+                   path_text(*options.resume) + ")";
+    }
+    summary += ", " + std::to_string(rows.failed()) + " failed";
+    if (rows.stopped()) summary += ", " + std::to_string(rows.stopped()) + " stopped";
+    return summary;
+}
+
+// The last line: the counts, the time taken and, for a run that tested no
+// library of the user's, which one it was.
+std::string summary_line(const std::string& counts, std::chrono::steady_clock::time_point started,
+                         const LibraryLocation& location) {
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return counts + ", in " +
+           (seconds < 60 ? picture_formatted(seconds, "#0.0") + " s" : clock_text(seconds)) +
+           (location.from == LibraryLocation::From::StandIn ? "; library: " + library_name(location)
+                                                            : std::string());
 }
 
 }  // namespace
@@ -343,233 +910,14 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
                   std::ostream& err, const std::atomic<int>* stop) {
     ErrorLog log(err, options.progress);
     const auto started = std::chrono::steady_clock::now();
-
-    // Everything that can make the batch pointless is looked at first.
-    if (options.cases_per_worker > 1 && options.isolation &&
-        *options.isolation != Isolation::process) {
-        log.show("--cases-per-worker " + std::to_string(options.cases_per_worker) +
-                 " lets cases share one load of the library, which --isolation " +
-                 std::string(isolation_name(*options.isolation)) + " would not: it goes with " +
-                 "--isolation process only");
+    std::optional<BatchPlan> plan = plan_batch(options, program, log);
+    if (!plan) return kCannotRun;
+    auto outputs = open_outputs(options, plan->listed);
+    if (!outputs) {
+        log.show(reason_of(outputs));
         return kCannotRun;
     }
-    if (options.isolation == Isolation::fork && fresh_isolation() != Isolation::fork) {
-        log.show(
-            "--isolation fork: this system makes no copy of a running process; its fresh "
-            "mode is --isolation " +
-            std::string(isolation_name(fresh_isolation())));
-        return kCannotRun;
-    }
-    std::vector<ResultRow> baseline;
-    if (options.compare) {
-        FileBytes content = read_file_bytes(*options.compare);
-        if (!content.ok()) {
-            log.show("the baseline " + path_text(*options.compare) +
-                     " cannot be read: " + file_problem(content));
-            return kCannotRun;
-        }
-        auto rows = rows_from_csv(content.bytes);
-        if (auto* problem = std::get_if<std::string>(&rows)) {
-            log.show("the baseline " + path_text(*options.compare) +
-                     " is no results file: " + *problem);
-            return kCannotRun;
-        }
-        baseline = std::move(std::get<std::vector<ResultRow>>(rows));
-    }
-    std::vector<ResultRow> resumed;
-    std::vector<LibraryRecord> resumed_libraries;  // as the record beside it names them
-    if (options.resume) {
-        const std::string name = "the results file to resume " + path_text(*options.resume);
-        FileBytes content = read_file_bytes(*options.resume);
-        if (!content.ok()) {
-            log.show(name + " cannot be read: " + file_problem(content));
-            return kCannotRun;
-        }
-        auto rows = rows_to_resume(content.bytes);
-        if (auto* problem = std::get_if<std::string>(&rows)) {
-            log.show(name + " is no results file of " + kProgramName + ": " + *problem);
-            return kCannotRun;
-        }
-        resumed = std::move(std::get<std::vector<ResultRow>>(rows));
-        // Rows of a run that named its cases with "\\" on Windows meet them
-        // as the cases are named now.
-        for (ResultRow& row : resumed) row[Column::CASE] = case_name(row[Column::CASE]);
-        auto libraries = libraries_beside(*options.resume);
-        if (auto* problem = std::get_if<std::string>(&libraries)) {
-            log.show(name + " cannot serve: " + output_text(*problem));
-            return kCannotRun;
-        }
-        resumed_libraries = std::move(std::get<std::vector<LibraryRecord>>(libraries));
-    }
-    std::error_code ec;
-    // Made absolute before any worker starts, and loaded by that path only: a
-    // bare name would reach the system's search in the worker, and another
-    // build than the one named would be tested.
-    std::optional<fs::path> library;
-    if (options.library) {
-        library = fs::absolute(*options.library, ec);
-        if (ec || !fs::is_regular_file(*library, ec)) {
-            log.show("the library " + path_text(*options.library) + " is not a file");
-            return kCannotRun;
-        }
-    }
-    // The windowed program's choice where none is named; the workers load
-    // the file chosen here, unless it is the loader's to find by name.
-    const platform::FilePlaces places = platform::file_places(program.parent_path());
-    const LibraryLocation location = locate_library(places, library);
-    if (!library && location.file.has_parent_path()) library = location.file;
-    // The build whose rows this run writes, for the records that merge and
-    // --resume check; unknown where the library is left to the system's
-    // search.
-    std::vector<LibraryRecord> libraries;
-    if ((options.output || options.resume) && library) {
-        auto record = library_record_of(*library);
-        if (auto* r = std::get_if<LibraryRecord>(&record)) libraries.push_back(std::move(*r));
-    }
-    if (options.path_file && !fs::is_regular_file(*options.path_file, ec)) {
-        log.show("the path file " + path_text(*options.path_file) + " is not a file");
-        return kCannotRun;
-    }
-    if (options.shard && !options.output) {
-        log.show("--shard needs -o FILE: the record that a merge needs goes beside the file");
-        return kCannotRun;
-    }
-    const std::size_t case_inputs = static_cast<std::size_t>(
-        std::count(options.inputs.begin(), options.inputs.end(), kStandardInputName));
-    const bool list_on_standard_input =
-        options.files_from && *options.files_from == fs::path(kStandardInputName);
-    if (case_inputs > 1 || (case_inputs == 1 && list_on_standard_input)) {
-        log.show(case_inputs > 1 ? "- is given " + std::to_string(case_inputs) +
-                                       " times: the standard input holds one case"
-                                 : "--files-from - and the input - would both read the "
-                                   "standard input: it holds either the list or one case");
-        return kCannotRun;
-    }
-    std::istringstream list_file;
-    std::istream* list = list_on_standard_input ? options.standard_input : nullptr;
-    if (options.files_from && !list_on_standard_input) {
-        FileBytes content = read_file_bytes(*options.files_from);
-        if (!content.ok()) {
-            log.show("the list of inputs " + path_text(*options.files_from) +
-                     " cannot be read: " + file_problem(content));
-            return kCannotRun;
-        }
-        list_file.str(std::move(content.bytes));
-        list = &list_file;
-    }
-    const InputList listed = list_inputs(options.inputs, list);
-    if (!listed.missing.empty()) {
-        for (const std::string& name : listed.missing) log.show(name + ": there is no such file");
-        return kCannotRun;
-    }
-    if (listed.cases.empty()) {
-        log.show("no case was found" + (listed.empty_directories.empty()
-                                            ? std::string()
-                                            : " in " + joined(listed.empty_directories)));
-        return kCannotRun;
-    }
-    for (const std::string& dir : listed.empty_directories) log.show("no case was found in " + dir);
-
-    // A shard runs its share of every case found, in the order of one run.
-    std::vector<BatchInput> shard_inputs;
-    std::optional<ShardRecord> shard_record;
-    if (options.shard) {
-        std::vector<std::string> names;
-        for (const BatchInput& input : listed.cases) names.push_back(input.name);
-        shard_record = ShardRecord{*options.shard,
-                                   names.size(),
-                                   inputs_fingerprint(names),
-                                   "",
-                                   shard_places(names, *options.shard),
-                                   {}};
-        // The names as the case column holds them.
-        std::vector<std::string> rows;
-        for (std::size_t place : shard_record->places) {
-            shard_inputs.push_back(listed.cases[place]);
-            rows.push_back(listed.cases[place].name);
-        }
-        shard_record->rows = inputs_fingerprint(rows);
-    }
-    const std::vector<BatchInput>& inputs = options.shard ? shard_inputs : listed.cases;
-
-    // The rows that a resumed run keeps, at the places of their cases; the
-    // other cases run.
-    std::vector<std::optional<ResultRow>> kept(inputs.size());
-    if (options.resume) {
-        std::vector<std::string> names;
-        for (const BatchInput& input : inputs) names.push_back(input.name);
-        auto placed = finished_rows_at_cases(resumed, names);
-        if (auto* problem = std::get_if<std::string>(&placed)) {
-            log.show("the results file to resume " + path_text(*options.resume) +
-                     " cannot serve: " + *problem);
-            return kCannotRun;
-        }
-        kept = std::move(std::get<std::vector<std::optional<ResultRow>>>(placed));
-        // Rows of another build beside this one's would read as one run of
-        // one build: a regression could hide in the mixture.
-        const bool keeps_rows =
-            std::any_of(kept.begin(), kept.end(), [](const auto& row) { return row.has_value(); });
-        if (keeps_rows) {
-            const std::vector<LibraryRecord> others = other_libraries(libraries, resumed_libraries);
-            if (!others.empty() && !options.allow_mixed_libraries) {
-                log.show("the results file to resume " + path_text(*options.resume) +
-                         " comes from another library, " + library_description(others.front()) +
-                         ", than this run's, " + library_description(libraries.front()) + "; " +
-                         kAllowMixedLibraries + " resumes it all the same");
-                return kCannotRun;
-            }
-            if (!libraries.empty()) add_libraries(libraries, resumed_libraries);
-        }
-    }
-    std::vector<std::size_t> to_run;  // the places of the cases that run
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
-        if (!kept[i]) to_run.push_back(i);
-    }
-
-    // A library that no worker could load is told once, and nothing is
-    // written: a results file of nothing but its failures would serve as
-    // nobody's baseline.
-    if (!to_run.empty()) {
-        if (auto failure = library_load_failure(
-                program, library.value_or(fs::path()),
-                std::chrono::milliseconds(std::llround(options.timeout_seconds * 1000.0)))) {
-            log.show(*failure);
-            return kCannotRun;
-        }
-    }
-    std::optional<ResultsFile> file;
-    if (options.output) {
-        if (std::string problem = output_over_inputs(*options.output, listed); !problem.empty()) {
-            log.show(problem);
-            return kCannotRun;
-        }
-        auto opened = ResultsFile::open(*options.output);
-        if (auto* problem = std::get_if<std::string>(&opened)) {
-            log.show("the results file " + path_text(*options.output) +
-                     " cannot be written: " + output_text(*problem));
-            return kCannotRun;
-        }
-        file.emplace(std::move(std::get<ResultsFile>(opened)));
-    }
-    // The differences file and the report page are refused before any case
-    // runs, as the results file is, and take their places at the end.
-    std::optional<ComparisonFiles> comparison_files;
-    {
-        auto opened = ComparisonFiles::open(options.differences, options.report);
-        if (!opened) {
-            log.show(reason_of(opened));
-            return kCannotRun;
-        }
-        comparison_files.emplace(std::move(*opened));
-    }
-    // The results go to the file, else to the standard output unless it
-    // carries the report of a comparison.
-    std::ostream* stream = file || options.compare ? nullptr : &out;
-    auto write_results = [&](std::string_view text) {
-        if (file) file->add(text);
-        // Flushed to a reader that may watch it grow.
-        if (stream) stream->write(text.data(), static_cast<std::streamsize>(text.size())).flush();
-    };
+    std::optional<ResultsFile>& file = outputs->file;
     ScratchRoot scratch(options.scratch_dir);
     if (scratch.path().empty()) {
         log.show(options.scratch_dir ? "no directory for the workers could be made in " +
@@ -578,230 +926,57 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
                                                    "in the temporary directory"));
         return kCannotRun;
     }
-
+    const LibraryLocation& location = plan->library.location;
     const CalculationCase base =
-        options.data_dir ? base_case({*options.data_dir, options.path_file}, log)
-                         : base_case({program.parent_path(), options.path_file,
-                                      configuration_directories(
-                                          places, location.from == LibraryLocation::From::StandIn)},
-                                     log);
+        options.data_dir
+            ? base_case({*options.data_dir, options.path_file}, log)
+            : base_case(
+                  {program.parent_path(), options.path_file,
+                   configuration_directories(plan->library.places,
+                                             location.from == LibraryLocation::From::StandIn)},
+                  log);
+    const BatchSettings settings = batch_settings(options, program, plan->library.file, scratch);
 
-    BatchSettings settings;
-    settings.program = program;
-    settings.library = library;
-    settings.jobs = workers_within_open_file_limit(std::max(1u, options.jobs));
-    settings.cases_per_worker = std::max(1u, options.cases_per_worker);
-    settings.isolation = options.isolation.value_or(
-        settings.cases_per_worker > 1 ? Isolation::process : fresh_isolation());
-    settings.timeout = std::chrono::milliseconds(
-        static_cast<long long>(std::llround(options.timeout_seconds * 1000.0)));
-    settings.scratch_root = scratch.path();
-    settings.fallback_scratch_root = scratch.fallback();
-
-    write_results(csv_line(header_fields()));
-    std::vector<ResultRow> current;
-    std::size_t failed = 0, stopped = 0, kept_count = 0;
-    // Every row goes out in the order of the cases, the kept ones and those
-    // of this run alike, as one run that was never stopped writes them.
-    std::size_t next_place = 0;
-    auto emit = [&](ResultRow row) {
-        if (row.failed()) ++failed;
-        if (row.stopped()) ++stopped;
-        write_results(csv_line(row_fields(row)));
-        if (options.compare || options.report) current.push_back(std::move(row));
-        ++next_place;
-    };
-    auto emit_kept_until = [&](std::size_t place) {
-        while (next_place < place) {
-            ++kept_count;
-            emit(std::move(*kept[next_place]));  // which moves on to the next place
-        }
-    };
-    emit_kept_until(to_run.empty() ? inputs.size() : to_run.front());
-
-    auto stopping = [stop] { return stop && stop->load() != 0; };
-    // Cases whose reading the stop cut short: stopped rows, not failed ones,
-    // since nothing is wrong with them.
-    std::vector<std::atomic<bool>> cut_by_stop(to_run.size());
-    BatchCallbacks callbacks;
-    callbacks.prepare = [&](std::size_t k) {
-        const BatchInput& input = inputs[to_run[k]];
-        BatchCase bc{input.name, std::string()};
-        if (stopping()) return bc;  // its row is a stopped one anyway
-        try {
-            if (!input.problem.empty()) {
-                bc.input = input.problem;
-            } else if (input.standard_input) {
-                std::string text;
-                if (options.standard_input) {
-                    text.assign(std::istreambuf_iterator<char>(*options.standard_input),
-                                std::istreambuf_iterator<char>());
-                }
-                bc.input = read_case(std::move(text), base, stopping);
-            } else {
-                bc.input = read_case(input.file, base, stopping);
-            }
-        } catch (const std::bad_alloc&) {
-            // One case that the memory does not suffice for fails alone.
-            bc.input = std::string(kNoMemoryForCase);
-        }
-        if (std::holds_alternative<std::string>(bc.input) && stopping()) cut_by_stop[k] = true;
-        return bc;
-    };
-    callbacks.taken = [&](const BatchCase& bc) {
-        if (auto* problem = std::get_if<std::string>(&bc.input)) {
-            if (!stopping()) log.show(bc.name + ": " + output_text(*problem));
-        }
-    };
-    std::size_t ran = 0;
-    callbacks.row = [&](const ResultRow& row_of_run) {
-        // Rows come in the order of the cases.
-        const std::size_t k = ran++;
-        ResultRow row = row_of_run;
-        if (cut_by_stop[k] && row.failed()) {
-            row = stopped_row(row[Column::CASE], kStoppedReason);
-        }
-        row[Column::RELATIVE_PATH] = inputs[to_run[k]].relative;
-        // A case's name and path are file names: written as the system gave
-        // their bytes, so that --resume and merge meet them again whatever
-        // their character set. The library's texts leave in the output's.
-        for (std::size_t c = 0; c < kColumnCount; ++c) {
-            const Column column{c};
-            if (column != Column::CASE && column != Column::RELATIVE_PATH) {
-                row.values[c] = output_text(row.values[c]);
-            }
-        }
-        // This run's library is the first of the list.
-        if (!libraries.empty() && libraries.front().version.empty() && row.ran()) {
-            libraries.front().version = row[Column::VERSION_NO];
-        }
-        emit(std::move(row));
-        emit_kept_until(k + 1 < to_run.size() ? to_run[k + 1] : inputs.size());
-    };
-    callbacks.progress = [&](const Progress& p) { log.progress(p); };
-    callbacks.notice = [&](const std::string& text) { log.show(text); };
-    callbacks.stop = stop;
-    if (!to_run.empty()) run_batch(to_run.size(), settings, callbacks);
+    std::ostream* stream = file || options.compare ? nullptr : &out;
+    RowWriter rows(file ? &*file : nullptr, stream, options.compare || options.report, plan->kept);
+    rows.write(header_line());
+    run_cases(options, *plan, base, settings, rows, log, stop);
     const int stop_signal = stop ? stop->load() : 0;
 
-    if (stream && !stream->flush()) {
-        log.show("the results could not be written to the standard output");
+    const fs::path* output = options.output ? &*options.output : nullptr;
+    if (auto finished =
+            finish_results(file ? &*file : nullptr, stream, output, *plan, stop_signal != 0, log);
+        !finished) {
+        log.show(reason_of(finished));
         return kCannotRun;
     }
-    if (file) {
-        if (auto problem = file->flush()) {
-            log.show("the results could not be written to " + path_text(*options.output) + ": " +
-                     output_text(*problem));
-            return kCannotRun;
-        }
-        if (!stop_signal) {
-            if (auto problem = file->complete()) {
-                // A finished run is not thrown away because its file could
-                // not take the old one's place (held open by another
-                // program, made immutable): its rows are kept as a stop
-                // keeps them.
-                std::string said = "the results could not be put in place as " +
-                                   path_text(*options.output) + ": " + output_text(*problem);
-                auto kept = file->keep_beside();
-                if (auto* name = std::get_if<std::optional<fs::path>>(&kept); name && *name) {
-                    keep_library_record(**name, libraries, log);
-                    said += "; every row is in " + path_text(**name) + ": --resume " +
-                            path_text(**name) + " writes the results file from it";
-                } else if (auto* reason = std::get_if<std::string>(&kept)) {
-                    said += "; the rows could not be kept: " + output_text(*reason);
-                }
-                log.show(said);
-                return kCannotRun;
-            }
-            // The record of a shard beside its results; a results file of
-            // a whole run keeps none from an earlier shard run, which would
-            // let a merge take it for a shard.
-            const fs::path record = shard_record_file(*options.output);
-            if (shard_record) shard_record->libraries = libraries;
-            if (auto problem = file->streaming()
-                                   ? std::nullopt
-                                   : record_mixed_libraries(*options.output, libraries)) {
-                log.show(output_text(*problem));
-                return kCannotRun;
-            }
-            if (libraries.size() > 1) {
-                log.show("the rows come from " + std::to_string(libraries.size()) +
-                         " different libraries, as " +
-                         path_text(library_record_file(*options.output)) + " says");
-            }
-            if (shard_record) {
-                if (auto problem =
-                        platform::replace_file(record, shard_record_text(*shard_record))) {
-                    log.show("the record of the shard could not be written to " +
-                             path_text(record) + ": " + output_text(*problem));
-                    return kCannotRun;
-                }
-            } else {
-                std::error_code ignored;
-                fs::remove(record, ignored);
-            }
-        }
-    }
-    std::string summary = std::to_string(inputs.size() - stopped) + " done";
-    if (kept_count) {
-        summary +=
-            " (" + std::to_string(kept_count) + " kept from " + path_text(*options.resume) + ")";
-    }
-    summary += ", " + std::to_string(failed) + " failed";
-    if (stopped) summary += ", " + std::to_string(stopped) + " stopped";
-    int status = failed == 0 ? kAllRan : kSomethingDiffers;
+    std::string summary = counts_summary(options, plan->inputs().size(), rows);
+    int status = rows.failed() == 0 ? kAllRan : kSomethingDiffers;
     std::vector<Difference> differences;
     if (options.compare && !stop_signal) {
-        differences = compare_runs(baseline, current, options.tolerance);
-        if (comparison_files->differences_on_standard_output()) {
-            out << differences_csv(differences);
-        } else {
-            out << comparison_report(differences, current.size());
-        }
-        out.flush();
-        // A report that did not reach its reader is no verdict on the build.
-        if (!out) {
-            log.show("the report of the comparison could not be written to the standard output");
+        auto compared =
+            compare_with_baseline(options, *plan, rows.current(), *outputs->comparison_files, out);
+        if (!compared) {
+            log.show(reason_of(compared));
             return kCannotRun;
         }
+        differences = std::move(*compared);
         summary += ", " + std::to_string(differing_cases(differences)) + " differing";
         status = differences.empty() ? kAllRan : kSomethingDiffers;
     }
     if (!stop_signal) {
-        ReportSubject subject;
-        subject.current = std::move(current);
-        if (options.compare) {
-            subject.baseline = std::move(baseline);
-            subject.baseline_file = path_text(*options.compare);
-        }
-        subject.differences = std::move(differences);
-        subject.tolerances = options.tolerance;
-        if (options.report) {
-            for (const BatchInput& input : inputs) subject.case_files.push_back(input.file);
-            fs::path page_directory = options.report->parent_path();
-            if (page_directory.empty()) page_directory = ".";
-            std::error_code ec;
-            subject.page_directory = fs::weakly_canonical(page_directory, ec);
-            if (ec) subject.page_directory = fs::absolute(page_directory, ec).lexically_normal();
-            subject.made = made_cases(subject.case_files);
-        }
-        subject.library = library_name(location);
-        if (auto done = comparison_files->complete(subject); !done) {
-            log.show(reason_of(done));
+        if (auto completed =
+                complete_comparison_files(options, *plan, std::move(rows.current()),
+                                          std::move(differences), *outputs->comparison_files);
+            !completed) {
+            log.show(reason_of(completed));
             return kCannotRun;
         }
     }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    log.summary(summary + ", in " +
-                (seconds < 60 ? picture_formatted(seconds, "#0.0") + " s" : clock_text(seconds)) +
-                // A run that tested no library of the user's says so.
-                (location.from == LibraryLocation::From::StandIn
-                     ? "; library: " + library_name(location)
-                     : std::string()));
+    log.summary(summary_line(summary, started, location));
     if (stop_signal) {
         log.show("stopped by " + platform::signal_text(stop_signal));
-        if (file) keep_stopped_results(*file, *options.output, libraries, log);
+        if (file) keep_stopped_results(*file, *options.output, plan->library.libraries, log);
         return stopped_status(stop_signal);
     }
     return status;

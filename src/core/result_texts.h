@@ -2,22 +2,67 @@
 // which the forms are filled after they are shown.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
-#include <utility>
+#include <string_view>
 #include <vector>
 
 #include "calculation_run.h"
 
 namespace fsf {
 
-// (control name, text) pairs in filling order.
-using ControlTexts = std::vector<std::pair<std::string, std::string>>;
+// The value controls of Output_P and Output_L, spelled as the forms name
+// them. The forms map each onto their own control of that name in one place,
+// and the result row's columns name them, so a misspelt one fails the build.
+// clang-format off
+#define FSF_RESULT_CONTROLS(X)                                                              \
+    X(Version_TXT) X(Error_TXT) X(Cmode_TXT) X(ERR_Long_TXT) X(FS_TXT) X(TX_N_TXT)          \
+    X(PERMFS_TXT) X(RX_N_TXT) X(PROTM_TXT) X(D_TXT) X(PRT_TXT) X(INFO_TXT1) X(INFO_TXT2)    \
+    X(INFO_TXT3) X(INFO_TXT4) X(INFO_TXT5) X(INFO_TXT6) X(INFO_TXT7) X(INFO_TXT8)           \
+    X(LANDFR_TXT) X(LANDTO_TXT) X(DISTBOR_TXT) X(BORCOO_TXT) X(BORDIS_TXT) X(BORDIR_TXT)    \
+    X(H_TX_TDB) X(HEFF_TXT) X(DH_TXT) X(CDH_TXT)
+// clang-format on
+
+enum class ResultControl {
+#define FSF_RESULT_CONTROL_ENUM(n) n,
+    FSF_RESULT_CONTROLS(FSF_RESULT_CONTROL_ENUM)
+#undef FSF_RESULT_CONTROL_ENUM
+};
+
+// The control's name as the forms spell it.
+constexpr std::string_view result_control_name(ResultControl control) {
+    switch (control) {
+#define FSF_RESULT_CONTROL_NAME(n) \
+    case ResultControl::n:         \
+        return #n;
+        FSF_RESULT_CONTROLS(FSF_RESULT_CONTROL_NAME)
+#undef FSF_RESULT_CONTROL_NAME
+    }
+    return {};
+}
+
+// The information lines, 1 to 8.
+constexpr ResultControl info_line_control(std::size_t n) {
+    return static_cast<ResultControl>(static_cast<std::size_t>(ResultControl::INFO_TXT1) + n - 1);
+}
+
+struct ResultText {
+    ResultControl control;
+    std::string text;
+    bool operator==(const ResultText&) const = default;
+};
+// In filling order.
+using ResultTexts = std::vector<ResultText>;
+
+// The text that `texts` gives `control`; nothing where the form has no such
+// value.
+const std::string* text_of(const ResultTexts& texts, ResultControl control);
 
 // ERR_LONG is the program-wide error text: Error_Message writes it when the
 // error value has a text and leaves it as it was otherwise.
-ControlTexts output_p_texts(const CalculationResults& results, std::string& ERR_LONG);
-ControlTexts output_l_texts(const CalculationResults& results, std::string& ERR_LONG);
+ResultTexts output_p_texts(const CalculationResults& results, std::string& ERR_LONG);
+ResultTexts output_l_texts(const CalculationResults& results, std::string& ERR_LONG);
 
 // The codes 1 to 27 whose flag at positions 432 to 458 is "T", in order.
 std::vector<std::int32_t> information_codes(const std::string& INTSTR);

@@ -7,6 +7,7 @@
 #include "box_checks.h"
 #include "calculation_case.h"
 #include "calculation_run.h"
+#include "result_controls.h"
 #include "result_texts.h"
 
 namespace fsf::forms {
@@ -83,7 +84,8 @@ std::optional<std::string> wiring_fault(const FormTables& tables) {
     for (const auto& [id, texts] : {std::pair{FormId::Output_P, output_p_texts(none, ERR_LONG)},
                                     std::pair{FormId::Output_L, output_l_texts(none, ERR_LONG)}}) {
         const FormLayout& form = tables(id);
-        for (const auto& [name, text] : texts) {
+        for (const auto& [control, text] : texts) {
+            const std::string name(control_name(control_of(control)));
             if (!find(form, name)) return lacks(form, "value", name);
         }
     }

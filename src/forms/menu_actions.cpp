@@ -4,9 +4,8 @@
 #include <cctype>
 #include <map>
 
-#include "csv.h"
-#include "output_text.h"
 #include "platform_text.h"
+#include "result_controls.h"
 #include "result_row.h"
 
 namespace fsf::forms {
@@ -61,12 +60,13 @@ std::string mode_caption(int mode) {
 
 }  // namespace
 
-std::string copied_results_text(FormId result_form, const ControlTexts& shown, int mode,
+std::string copied_results_text(FormId result_form, const ResultTexts& shown, int mode,
                                 const std::vector<FormInput>& input) {
     const FormLayout& layout = form_layout(result_form);
-    const std::map<std::string, std::string> value_of(shown.begin(), shown.end());
-    auto shown_text = [&](const std::string& name) {
-        auto it = value_of.find(name);
+    std::map<ControlId, std::string> value_of;
+    for (const ResultText& t : shown) value_of.emplace(control_of(t.control), t.text);
+    auto shown_text = [&](ControlId id) {
+        auto it = value_of.find(id);
         return it == value_of.end() ? std::string() : it->second;
     };
 
@@ -76,14 +76,14 @@ std::string copied_results_text(FormId result_form, const ControlTexts& shown, i
         const Control& c = layout.controls[i];
         if (!is_value(c) || is_sentence(c)) continue;
         // The blanks that fill a value's field are not the value's own.
-        out += caption_of_row(layout, c) + "\t" + one_line(shown_text(c.name));
+        out += caption_of_row(layout, c) + "\t" + one_line(shown_text(c.id));
         const std::string unit = unit_of(layout, i);
         if (!unit.empty()) out += "\t" + unit;
         out += "\n";
     }
     for (const Control& c : layout.controls) {
         if (!is_value(c) || !is_sentence(c)) continue;
-        const std::string sentence = one_line(shown_text(c.name));
+        const std::string sentence = one_line(shown_text(c.id));
         if (!sentence.empty()) out += sentence + "\n";
     }
     for (const FormInput& f : input) {
@@ -107,12 +107,7 @@ std::string copied_results_text(FormId result_form, const ControlTexts& shown, i
 
 std::string results_csv(std::string_view case_name, std::string_view relative,
                         const CalculationResults& results) {
-    batch::ResultRow row = batch::row_for_results(case_name, results);
-    row[batch::Column::RELATIVE_PATH] = relative;
-    // As the batch writes its rows: every text in the character set of the
-    // system's files.
-    for (std::string& value : row.values) value = batch::output_text(value);
-    return batch::csv_line(batch::header_fields()) + batch::csv_line(batch::row_fields(row));
+    return header_line() + row_line(finished_row(row_for_results(case_name, results), relative));
 }
 
 bool names_text_file(const std::filesystem::path& file) {

@@ -32,12 +32,13 @@ struct FormInput {
 // A caption that two boxes of one form share is followed by the box's name
 // in brackets, so that every line names one box. `shown` holds the values
 // as the result form was filled with them.
-std::string copied_results_text(FormId result_form, const ControlTexts& shown, int mode,
+std::string copied_results_text(FormId result_form, const ResultTexts& shown, int mode,
                                 const std::vector<FormInput>& input);
 
 // The results file of a case as the batch program writes it for that case:
 // its header and the one row, named `case_name`, with `relative` in the
-// column of the case's path relative to its input.
+// column of the case's path relative to its input. Both write the row through
+// the same last step (finished_row), so the two files read alike.
 std::string results_csv(std::string_view case_name, std::string_view relative,
                         const CalculationResults& results);
 

@@ -11,6 +11,7 @@
 #include "platform_text.h"
 #include "program_version.h"
 #include "replace_file.h"
+#include "result_controls.h"
 #include "result_texts.h"
 
 namespace fsf::forms {
@@ -190,15 +191,18 @@ void Walk::calculation_tick() {
     const FormId id = results_.cells.CMODE < 0 ? FormId::Output_L : FormId::Output_P;
     FormWindow& out = created(id);
     out.show_placed();
-    const ControlTexts texts = id == FormId::Output_L ? output_l_texts(results_, ERR_LONG_)
-                                                      : output_p_texts(results_, ERR_LONG_);
-    for (const auto& [name, text] : texts) out.set_value_text(name, text);
+    const ResultTexts texts = id == FormId::Output_L ? output_l_texts(results_, ERR_LONG_)
+                                                     : output_p_texts(results_, ERR_LONG_);
+    for (const auto& [control, text] : texts) {
+        out.set_value_text(control_name(control_of(control)), text);
+    }
     shown_ = texts;
     run_input_ = last_input_contents(case_, results_.INTSTR);
     library_file_ = library().loaded_name();
-    for (const auto& [name, text] : texts) {
+    for (const auto& [control, text] : texts) {
         // A library that left its version blank has none to show.
-        if (name == "Version_TXT" && text.find_first_not_of(' ') != std::string::npos) {
+        if (control == ResultControl::Version_TXT &&
+            text.find_first_not_of(' ') != std::string::npos) {
             VERSION_NO_ = text;
         }
     }

@@ -112,7 +112,7 @@ class Walk : public FormBoxes, private FormEvents {
     std::string ERR_LONG_;
 
     // The values the result form was filled with, for its copy and file.
-    ControlTexts shown_;
+    ResultTexts shown_;
     // The input of the latest run, as Last_input.txt took it.
     std::string run_input_;
     // The case file last opened or saved and the input it held: the results

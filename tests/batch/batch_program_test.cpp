@@ -122,7 +122,10 @@ using Row = std::map<std::string, std::string>;
 Row windowed_row(const fs::path& file, const std::string& library, const fs::path& program_dir) {
     WindowedRun run = windowed_run(file, program_dir, library);
     const bool line = run.results.cells.CMODE < 0;
-    std::map<std::string, std::string> by_control(run.texts.begin(), run.texts.end());
+    std::map<std::string, std::string> by_control;
+    for (const auto& [control, text] : run.texts) {
+        by_control.emplace(result_control_name(control), text);
+    }
 
     Row row;
     for (const std::string& column : kColumns) row[column] = "";

@@ -12,6 +12,7 @@
 #include "differences.h"
 #include "report_page.h"
 #include "result_row.h"
+#include "results_file.h"
 #include "text_operations.h"
 #include "tolerances.h"
 
@@ -393,7 +394,7 @@ TEST(BatchReportPage, TheBatchWritesTheDifferencesAndThePageBesideItsResults) {
     EXPECT_EQ(single.find("scatter-"), std::string::npos);
 
     // The baseline as an older build left it: b.txt's field strength lower.
-    auto rows = std::get<std::vector<ResultRow>>(rows_from_csv(file_bytes(dir / "base.csv")));
+    auto rows = *rows_from_csv(file_bytes(dir / "base.csv"));
     ASSERT_EQ(rows.size(), 2u);
     const std::string fs_now = rows[1][Column::FS];
     rows[1][Column::FS] = picture_formatted(std::stod(fs_now) - 0.25, "###0.00");

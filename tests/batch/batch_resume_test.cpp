@@ -19,6 +19,7 @@
 #include "batch_program.h"
 #include "batch_test_support.h"
 #include "result_row.h"
+#include "results_file.h"
 
 namespace fsf::batch {
 namespace {
@@ -53,7 +54,7 @@ TEST(BatchResume, FinishedRowsAreKeptAndTheOtherCasesRun) {
     const std::string header = line[0], a = line[1], b = line[2], c = line[3], d = line[4],
                       broken = line[5];
     // A row kept is not calculated again: an edited one stays as edited.
-    ResultRow row_a = std::get<std::vector<ResultRow>>(rows_to_resume(header + a)).at(0);
+    ResultRow row_a = rows_to_resume(header + a)->at(0);
     row_a[Column::FS] = "99.99";
     const std::string edited_a = csv_line(row_fields(row_a));
     ASSERT_NE(edited_a, a);

@@ -7,45 +7,11 @@
 #include "result_messages.h"
 #include "result_row.h"
 #include "result_texts.h"
+#include "results_file.h"
 #include "text_encoding.h"
 
 namespace fsf::batch {
 namespace {
-
-TEST(BatchCsv, FieldsSurviveWritingAndReading) {
-    const std::vector<std::string> fields = {
-        "plain",      "",         "a,b",        "say \"hi\"", " leading", "trailing ",
-        "two\nlines", "cr\r\nlf", "\xB5 micro", "\"",         ",",
-    };
-    const std::string text = csv_line(fields) + csv_line({"x", "y"});
-    auto records = parse_csv(text);
-    ASSERT_TRUE(records);
-    ASSERT_EQ(records->size(), 2u);
-    EXPECT_EQ((*records)[0], fields);
-    EXPECT_EQ((*records)[1], (std::vector<std::string>{"x", "y"}));
-}
-
-TEST(BatchCsv, QuotesOnlyWhereNeeded) {
-    const std::vector<std::pair<std::string, std::string>> table = {
-        {"52.46", "52.46"},
-        {"010E0000 50N0000", "010E0000 50N0000"},
-        {" ", "\" \""},
-        {"Error in terraindata (the height, of a point)",
-         "\"Error in terraindata (the height, of a point)\""},
-        {"a\"b", "\"a\"\"b\""},
-    };
-    for (const auto& [text, field] : table) EXPECT_EQ(csv_field(text), field) << text;
-}
-
-TEST(BatchCsv, ReadsLineEndsOfEitherKindAndRejectsAnOpenQuote) {
-    auto crlf = parse_csv("a,b\r\n1,\"2\"\r\n3,\r\n");
-    ASSERT_TRUE(crlf);
-    EXPECT_EQ(*crlf, (std::vector<std::vector<std::string>>{{"a", "b"}, {"1", "2"}, {"3", ""}}));
-    auto last_without_end = parse_csv("a,b\n1,2");
-    ASSERT_TRUE(last_without_end);
-    EXPECT_EQ(last_without_end->back(), (std::vector<std::string>{"1", "2"}));
-    EXPECT_FALSE(parse_csv("a,\"b\n1,2\n"));
-}
 
 CalculationResults results_with(std::int32_t cmode, std::initializer_list<int> flags) {
     CalculationResults r;
@@ -78,47 +44,49 @@ CalculationResults results_with(std::int32_t cmode, std::initializer_list<int> f
 TEST(BatchRows, EachModeTakesTheTextsOfItsResultForm) {
     struct Row {
         std::int32_t cmode;
-        std::map<Column, std::string> control;  // column -> control of the form
+        std::map<Column, ResultControl> control;  // column -> control of the form
     };
+    using enum ResultControl;
     const std::vector<Row> table = {
         {4,
-         {{Column::CMODE, "Cmode_TXT"},
-          {Column::ERR_VALUE, "Error_TXT"},
-          {Column::ERR_LONG, "ERR_Long_TXT"},
-          {Column::VERSION_NO, "Version_TXT"},
-          {Column::FS, "FS_TXT"},
-          {Column::PERMFS, "PERMFS_TXT"},
-          {Column::PROTM, "PROTM_TXT"},
-          {Column::PRT, "PRT_TXT"},
-          {Column::D_TXRX, "D_TXT"},
-          {Column::TX_CALC, "TX_N_TXT"},
-          {Column::RX_CALC, "RX_N_TXT"}}},
+         {{Column::CMODE, Cmode_TXT},
+          {Column::ERR_VALUE, Error_TXT},
+          {Column::ERR_LONG, ERR_Long_TXT},
+          {Column::VERSION_NO, Version_TXT},
+          {Column::FS, FS_TXT},
+          {Column::PERMFS, PERMFS_TXT},
+          {Column::PROTM, PROTM_TXT},
+          {Column::PRT, PRT_TXT},
+          {Column::D_TXRX, D_TXT},
+          {Column::TX_CALC, TX_N_TXT},
+          {Column::RX_CALC, RX_N_TXT}}},
         {-2,
-         {{Column::CMODE, "Cmode_TXT"},
-          {Column::ERR_VALUE, "Error_TXT"},
-          {Column::ERR_LONG, "ERR_Long_TXT"},
-          {Column::VERSION_NO, "Version_TXT"},
-          {Column::FS_LINE, "FS_TXT"},
-          {Column::PERMFS, "PERMFS_TXT"},
-          {Column::PROTM, "PROTM_TXT"},
-          {Column::BORDIS, "BORDIS_TXT"},
-          {Column::BORDIR, "BORDIR_TXT"},
-          {Column::H_TX_TDB, "H_TX_TDB"},
-          {Column::HEFF, "HEFF_TXT"},
-          {Column::DH, "DH_TXT"},
-          {Column::CDH, "CDH_TXT"},
-          {Column::TX_CALC, "TX_N_TXT"},
-          {Column::LINE_POINT, "BORCOO_TXT"}}},
+         {{Column::CMODE, Cmode_TXT},
+          {Column::ERR_VALUE, Error_TXT},
+          {Column::ERR_LONG, ERR_Long_TXT},
+          {Column::VERSION_NO, Version_TXT},
+          {Column::FS_LINE, FS_TXT},
+          {Column::PERMFS, PERMFS_TXT},
+          {Column::PROTM, PROTM_TXT},
+          {Column::BORDIS, BORDIS_TXT},
+          {Column::BORDIR, BORDIR_TXT},
+          {Column::H_TX_TDB, H_TX_TDB},
+          {Column::HEFF, HEFF_TXT},
+          {Column::DH, DH_TXT},
+          {Column::CDH, CDH_TXT},
+          {Column::TX_CALC, TX_N_TXT},
+          {Column::LINE_POINT, BORCOO_TXT}}},
     };
     for (const Row& t : table) {
         CalculationResults r = results_with(t.cmode, {1, 5, 27});
         std::string err;
-        ControlTexts texts = t.cmode < 0 ? output_l_texts(r, err) : output_p_texts(r, err);
-        std::map<std::string, std::string> by_control(texts.begin(), texts.end());
+        const ResultTexts texts = t.cmode < 0 ? output_l_texts(r, err) : output_p_texts(r, err);
         ResultRow row = row_for_results("case.txt", r);
         for (const ColumnDefinition& d : column_definitions()) {
             auto it = t.control.find(d.column);
-            std::string expected = it != t.control.end() ? by_control.at(it->second) : "";
+            const std::string* shown = it != t.control.end() ? text_of(texts, it->second) : nullptr;
+            ASSERT_TRUE(shown || it == t.control.end()) << t.cmode << " " << d.name;
+            std::string expected = shown ? *shown : "";
             if (d.column == Column::CASE) expected = "case.txt";
             if (d.column == Column::STATUS) expected = "ok";
             if (d.column == Column::B_DIST) expected = "50";
@@ -154,20 +122,20 @@ TEST(BatchRows, ReadBackFromTheirCsv) {
     std::string text = csv_line(header_fields());
     for (const ResultRow& r : rows) text += csv_line(row_fields(r));
     auto back = rows_from_csv(text);
-    ASSERT_TRUE(std::holds_alternative<std::vector<ResultRow>>(back));
-    EXPECT_EQ(std::get<std::vector<ResultRow>>(back), rows);
+    ASSERT_TRUE(back) << reason_of(back);
+    EXPECT_EQ(*back, rows);
 }
 
 TEST(BatchRows, ColumnsAreFoundByNameAndMissingOnesAreEmpty) {
     auto back = rows_from_csv("FS,status,case,unknown\n52.46,ok,a.txt,zzz\n\n");
-    ASSERT_TRUE(std::holds_alternative<std::vector<ResultRow>>(back));
-    auto& rows = std::get<std::vector<ResultRow>>(back);
+    ASSERT_TRUE(back) << reason_of(back);
+    auto& rows = *back;
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0][Column::CASE], "a.txt");
     EXPECT_EQ(rows[0][Column::FS], "52.46");
     EXPECT_EQ(rows[0][Column::PERMFS], "");
     for (const char* bad : {"", "FS,PERMFS\n1,2\n", "case,status\n\"open\n"}) {
-        EXPECT_TRUE(std::holds_alternative<std::string>(rows_from_csv(bad))) << bad;
+        EXPECT_TRUE(rows_from_csv(bad).failed()) << bad;
     }
 }
 
@@ -176,7 +144,7 @@ TEST(BatchRows, ABaselineCutShortIsRefusedNamingItsLine) {
     for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
         whole += csv_line(row_fields(row_for_results(name, results_with(3, {2, 20}))));
     }
-    ASSERT_TRUE(std::holds_alternative<std::vector<ResultRow>>(rows_from_csv(whole)));
+    ASSERT_TRUE(rows_from_csv(whole));
     const std::size_t last_row = whole.rfind("c.txt");
     struct Cut {
         std::string what;
@@ -197,8 +165,8 @@ TEST(BatchRows, ABaselineCutShortIsRefusedNamingItsLine) {
     };
     for (const Cut& c : table) {
         auto read = rows_from_csv(c.text);
-        ASSERT_TRUE(std::holds_alternative<std::string>(read)) << c.what;
-        EXPECT_EQ(std::get<std::string>(read), c.problem) << c.what;
+        ASSERT_TRUE(read.failed()) << c.what;
+        EXPECT_EQ(reason_of(read), c.problem) << c.what;
     }
 }
 
@@ -251,13 +219,12 @@ TEST(BatchRows, AStoppedRunIsReadBackToBeResumed) {
     for (const Case& c : table) {
         auto read = rows_to_resume(c.text);
         if (!c.problem.empty()) {
-            ASSERT_TRUE(std::holds_alternative<std::string>(read)) << c.what;
-            EXPECT_EQ(std::get<std::string>(read), c.problem) << c.what;
+            ASSERT_TRUE(read.failed()) << c.what;
+            EXPECT_EQ(reason_of(read), c.problem) << c.what;
             continue;
         }
-        ASSERT_TRUE(std::holds_alternative<std::vector<ResultRow>>(read))
-            << c.what << ": " << std::get<std::string>(read);
-        EXPECT_EQ(std::get<std::vector<ResultRow>>(read), c.rows) << c.what;
+        ASSERT_TRUE(read) << c.what << ": " << reason_of(read);
+        EXPECT_EQ(*read, c.rows) << c.what;
     }
 }
 
@@ -297,17 +264,16 @@ TEST(BatchRows, AResumedRowTakesThePlaceOfItsCase) {
     for (const Case& c : table) {
         auto placed = finished_rows_at_cases(c.rows, cases);
         if (!c.problem.empty()) {
-            ASSERT_TRUE(std::holds_alternative<std::string>(placed)) << c.what;
-            EXPECT_EQ(std::get<std::string>(placed), c.problem) << c.what;
+            ASSERT_TRUE(placed.failed()) << c.what;
+            EXPECT_EQ(reason_of(placed), c.problem) << c.what;
             continue;
         }
-        ASSERT_TRUE(std::holds_alternative<Places>(placed))
-            << c.what << ": " << std::get<std::string>(placed);
-        EXPECT_EQ(std::get<Places>(placed), c.places) << c.what;
+        ASSERT_TRUE(placed) << c.what << ": " << reason_of(placed);
+        EXPECT_EQ(*placed, c.places) << c.what;
     }
     std::vector<ResultRow> many;
     for (int i = 0; i < 8; ++i) many.push_back(failed_row("x" + std::to_string(i), "r"));
-    EXPECT_EQ(std::get<std::string>(finished_rows_at_cases(many, cases)),
+    EXPECT_EQ(reason_of(finished_rows_at_cases(many, cases)),
               "it names cases that are not among the inputs: x0, x1, x2, x3, x4 and 3 more");
 }
 

@@ -141,7 +141,7 @@ class Forms : public FormBoxes {
 struct WindowedRun {
     CalculationCase c;
     CalculationResults results;
-    ControlTexts texts;
+    ResultTexts texts;
 };
 // The calculation case after the start-up and the recall.
 inline CalculationCase windowed_case(const fs::path& case_file, const fs::path& program_dir) {

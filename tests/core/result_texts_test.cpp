@@ -19,26 +19,28 @@ void set_flags(std::string& intstr, std::initializer_list<int> codes) {
     for (int code : codes) intstr[431 + code - 1] = 'T';
 }
 
-std::map<std::string, std::string> as_map(const ControlTexts& texts) {
-    return {texts.begin(), texts.end()};
+std::map<ResultControl, std::string> as_map(const ResultTexts& texts) {
+    std::map<ResultControl, std::string> out;
+    for (const auto& [control, text] : texts) out.emplace(control, text);
+    return out;
 }
 
 TEST(ResultTexts, FillingOrderOfBothForms) {
     auto r = blank_results();
     std::string err;
-    std::vector<std::string> p, l;
+    using enum ResultControl;
+    std::vector<ResultControl> p, l;
     for (auto& [name, text] : output_p_texts(r, err)) p.push_back(name);
     for (auto& [name, text] : output_l_texts(r, err)) l.push_back(name);
-    EXPECT_EQ(p, (std::vector<std::string>{"Version_TXT", "Error_TXT", "Cmode_TXT", "ERR_Long_TXT",
-                                           "FS_TXT", "PERMFS_TXT", "PROTM_TXT", "PRT_TXT", "D_TXT",
-                                           "TX_N_TXT", "RX_N_TXT", "INFO_TXT1", "INFO_TXT2",
-                                           "INFO_TXT3", "INFO_TXT4", "INFO_TXT5", "INFO_TXT6",
-                                           "INFO_TXT7", "INFO_TXT8"}));
-    EXPECT_EQ(l, (std::vector<std::string>{
-                     "Version_TXT", "Cmode_TXT", "Error_TXT", "ERR_Long_TXT", "FS_TXT",
-                     "LANDFR_TXT", "PERMFS_TXT", "LANDTO_TXT", "PROTM_TXT", "DISTBOR_TXT",
-                     "BORCOO_TXT", "BORDIS_TXT", "BORDIR_TXT", "H_TX_TDB", "HEFF_TXT", "DH_TXT",
-                     "CDH_TXT", "TX_N_TXT", "INFO_TXT1", "INFO_TXT2", "INFO_TXT3", "INFO_TXT4"}));
+    EXPECT_EQ(p, (std::vector<ResultControl>{
+                     Version_TXT, Error_TXT, Cmode_TXT, ERR_Long_TXT, FS_TXT, PERMFS_TXT, PROTM_TXT,
+                     PRT_TXT, D_TXT, TX_N_TXT, RX_N_TXT, INFO_TXT1, INFO_TXT2, INFO_TXT3, INFO_TXT4,
+                     INFO_TXT5, INFO_TXT6, INFO_TXT7, INFO_TXT8}));
+    EXPECT_EQ(l, (std::vector<ResultControl>{
+                     Version_TXT, Cmode_TXT,  Error_TXT, ERR_Long_TXT, FS_TXT,     LANDFR_TXT,
+                     PERMFS_TXT,  LANDTO_TXT, PROTM_TXT, DISTBOR_TXT,  BORCOO_TXT, BORDIS_TXT,
+                     BORDIR_TXT,  H_TX_TDB,   HEFF_TXT,  DH_TXT,       CDH_TXT,    TX_N_TXT,
+                     INFO_TXT1,   INFO_TXT2,  INFO_TXT3, INFO_TXT4}));
 }
 
 TEST(ResultTexts, ValuesOfOutputP) {
@@ -55,18 +57,18 @@ TEST(ResultTexts, ValuesOfOutputP) {
     r.cells.D_TXRX = 66.04;
     std::string err;
     auto t = as_map(output_p_texts(r, err));
-    EXPECT_EQ(t["Version_TXT"], "V1.234");
-    EXPECT_EQ(t["Error_TXT"], "0");
-    EXPECT_EQ(t["Cmode_TXT"], "3");
-    EXPECT_EQ(t["ERR_Long_TXT"], " ");
-    EXPECT_EQ(t["FS_TXT"], "999.90");
-    EXPECT_EQ(t["PERMFS_TXT"], "52.46");
-    EXPECT_EQ(t["PROTM_TXT"], "-3.20");
-    EXPECT_EQ(t["PRT_TXT"], "412.5");
-    EXPECT_EQ(t["D_TXT"], "66.0");
-    EXPECT_EQ(t["TX_N_TXT"], "010E0000 50N0000");
-    EXPECT_EQ(t["RX_N_TXT"], "010E3000 50N3000");
-    EXPECT_EQ(t["RX_N_TXT"].size(), 16u);
+    EXPECT_EQ(t[ResultControl::Version_TXT], "V1.234");
+    EXPECT_EQ(t[ResultControl::Error_TXT], "0");
+    EXPECT_EQ(t[ResultControl::Cmode_TXT], "3");
+    EXPECT_EQ(t[ResultControl::ERR_Long_TXT], " ");
+    EXPECT_EQ(t[ResultControl::FS_TXT], "999.90");
+    EXPECT_EQ(t[ResultControl::PERMFS_TXT], "52.46");
+    EXPECT_EQ(t[ResultControl::PROTM_TXT], "-3.20");
+    EXPECT_EQ(t[ResultControl::PRT_TXT], "412.5");
+    EXPECT_EQ(t[ResultControl::D_TXT], "66.0");
+    EXPECT_EQ(t[ResultControl::TX_N_TXT], "010E0000 50N0000");
+    EXPECT_EQ(t[ResultControl::RX_N_TXT], "010E3000 50N3000");
+    EXPECT_EQ(t[ResultControl::RX_N_TXT].size(), 16u);
 }
 
 TEST(ResultTexts, ErrorWithoutTextShowsTheNumberAndAnEmptyText) {
@@ -74,11 +76,11 @@ TEST(ResultTexts, ErrorWithoutTextShowsTheNumberAndAnEmptyText) {
     r.cells.ERR_VALUE = 1001;
     std::string err;
     auto t = as_map(output_p_texts(r, err));
-    EXPECT_EQ(t["Error_TXT"], "1001");
-    EXPECT_EQ(t["ERR_Long_TXT"], "");
+    EXPECT_EQ(t[ResultControl::Error_TXT], "1001");
+    EXPECT_EQ(t[ResultControl::ERR_Long_TXT], "");
     r.cells.ERR_VALUE = 1026;
     t = as_map(output_l_texts(r, err));
-    EXPECT_EQ(t["ERR_Long_TXT"], "Selected (border-) line data is not available.");
+    EXPECT_EQ(t[ResultControl::ERR_Long_TXT], "Selected (border-) line data is not available.");
     EXPECT_EQ(err, "Selected (border-) line data is not available.");
 }
 
@@ -96,17 +98,18 @@ TEST(ResultTexts, ValuesOfOutputL) {
     r.cells.CDH = 1.2345f;
     std::string err;
     auto t = as_map(output_l_texts(r, err));
-    EXPECT_EQ(t["LANDTO_TXT"], "ABC");
-    EXPECT_EQ(t["LANDFR_TXT"], "DEF");
-    EXPECT_EQ(t["BORCOO_TXT"], "010E3000  50N3000");
-    EXPECT_EQ(t["BORDIS_TXT"], "12.346");
-    EXPECT_EQ(t["BORDIR_TXT"], "45.00");
-    EXPECT_EQ(t["H_TX_TDB"], "-7");
-    EXPECT_EQ(t["HEFF_TXT"], "412.5");
-    EXPECT_EQ(t["DH_TXT"], "50.0");
-    EXPECT_EQ(t["CDH_TXT"], "1.23");  // 1.2345 held as a single is 1.2345000: below the half
-    EXPECT_EQ(t["FS_TXT"], "41.01");
-    EXPECT_EQ(t["DISTBOR_TXT"], "The calculation is performed on the  12 km line.");
+    EXPECT_EQ(t[ResultControl::LANDTO_TXT], "ABC");
+    EXPECT_EQ(t[ResultControl::LANDFR_TXT], "DEF");
+    EXPECT_EQ(t[ResultControl::BORCOO_TXT], "010E3000  50N3000");
+    EXPECT_EQ(t[ResultControl::BORDIS_TXT], "12.346");
+    EXPECT_EQ(t[ResultControl::BORDIR_TXT], "45.00");
+    EXPECT_EQ(t[ResultControl::H_TX_TDB], "-7");
+    EXPECT_EQ(t[ResultControl::HEFF_TXT], "412.5");
+    EXPECT_EQ(t[ResultControl::DH_TXT], "50.0");
+    EXPECT_EQ(t[ResultControl::CDH_TXT],
+              "1.23");  // 1.2345 held as a single is 1.2345000: below the half
+    EXPECT_EQ(t[ResultControl::FS_TXT], "41.01");
+    EXPECT_EQ(t[ResultControl::DISTBOR_TXT], "The calculation is performed on the  12 km line.");
 }
 
 TEST(ResultTexts, DistanceSentences) {

@@ -142,12 +142,15 @@ class ResultFitTest : public QObject {
         std::string ERR_LONG;
         const fsf::CalculationResults r =
             longest_results(id == FormId::Output_L, err_value, first_info);
-        const fsf::ControlTexts texts = id == FormId::Output_L ? fsf::output_l_texts(r, ERR_LONG)
-                                                               : fsf::output_p_texts(r, ERR_LONG);
-        for (const auto& [name, text] : texts) f.set_value_text(name, text);
+        const fsf::ResultTexts texts = id == FormId::Output_L ? fsf::output_l_texts(r, ERR_LONG)
+                                                              : fsf::output_p_texts(r, ERR_LONG);
+        for (const auto& [control, text] : texts) {
+            f.set_value_text(fsf::result_control_name(control), text);
+        }
         const QImage image = f.grab().toImage();
 
-        for (const auto& [name, text] : texts) {
+        for (const auto& [control, text] : texts) {
+            const std::string name(fsf::result_control_name(control));
             const auto at =
                 std::find_if(layout.controls.begin(), layout.controls.end(),
                              [&wanted = name](const auto& c) { return c.name == wanted; });
@@ -238,7 +241,7 @@ class ResultFitTest : public QObject {
             r.cells.D_TXRX = -1234567890.5;
             std::string ERR_LONG;
             for (const auto& [n, text] : fsf::output_p_texts(r, ERR_LONG))
-                f.set_value_text(n, text);
+                f.set_value_text(fsf::result_control_name(n), text);
         } else {
             f.set_value_text(control, fsf::forms::to_latin1(value));
         }

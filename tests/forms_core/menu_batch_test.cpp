@@ -89,13 +89,18 @@ TEST_F(MenuBatchTest, SavedResultsAreTheBatchProgramsResultsForTheSavedCase) {
     ui.run_tick();
     ASSERT_TRUE(ui.form(FormId::Output_P) && ui.form(FormId::Output_P)->shown);
 
-    const fs::path case_file = dir / "cases" / "far receiver.txt";
-    ui.files_to_choose = {case_file, dir / "results.csv"};
-    menu(FormId::Output_P, MenuCommand::SaveCaseAs);
-    menu(FormId::Output_P, MenuCommand::SaveResultsAs);
-    const std::string saved = file_bytes(dir / "results.csv");
-    ASSERT_FALSE(saved.empty());
-    EXPECT_EQ(batch_output(dir, {case_file}), saved);
+    // A case's name is a file name, written as the system gave its bytes:
+    // also one that is no UTF-8 (Latin-1 "déjà vu").
+    for (const std::string name : {"far receiver.txt", "d\xE9j\xE0 vu.txt"}) {
+        const fs::path case_file = dir / "cases" / name;
+        ui.files_to_choose = {case_file, dir / "results.csv"};
+        menu(FormId::Output_P, MenuCommand::SaveCaseAs);
+        menu(FormId::Output_P, MenuCommand::SaveResultsAs);
+        const std::string saved = file_bytes(dir / "results.csv");
+        ASSERT_FALSE(saved.empty()) << name;
+        EXPECT_NE(saved.find(name), std::string::npos) << saved;
+        EXPECT_EQ(batch_output(dir, {case_file}), saved) << name;
+    }
     // The stand-in's own file is named in the About box after the run.
     menu(FormId::Output_P, MenuCommand::About);
     ASSERT_EQ(ui.titled.size(), 1u);

@@ -33,9 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::string err;
     for (const auto& texts : {fsf::output_p_texts(r, err), fsf::output_l_texts(r, err)}) {
-        for (const auto& [name, text] : texts) {
-            if (name == "TX_N_TXT" && text.size() != 16) std::abort();
-            if (name == "BORCOO_TXT" && text.size() != 17) std::abort();
+        for (const auto& [control, text] : texts) {
+            if (control == fsf::ResultControl::TX_N_TXT && text.size() != 16) std::abort();
+            if (control == fsf::ResultControl::BORCOO_TXT && text.size() != 17) std::abort();
         }
     }
     return 0;

@@ -1,6 +1,6 @@
 #include "csv.h"
 
-namespace fsf::batch {
+namespace fsf {
 
 std::string csv_field(std::string_view text) {
     bool quote = text.find_first_of(",\"\r\n") != std::string_view::npos ||
@@ -87,4 +87,4 @@ std::optional<std::vector<std::vector<std::string>>> parse_csv(std::string_view 
     return records;
 }
 
-}  // namespace fsf::batch
+}  // namespace fsf

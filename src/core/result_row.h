@@ -1,18 +1,20 @@
-// One row of the batch's results: a case and what the library gave for it,
-// every value in the text the result form of its mode shows.
+// One row of results: a case and what the library gave for it, every value
+// in the text the result form of its mode shows. The batch writes one per
+// case, and "Save results as" writes the row of the case on the screen, so
+// that both files read alike.
 #pragma once
 
 #include <array>
-#include <cstdint>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "calculation_run.h"
+#include "result_texts.h"
 
-namespace fsf::batch {
+namespace fsf {
 
 enum class Column : std::size_t {
     CASE,
@@ -52,8 +54,8 @@ inline constexpr std::size_t kColumnCount = 25;
 struct ColumnDefinition {
     Column column;
     std::string_view name;
-    std::string_view p_control;
-    std::string_view l_control;
+    std::optional<ResultControl> p_control;
+    std::optional<ResultControl> l_control;
     bool number;  // compared within the tolerance
 };
 
@@ -81,31 +83,18 @@ ResultRow row_for_results(std::string_view case_name, const CalculationResults& 
 ResultRow failed_row(std::string_view case_name, std::string_view reason);
 ResultRow stopped_row(std::string_view case_name, std::string_view reason);
 
+// The row as a results file holds it: with the case's path relative to its
+// input, and the library's texts in the character set of the system's files
+// (output_text). The case's name and path are file names: they keep the
+// bytes the system gave, so that a later run meets them again whatever
+// their character set.
+ResultRow finished_row(ResultRow row, std::string_view relative);
+
 std::vector<std::string> header_fields();
 std::vector<std::string> row_fields(const ResultRow& row);
 
-// Rows of a results file written by this program; columns are found by their
-// names in the header, so that a file with fewer columns still reads (the
-// missing ones are empty). A failure text when the text is no such file, or
-// when a row is cut short (fewer fields than the header, a quote not closed,
-// no line end after the last row), naming its line: a baseline that a killed
-// run or a full disk left behind would report changes that are none.
-std::variant<std::vector<ResultRow>, std::string> rows_from_csv(std::string_view text);
+// The lines of a results file: the column names, and one row.
+std::string header_line();
+std::string row_line(const ResultRow& row);
 
-// Rows of a results file from which a run is taken up again (--resume): its
-// first line is the header that this program writes, and every row's status
-// is ok, failed or stopped. A last row that has no line end, or ends inside a
-// quoted field, is left out, its case to run again: so a run killed outright
-// cuts its file. A failure text, naming the line, when the text is no such
-// file.
-std::variant<std::vector<ResultRow>, std::string> rows_to_resume(std::string_view text);
-
-// The finished rows (ok or failed) of a run taken up again, each at the place
-// of its case among `cases` (the names of this run's cases, in their order):
-// the n-th row of a name belongs to the n-th case of that name. A place
-// without a finished row is empty: its case runs. A failure text naming the
-// rows' cases that are not among `cases`.
-std::variant<std::vector<std::optional<ResultRow>>, std::string> finished_rows_at_cases(
-    const std::vector<ResultRow>& rows, const std::vector<std::string>& cases);
-
-}  // namespace fsf::batch
+}  // namespace fsf

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace fsf::batch {
+namespace fsf {
 
 std::string csv_field(std::string_view text);
 // The fields joined by commas, ended by a line feed.
@@ -33,4 +33,4 @@ CsvRecords read_csv_records(std::string_view text);
 // Returns nothing when a quoted field is not closed before the end.
 std::optional<std::vector<std::vector<std::string>>> parse_csv(std::string_view text);
 
-}  // namespace fsf::batch
+}  // namespace fsf

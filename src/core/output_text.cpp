@@ -2,7 +2,7 @@
 
 #include "text_encoding.h"
 
-namespace fsf::batch {
+namespace fsf {
 
 bool is_utf8(std::string_view text) {
     std::size_t i = 0;
@@ -92,4 +92,4 @@ std::string terminal_text(std::string_view text) {
     return out;
 }
 
-}  // namespace fsf::batch
+}  // namespace fsf
