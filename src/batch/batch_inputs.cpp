@@ -149,24 +149,23 @@ CalculationCase base_case(const DataDirectories& source, Messages& messages) {
 
 namespace {
 
-std::variant<CalculationCase, std::string> read_case_from(FileSource source,
-                                                          const CalculationCase& base,
-                                                          const std::function<bool()>& stopping) {
+Outcome<CalculationCase> read_case_from(FileSource source, const CalculationCase& base,
+                                        const std::function<bool()>& stopping) {
     switch (source.problem()) {
         case FileBytes::Problem::None:
             break;
         case FileBytes::Problem::Missing:
-            return std::string("there is no such file");
+            return Failure{"there is no such file"};
         case FileBytes::Problem::NotAFile:
-            return std::string("it is not a file");
+            return Failure{"it is not a file"};
         case FileBytes::Problem::Unreadable:
-            return "it cannot be read: " + source.reason();
+            return Failure{"it cannot be read: " + source.reason()};
     }
     ItemReader reader(source);
     if (stopping) reader.stop_when(stopping);
     ReadInput read = read_stored_input(reader);
-    if (reader.read_failure()) return "it cannot be read: " + *reader.read_failure();
-    if (!read.input) return "it cannot be used: " + read.problem;
+    if (reader.read_failure()) return Failure{"it cannot be read: " + *reader.read_failure()};
+    if (!read.input) return Failure{"it cannot be used: " + read.problem};
 
     // The recall from the stored input in memory: the file would say nothing
     // more, and writing a copy for every case would cost the batch more than
@@ -183,16 +182,15 @@ std::variant<CalculationCase, std::string> read_case_from(FileSource source,
 
 }  // namespace
 
-std::variant<CalculationCase, std::string> read_case(const fs::path& file,
-                                                     const CalculationCase& base,
-                                                     const std::function<bool()>& stopping) {
+Outcome<CalculationCase> read_case(const fs::path& file, const CalculationCase& base,
+                                   const std::function<bool()>& stopping) {
     // As the windowed program reads its Last_input.txt: a piece at a time,
     // no further than the stored record.
     return read_case_from(FileSource::open(file), base, stopping);
 }
 
-std::variant<CalculationCase, std::string> read_case(std::string text, const CalculationCase& base,
-                                                     const std::function<bool()>& stopping) {
+Outcome<CalculationCase> read_case(std::string text, const CalculationCase& base,
+                                   const std::function<bool()>& stopping) {
     FileBytes whole;
     whole.bytes = std::move(text);
     return read_case_from(FileSource(std::move(whole)), base, stopping);

@@ -395,11 +395,11 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
         // as the cases are named now.
         for (ResultRow& row : resumed) row[Column::CASE] = case_name(row[Column::CASE]);
         auto libraries = libraries_beside(*options.resume);
-        if (auto* problem = std::get_if<std::string>(&libraries)) {
-            log.show(name + " cannot serve: " + output_text(*problem));
+        if (!libraries) {
+            log.show(name + " cannot serve: " + output_text(reason_of(libraries)));
             return kCannotRun;
         }
-        resumed_libraries = std::move(std::get<std::vector<LibraryRecord>>(libraries));
+        resumed_libraries = std::move(*libraries);
     }
     std::error_code ec;
     // Made absolute before any worker starts, and loaded by that path only: a
@@ -424,7 +424,7 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
     std::vector<LibraryRecord> libraries;
     if ((options.output || options.resume) && library) {
         auto record = library_record_of(*library);
-        if (auto* r = std::get_if<LibraryRecord>(&record)) libraries.push_back(std::move(*r));
+        if (record) libraries.push_back(std::move(*record));
     }
     if (options.path_file && !fs::is_regular_file(*options.path_file, ec)) {
         log.show("the path file " + path_text(*options.path_file) + " is not a file");
@@ -530,10 +530,11 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
     // written: a results file of nothing but its failures would serve as
     // nobody's baseline.
     if (!to_run.empty()) {
-        if (auto failure = library_load_failure(
+        if (auto loads = library_loads(
                 program, library.value_or(fs::path()),
-                std::chrono::milliseconds(std::llround(options.timeout_seconds * 1000.0)))) {
-            log.show(*failure);
+                std::chrono::milliseconds(std::llround(options.timeout_seconds * 1000.0)));
+            !loads) {
+            log.show(reason_of(loads));
             return kCannotRun;
         }
     }
@@ -624,6 +625,10 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
     // since nothing is wrong with them.
     std::vector<std::atomic<bool>> cut_by_stop(to_run.size());
     BatchCallbacks callbacks;
+    auto case_or_reason = [](Outcome<CalculationCase> read) {
+        return read ? std::variant<CalculationCase, std::string>(std::move(*read))
+                    : std::variant<CalculationCase, std::string>(reason_of(read));
+    };
     callbacks.prepare = [&](std::size_t k) {
         const BatchInput& input = inputs[to_run[k]];
         BatchCase bc{input.name, std::string()};
@@ -637,9 +642,9 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
                     text.assign(std::istreambuf_iterator<char>(*options.standard_input),
                                 std::istreambuf_iterator<char>());
                 }
-                bc.input = read_case(std::move(text), base, stopping);
+                bc.input = case_or_reason(read_case(std::move(text), base, stopping));
             } else {
-                bc.input = read_case(input.file, base, stopping);
+                bc.input = case_or_reason(read_case(input.file, base, stopping));
             }
         } catch (const std::bad_alloc&) {
             // One case that the memory does not suffice for fails alone.
@@ -718,10 +723,11 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
             // let a merge take it for a shard.
             const fs::path record = shard_record_file(*options.output);
             if (shard_record) shard_record->libraries = libraries;
-            if (auto problem = file->streaming()
-                                   ? std::nullopt
-                                   : record_mixed_libraries(*options.output, libraries)) {
-                log.show(output_text(*problem));
+            if (auto recorded = file->streaming()
+                                    ? Outcome<>()
+                                    : record_mixed_libraries(*options.output, libraries);
+                !recorded) {
+                log.show(output_text(reason_of(recorded)));
                 return kCannotRun;
             }
             if (libraries.size() > 1) {

@@ -66,7 +66,7 @@ std::vector<std::string> number_column_names() {
     return names;
 }
 
-std::variant<Tolerances, std::string> tolerances_from_texts(const std::vector<std::string>& texts) {
+Outcome<Tolerances> tolerances_from_texts(const std::vector<std::string>& texts) {
     const std::vector<std::string> known = number_column_names();
     Tolerances out;
     std::vector<std::string> unknown;
@@ -88,19 +88,22 @@ std::variant<Tolerances, std::string> tolerances_from_texts(const std::vector<st
                 equals == std::string_view::npos ? item : item.substr(equals + 1);
             const std::optional<double> value = tolerance_number(value_text);
             if (!value) {
-                return "\"" + std::string(value_text) + "\" is not a number of 0 or more";
+                return Failure{"\"" + std::string(value_text) + "\" is not a number of 0 or more"};
             }
             if (equals == std::string_view::npos) {
                 if (after_bare) {
-                    return "\"" + text + "\" could be one number with a decimal comma: write " +
-                           "decimals with a point (" + *every_text + "." + std::string(value_text) +
-                           "), one bare number for every column " +
-                           "and COLUMN=NUMBER for one column (0.01,PRT=0.1)";
+                    return Failure{"\"" + text +
+                                   "\" could be one number with a decimal comma: write decimals "
+                                   "with a point (" +
+                                   *every_text + "." + std::string(value_text) +
+                                   "), one bare number for every column and COLUMN=NUMBER for "
+                                   "one column (0.01,PRT=0.1)"};
                 }
                 if (every_text) {
-                    return "two tolerances for every column, \"" + *every_text + "\" and \"" +
-                           std::string(value_text) + "\": give one bare number, and " +
-                           "COLUMN=NUMBER for one column (0.01,PRT=0.1)";
+                    return Failure{"two tolerances for every column, \"" + *every_text +
+                                   "\" and \"" + std::string(value_text) +
+                                   "\": give one bare number, and COLUMN=NUMBER for one column "
+                                   "(0.01,PRT=0.1)"};
                 }
                 // For every column that has no value of its own, wherever
                 // it stands among them.
@@ -116,16 +119,16 @@ std::variant<Tolerances, std::string> tolerances_from_texts(const std::vector<st
                 continue;
             }
             if (auto given = column_texts.find(column); given != column_texts.end()) {
-                return "two tolerances for " + column + ", \"" + given->second + "\" and \"" +
-                       std::string(value_text) + "\": give each column one";
+                return Failure{"two tolerances for " + column + ", \"" + given->second +
+                               "\" and \"" + std::string(value_text) + "\": give each column one"};
             }
             column_texts[column] = std::string(value_text);
             out.by_column[column] = *value;
         }
     }
     if (!unknown.empty()) {
-        return std::string(unknown.size() == 1 ? "no number column " : "no number columns ") +
-               joined(unknown) + " (the number columns are " + joined(known) + ")";
+        return Failure{std::string(unknown.size() == 1 ? "no number column " : "no number columns ") +
+                       joined(unknown) + " (the number columns are " + joined(known) + ")"};
     }
     return out;
 }

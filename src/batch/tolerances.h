@@ -7,8 +7,9 @@
 #include <map>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
+
+#include "outcome.h"
 
 namespace fsf::batch {
 
@@ -36,6 +37,6 @@ std::vector<std::string> number_column_names();
 // value that is no number of 0 or more, a column given twice (the bare
 // number included), or two bare numbers side by side ("1,5"), which could be
 // one number written with a decimal comma.
-std::variant<Tolerances, std::string> tolerances_from_texts(const std::vector<std::string>& texts);
+Outcome<Tolerances> tolerances_from_texts(const std::vector<std::string>& texts);
 
 }  // namespace fsf::batch
