@@ -56,51 +56,65 @@ std::string case_name(std::string_view text) {
     return name;
 }
 
+namespace {
+
+// The cases of a directory: its ordinary files in the order of their names,
+// without the hidden ones and without the list that `make` wrote beside the
+// cases, which is none of them.
+void add_directory(InputList& out, const std::string& argument, const fs::path& path,
+                   const std::string& name) {
+    out.directories.push_back(path);
+    std::vector<fs::path> files;
+    std::error_code ec;
+    fs::directory_iterator it(path, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const fs::path file = it->path().filename();
+        if (hidden(file)) continue;
+        std::error_code kind;
+        if (!it->is_regular_file(kind)) continue;
+        if (is_case_manifest(it->path())) continue;
+        files.push_back(file);
+    }
+    if (ec) {
+        out.cases.push_back({name, path, "the directory cannot be read: " + ec.message(),
+                             path_text(path.filename())});
+        return;
+    }
+    if (files.empty()) out.empty_directories.push_back(argument);
+    std::sort(files.begin(), files.end());
+    // One "/" between the directory as it was given and each file's name,
+    // none where it ends in one already (or, on Windows, names a drive's
+    // current directory, "C:").
+    const bool ends_open = !name.empty() && name.back() != '/' &&
+                           !(fs::path::preferred_separator == '\\' && name.back() == ':');
+    const std::string prefix = ends_open ? name + "/" : name;
+    for (const fs::path& file : files) {
+        const std::string file_name = path_text(file);
+        out.cases.push_back({prefix + file_name, path / file, {}, file_name});
+    }
+}
+
+// A file or directory named on the command line or in the list of inputs.
+void add_input(InputList& out, const std::string& argument) {
+    const fs::path path = path_from_text(argument);
+    const std::string name = case_name(argument);
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) {
+        add_directory(out, argument, path, name);
+        return;
+    }
+    std::error_code missing;
+    if (!fs::exists(path, missing) && !missing) {
+        out.missing.push_back(argument);
+        return;
+    }
+    out.cases.push_back({name, path, {}, path_text(path.filename())});
+}
+
+}  // namespace
+
 InputList list_inputs(const std::vector<std::string>& arguments, std::istream* more_names) {
     InputList out;
-    auto add = [&](const std::string& argument) {
-        const fs::path path = path_from_text(argument);
-        const std::string name = case_name(argument);
-        std::error_code ec;
-        if (!fs::is_directory(path, ec)) {
-            std::error_code missing;
-            if (!fs::exists(path, missing) && !missing) {
-                out.missing.push_back(argument);
-                return;
-            }
-            out.cases.push_back({name, path, {}, path_text(path.filename())});
-            return;
-        }
-        out.directories.push_back(path);
-        std::vector<fs::path> files;
-        fs::directory_iterator it(path, ec), end;
-        for (; !ec && it != end; it.increment(ec)) {
-            const fs::path file = it->path().filename();
-            if (hidden(file)) continue;
-            std::error_code kind;
-            if (!it->is_regular_file(kind)) continue;
-            // The list that `make` wrote beside the cases is none of them.
-            if (is_case_manifest(it->path())) continue;
-            files.push_back(file);
-        }
-        if (ec) {
-            out.cases.push_back({name, path, "the directory cannot be read: " + ec.message(),
-                                 path_text(path.filename())});
-            return;
-        }
-        if (files.empty()) out.empty_directories.push_back(argument);
-        std::sort(files.begin(), files.end());
-        // One "/" between the directory as it was given and each file's
-        // name, none where it ends in one already (or, on Windows, names a
-        // drive's current directory, "C:").
-        const bool ends_open = !name.empty() && name.back() != '/' &&
-                               !(fs::path::preferred_separator == '\\' && name.back() == ':');
-        const std::string prefix = ends_open ? name + "/" : name;
-        for (const fs::path& file : files) {
-            const std::string file_name = path_text(file);
-            out.cases.push_back({prefix + file_name, path / file, {}, file_name});
-        }
-    };
     for (const std::string& argument : arguments) {
         if (argument == kStandardInputName) {
             BatchInput input{argument, {}, {}, argument};
@@ -108,12 +122,12 @@ InputList list_inputs(const std::vector<std::string>& arguments, std::istream* m
             out.cases.push_back(std::move(input));
             continue;
         }
-        add(argument);
+        add_input(out, argument);
     }
     if (more_names) {
         for (std::string line; std::getline(*more_names, line);) {
             if (!line.empty() && line.back() == '\r') line.pop_back();
-            if (!line.empty()) add(line);
+            if (!line.empty()) add_input(out, line);
         }
     }
     return out;

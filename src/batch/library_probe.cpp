@@ -78,7 +78,7 @@ void probe_library(std::string_view channel_text, const std::filesystem::path& p
     std::optional<ServerSettings> settings;
     if (first && first->kind == Message::Kind::settings) settings = settings_from_body(first->body);
     if (!settings) platform::end_this_process_now(2);
-    // Found as a worker finds it.
+    // Looked for the way a worker looks for it.
     std::error_code ec;
     SharedLibrary library =
         settings->library.empty()

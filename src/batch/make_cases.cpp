@@ -28,8 +28,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The mean radius of the earth, on which the receivers are placed and the
-// distances of the list reckoned.
+// The mean radius of the earth, used both to place the receivers and to work
+// out the distances in the list.
 constexpr double kEarthRadiusKm = 6371.0;
 constexpr double kRadian = std::numbers::pi / 180.0;
 
@@ -63,7 +63,7 @@ std::optional<PlainNumber> plain_number(std::string_view text) {
     return n;
 }
 
-// Fixed with `decimals`, never "-0".
+// The value with exactly `decimals` decimals; never "-0".
 std::string fixed_text(double value, std::size_t decimals) {
     char buffer[400];
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value + 0.0,
@@ -76,7 +76,8 @@ std::string fixed_text(double value, std::size_t decimals) {
     return text;
 }
 
-// A plain decimal for the list: at most `decimals`, trailing zeros left out.
+// A plain decimal for the list: at most `decimals` decimals, without
+// trailing zeros.
 std::string list_number(double value, std::size_t decimals) {
     std::string text = fixed_text(value, decimals);
     if (text.find('.') != std::string::npos) {

@@ -46,7 +46,7 @@ std::string shard_text(const Shard& s) {
     return std::to_string(s.index) + "/" + std::to_string(s.count);
 }
 
-// The lines of a text, a last line without its line end included.
+// Splits a text into lines; a last line without a line end counts too.
 std::vector<std::string_view> lines_of(std::string_view text) {
     std::vector<std::string_view> out;
     while (!text.empty()) {
@@ -109,9 +109,9 @@ std::string library_lines(const std::vector<LibraryRecord>& libraries) {
     return out;
 }
 
-// The libraries of the lines `lines`, each begun by its file's line; the
-// reason where a line is none of them, or a library lacks its size, time or
-// hash.
+// Reads the libraries from `lines`, where each library begins with the line
+// of its file. Refused when a line belongs to no library or is of no known
+// kind, or when a library lacks its size, time or hash.
 Outcome<std::vector<LibraryRecord>> libraries_of_lines(const std::vector<std::string_view>& lines) {
     std::vector<LibraryRecord> out;
     std::vector<int> seen;  // of each library: size, time and hash found

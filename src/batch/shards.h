@@ -26,16 +26,17 @@ struct Shard {
     std::size_t index = 1;  // K, from 1
     std::size_t count = 1;  // N
 };
-// "K/N" with 1 <= K <= N; the reason otherwise.
+// Reads "K/N", where 1 <= K <= N.
 Outcome<Shard> shard_from_text(std::string_view text);
 
-// The places (in the order of one run) of the cases that `shard` runs among
-// the cases named `names`: the K-th of N runs of the list sorted by name,
-// as even as they divide, so that the runs of one set of inputs on N
-// machines take every case once whatever order each found them in.
+// The positions, in the order of one run, of the cases that `shard` runs.
+// The names are sorted and cut into N stretches of nearly equal length, and
+// shard K takes the K-th: N machines over the same inputs then run every
+// case once, whatever order each of them found the cases in.
 std::vector<std::size_t> shard_places(const std::vector<std::string>& names, const Shard& shard);
 
-// The names of all cases, as one text that differs for any other set.
+// A fingerprint of the case names in their order: another list of names
+// gives another text.
 std::string inputs_fingerprint(const std::vector<std::string>& names);
 
 // The build of the calculation library that a results file's rows come
@@ -50,12 +51,12 @@ struct LibraryRecord {
     std::string version;  // VERSION_NO of a row that ran; empty before one has
 };
 bool same_library(const LibraryRecord& a, const LibraryRecord& b);
-// The record of the file `library`; the reason when it cannot be read.
+// The record of the file `library`, which is read whole for its hash.
 Outcome<LibraryRecord> library_record_of(const std::filesystem::path& library);
 // One line for a person: the file, its size, time, hash and VERSION_NO.
 std::string library_description(const LibraryRecord& library);
-// `more` added to `libraries`, a build that is there already only giving it
-// a VERSION_NO that it lacks.
+// Adds `more` to `libraries`. A build that is listed already is not added
+// again, but gains the VERSION_NO if its entry had none.
 void add_libraries(std::vector<LibraryRecord>& libraries, const std::vector<LibraryRecord>& more);
 
 // The libraries of `theirs` that are another build than every one of
@@ -92,11 +93,10 @@ Outcome<std::vector<LibraryRecord>> library_record_from_text(std::string_view te
 // The libraries recorded beside `results`, in FILE.library or else in the
 // record of a shard, FILE.shard: none where no record stands there
 // (a file of an earlier version, or the standard output of a run, saved);
-// the reason when one stands there that cannot be read or is none.
+// refused when a record stands there but cannot be read or is no record.
 Outcome<std::vector<LibraryRecord>> libraries_beside(const std::filesystem::path& results);
 // FILE.library written with `libraries` where they are more than one build,
-// else removed, so that an old one cannot speak for new rows. The reason
-// when it cannot be written.
+// else removed, so that an old one cannot speak for new rows.
 Outcome<> record_mixed_libraries(const std::filesystem::path& results,
                                  const std::vector<LibraryRecord>& libraries);
 

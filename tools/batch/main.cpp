@@ -29,8 +29,8 @@
 
 namespace {
 
-// The one value a stopping signal may set: its number. The batch loop looks
-// at it.
+// The number of the signal that asked the batch to stop, or 0. A signal
+// handler may safely do no more than set an atomic; the batch's loop polls it.
 std::atomic<int> stop_signal{0};
 
 extern "C" void on_stop_signal(int signal_number) {
@@ -38,10 +38,10 @@ extern "C" void on_stop_signal(int signal_number) {
     stop_signal.compare_exchange_strong(none, signal_number);
 }
 
-// A number as the user types it, within a range written the same way (an
-// infinite `high` is no upper limit); NaN
-// and infinities are no numbers here (a NaN tolerance would hide every
-// change, a NaN time limit fail every case).
+// A number typed by the user, between `low` and `high` (an infinite `high`
+// means no upper limit); the message shows the range as it would be typed.
+// NaN and infinities are refused: a NaN tolerance would hide every change,
+// and a NaN time limit would fail every case.
 CLI::Validator number_from_to(double low, double high, bool whole, std::string what) {
     auto typed = [](double v) {
         char buffer[32];
@@ -64,7 +64,8 @@ CLI::Validator number_from_to(double low, double high, bool whole, std::string w
         "");
 }
 
-// CLI::ExistingDirectory, with the path read as the program's text names it.
+// Like CLI::ExistingDirectory, but the path is read from the program's 8-bit
+// text, as every path on the command line is.
 CLI::Validator existing_directory() {
     return CLI::Validator(
         [](std::string& text) -> std::string {
@@ -133,8 +134,8 @@ fsf::batch::HelpPage batch_help() {
     return page;
 }
 
-// The batch's command line as the parser fills it: the options that become
-// paths wait here as the user's texts.
+// The batch's command line as the parser fills it. Options that name paths
+// are kept as typed here and made into paths once the parse has succeeded.
 struct BatchCommandLine {
     fsf::batch::BatchOptions options;
     std::string library, data_dir, path_file, output, compare, resume, isolation, shard, scratch;
@@ -283,8 +284,8 @@ void add_display_options(CLI::App& app, BatchCommandLine& line) {
         ->excludes(quiet_flag);
 }
 
-// What the parser cannot check by itself, refused as it refuses: thrown
-// from within the parse.
+// Checks that the parser cannot make by itself. They throw the parser's own
+// error, so that they are refused in the same words and with the same status.
 void check_batch_line(BatchCommandLine& line) {
     auto tolerance = fsf::batch::tolerances_from_texts(line.tolerances);
     if (!tolerance) throw CLI::ValidationError("--tolerance", fsf::reason_of(tolerance));
@@ -313,7 +314,7 @@ fsf::batch::ProgressDisplay progress_display(const BatchCommandLine& line,
                : fsf::batch::ProgressDisplay::summary;
 }
 
-// The options of the batch with the user's texts made into paths and modes.
+// The batch's options, with the typed paths, mode and shard converted.
 fsf::batch::BatchOptions batch_options(const BatchCommandLine& line) {
     fsf::batch::BatchOptions options = line.options;
     auto path = [](const std::string& text) { return fsf::path_from_text(text); };
@@ -344,7 +345,8 @@ void stop_in_order_on_signals() {
 #endif
 }
 
-// The batch itself: its exit status is the run's.
+// The batch itself. Once the command line is accepted, the exit status is
+// the run's own (see kExitStatuses).
 int batch_command(int argc, char** argv) {
     CLI::App app;
     app.name(fsf::batch::kProgramName);
