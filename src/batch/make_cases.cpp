@@ -225,7 +225,9 @@ Outcome<Dimension> distance_dimension(const MakeAxis& axis, std::size_t most) {
     if (!r) return Failure{"--distance: " + reason_of(r)};
     for (const std::string& v : r->values) {
         auto n = plain_number(v);
-        if (!n || n->value < 0) return Failure{"--distance: " + in_quotes(v) + " is no distance in km"};
+        if (!n || n->value < 0) {
+            return Failure{"--distance: " + in_quotes(v) + " is no distance in km"};
+        }
     }
     d.values = std::move(r->values);
     d.count = r->count;
@@ -263,7 +265,8 @@ Outcome<Dimension> box_dimension(const MakeAxis& axis, std::size_t most,
     d.kind = axis.kind;
     const std::size_t equals = axis.text.find('=');
     if (equals == std::string::npos || equals == 0) {
-        return Failure{"--vary: " + in_quotes(axis.text) + " is not BOX=A..B:STEP or BOX=V1,V2,..."};
+        return Failure{"--vary: " + in_quotes(axis.text) +
+                       " is not BOX=A..B:STEP or BOX=V1,V2,..."};
     }
     const std::string name = axis.text.substr(0, equals);
     auto target = box_target(name);
@@ -288,8 +291,7 @@ struct Plan {
 };
 
 // A dimension for each axis, in the order of the command line.
-Outcome<std::vector<Dimension>> dimensions_of(const std::vector<MakeAxis>& axes,
-                                              std::size_t most) {
+Outcome<std::vector<Dimension>> dimensions_of(const std::vector<MakeAxis>& axes, std::size_t most) {
     std::vector<Dimension> dimensions;
     bool along = false, grid = false;
     std::vector<Target> boxes;
@@ -461,10 +463,10 @@ Outcome<> set_mode(CalculationCase& c, const std::string& text, const std::vecto
                          std::find(modes.begin(), modes.end(), mode) != modes.end();
     if (!offered) {
         auto [low, high] = std::minmax_element(modes.begin(), modes.end());
-        return Failure{"CMODE cannot take " + in_quotes(text) + ": the mode form offers " +
-                       (modes.empty() ? std::string("no mode")
-                                      : "the modes " + std::to_string(*low) + " to " +
-                                            std::to_string(*high))};
+        return Failure{
+            "CMODE cannot take " + in_quotes(text) + ": the mode form offers " +
+            (modes.empty() ? std::string("no mode")
+                           : "the modes " + std::to_string(*low) + " to " + std::to_string(*high))};
     }
     c.CMODE = mode;
     return {};
@@ -472,9 +474,8 @@ Outcome<> set_mode(CalculationCase& c, const std::string& text, const std::vecto
 
 // The values of dimension `d` at point `at` put into the case; returns them
 // as the list shows them.
-Outcome<std::vector<std::string>> apply_point(CaseInMaking& m, const Plan& plan,
-                                              const Dimension& d, std::size_t at,
-                                              const std::vector<int>& modes) {
+Outcome<std::vector<std::string>> apply_point(CaseInMaking& m, const Plan& plan, const Dimension& d,
+                                              std::size_t at, const std::vector<int>& modes) {
     switch (d.kind) {
         case MakeAxis::Kind::Distance: {
             const std::string& km = d.values[at];

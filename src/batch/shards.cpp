@@ -502,20 +502,20 @@ Outcome<std::vector<LibraryRecord>> libraries_of_shards(const std::vector<ShardF
     for (const ShardFile& s : shards) {
         const std::vector<LibraryRecord> others = other_libraries(libraries, s.record.libraries);
         if (!others.empty() && !allow_mixed_libraries) {
-            return Failure{path_text(first_known->file) + " and " + path_text(s.file) +
-                           " come from different libraries: " +
-                           library_description(libraries.front()) + " and " +
-                           library_description(others.front()) + "; " + kAllowMixedLibraries +
-                           " merges them all the same"};
+            return Failure{
+                path_text(first_known->file) + " and " + path_text(s.file) +
+                " come from different libraries: " + library_description(libraries.front()) +
+                " and " + library_description(others.front()) + "; " + kAllowMixedLibraries +
+                " merges them all the same"};
         }
         if (!first_known && !s.record.libraries.empty()) first_known = &s;
         add_libraries(libraries, s.record.libraries);
     }
     if (libraries.size() > 1 && !allow_mixed_libraries) {
         // One shard that a resume let mix builds.
-        return Failure{path_text(first_known->file) + " holds rows of different libraries: " +
-                       library_description(libraries[0]) + " and " +
-                       library_description(libraries[1]) + "; " + kAllowMixedLibraries +
+        return Failure{path_text(first_known->file) +
+                       " holds rows of different libraries: " + library_description(libraries[0]) +
+                       " and " + library_description(libraries[1]) + "; " + kAllowMixedLibraries +
                        " merges them all the same"};
     }
     return libraries;

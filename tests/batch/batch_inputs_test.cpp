@@ -179,8 +179,7 @@ TEST(BatchInputs, ACaseIsWhatTheWindowedProgramRecallsFromTheFile) {
         write_file(dir / "case.txt", t.bytes);
         auto read = read_case(dir / "case.txt", base);
         ASSERT_TRUE(read) << t.what << ": " << fsf::reason_of(read);
-        expect_same_case(*read,
-                         test::windowed_case(dir / "case.txt", dir / "windowed"), t.what);
+        expect_same_case(*read, test::windowed_case(dir / "case.txt", dir / "windowed"), t.what);
     }
     // The stored texts stand, whatever their checks made of them; the path
     // fields are the start-up's.

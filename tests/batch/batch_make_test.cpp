@@ -323,7 +323,8 @@ TEST(BatchMake, EachPlanThatCannotServeIsRefusedWithItsOwnReasonAndNothingIsMade
          "4 x 2 = 8 cases are more than 7; give --max-cases 8 to make them"},
         // Refused in the last case: no directory is left half filled.
         {{"--vary", "TX_P=1,2,abc"}, "TX_P cannot take \"abc\": Only numbers are permissible!"},
-        {{"--vary", "CMODE=0,99"}, "CMODE cannot take \"99\": the mode form offers the modes -8 to 9"},
+        {{"--vary", "CMODE=0,99"},
+         "CMODE cannot take \"99\": the mode form offers the modes -8 to 9"},
         {{"--vary", "CMODE=-1", "--along", "45", "--distance", "1"},
          "mode -1 calculates to a line and has no receiver to place"},
         {{"--grid", "9..10:1,-1..0:1"},

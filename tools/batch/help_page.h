@@ -67,8 +67,7 @@ enum class CommandLine { taken, answered };
 // Runs `parse` (the parser's own pass and any checks that throw as it does).
 // A refusal names a repeated option with the values it was given, else
 // gives the parser's reason.
-Outcome<CommandLine, Refusal> parse_command_line(CLI::App& app,
-                                                 const std::function<void()>& parse);
+Outcome<CommandLine, Refusal> parse_command_line(CLI::App& app, const std::function<void()>& parse);
 
 // The one place where the end of a command becomes the program's exit
 // status: 0 when it was done; when refused, the reason after the command's

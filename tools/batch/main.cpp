@@ -319,7 +319,9 @@ fsf::batch::BatchOptions batch_options(const BatchCommandLine& line) {
     fsf::batch::BatchOptions options = line.options;
     auto path = [](const std::string& text) { return fsf::path_from_text(text); };
     if (!line.library.empty()) options.library = path(line.library);
-    if (!line.isolation.empty()) options.isolation = fsf::batch::isolation_from_name(line.isolation);
+    if (!line.isolation.empty()) {
+        options.isolation = fsf::batch::isolation_from_name(line.isolation);
+    }
     if (!line.shard.empty()) options.shard = fsf::batch::shard_from_text(line.shard).value();
     if (!line.data_dir.empty()) options.data_dir = path(line.data_dir);
     if (!line.path_file.empty()) options.path_file = path(line.path_file);
