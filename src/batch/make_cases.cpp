@@ -422,6 +422,9 @@ struct CaseInMaking {
     std::string receiver_named;  // how a refusal names it
 
     explicit CaseInMaking(const CalculationCase& from) : c(from), forms(c, messages) {}
+    // The boxes hold on to `c` and `messages`: a copy would type into the original.
+    CaseInMaking(const CaseInMaking&) = delete;
+    CaseInMaking& operator=(const CaseInMaking&) = delete;
 };
 
 // A value typed into a box, refused when its check warns. An empty value is
