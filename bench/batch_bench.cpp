@@ -73,11 +73,11 @@ Cases make_cases(int count) {
         const fs::path file = out.dir / "cases" / (std::to_string(10000 + i) + ".txt");
         write(file, fsf::last_input_contents(c, c.compose_intstr()));
         auto read = fsf::batch::read_case(file, base);
-        if (auto* problem = std::get_if<std::string>(&read)) {
-            std::fprintf(stderr, "%s: %s\n", file.c_str(), problem->c_str());
+        if (!read) {
+            std::fprintf(stderr, "%s: %s\n", file.c_str(), fsf::reason_of(read).c_str());
             std::exit(2);
         }
-        out.requests.push_back(fsf::batch::case_body(std::get<fsf::CalculationCase>(read)));
+        out.requests.push_back(fsf::batch::case_body(*read));
     }
     return out;
 }

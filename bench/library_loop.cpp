@@ -35,11 +35,11 @@ int main(int argc, char** argv) {
     std::vector<fsf::CalculationCase> cases;
     for (int i = 4; i < argc; ++i) {
         auto read = fsf::batch::read_case(fsf::path_from_text(argv[i]), base);
-        if (auto* problem = std::get_if<std::string>(&read)) {
-            std::fprintf(stderr, "%s: %s\n", argv[i], problem->c_str());
+        if (!read) {
+            std::fprintf(stderr, "%s: %s\n", argv[i], fsf::reason_of(read).c_str());
             return 2;
         }
-        cases.push_back(std::get<fsf::CalculationCase>(read));
+        cases.push_back(*read);
     }
     fsf::SharedLibrary library = fsf::SharedLibrary::at_path(fsf::path_from_text(argv[1]));
     if (auto failure = library.load()) {

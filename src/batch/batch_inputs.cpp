@@ -56,51 +56,65 @@ std::string case_name(std::string_view text) {
     return name;
 }
 
+namespace {
+
+// The cases of a directory: its ordinary files in the order of their names,
+// without the hidden ones and without the list that `make` wrote beside the
+// cases, which is none of them.
+void add_directory(InputList& out, const std::string& argument, const fs::path& path,
+                   const std::string& name) {
+    out.directories.push_back(path);
+    std::vector<fs::path> files;
+    std::error_code ec;
+    fs::directory_iterator it(path, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const fs::path file = it->path().filename();
+        if (hidden(file)) continue;
+        std::error_code kind;
+        if (!it->is_regular_file(kind)) continue;
+        if (is_case_manifest(it->path())) continue;
+        files.push_back(file);
+    }
+    if (ec) {
+        out.cases.push_back({name, path, "the directory cannot be read: " + ec.message(),
+                             path_text(path.filename())});
+        return;
+    }
+    if (files.empty()) out.empty_directories.push_back(argument);
+    std::sort(files.begin(), files.end());
+    // One "/" between the directory as it was given and each file's name,
+    // none where it ends in one already (or, on Windows, names a drive's
+    // current directory, "C:").
+    const bool ends_open = !name.empty() && name.back() != '/' &&
+                           !(fs::path::preferred_separator == '\\' && name.back() == ':');
+    const std::string prefix = ends_open ? name + "/" : name;
+    for (const fs::path& file : files) {
+        const std::string file_name = path_text(file);
+        out.cases.push_back({prefix + file_name, path / file, {}, file_name});
+    }
+}
+
+// A file or directory named on the command line or in the list of inputs.
+void add_input(InputList& out, const std::string& argument) {
+    const fs::path path = path_from_text(argument);
+    const std::string name = case_name(argument);
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) {
+        add_directory(out, argument, path, name);
+        return;
+    }
+    std::error_code missing;
+    if (!fs::exists(path, missing) && !missing) {
+        out.missing.push_back(argument);
+        return;
+    }
+    out.cases.push_back({name, path, {}, path_text(path.filename())});
+}
+
+}  // namespace
+
 InputList list_inputs(const std::vector<std::string>& arguments, std::istream* more_names) {
     InputList out;
-    auto add = [&](const std::string& argument) {
-        const fs::path path = path_from_text(argument);
-        const std::string name = case_name(argument);
-        std::error_code ec;
-        if (!fs::is_directory(path, ec)) {
-            std::error_code missing;
-            if (!fs::exists(path, missing) && !missing) {
-                out.missing.push_back(argument);
-                return;
-            }
-            out.cases.push_back({name, path, {}, path_text(path.filename())});
-            return;
-        }
-        out.directories.push_back(path);
-        std::vector<fs::path> files;
-        fs::directory_iterator it(path, ec), end;
-        for (; !ec && it != end; it.increment(ec)) {
-            const fs::path file = it->path().filename();
-            if (hidden(file)) continue;
-            std::error_code kind;
-            if (!it->is_regular_file(kind)) continue;
-            // The list that `make` wrote beside the cases is none of them.
-            if (is_case_manifest(it->path())) continue;
-            files.push_back(file);
-        }
-        if (ec) {
-            out.cases.push_back({name, path, "the directory cannot be read: " + ec.message(),
-                                 path_text(path.filename())});
-            return;
-        }
-        if (files.empty()) out.empty_directories.push_back(argument);
-        std::sort(files.begin(), files.end());
-        // One "/" between the directory as it was given and each file's
-        // name, none where it ends in one already (or, on Windows, names a
-        // drive's current directory, "C:").
-        const bool ends_open = !name.empty() && name.back() != '/' &&
-                               !(fs::path::preferred_separator == '\\' && name.back() == ':');
-        const std::string prefix = ends_open ? name + "/" : name;
-        for (const fs::path& file : files) {
-            const std::string file_name = path_text(file);
-            out.cases.push_back({prefix + file_name, path / file, {}, file_name});
-        }
-    };
     for (const std::string& argument : arguments) {
         if (argument == kStandardInputName) {
             BatchInput input{argument, {}, {}, argument};
@@ -108,12 +122,12 @@ InputList list_inputs(const std::vector<std::string>& arguments, std::istream* m
             out.cases.push_back(std::move(input));
             continue;
         }
-        add(argument);
+        add_input(out, argument);
     }
     if (more_names) {
         for (std::string line; std::getline(*more_names, line);) {
             if (!line.empty() && line.back() == '\r') line.pop_back();
-            if (!line.empty()) add(line);
+            if (!line.empty()) add_input(out, line);
         }
     }
     return out;
@@ -149,24 +163,23 @@ CalculationCase base_case(const DataDirectories& source, Messages& messages) {
 
 namespace {
 
-std::variant<CalculationCase, std::string> read_case_from(FileSource source,
-                                                          const CalculationCase& base,
-                                                          const std::function<bool()>& stopping) {
+Outcome<CalculationCase> read_case_from(FileSource source, const CalculationCase& base,
+                                        const std::function<bool()>& stopping) {
     switch (source.problem()) {
         case FileBytes::Problem::None:
             break;
         case FileBytes::Problem::Missing:
-            return std::string("there is no such file");
+            return Failure{"there is no such file"};
         case FileBytes::Problem::NotAFile:
-            return std::string("it is not a file");
+            return Failure{"it is not a file"};
         case FileBytes::Problem::Unreadable:
-            return "it cannot be read: " + source.reason();
+            return Failure{"it cannot be read: " + source.reason()};
     }
     ItemReader reader(source);
     if (stopping) reader.stop_when(stopping);
     ReadInput read = read_stored_input(reader);
-    if (reader.read_failure()) return "it cannot be read: " + *reader.read_failure();
-    if (!read.input) return "it cannot be used: " + read.problem;
+    if (reader.read_failure()) return Failure{"it cannot be read: " + *reader.read_failure()};
+    if (!read.input) return Failure{"it cannot be used: " + read.problem};
 
     // The recall from the stored input in memory: the file would say nothing
     // more, and writing a copy for every case would cost the batch more than
@@ -183,16 +196,15 @@ std::variant<CalculationCase, std::string> read_case_from(FileSource source,
 
 }  // namespace
 
-std::variant<CalculationCase, std::string> read_case(const fs::path& file,
-                                                     const CalculationCase& base,
-                                                     const std::function<bool()>& stopping) {
+Outcome<CalculationCase> read_case(const fs::path& file, const CalculationCase& base,
+                                   const std::function<bool()>& stopping) {
     // As the windowed program reads its Last_input.txt: a piece at a time,
     // no further than the stored record.
     return read_case_from(FileSource::open(file), base, stopping);
 }
 
-std::variant<CalculationCase, std::string> read_case(std::string text, const CalculationCase& base,
-                                                     const std::function<bool()>& stopping) {
+Outcome<CalculationCase> read_case(std::string text, const CalculationCase& base,
+                                   const std::function<bool()>& stopping) {
     FileBytes whole;
     whole.bytes = std::move(text);
     return read_case_from(FileSource(std::move(whole)), base, stopping);

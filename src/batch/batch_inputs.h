@@ -11,11 +11,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "box.h"
 #include "calculation_case.h"
+#include "outcome.h"
 #include "startup.h"
 
 namespace fsf::batch {
@@ -98,11 +98,10 @@ CalculationCase base_case(const DataDirectories& source, Messages& messages);
 // depends on what a huge file holds beyond it; `stopping`, when given, is
 // asked between the pieces, and once it says yes the reading ends with the
 // reason ItemReader::kReadingStopped.
-std::variant<CalculationCase, std::string> read_case(
-    const std::filesystem::path& file, const CalculationCase& base,
-    const std::function<bool()>& stopping = nullptr);
+Outcome<CalculationCase> read_case(const std::filesystem::path& file, const CalculationCase& base,
+                                   const std::function<bool()>& stopping = nullptr);
 // The same from text already read (the standard input's), whole.
-std::variant<CalculationCase, std::string> read_case(
-    std::string text, const CalculationCase& base, const std::function<bool()>& stopping = nullptr);
+Outcome<CalculationCase> read_case(std::string text, const CalculationCase& base,
+                                   const std::function<bool()>& stopping = nullptr);
 
 }  // namespace fsf::batch

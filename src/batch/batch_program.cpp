@@ -375,10 +375,8 @@ Outcome<Resumed> read_resumed(const fs::path& resume) {
     // as the cases are named now.
     for (ResultRow& row : resumed.rows) row[Column::CASE] = case_name(row[Column::CASE]);
     auto libraries = libraries_beside(resume);
-    if (auto* problem = std::get_if<std::string>(&libraries)) {
-        return Failure{name + " cannot serve: " + output_text(*problem)};
-    }
-    resumed.libraries = std::move(std::get<std::vector<LibraryRecord>>(libraries));
+    if (!libraries) return Failure{name + " cannot serve: " + output_text(reason_of(libraries))};
+    resumed.libraries = std::move(*libraries);
     return resumed;
 }
 
@@ -412,8 +410,7 @@ Outcome<LibraryChoice> choose_library(const BatchOptions& options, const fs::pat
     if (!choice.file && choice.location.file.has_parent_path()) choice.file = choice.location.file;
     if ((options.output || options.resume) && choice.file) {
         auto record = library_record_of(*choice.file);
-        if (auto* r = std::get_if<LibraryRecord>(&record))
-            choice.libraries.push_back(std::move(*r));
+        if (record) choice.libraries.push_back(std::move(*record));
     }
     return choice;
 }
@@ -577,10 +574,11 @@ std::optional<BatchPlan> plan_batch(const BatchOptions& options, const fs::path&
     // written: a results file of nothing but its failures would serve as
     // nobody's baseline.
     if (!plan.to_run.empty()) {
-        if (auto failure = library_load_failure(
+        if (auto loads = library_loads(
                 program, plan.library.file.value_or(fs::path()),
-                std::chrono::milliseconds(std::llround(options.timeout_seconds * 1000.0)))) {
-            return refused(*failure);
+                std::chrono::milliseconds(std::llround(options.timeout_seconds * 1000.0)));
+            !loads) {
+            return refused(reason_of(loads));
         }
     }
     return plan;
@@ -673,6 +671,12 @@ class RowWriter {
     std::size_t failed_ = 0, stopped_ = 0, kept_count_ = 0, next_place_ = 0;
 };
 
+// The workers take a case or the reason it cannot run.
+std::variant<CalculationCase, std::string> case_or_reason(Outcome<CalculationCase> read) {
+    if (!read) return reason_of(read);
+    return std::move(*read);
+}
+
 // The case of one input, read on the batch's reading thread.
 BatchCase read_input(const BatchInput& input, std::istream* standard_input,
                      const CalculationCase& base, const std::function<bool()>& stopping) {
@@ -686,9 +690,9 @@ BatchCase read_input(const BatchInput& input, std::istream* standard_input,
                 text.assign(std::istreambuf_iterator<char>(*standard_input),
                             std::istreambuf_iterator<char>());
             }
-            bc.input = read_case(std::move(text), base, stopping);
+            bc.input = case_or_reason(read_case(std::move(text), base, stopping));
         } else {
-            bc.input = read_case(input.file, base, stopping);
+            bc.input = case_or_reason(read_case(input.file, base, stopping));
         }
     } catch (const std::bad_alloc&) {
         // One case that the memory does not suffice for fails alone.
@@ -776,8 +780,8 @@ Outcome<> write_records_beside(const ResultsFile& file, const fs::path& output, 
     const fs::path record = shard_record_file(output);
     if (plan.shard_record) plan.shard_record->libraries = libraries;
     if (!file.streaming()) {
-        if (auto problem = record_mixed_libraries(output, libraries)) {
-            return Failure{output_text(*problem)};
+        if (auto recorded = record_mixed_libraries(output, libraries); !recorded) {
+            return Failure{output_text(reason_of(recorded))};
         }
     }
     if (libraries.size() > 1) {

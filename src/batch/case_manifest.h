@@ -27,8 +27,8 @@ inline constexpr std::string_view kManifestPlaceColumns[] = {"rx_lon_deg", "rx_l
 // The header's names for these varied columns.
 std::vector<std::string> manifest_columns(const std::vector<std::string>& varied);
 
-// Whether these names are such a header's, and a line (without its line
-// end) such a header.
+// Whether these column names, or this line (without its line end), make up
+// the list's header.
 bool is_manifest_columns(const std::vector<std::string>& names);
 bool is_manifest_header(std::string_view line);
 

@@ -4,6 +4,8 @@
 #include <functional>
 #include <iostream>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 #include <variant>
 
@@ -26,12 +28,11 @@ std::optional<Message> next_message(std::string& inbox,
 
 }  // namespace
 
-std::optional<std::string> library_load_failure(const std::filesystem::path& program,
-                                                const std::filesystem::path& library,
-                                                std::chrono::milliseconds limit) {
+Outcome<> library_loads(const std::filesystem::path& program, const std::filesystem::path& library,
+                        std::chrono::milliseconds limit) {
     auto started = platform::ChildProcess::start(program, {kProbeFlag});
     auto* child = std::get_if<std::unique_ptr<platform::ChildProcess>>(&started);
-    if (!child) return std::nullopt;
+    if (!child) return {};
     platform::ChildProcess& probe = **child;
     ServerSettings settings;
     settings.library = library;
@@ -59,8 +60,8 @@ std::optional<std::string> library_load_failure(const std::filesystem::path& pro
     // Whatever the library started while loading ends with the probe.
     probe.end_tree();
     probe.wait();
-    if (answer && answer->kind == Message::Kind::failure) return answer->body;
-    return std::nullopt;
+    if (answer && answer->kind == Message::Kind::failure) return Failure{answer->body};
+    return {};
 }
 
 void probe_library(std::string_view channel_text, const std::filesystem::path& program_dir) {
@@ -77,7 +78,7 @@ void probe_library(std::string_view channel_text, const std::filesystem::path& p
     std::optional<ServerSettings> settings;
     if (first && first->kind == Message::Kind::settings) settings = settings_from_body(first->body);
     if (!settings) platform::end_this_process_now(2);
-    // Found as a worker finds it.
+    // Looked for the way a worker looks for it.
     std::error_code ec;
     SharedLibrary library =
         settings->library.empty()

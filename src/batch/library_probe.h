@@ -8,9 +8,9 @@
 
 #include <chrono>
 #include <filesystem>
-#include <optional>
-#include <string>
 #include <string_view>
+
+#include "outcome.h"
 
 namespace fsf::batch {
 
@@ -18,14 +18,13 @@ namespace fsf::batch {
 // follows it.
 inline constexpr const char* kProbeFlag = "--library-probe";
 
-// The reason why `library` (empty: the one beside the program or found by
-// the system's search, as a worker finds it) cannot be loaded. Nothing when
-// it can, and nothing when the probe could not tell: it could not be
-// started, crashed or gave no answer within `limit`; the cases then meet the
-// library as they would have.
-std::optional<std::string> library_load_failure(const std::filesystem::path& program,
-                                                const std::filesystem::path& library,
-                                                std::chrono::milliseconds limit);
+// Whether `library` (empty: the one beside the program or found by the
+// system's search, as a worker finds it) can be loaded, or the reason it
+// cannot. A probe that cannot tell (it could not be started, crashed or gave
+// no answer within `limit`) counts as a load that works: the cases then meet
+// the library as they would have.
+Outcome<> library_loads(const std::filesystem::path& program, const std::filesystem::path& library,
+                        std::chrono::milliseconds limit);
 
 // The probe's side, on the channel that `channel` names: told the library,
 // it loads it and answers whether that worked; never returns.

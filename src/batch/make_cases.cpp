@@ -8,7 +8,6 @@
 #include <limits>
 #include <numbers>
 #include <system_error>
-#include <variant>
 
 #include "batch_inputs.h"
 #include "batch_program.h"
@@ -29,8 +28,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The mean radius of the earth, on which the receivers are placed and the
-// distances of the list reckoned.
+// The mean radius of the earth, used both to place the receivers and to work
+// out the distances in the list.
 constexpr double kEarthRadiusKm = 6371.0;
 constexpr double kRadian = std::numbers::pi / 180.0;
 
@@ -64,7 +63,7 @@ std::optional<PlainNumber> plain_number(std::string_view text) {
     return n;
 }
 
-// Fixed with `decimals`, never "-0".
+// The value with exactly `decimals` decimals; never "-0".
 std::string fixed_text(double value, std::size_t decimals) {
     char buffer[400];
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value + 0.0,
@@ -77,7 +76,8 @@ std::string fixed_text(double value, std::size_t decimals) {
     return text;
 }
 
-// A plain decimal for the list: at most `decimals`, trailing zeros left out.
+// A plain decimal for the list: at most `decimals` decimals, without
+// trailing zeros.
 std::string list_number(double value, std::size_t decimals) {
     std::string text = fixed_text(value, decimals);
     if (text.find('.') != std::string::npos) {
@@ -174,7 +174,7 @@ std::vector<std::string> split(std::string_view text, char separator) {
 
 // The values of a range or of a list, the range's count even where it is
 // too long to be listed.
-RangeTexts values_of(const std::string& text, std::size_t most) {
+Outcome<RangeTexts> values_of(const std::string& text, std::size_t most) {
     if (text.find("..") != std::string::npos) return range_texts(text, most);
     RangeTexts list;
     list.values = split(text, ',');
@@ -184,7 +184,7 @@ RangeTexts values_of(const std::string& text, std::size_t most) {
 
 // The box of this name: FORM.BOX, or BOX alone where one form has it or all
 // its forms' boxes fill the same field (I_PFS of In_3 and In_4).
-std::variant<Target, std::string> box_target(const std::string& name) {
+Outcome<Target> box_target(const std::string& name) {
     if (name == "CMODE") return Target{true, {}, {}};
     std::string form_text, box = name;
     if (const std::size_t dot = name.find('.'); dot != std::string::npos) {
@@ -199,8 +199,8 @@ std::variant<Target, std::string> box_target(const std::string& name) {
         forms += (forms.empty() ? "" : " and ") + std::string(form_name(b.form));
     }
     if (found.empty()) {
-        return "the forms have no box " + in_quotes(name) +
-               " (a box's name, FORM.BOX where two forms have it, or CMODE)";
+        return Failure{"the forms have no box " + in_quotes(name) +
+                       " (a box's name, FORM.BOX where two forms have it, or CMODE)"};
     }
     const bool same_field = std::all_of(found.begin(), found.end(), [&](const BoxListing* b) {
         return b->field == found.front()->field && b->scalar == found.front()->scalar;
@@ -211,9 +211,76 @@ std::variant<Target, std::string> box_target(const std::string& name) {
             choices +=
                 (choices.empty() ? "" : " or ") + std::string(form_name(b->form)) + "." + box;
         }
-        return in_quotes(name) + " is a box of " + forms + ": name it " + choices;
+        return Failure{in_quotes(name) + " is a box of " + forms + ": name it " + choices};
     }
     return Target{false, found.front()->form, box};
+}
+
+// --distance: kilometres along the bearing, none below 0.
+Outcome<Dimension> distance_dimension(const MakeAxis& axis, std::size_t most) {
+    Dimension d;
+    d.kind = axis.kind;
+    d.columns = {std::string(kAlongColumn)};
+    auto r = values_of(axis.text, most);
+    if (!r) return Failure{"--distance: " + reason_of(r)};
+    for (const std::string& v : r->values) {
+        auto n = plain_number(v);
+        if (!n || n->value < 0) {
+            return Failure{"--distance: " + in_quotes(v) + " is no distance in km"};
+        }
+    }
+    d.values = std::move(r->values);
+    d.count = r->count;
+    return d;
+}
+
+// --grid: every longitude with every latitude.
+Outcome<Dimension> grid_dimension(const MakeAxis& axis, std::size_t most) {
+    Dimension d;
+    d.kind = axis.kind;
+    d.columns = {std::string(kGridLongitudeColumn), std::string(kGridLatitudeColumn)};
+    const std::vector<std::string> parts = split(axis.text, ',');
+    if (parts.size() != 2) {
+        return Failure{"--grid: " + in_quotes(axis.text) +
+                       " is not LON_A..LON_B:STEP,LAT_A..LAT_B:STEP"};
+    }
+    auto lon = range_texts(parts[0], most);
+    auto lat = range_texts(parts[1], most);
+    if (!lon) return Failure{"--grid: " + reason_of(lon)};
+    if (!lat) return Failure{"--grid: " + reason_of(lat)};
+    d.values = std::move(lon->values);
+    d.latitudes = std::move(lat->values);
+    const double product = static_cast<double>(lon->count) * static_cast<double>(lat->count);
+    d.count = product > static_cast<double>(std::numeric_limits<std::size_t>::max())
+                  ? std::numeric_limits<std::size_t>::max()
+                  : lon->count * lat->count;
+    d.size = std::to_string(lon->count) + " x " + std::to_string(lat->count);
+    return d;
+}
+
+// --vary BOX=...: a box, or the mode, that no earlier --vary named.
+Outcome<Dimension> box_dimension(const MakeAxis& axis, std::size_t most,
+                                 const std::vector<Target>& varied_already) {
+    Dimension d;
+    d.kind = axis.kind;
+    const std::size_t equals = axis.text.find('=');
+    if (equals == std::string::npos || equals == 0) {
+        return Failure{"--vary: " + in_quotes(axis.text) +
+                       " is not BOX=A..B:STEP or BOX=V1,V2,..."};
+    }
+    const std::string name = axis.text.substr(0, equals);
+    auto target = box_target(name);
+    if (!target) return Failure{"--vary: " + reason_of(target)};
+    d.target = *target;
+    if (std::find(varied_already.begin(), varied_already.end(), d.target) != varied_already.end()) {
+        return Failure{"--vary: " + name + " is varied twice"};
+    }
+    d.columns = {name};
+    auto r = values_of(axis.text.substr(equals + 1), most);
+    if (!r) return Failure{"--vary " + name + ": " + reason_of(r)};
+    d.values = std::move(r->values);
+    d.count = r->count;
+    return d;
 }
 
 struct Plan {
@@ -223,120 +290,104 @@ struct Plan {
     std::size_t cases = 1;
 };
 
-std::variant<Plan, std::string> plan_of(const MakeOptions& options) {
-    Plan plan;
-    if (options.axes.empty() && !options.bearing) {
-        return std::string("nothing is varied: give --along and --distance, --grid or --vary");
-    }
-    const std::size_t most = std::max<std::size_t>(options.most_cases, 1);
+// A dimension for each axis, in the order of the command line.
+Outcome<std::vector<Dimension>> dimensions_of(const std::vector<MakeAxis>& axes, std::size_t most) {
+    std::vector<Dimension> dimensions;
     bool along = false, grid = false;
     std::vector<Target> boxes;
-    for (const MakeAxis& axis : options.axes) {
-        Dimension d;
-        d.kind = axis.kind;
+    for (const MakeAxis& axis : axes) {
+        Outcome<Dimension> d = Failure{};
         switch (axis.kind) {
-            case MakeAxis::Kind::Distance: {
-                if (along) return std::string("--distance is given twice");
+            case MakeAxis::Kind::Distance:
+                if (along) return Failure{"--distance is given twice"};
                 along = true;
-                d.columns = {std::string(kAlongColumn)};
-                RangeTexts r = values_of(axis.text, most);
-                if (!r.problem.empty()) return "--distance: " + r.problem;
-                for (const std::string& v : r.values) {
-                    auto n = plain_number(v);
-                    if (!n || n->value < 0) {
-                        return "--distance: " + in_quotes(v) + " is no distance in km";
-                    }
-                }
-                d.values = std::move(r.values);
-                d.count = r.count;
+                d = distance_dimension(axis, most);
                 break;
-            }
-            case MakeAxis::Kind::Grid: {
-                if (grid) return std::string("--grid is given twice");
+            case MakeAxis::Kind::Grid:
+                if (grid) return Failure{"--grid is given twice"};
                 grid = true;
-                d.columns = {std::string(kGridLongitudeColumn), std::string(kGridLatitudeColumn)};
-                const std::vector<std::string> parts = split(axis.text, ',');
-                if (parts.size() != 2) {
-                    return "--grid: " + in_quotes(axis.text) +
-                           " is not LON_A..LON_B:STEP,LAT_A..LAT_B:STEP";
-                }
-                RangeTexts lon = range_texts(parts[0], most), lat = range_texts(parts[1], most);
-                if (!lon.problem.empty()) return "--grid: " + lon.problem;
-                if (!lat.problem.empty()) return "--grid: " + lat.problem;
-                d.values = std::move(lon.values);
-                d.latitudes = std::move(lat.values);
-                const double product = static_cast<double>(lon.count) * lat.count;
-                d.count = product > static_cast<double>(std::numeric_limits<std::size_t>::max())
-                              ? std::numeric_limits<std::size_t>::max()
-                              : lon.count * lat.count;
-                d.size = std::to_string(lon.count) + " x " + std::to_string(lat.count);
+                d = grid_dimension(axis, most);
                 break;
-            }
-            case MakeAxis::Kind::Box: {
-                const std::size_t equals = axis.text.find('=');
-                if (equals == std::string::npos || equals == 0) {
-                    return "--vary: " + in_quotes(axis.text) +
-                           " is not BOX=A..B:STEP or BOX=V1,V2,...";
-                }
-                const std::string name = axis.text.substr(0, equals);
-                auto target = box_target(name);
-                if (auto* problem = std::get_if<std::string>(&target)) return "--vary: " + *problem;
-                d.target = std::get<Target>(target);
-                if (std::find(boxes.begin(), boxes.end(), d.target) != boxes.end()) {
-                    return "--vary: " + name + " is varied twice";
-                }
-                boxes.push_back(d.target);
-                d.columns = {name};
-                RangeTexts r = values_of(axis.text.substr(equals + 1), most);
-                if (!r.problem.empty()) return "--vary " + name + ": " + r.problem;
-                d.values = std::move(r.values);
-                d.count = r.count;
+            case MakeAxis::Kind::Box:
+                d = box_dimension(axis, most, boxes);
+                if (d) boxes.push_back(d->target);
                 break;
-            }
         }
-        plan.dimensions.push_back(std::move(d));
+        if (!d) return d.failure();
+        dimensions.push_back(std::move(*d));
     }
-    if (along != options.bearing.has_value()) {
-        return std::string(along ? "--distance needs --along BEARING"
-                                 : "--along needs --distance A..B:STEP");
+    return dimensions;
+}
+
+// Where the receivers go: along a bearing or on a grid, not both, and with
+// no varied box of the receiver's own, which would fight over the field
+// that --along or --grid writes.
+Outcome<> place_receivers(Plan& plan, const std::optional<std::string>& bearing) {
+    auto placed_by = [&](MakeAxis::Kind kind) {
+        return std::any_of(plan.dimensions.begin(), plan.dimensions.end(),
+                           [&](const Dimension& d) { return d.kind == kind; });
+    };
+    const bool along = placed_by(MakeAxis::Kind::Distance);
+    const bool grid = placed_by(MakeAxis::Kind::Grid);
+    if (along != bearing.has_value()) {
+        return Failure{along ? "--distance needs --along BEARING"
+                             : "--along needs --distance A..B:STEP"};
     }
-    if (along && grid) return std::string("--along and --grid both place the receiver: give one");
+    if (along && grid) return Failure{"--along and --grid both place the receiver: give one"};
     plan.places_receiver = along || grid;
-    if (options.bearing) {
-        auto n = plain_number(*options.bearing);
-        if (!n) return "--along: " + in_quotes(*options.bearing) + " is no bearing in degrees";
+    if (bearing) {
+        auto n = plain_number(*bearing);
+        if (!n) return Failure{"--along: " + in_quotes(*bearing) + " is no bearing in degrees"};
         plan.bearing = n->value;
     }
-    // The receiver's own boxes would fight over the field that --along or
-    // --grid writes.
     for (const Dimension& d : plan.dimensions) {
         if (plan.places_receiver && d.kind == MakeAxis::Kind::Box && !d.target.mode &&
             std::any_of(box_listing().begin(), box_listing().end(), [&](const BoxListing& b) {
                 return b.form == d.target.form && b.name == d.target.box &&
                        b.field == Field::RX_COORD;
             })) {
-            return "--vary " + d.columns.front() + ": " +
-                   std::string(along ? "--along" : "--grid") + " places the receiver itself";
+            return Failure{"--vary " + d.columns.front() + ": " +
+                           std::string(along ? "--along" : "--grid") +
+                           " places the receiver itself"};
         }
     }
+    return {};
+}
 
-    // Reckoned in floating point, so that no product of counts overflows:
-    // one beyond the limit is refused whatever its size.
+// How many cases the dimensions make together, refused beyond `most_cases`.
+// Reckoned in floating point, so that no product of counts overflows: one
+// beyond the limit is refused whatever its size.
+Outcome<std::size_t> case_count(const std::vector<Dimension>& dimensions, std::size_t most_cases) {
     std::string sizes;
     double product = 1;
-    for (const Dimension& d : plan.dimensions) {
+    for (const Dimension& d : dimensions) {
         product *= static_cast<double>(d.count);
         sizes += (sizes.empty() ? "" : " x ") + (d.size.empty() ? std::to_string(d.count) : d.size);
     }
-    if (product > static_cast<double>(options.most_cases)) {
+    if (product > static_cast<double>(most_cases)) {
         const std::string total = product < 1e18
                                       ? std::to_string(static_cast<unsigned long long>(product))
                                       : list_number(product, 0);
-        return sizes + " = " + total + " cases are more than " +
-               std::to_string(options.most_cases) + "; give --max-cases " + total + " to make them";
+        return Failure{sizes + " = " + total + " cases are more than " +
+                       std::to_string(most_cases) + "; give --max-cases " + total +
+                       " to make them"};
     }
-    if (product == 0) return std::string("no case to make: a range or list is empty");
-    plan.cases = static_cast<std::size_t>(product);
+    if (product == 0) return Failure{"no case to make: a range or list is empty"};
+    return static_cast<std::size_t>(product);
+}
+
+Outcome<Plan> plan_of(const MakeOptions& options) {
+    if (options.axes.empty() && !options.bearing) {
+        return Failure{"nothing is varied: give --along and --distance, --grid or --vary"};
+    }
+    Plan plan;
+    auto dimensions = dimensions_of(options.axes, std::max<std::size_t>(options.most_cases, 1));
+    if (!dimensions) return dimensions.failure();
+    plan.dimensions = std::move(*dimensions);
+    if (auto placed = place_receivers(plan, options.bearing); !placed) return placed.failure();
+    auto cases = case_count(plan.dimensions, options.most_cases);
+    if (!cases) return cases.failure();
+    plan.cases = *cases;
     return plan;
 }
 
@@ -361,23 +412,37 @@ std::string messages_text(const std::vector<std::string>& texts) {
     return out;
 }
 
+// The case being made, with the boxes of the forms that its values are
+// typed into, and the receiver that a distance or a grid point places.
+struct CaseInMaking {
+    CalculationCase c;
+    RecordingMessages messages;
+    MemoryForms forms;
+    std::optional<Position> receiver;
+    std::string receiver_named;  // how a refusal names it
+
+    explicit CaseInMaking(const CalculationCase& from) : c(from), forms(c, messages) {}
+    // The boxes hold on to `c` and `messages`: a copy would type into the original.
+    CaseInMaking(const CaseInMaking&) = delete;
+    CaseInMaking& operator=(const CaseInMaking&) = delete;
+};
+
 // A value typed into a box, refused when its check warns. An empty value is
 // a box cleared: something is typed first (and its traces taken back from
 // the case), so that clearing it is a change that runs the check.
-std::optional<std::string> type_into(CalculationCase& c, MemoryForms& forms,
-                                     RecordingMessages& messages, DataForm form,
-                                     std::string_view box, const std::string& text,
-                                     const std::string& named) {
-    Box& b = forms.box(form, box);
+Outcome<> type_into(CaseInMaking& m, DataForm form, std::string_view box, const std::string& text,
+                    const std::string& named) {
+    Box& b = m.forms.box(form, box);
     if (text.empty()) {
-        const CalculationCase before = c;
+        const CalculationCase before = m.c;
         b.set_text("0");
-        c = before;
+        m.c = before;
     }
-    messages.texts.clear();
+    m.messages.texts.clear();
     b.set_text(text);
-    if (messages.texts.empty()) return std::nullopt;
-    return named + " cannot take " + in_quotes(text) + ": " + messages_text(messages.texts);
+    if (m.messages.texts.empty()) return {};
+    return Failure{named + " cannot take " + in_quotes(text) + ": " +
+                   messages_text(m.messages.texts)};
 }
 
 // A value in a file name: what a system could take for a separator, a
@@ -393,9 +458,111 @@ std::string name_part(const std::string& value) {
     return out;
 }
 
-std::variant<CaseToWrite, std::string> make_case(const Plan& plan, const CalculationCase& from,
-                                                 const std::vector<int>& modes, std::size_t index,
-                                                 std::size_t name_digits) {
+// CMODE is no box: its value must be one of the modes that the mode form offers.
+Outcome<> set_mode(CalculationCase& c, const std::string& text, const std::vector<int>& modes) {
+    int mode = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), mode);
+    const bool offered = ec == std::errc{} && end == text.data() + text.size() &&
+                         std::find(modes.begin(), modes.end(), mode) != modes.end();
+    if (!offered) {
+        auto [low, high] = std::minmax_element(modes.begin(), modes.end());
+        return Failure{
+            "CMODE cannot take " + in_quotes(text) + ": the mode form offers " +
+            (modes.empty() ? std::string("no mode")
+                           : "the modes " + std::to_string(*low) + " to " + std::to_string(*high))};
+    }
+    c.CMODE = mode;
+    return {};
+}
+
+// The values of dimension `d` at point `at` put into the case; returns them
+// as the list shows them.
+Outcome<std::vector<std::string>> apply_point(CaseInMaking& m, const Plan& plan, const Dimension& d,
+                                              std::size_t at, const std::vector<int>& modes) {
+    switch (d.kind) {
+        case MakeAxis::Kind::Distance: {
+            const std::string& km = d.values[at];
+            const auto tx = position_of(m.c.get(Field::TX_COORD));
+            if (!tx) {
+                return Failure{"the transmitter's co-ordinates " +
+                               in_quotes(m.c.get(Field::TX_COORD)) +
+                               " are no position to place the receiver from"};
+            }
+            m.receiver = destination(*tx, *plan.bearing, plain_number(km)->value);
+            m.receiver_named = "the receiver at " + km + " km";
+            return std::vector<std::string>{km};
+        }
+        case MakeAxis::Kind::Grid: {
+            std::vector<std::string> cells = {d.values[at / d.latitudes.size()],
+                                              d.latitudes[at % d.latitudes.size()]};
+            m.receiver = Position{plain_number(cells[0])->value, plain_number(cells[1])->value};
+            m.receiver_named = "the receiver at " + cells[0] + "," + cells[1];
+            return cells;
+        }
+        case MakeAxis::Kind::Box:
+            break;
+    }
+    const std::string& value = d.values[at];
+    auto set = d.target.mode ? set_mode(m.c, value, modes)
+                             : type_into(m, d.target.form, d.target.box, value, d.columns[0]);
+    if (!set) return set.failure();
+    return std::vector<std::string>{value};
+}
+
+// The receiver's seven boxes typed as the position that --along or --grid
+// gave it.
+Outcome<> type_receiver(CaseInMaking& m) {
+    const CalculationCase& c = m.c;
+    if (c.CMODE < 0) {
+        return Failure{"mode " + std::to_string(c.CMODE) +
+                       " calculates to a line and has no receiver to place"};
+    }
+    if (m.receiver->latitude < 0) {
+        return Failure{m.receiver_named +
+                       " lies south of the equator: the forms hold northern latitudes only"};
+    }
+    // The latitude's letter has no box: a template edited to "S" there
+    // would put every receiver south.
+    if (c.get(Field::RX_COORD)[10] != 'N') {
+        return Failure{"the template's receiver latitude letter is " +
+                       in_quotes(c.get(Field::RX_COORD).substr(10, 1)) +
+                       ", and the forms hold northern latitudes only"};
+    }
+    for (const BoxText& part : position_boxes(*m.receiver)) {
+        if (auto typed =
+                type_into(m, DataForm::In_4, part.box, part.text, "In_4." + std::string(part.box));
+            !typed) {
+            return Failure{m.receiver_named + ": " + reason_of(typed)};
+        }
+    }
+    return {};
+}
+
+// The list's columns of where the receiver stands and how far and in which
+// direction from the transmitter; blank where a position is none.
+std::vector<std::string> place_cells(const CalculationCase& c) {
+    std::vector<std::string> cells;
+    const auto tx = position_of(c.get(Field::TX_COORD));
+    const auto rx = position_of(c.get(Field::RX_COORD));
+    if (rx) {
+        cells.push_back(list_number(rx->longitude, 6));
+        cells.push_back(list_number(rx->latitude, 6));
+    } else {
+        cells.insert(cells.end(), 2, "");
+    }
+    if (rx && tx) {
+        cells.push_back(list_number(distance_between(*tx, *rx), 4));
+        cells.push_back(list_number(bearing_between(*tx, *rx), 4));
+    } else {
+        cells.insert(cells.end(), 2, "");
+    }
+    return cells;
+}
+
+// Case `index` of the plan, its file named by its number and its values.
+Outcome<CaseToWrite> make_case(const Plan& plan, const CalculationCase& from,
+                               const std::vector<int>& modes, std::size_t index,
+                               std::size_t name_digits) {
     // The position of this case in each dimension, the last one counting
     // fastest.
     std::vector<std::size_t> at(plan.dimensions.size());
@@ -403,124 +570,94 @@ std::variant<CaseToWrite, std::string> make_case(const Plan& plan, const Calcula
         at[k] = rest % plan.dimensions[k].count;
         rest /= plan.dimensions[k].count;
     }
-
-    CalculationCase c = from;
-    RecordingMessages messages;
-    MemoryForms forms(c, messages);
+    CaseInMaking m(from);
     CaseToWrite made;
     std::string name = std::to_string(index + 1);
     name.insert(0, name_digits - name.size(), '0');
-    std::optional<Position> receiver;
-    std::string receiver_named;
     for (std::size_t k = 0; k < plan.dimensions.size(); ++k) {
         const Dimension& d = plan.dimensions[k];
-        std::vector<std::string> cells;
-        switch (d.kind) {
-            case MakeAxis::Kind::Distance: {
-                cells = {d.values[at[k]]};
-                const double km = plain_number(cells[0])->value;
-                const auto tx = position_of(c.get(Field::TX_COORD));
-                if (!tx) {
-                    return "the transmitter's co-ordinates " + in_quotes(c.get(Field::TX_COORD)) +
-                           " are no position to place the receiver from";
-                }
-                receiver = destination(*tx, *plan.bearing, km);
-                receiver_named = "the receiver at " + cells[0] + " km";
-                break;
-            }
-            case MakeAxis::Kind::Grid: {
-                cells = {d.values[at[k] / d.latitudes.size()],
-                         d.latitudes[at[k] % d.latitudes.size()]};
-                receiver = Position{plain_number(cells[0])->value, plain_number(cells[1])->value};
-                receiver_named = "the receiver at " + cells[0] + "," + cells[1];
-                break;
-            }
-            case MakeAxis::Kind::Box: {
-                cells = {d.values[at[k]]};
-                if (d.target.mode) {
-                    int mode = 0;
-                    const std::string& t = cells[0];
-                    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), mode);
-                    const bool offered = ec == std::errc{} && end == t.data() + t.size() &&
-                                         std::find(modes.begin(), modes.end(), mode) != modes.end();
-                    if (!offered) {
-                        auto [low, high] = std::minmax_element(modes.begin(), modes.end());
-                        return "CMODE cannot take " + in_quotes(t) + ": the mode form offers " +
-                               (modes.empty() ? std::string("no mode")
-                                              : "the modes " + std::to_string(*low) + " to " +
-                                                    std::to_string(*high));
-                    }
-                    c.CMODE = mode;
-                } else if (auto refused = type_into(c, forms, messages, d.target.form, d.target.box,
-                                                    cells[0], d.columns[0])) {
-                    return *refused;
-                }
-                break;
-            }
+        auto cells = apply_point(m, plan, d, at[k], modes);
+        if (!cells) return cells.failure();
+        for (std::size_t i = 0; i < cells->size(); ++i) {
+            name += "_" + d.columns[i] + "=" + name_part((*cells)[i]);
         }
-        for (std::size_t i = 0; i < cells.size(); ++i) {
-            name += "_" + d.columns[i] + "=" + name_part(cells[i]);
-        }
-        made.row.insert(made.row.end(), cells.begin(), cells.end());
+        made.row.insert(made.row.end(), cells->begin(), cells->end());
     }
-    if (receiver) {
-        if (c.CMODE < 0) {
-            return "mode " + std::to_string(c.CMODE) +
-                   " calculates to a line and has no receiver to place";
-        }
-        if (receiver->latitude < 0) {
-            return receiver_named +
-                   " lies south of the equator: the forms hold northern latitudes only";
-        }
-        // The latitude's letter has no box: a template edited to "S" there
-        // would put every receiver south.
-        if (c.get(Field::RX_COORD)[10] != 'N') {
-            return "the template's receiver latitude letter is " +
-                   in_quotes(c.get(Field::RX_COORD).substr(10, 1)) +
-                   ", and the forms hold northern latitudes only";
-        }
-        for (const BoxText& part : position_boxes(*receiver)) {
-            if (auto refused = type_into(c, forms, messages, DataForm::In_4, part.box, part.text,
-                                         "In_4." + std::string(part.box))) {
-                return receiver_named + ": " + *refused;
-            }
-        }
+    if (m.receiver) {
+        if (auto typed = type_receiver(m); !typed) return typed.failure();
     }
-
     made.name = name + ".txt";
-    made.contents = last_input_contents(c, c.compose_intstr());
-    const auto tx = position_of(c.get(Field::TX_COORD));
-    const auto rx = position_of(c.get(Field::RX_COORD));
-    if (rx) {
-        made.row.push_back(list_number(rx->longitude, 6));
-        made.row.push_back(list_number(rx->latitude, 6));
-    } else {
-        made.row.insert(made.row.end(), 2, "");
-    }
-    if (rx && tx) {
-        made.row.push_back(list_number(distance_between(*tx, *rx), 4));
-        made.row.push_back(list_number(bearing_between(*tx, *rx), 4));
-    } else {
-        made.row.insert(made.row.end(), 2, "");
-    }
+    made.contents = last_input_contents(m.c, m.c.compose_intstr());
+    const std::vector<std::string> places = place_cells(m.c);
+    made.row.insert(made.row.end(), places.begin(), places.end());
     made.row.insert(made.row.begin(), made.name);
     return made;
 }
 
-std::optional<std::string> write_whole(const fs::path& file, std::string_view bytes) {
+Outcome<> write_whole(const fs::path& file, std::string_view bytes) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (out) out.close();
-    if (out) return std::nullopt;
+    if (out) return {};
     const int error = errno;
-    return "the file " + path_text(file) + " cannot be written" +
-           (error != 0 ? ": " + platform::errno_text(error) : std::string());
+    return Failure{"the file " + path_text(file) + " cannot be written" +
+                   (error != 0 ? ": " + platform::errno_text(error) : std::string())};
+}
+
+// The template as the windowed program takes it back: recalled into the
+// boxes, every field left holding its stored text.
+Outcome<CalculationCase> read_template(const fs::path& file) {
+    auto read = read_case(file, CalculationCase());
+    if (!read) {
+        return Failure{"the template " + path_text(file) + " cannot serve: " + reason_of(read)};
+    }
+    return read;
+}
+
+// A directory to make the cases in: none yet, or an empty one.
+Outcome<> room_for_cases(const fs::path& directory) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(directory, ec);
+    if (fs::exists(status) && !fs::is_directory(status)) {
+        return Failure{path_text(directory) + " is no directory"};
+    }
+    if (fs::is_directory(status) && !fs::is_empty(directory, ec)) {
+        return Failure{"the directory " + path_text(directory) +
+                       " is not empty: the batch would run what it holds with the cases made"};
+    }
+    return {};
+}
+
+// The case files and the list of them written into the directory, made
+// where it does not exist yet. Returns the list's path.
+Outcome<fs::path> write_cases(const Plan& plan, const CalculationCase& from,
+                              const MakeOptions& options, std::size_t name_digits) {
+    std::error_code ec;
+    fs::create_directories(options.directory, ec);
+    if (ec) {
+        return Failure{"the directory " + path_text(options.directory) +
+                       " cannot be made: " + ec.message()};
+    }
+    std::vector<std::string> varied;
+    for (const Dimension& d : plan.dimensions) {
+        varied.insert(varied.end(), d.columns.begin(), d.columns.end());
+    }
+    std::string manifest = csv_line(manifest_columns(varied));
+    for (std::size_t i = 0; i < plan.cases; ++i) {
+        CaseToWrite made = make_case(plan, from, options.modes, i, name_digits).value();
+        auto written = write_whole(options.directory / path_from_text(made.name), made.contents);
+        if (!written) return written.failure();
+        for (std::string& cell : made.row) cell = output_text(cell);
+        manifest += csv_line(made.row);
+    }
+    const fs::path list = options.directory / path_from_text(std::string(kManifestName));
+    if (auto written = write_whole(list, manifest); !written) return written.failure();
+    return list;
 }
 
 }  // namespace
 
-RangeTexts range_texts(const std::string& text, std::size_t most) {
-    RangeTexts r;
+Outcome<RangeTexts> range_texts(const std::string& text, std::size_t most) {
     const std::size_t dots = text.find("..");
     const std::size_t colon = text.find(':', dots == std::string::npos ? 0 : dots);
     std::optional<PlainNumber> a, b, step;
@@ -530,13 +667,12 @@ RangeTexts range_texts(const std::string& text, std::size_t most) {
         step = plain_number(std::string_view(text).substr(colon + 1));
     }
     if (!a || !b || !step) {
-        r.problem = in_quotes(text) + " is not a range A..B:STEP of plain numbers";
-        return r;
+        return Failure{in_quotes(text) + " is not a range A..B:STEP of plain numbers"};
     }
     if (step->value <= 0 || b->value < a->value) {
-        r.problem = in_quotes(text) + " does not go up from A to B by a step above 0";
-        return r;
+        return Failure{in_quotes(text) + " does not go up from A to B by a step above 0"};
     }
+    RangeTexts r;
     const std::size_t decimals = std::max({a->decimals, b->decimals, step->decimals});
     // B itself is reached when the steps land on it within the decimals
     // written.
@@ -553,69 +689,26 @@ RangeTexts range_texts(const std::string& text, std::size_t most) {
     return r;
 }
 
-int make_cases(const MakeOptions& options, std::ostream& out, std::ostream& err) {
-    const std::string me = std::string(kProgramName) + " make: ";
-    auto refuse = [&](const std::string& why) {
-        err << me << terminal_text(why) << "\n";
-        return kCannotRun;
-    };
-    auto planned = plan_of(options);
-    if (auto* problem = std::get_if<std::string>(&planned)) return refuse(*problem);
-    const Plan& plan = std::get<Plan>(planned);
-
-    // The template as the windowed program takes it back: recalled into
-    // the boxes, every field left holding its stored text.
-    auto read = read_case(options.template_file, CalculationCase());
-    if (auto* problem = std::get_if<std::string>(&read)) {
-        return refuse("the template " + path_text(options.template_file) +
-                      " cannot serve: " + *problem);
-    }
-    const CalculationCase& from = std::get<CalculationCase>(read);
-
-    std::error_code ec;
-    const fs::file_status status = fs::status(options.directory, ec);
-    if (fs::exists(status) && !fs::is_directory(status)) {
-        return refuse(path_text(options.directory) + " is no directory");
-    }
-    if (fs::is_directory(status) && !fs::is_empty(options.directory, ec)) {
-        return refuse("the directory " + path_text(options.directory) +
-                      " is not empty: the batch would run what it holds with the cases made");
-    }
+Outcome<> make_cases(const MakeOptions& options, std::ostream& out) {
+    auto plan = plan_of(options);
+    if (!plan) return plan.failure();
+    auto from = read_template(options.template_file);
+    if (!from) return from.failure();
+    if (auto room = room_for_cases(options.directory); !room) return room;
 
     // Every case is made once before any is written: a value refused in the
     // last case leaves no directory half filled.
-    const std::size_t name_digits = std::to_string(plan.cases).size();
-    for (std::size_t i = 0; i < plan.cases; ++i) {
-        auto made = make_case(plan, from, options.modes, i, name_digits);
-        if (auto* problem = std::get_if<std::string>(&made)) return refuse(*problem);
+    const std::size_t name_digits = std::to_string(plan->cases).size();
+    for (std::size_t i = 0; i < plan->cases; ++i) {
+        auto made = make_case(*plan, *from, options.modes, i, name_digits);
+        if (!made) return made.failure();
     }
-
-    fs::create_directories(options.directory, ec);
-    if (ec) {
-        return refuse("the directory " + path_text(options.directory) +
-                      " cannot be made: " + ec.message());
-    }
-    std::vector<std::string> varied;
-    for (const Dimension& d : plan.dimensions) {
-        varied.insert(varied.end(), d.columns.begin(), d.columns.end());
-    }
-    std::string manifest = csv_line(manifest_columns(varied));
-    for (std::size_t i = 0; i < plan.cases; ++i) {
-        CaseToWrite made =
-            std::get<CaseToWrite>(make_case(plan, from, options.modes, i, name_digits));
-        if (auto problem =
-                write_whole(options.directory / path_from_text(made.name), made.contents)) {
-            return refuse(*problem);
-        }
-        for (std::string& cell : made.row) cell = output_text(cell);
-        manifest += csv_line(made.row);
-    }
-    const fs::path list = options.directory / path_from_text(std::string(kManifestName));
-    if (auto problem = write_whole(list, manifest)) return refuse(*problem);
-    out << plan.cases << (plan.cases == 1 ? " case" : " cases") << " made in "
+    auto list = write_cases(*plan, *from, options, name_digits);
+    if (!list) return list.failure();
+    out << plan->cases << (plan->cases == 1 ? " case" : " cases") << " made in "
         << terminal_text(path_text(options.directory)) << ", listed in "
-        << terminal_text(path_text(list)) << "\n";
-    return 0;
+        << terminal_text(path_text(*list)) << "\n";
+    return {};
 }
 
 }  // namespace fsf::batch

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "outcome.h"
+
 namespace fsf::batch {
 
 // One thing to vary, in the order of the command line: the distance along
@@ -39,19 +41,18 @@ struct MakeOptions {
     std::vector<int> modes;
 };
 
-// Makes the cases; messages go to `err`, the closing line to `out`. Returns
-// 0, or 2 (nothing written) when an option, the template or a value cannot
-// serve, or a file cannot be written.
-int make_cases(const MakeOptions& options, std::ostream& out, std::ostream& err);
+// Makes the cases, and writes the closing line that says where to `out`.
+// Refused with the reason, nothing written, when an option, the template or
+// a value cannot serve, or a file cannot be written.
+Outcome<> make_cases(const MakeOptions& options, std::ostream& out);
 
 // The texts of "A..B:STEP": A, A+STEP, ... up to B, each with as many
-// decimals as the most of the three has. Empty with `problem` set when the
-// text is no such range.
+// decimals as the most of the three has; refused when the text is no such
+// range.
 struct RangeTexts {
     std::vector<std::string> values;
-    std::string problem;
     std::size_t count = 0;  // also when there are more than `most`, left unlisted
 };
-RangeTexts range_texts(const std::string& text, std::size_t most);
+Outcome<RangeTexts> range_texts(const std::string& text, std::size_t most);
 
 }  // namespace fsf::batch

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -45,7 +46,7 @@ std::string shard_text(const Shard& s) {
     return std::to_string(s.index) + "/" + std::to_string(s.count);
 }
 
-// The lines of a text, a last line without its line end included.
+// Splits a text into lines; a last line without a line end counts too.
 std::vector<std::string_view> lines_of(std::string_view text) {
     std::vector<std::string_view> out;
     while (!text.empty()) {
@@ -108,11 +109,10 @@ std::string library_lines(const std::vector<LibraryRecord>& libraries) {
     return out;
 }
 
-// The libraries of the lines `lines`, each begun by its file's line; the
-// reason where a line is none of them, or a library lacks its size, time or
-// hash.
-std::variant<std::vector<LibraryRecord>, std::string> libraries_of_lines(
-    const std::vector<std::string_view>& lines) {
+// Reads the libraries from `lines`, where each library begins with the line
+// of its file. Refused when a line belongs to no library or is of no known
+// kind, or when a library lacks its size, time or hash.
+Outcome<std::vector<LibraryRecord>> libraries_of_lines(const std::vector<std::string_view>& lines) {
     std::vector<LibraryRecord> out;
     std::vector<int> seen;  // of each library: size, time and hash found
     for (std::string_view line : lines) {
@@ -126,7 +126,7 @@ std::variant<std::vector<LibraryRecord>, std::string> libraries_of_lines(
             seen.push_back(0);
             continue;
         }
-        if (out.empty()) return "the line \"" + std::string(line) + "\" names no library";
+        if (out.empty()) return Failure{"the line \"" + std::string(line) + "\" names no library"};
         LibraryRecord& l = out.back();
         if (auto size = after(kSizeKey); size && whole_number(*size)) {
             l.size = *whole_number(*size);
@@ -140,11 +140,13 @@ std::variant<std::vector<LibraryRecord>, std::string> libraries_of_lines(
         } else if (auto version = after(kVersionKey)) {
             l.version = std::string(*version);
         } else {
-            return "the line \"" + std::string(line) + "\" is none of a library's";
+            return Failure{"the line \"" + std::string(line) + "\" is none of a library's"};
         }
     }
     for (std::size_t k = 0; k < out.size(); ++k) {
-        if (seen[k] != 7) return "the library " + out[k].file + " lacks its size, time or hash";
+        if (seen[k] != 7) {
+            return Failure{"the library " + out[k].file + " lacks its size, time or hash"};
+        }
     }
     return out;
 }
@@ -156,7 +158,7 @@ struct ShardFile {
     std::vector<std::vector<std::string>> rows;
 };
 
-std::variant<ShardFile, std::string> read_shard(const fs::path& file) {
+Outcome<ShardFile> read_shard(const fs::path& file) {
     const std::string name = path_text(file);
     auto problem_of = [](const FileBytes& content) {
         switch (content.problem) {
@@ -171,54 +173,55 @@ std::variant<ShardFile, std::string> read_shard(const fs::path& file) {
     const fs::path record_file = shard_record_file(file);
     FileBytes record_bytes = read_file_bytes(record_file);
     if (!record_bytes.ok()) {
-        return "the record of the shard " + name + ", " + path_text(record_file) +
-               ", cannot be read (" + problem_of(record_bytes) +
-               "): a results file of a run with --shard has one";
+        return Failure{"the record of the shard " + name + ", " + path_text(record_file) +
+                       ", cannot be read (" + problem_of(record_bytes) +
+                       "): a results file of a run with --shard has one"};
     }
     auto record = shard_record_from_text(record_bytes.bytes);
-    if (auto* reason = std::get_if<std::string>(&record)) {
-        return path_text(record_file) + " is no record of a shard: " + *reason;
+    if (!record) {
+        return Failure{path_text(record_file) + " is no record of a shard: " + reason_of(record)};
     }
     FileBytes csv = read_file_bytes(file);
-    if (!csv.ok()) return "the shard " + name + " cannot be read: " + problem_of(csv);
+    if (!csv.ok()) return Failure{"the shard " + name + " cannot be read: " + problem_of(csv)};
     CsvRecords records = read_csv_records(csv.bytes);
     const bool whole =
         !records.open_quote_line && std::all_of(records.records.begin(), records.records.end(),
                                                 [](const CsvRecord& r) { return r.ended; });
     if (!whole || records.records.empty() || records.records.front().fields != header_fields()) {
-        return "the shard " + name + " is no complete results file of " +
-               std::string("fieldstrength-batch");
+        return Failure{"the shard " + name + " is no complete results file of " +
+                       std::string("fieldstrength-batch")};
     }
-    ShardFile out{file, std::get<ShardRecord>(record), {}};
+    ShardFile out{file, std::move(*record), {}};
     for (std::size_t k = 1; k < records.records.size(); ++k) {
         out.rows.push_back(std::move(records.records[k].fields));
     }
     if (out.rows.size() != out.record.places.size()) {
-        return "the shard " + name + " holds " + std::to_string(out.rows.size()) +
-               " rows, its record names " + std::to_string(out.record.places.size()) + " cases";
+        return Failure{"the shard " + name + " holds " + std::to_string(out.rows.size()) +
+                       " rows, its record names " + std::to_string(out.record.places.size()) +
+                       " cases"};
     }
     std::vector<std::string> names;
     for (const std::vector<std::string>& row : out.rows) {
         names.push_back(row.empty() ? std::string() : row.front());
     }
     if (inputs_fingerprint(names) != out.record.rows) {
-        return "the shard " + name + " does not hold the cases that its record " +
-               path_text(record_file) +
-               " names, in that order: its rows were copied from another file, reordered "
-               "or renamed";
+        return Failure{"the shard " + name + " does not hold the cases that its record " +
+                       path_text(record_file) +
+                       " names, in that order: its rows were copied from another file, "
+                       "reordered or renamed"};
     }
     return out;
 }
 
 }  // namespace
 
-std::variant<Shard, std::string> shard_from_text(std::string_view text) {
+Outcome<Shard> shard_from_text(std::string_view text) {
     const std::size_t slash = text.find('/');
     const auto k = whole_number(text.substr(0, slash));
     const auto n =
         slash == std::string_view::npos ? std::nullopt : whole_number(text.substr(slash + 1));
     if (!k || !n || *k < 1 || *k > *n) {
-        return "\"" + std::string(text) + "\" is no shard K/N with K from 1 to N";
+        return Failure{"\"" + std::string(text) + "\" is no shard K/N with K from 1 to N"};
     }
     return Shard{*k, *n};
 }
@@ -251,11 +254,11 @@ bool same_library(const LibraryRecord& a, const LibraryRecord& b) {
     return a.size == b.size && a.hash == b.hash;
 }
 
-std::variant<LibraryRecord, std::string> library_record_of(const fs::path& library) {
+Outcome<LibraryRecord> library_record_of(const fs::path& library) {
     const FileBytes content = read_file_bytes(library);
     if (!content.ok()) {
-        return "the library " + path_text(library) + " cannot be read: " +
-               (content.reason.empty() ? std::string("it is not a file") : content.reason);
+        return Failure{"the library " + path_text(library) + " cannot be read: " +
+                       (content.reason.empty() ? std::string("it is not a file") : content.reason)};
     }
     LibraryRecord out;
     out.file = path_text(library);
@@ -310,7 +313,7 @@ std::string shard_record_text(const ShardRecord& record) {
     return out + "\n" + library_lines(record.libraries);
 }
 
-std::variant<ShardRecord, std::string> shard_record_from_text(std::string_view text) {
+Outcome<ShardRecord> shard_record_from_text(std::string_view text) {
     const std::vector<std::string_view> lines = lines_of(text);
     auto value = [&](std::size_t line, std::string_view key) -> std::optional<std::string_view> {
         if (line >= lines.size() || lines[line].substr(0, key.size()) != key) return std::nullopt;
@@ -318,33 +321,32 @@ std::variant<ShardRecord, std::string> shard_record_from_text(std::string_view t
     };
     ShardRecord r;
     const auto title = value(0, kRecordTitle);
-    if (!title) return std::string("its first line is no title of a shard");
+    if (!title) return Failure{"its first line is no title of a shard"};
     auto shard = shard_from_text(*title);
-    if (auto* reason = std::get_if<std::string>(&shard)) return *reason;
-    r.shard = std::get<Shard>(shard);
+    if (!shard) return shard.failure();
+    r.shard = *shard;
     const auto cases = value(1, "cases ");
-    if (!cases || !whole_number(*cases)) return std::string("its second line gives no cases");
+    if (!cases || !whole_number(*cases)) return Failure{"its second line gives no cases"};
     r.cases = *whole_number(*cases);
     const auto inputs = value(2, "inputs ");
-    if (!inputs || inputs->size() != 16) return std::string("its third line gives no inputs");
+    if (!inputs || inputs->size() != 16) return Failure{"its third line gives no inputs"};
     r.inputs = std::string(*inputs);
     const auto rows = value(3, "rows ");
-    if (!rows || rows->size() != 16) return std::string("its fourth line gives no rows");
+    if (!rows || rows->size() != 16) return Failure{"its fourth line gives no rows"};
     r.rows = std::string(*rows);
     auto places = value(4, "places");
-    if (!places) return std::string("its fifth line gives no places");
+    if (!places) return Failure{"its fifth line gives no places"};
     // After them its library, which a record of an earlier version lacks.
     auto libraries =
         libraries_of_lines(std::vector<std::string_view>(lines.begin() + 5, lines.end()));
-    if (auto* reason = std::get_if<std::string>(&libraries)) return *reason;
-    r.libraries = std::move(std::get<std::vector<LibraryRecord>>(libraries));
+    if (!libraries) return libraries.failure();
+    r.libraries = std::move(*libraries);
     while (!places->empty()) {
-        if (places->front() != ' ') return std::string("its places are no numbers");
+        if (places->front() != ' ') return Failure{"its places are no numbers"};
         places->remove_prefix(1);
         const std::size_t end = std::min(places->find(' '), places->size());
         const auto place = whole_number(places->substr(0, end));
-        if (!place || *place >= r.cases)
-            return std::string("its places are no places of its cases");
+        if (!place || *place >= r.cases) return Failure{"its places are no places of its cases"};
         r.places.push_back(*place);
         places->remove_prefix(end);
     }
@@ -367,70 +369,69 @@ std::string library_record_text(const std::vector<LibraryRecord>& libraries) {
     return std::string(kLibraryTitle) + "\n" + library_lines(libraries);
 }
 
-std::variant<std::vector<LibraryRecord>, std::string> library_record_from_text(
-    std::string_view text) {
+Outcome<std::vector<LibraryRecord>> library_record_from_text(std::string_view text) {
     const std::vector<std::string_view> lines = lines_of(text);
     if (lines.empty() || lines.front() != kLibraryTitle) {
-        return std::string("its first line is no title of a library's record");
+        return Failure{"its first line is no title of a library's record"};
     }
     auto libraries =
         libraries_of_lines(std::vector<std::string_view>(lines.begin() + 1, lines.end()));
-    if (auto* l = std::get_if<std::vector<LibraryRecord>>(&libraries); l && l->empty()) {
-        return std::string("it names no library");
-    }
+    if (libraries && libraries->empty()) return Failure{"it names no library"};
     return libraries;
 }
 
-std::variant<std::vector<LibraryRecord>, std::string> libraries_beside(const fs::path& results) {
+Outcome<std::vector<LibraryRecord>> libraries_beside(const fs::path& results) {
     const fs::path record = library_record_file(results);
     const FileBytes content = read_file_bytes(record);
     if (content.problem == FileBytes::Problem::Missing) {
         // A shard's complete results name their library in the shard's record.
         const FileBytes shard = read_file_bytes(shard_record_file(results));
-        auto parsed = shard.ok() ? shard_record_from_text(shard.bytes)
-                                 : std::variant<ShardRecord, std::string>(std::string());
-        if (auto* r = std::get_if<ShardRecord>(&parsed)) return r->libraries;
-        return std::vector<LibraryRecord>();
+        if (!shard.ok()) return std::vector<LibraryRecord>();
+        auto parsed = shard_record_from_text(shard.bytes);
+        return parsed ? parsed->libraries : std::vector<LibraryRecord>();
     }
     if (!content.ok()) {
-        return "the record of its library " + path_text(record) + " cannot be read: " +
-               (content.reason.empty() ? std::string("it is not a file") : content.reason);
+        return Failure{"the record of its library " + path_text(record) + " cannot be read: " +
+                       (content.reason.empty() ? std::string("it is not a file") : content.reason)};
     }
     auto libraries = library_record_from_text(content.bytes);
-    if (auto* reason = std::get_if<std::string>(&libraries)) {
-        return path_text(record) + " is no record of a library: " + *reason;
+    if (!libraries) {
+        return Failure{path_text(record) + " is no record of a library: " + reason_of(libraries)};
     }
     return libraries;
 }
 
-std::optional<std::string> record_mixed_libraries(const fs::path& results,
-                                                  const std::vector<LibraryRecord>& libraries) {
+Outcome<> record_mixed_libraries(const fs::path& results,
+                                 const std::vector<LibraryRecord>& libraries) {
     const fs::path record = library_record_file(results);
     if (libraries.size() > 1) {
         if (auto problem = platform::replace_file(record, library_record_text(libraries))) {
-            return "the record of its libraries could not be written to " + path_text(record) +
-                   ": " + *problem;
+            return Failure{"the record of its libraries could not be written to " +
+                           path_text(record) + ": " + *problem};
         }
-        return std::nullopt;
+        return {};
     }
     std::error_code ignored;
     fs::remove(record, ignored);
-    return std::nullopt;
+    return {};
 }
 
-int merge_program(const std::vector<fs::path>& files, const fs::path& output, std::ostream& err,
-                  bool allow_mixed_libraries) {
-    auto refuse = [&](const std::string& reason) {
-        err << "fieldstrength-batch merge: " << terminal_text(reason) << "\n";
-        return 2;
-    };
+namespace {
+
+// The shards of one run, each read whole, in the order given.
+Outcome<std::vector<ShardFile>> read_shards(const std::vector<fs::path>& files) {
     std::vector<ShardFile> shards;
     for (const fs::path& file : files) {
         auto shard = read_shard(file);
-        if (auto* reason = std::get_if<std::string>(&shard)) return refuse(*reason);
-        shards.push_back(std::move(std::get<ShardFile>(shard)));
+        if (!shard) return shard.failure();
+        shards.push_back(std::move(*shard));
     }
-    if (shards.empty()) return refuse("no shard to merge");
+    if (shards.empty()) return Failure{"no shard to merge"};
+    return shards;
+}
+
+// Every shard of the same inputs divided the same way, and no share given twice.
+Outcome<> one_division(const std::vector<ShardFile>& shards) {
     const ShardRecord& first = shards.front().record;
     std::map<std::size_t, const ShardFile*> by_index;
     for (const ShardFile& s : shards) {
@@ -438,27 +439,38 @@ int merge_program(const std::vector<fs::path>& files, const fs::path& output, st
         const std::string names =
             path_text(shards.front().file) + " and " + path_text(s.file) + " ";
         if (r.cases != first.cases || r.inputs != first.inputs) {
-            return refuse(names + "come from different inputs");
+            return Failure{names + "come from different inputs"};
         }
         if (r.shard.count != first.shard.count) {
-            return refuse(names + "divide the cases differently: shards " +
-                          shard_text(first.shard) + " and " + shard_text(r.shard));
+            return Failure{names + "divide the cases differently: shards " +
+                           shard_text(first.shard) + " and " + shard_text(r.shard)};
         }
         auto [at, fresh] = by_index.emplace(r.shard.index, &s);
         if (!fresh) {
-            return refuse(path_text(at->second->file) + " and " + path_text(s.file) +
-                          " are both shard " + shard_text(r.shard));
+            return Failure{path_text(at->second->file) + " and " + path_text(s.file) +
+                           " are both shard " + shard_text(r.shard)};
         }
     }
-    std::vector<const std::vector<std::string>*> rows(first.cases, nullptr);
+    return {};
+}
+
+using Row = std::vector<std::string>;
+
+// The rows of all shards in the order of one run: every case held by exactly
+// one shard, and every share given.
+Outcome<std::vector<const Row*>> rows_in_run_order(const std::vector<ShardFile>& shards) {
+    const ShardRecord& first = shards.front().record;
+    std::vector<const Row*> rows(first.cases, nullptr);
     std::vector<const ShardFile*> holder(first.cases, nullptr);
+    std::set<std::size_t> given;
     for (const ShardFile& s : shards) {
+        given.insert(s.record.shard.index);
         for (std::size_t k = 0; k < s.rows.size(); ++k) {
             const std::size_t place = s.record.places[k];
             if (rows[place]) {
-                return refuse(path_text(holder[place]->file) + " and " + path_text(s.file) +
-                              " both hold the case " +
-                              (s.rows[k].empty() ? std::string() : s.rows[k].front()));
+                return Failure{path_text(holder[place]->file) + " and " + path_text(s.file) +
+                               " both hold the case " +
+                               (s.rows[k].empty() ? std::string() : s.rows[k].front())};
             }
             rows[place] = &s.rows[k];
             holder[place] = &s;
@@ -466,63 +478,84 @@ int merge_program(const std::vector<fs::path>& files, const fs::path& output, st
     }
     std::string missing;
     for (std::size_t k = 1; k <= first.shard.count; ++k) {
-        if (!by_index.count(k)) {
+        if (!given.count(k)) {
             missing += (missing.empty() ? "" : ", ") + shard_text({k, first.shard.count});
         }
     }
     const std::size_t unheld =
         static_cast<std::size_t>(std::count(rows.begin(), rows.end(), nullptr));
     if (!missing.empty()) {
-        return refuse(std::to_string(unheld) + " cases are missing: no shard " + missing +
-                      " is given");
+        return Failure{std::to_string(unheld) + " cases are missing: no shard " + missing +
+                       " is given"};
     }
-    if (unheld) return refuse(std::to_string(unheld) + " cases are in no shard");
+    if (unheld) return Failure{std::to_string(unheld) + " cases are in no shard"};
+    return rows;
+}
 
-    // Rows of two builds in one file would read as one run of one build.
+// The builds of the library that the shards' rows come from. Rows of two
+// builds in one file would read as one run of one build, so they are refused
+// unless the user allowed the mix.
+Outcome<std::vector<LibraryRecord>> libraries_of_shards(const std::vector<ShardFile>& shards,
+                                                        bool allow_mixed_libraries) {
     std::vector<LibraryRecord> libraries;
     const ShardFile* first_known = nullptr;
     for (const ShardFile& s : shards) {
         const std::vector<LibraryRecord> others = other_libraries(libraries, s.record.libraries);
         if (!others.empty() && !allow_mixed_libraries) {
-            return refuse(
+            return Failure{
                 path_text(first_known->file) + " and " + path_text(s.file) +
                 " come from different libraries: " + library_description(libraries.front()) +
                 " and " + library_description(others.front()) + "; " + kAllowMixedLibraries +
-                " merges them all the same");
+                " merges them all the same"};
         }
         if (!first_known && !s.record.libraries.empty()) first_known = &s;
         add_libraries(libraries, s.record.libraries);
     }
     if (libraries.size() > 1 && !allow_mixed_libraries) {
         // One shard that a resume let mix builds.
-        return refuse(path_text(first_known->file) +
-                      " holds rows of different libraries: " + library_description(libraries[0]) +
-                      " and " + library_description(libraries[1]) + "; " + kAllowMixedLibraries +
-                      " merges them all the same");
+        return Failure{path_text(first_known->file) +
+                       " holds rows of different libraries: " + library_description(libraries[0]) +
+                       " and " + library_description(libraries[1]) + "; " + kAllowMixedLibraries +
+                       " merges them all the same"};
     }
+    return libraries;
+}
 
+// The merged results put in place of `output` at once, then the record of
+// their libraries beside it.
+Outcome<> write_merged(const fs::path& output, const std::vector<const Row*>& rows,
+                       const std::vector<LibraryRecord>& libraries) {
     std::string text = csv_line(header_fields());
-    for (const auto* row : rows) text += csv_line(*row);
+    for (const Row* row : rows) text += csv_line(*row);
     auto opened = platform::FileReplacement::open(output, platform::Streams::allowed);
     if (auto* reason = std::get_if<std::string>(&opened)) {
-        return refuse("the results file " + path_text(output) + " cannot be written: " + *reason);
+        return Failure{"the results file " + path_text(output) + " cannot be written: " + *reason};
     }
     auto& file = std::get<platform::FileReplacement>(opened);
     std::optional<std::string> problem = file.write(text);
     if (!problem) problem = file.commit();
     if (problem) {
-        return refuse("the results could not be put in place as " + path_text(output) + ": " +
-                      *problem);
+        return Failure{"the results could not be put in place as " + path_text(output) + ": " +
+                       *problem};
     }
-    if (auto problem = record_mixed_libraries(output, libraries)) return refuse(*problem);
-    if (libraries.size() > 1) {
-        err << "fieldstrength-batch merge: "
-            << terminal_text("the rows come from " + std::to_string(libraries.size()) +
-                             " different libraries, as " + path_text(library_record_file(output)) +
-                             " says")
-            << "\n";
+    return record_mixed_libraries(output, libraries);
+}
+
+}  // namespace
+
+Outcome<std::size_t> merge_shards(const std::vector<fs::path>& files, const fs::path& output,
+                                  bool allow_mixed_libraries) {
+    auto shards = read_shards(files);
+    if (!shards) return shards.failure();
+    if (auto divided = one_division(*shards); !divided) return divided.failure();
+    auto rows = rows_in_run_order(*shards);
+    if (!rows) return rows.failure();
+    auto libraries = libraries_of_shards(*shards, allow_mixed_libraries);
+    if (!libraries) return libraries.failure();
+    if (auto written = write_merged(output, *rows, *libraries); !written) {
+        return written.failure();
     }
-    return 0;
+    return libraries->size();
 }
 
 }  // namespace fsf::batch

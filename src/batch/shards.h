@@ -14,12 +14,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <optional>
-#include <ostream>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
+
+#include "outcome.h"
 
 namespace fsf::batch {
 
@@ -27,16 +26,17 @@ struct Shard {
     std::size_t index = 1;  // K, from 1
     std::size_t count = 1;  // N
 };
-// "K/N" with 1 <= K <= N; the reason otherwise.
-std::variant<Shard, std::string> shard_from_text(std::string_view text);
+// Reads "K/N", where 1 <= K <= N.
+Outcome<Shard> shard_from_text(std::string_view text);
 
-// The places (in the order of one run) of the cases that `shard` runs among
-// the cases named `names`: the K-th of N runs of the list sorted by name,
-// as even as they divide, so that the runs of one set of inputs on N
-// machines take every case once whatever order each found them in.
+// The positions, in the order of one run, of the cases that `shard` runs.
+// The names are sorted and cut into N stretches of nearly equal length, and
+// shard K takes the K-th: N machines over the same inputs then run every
+// case once, whatever order each of them found the cases in.
 std::vector<std::size_t> shard_places(const std::vector<std::string>& names, const Shard& shard);
 
-// The names of all cases, as one text that differs for any other set.
+// A fingerprint of the case names in their order: another list of names
+// gives another text.
 std::string inputs_fingerprint(const std::vector<std::string>& names);
 
 // The build of the calculation library that a results file's rows come
@@ -51,12 +51,12 @@ struct LibraryRecord {
     std::string version;  // VERSION_NO of a row that ran; empty before one has
 };
 bool same_library(const LibraryRecord& a, const LibraryRecord& b);
-// The record of the file `library`; the reason when it cannot be read.
-std::variant<LibraryRecord, std::string> library_record_of(const std::filesystem::path& library);
+// The record of the file `library`, which is read whole for its hash.
+Outcome<LibraryRecord> library_record_of(const std::filesystem::path& library);
 // One line for a person: the file, its size, time, hash and VERSION_NO.
 std::string library_description(const LibraryRecord& library);
-// `more` added to `libraries`, a build that is there already only giving it
-// a VERSION_NO that it lacks.
+// Adds `more` to `libraries`. A build that is listed already is not added
+// again, but gains the VERSION_NO if its entry had none.
 void add_libraries(std::vector<LibraryRecord>& libraries, const std::vector<LibraryRecord>& more);
 
 // The libraries of `theirs` that are another build than every one of
@@ -78,7 +78,7 @@ struct ShardRecord {
     std::vector<LibraryRecord> libraries;
 };
 std::string shard_record_text(const ShardRecord& record);
-std::variant<ShardRecord, std::string> shard_record_from_text(std::string_view text);
+Outcome<ShardRecord> shard_record_from_text(std::string_view text);
 
 // Where the record of a shard's results file stands.
 std::filesystem::path shard_record_file(const std::filesystem::path& results);
@@ -89,33 +89,31 @@ std::filesystem::path shard_record_file(const std::filesystem::path& results);
 // where it mixes builds, which it then says.
 std::filesystem::path library_record_file(const std::filesystem::path& results);
 std::string library_record_text(const std::vector<LibraryRecord>& libraries);
-std::variant<std::vector<LibraryRecord>, std::string> library_record_from_text(
-    std::string_view text);
+Outcome<std::vector<LibraryRecord>> library_record_from_text(std::string_view text);
 // The libraries recorded beside `results`, in FILE.library or else in the
 // record of a shard, FILE.shard: none where no record stands there
 // (a file of an earlier version, or the standard output of a run, saved);
-// the reason when one stands there that cannot be read or is none.
-std::variant<std::vector<LibraryRecord>, std::string> libraries_beside(
-    const std::filesystem::path& results);
+// refused when a record stands there but cannot be read or is no record.
+Outcome<std::vector<LibraryRecord>> libraries_beside(const std::filesystem::path& results);
 // FILE.library written with `libraries` where they are more than one build,
-// else removed, so that an old one cannot speak for new rows. The reason
-// when it cannot be written.
-std::optional<std::string> record_mixed_libraries(const std::filesystem::path& results,
-                                                  const std::vector<LibraryRecord>& libraries);
+// else removed, so that an old one cannot speak for new rows.
+Outcome<> record_mixed_libraries(const std::filesystem::path& results,
+                                 const std::vector<LibraryRecord>& libraries);
 
 // The option that lets merge and --resume join rows of different builds.
 inline constexpr const char* kAllowMixedLibraries = "--allow-mixed-libraries";
 
 // `fieldstrength-batch merge`: the results files of every shard of one set
 // of inputs joined, in the order of one run, into `output`, written whole or
-// not at all. Refused (kCannotRun, the reason on `err`) when a file or its
-// record cannot be read, the shards come from different inputs or
-// different divisions, a file's rows are not the cases its record names,
-// two hold the same case, or a case is in none; and when they come from
-// different builds of the library, unless `allow_mixed_libraries`, with
-// which FILE.library beside the output names them all.
-int merge_program(const std::vector<std::filesystem::path>& shards,
-                  const std::filesystem::path& output, std::ostream& err,
-                  bool allow_mixed_libraries = false);
+// not at all. Refused with the reason when a file or its record cannot be
+// read, the shards come from different inputs or different divisions, a
+// file's rows are not the cases its record names, two hold the same case, or
+// a case is in none; and when they come from different builds of the
+// library, unless `allow_mixed_libraries`. Returns how many builds the rows
+// come from: more than one only where mixing was allowed, and then
+// FILE.library beside the output names them all.
+Outcome<std::size_t> merge_shards(const std::vector<std::filesystem::path>& shards,
+                                  const std::filesystem::path& output,
+                                  bool allow_mixed_libraries = false);
 
 }  // namespace fsf::batch

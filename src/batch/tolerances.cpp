@@ -66,68 +66,92 @@ std::vector<std::string> number_column_names() {
     return names;
 }
 
-std::variant<Tolerances, std::string> tolerances_from_texts(const std::vector<std::string>& texts) {
-    const std::vector<std::string> known = number_column_names();
+namespace {
+
+// The tolerances read so far, with each value as it was typed: a second value
+// for the same columns would leave the user guessing which one counts, and
+// two bare numbers side by side are, to much of Europe, one number with a
+// decimal comma.
+struct ToleranceReading {
+    std::vector<std::string> known = number_column_names();
     Tolerances out;
     std::vector<std::string> unknown;
-    // What was given already, as typed: a second value for the same columns
-    // would leave the user guessing which one counts, and two bare numbers
-    // side by side are, to much of Europe, one number with a decimal comma.
     std::optional<std::string> every_text;
     std::map<std::string, std::string, std::less<>> column_texts;
-    for (const std::string& text : texts) {
-        std::size_t start = 0;
-        bool after_bare = false;
-        while (start <= text.size()) {
-            std::size_t comma = text.find(',', start);
-            if (comma == std::string::npos) comma = text.size();
-            const std::string_view item = std::string_view(text).substr(start, comma - start);
-            start = comma + 1;
-            const std::size_t equals = item.find('=');
-            const std::string_view value_text =
-                equals == std::string_view::npos ? item : item.substr(equals + 1);
-            const std::optional<double> value = tolerance_number(value_text);
-            if (!value) {
-                return "\"" + std::string(value_text) + "\" is not a number of 0 or more";
-            }
-            if (equals == std::string_view::npos) {
-                if (after_bare) {
-                    return "\"" + text + "\" could be one number with a decimal comma: write " +
-                           "decimals with a point (" + *every_text + "." + std::string(value_text) +
-                           "), one bare number for every column " +
-                           "and COLUMN=NUMBER for one column (0.01,PRT=0.1)";
-                }
-                if (every_text) {
-                    return "two tolerances for every column, \"" + *every_text + "\" and \"" +
-                           std::string(value_text) + "\": give one bare number, and " +
-                           "COLUMN=NUMBER for one column (0.01,PRT=0.1)";
-                }
-                // For every column that has no value of its own, wherever
-                // it stands among them.
-                out.every = *value;
-                every_text = std::string(value_text);
-                after_bare = true;
-                continue;
-            }
-            after_bare = false;
-            const std::string column = upper(item.substr(0, equals));
-            if (std::find(known.begin(), known.end(), column) == known.end()) {
-                unknown.push_back(std::string(item.substr(0, equals)));
-                continue;
-            }
-            if (auto given = column_texts.find(column); given != column_texts.end()) {
-                return "two tolerances for " + column + ", \"" + given->second + "\" and \"" +
-                       std::string(value_text) + "\": give each column one";
-            }
-            column_texts[column] = std::string(value_text);
-            out.by_column[column] = *value;
+};
+
+// A bare number: the tolerance of every column that has no value of its own,
+// wherever it stands among them.
+Outcome<> read_bare(ToleranceReading& r, const std::string& text, std::string_view value_text,
+                    double value, bool after_bare) {
+    if (after_bare) {
+        return Failure{"\"" + text +
+                       "\" could be one number with a decimal comma: write decimals with a "
+                       "point (" +
+                       *r.every_text + "." + std::string(value_text) +
+                       "), one bare number for every column and COLUMN=NUMBER for one column "
+                       "(0.01,PRT=0.1)"};
+    }
+    if (r.every_text) {
+        return Failure{"two tolerances for every column, \"" + *r.every_text + "\" and \"" +
+                       std::string(value_text) +
+                       "\": give one bare number, and COLUMN=NUMBER for one column "
+                       "(0.01,PRT=0.1)"};
+    }
+    r.out.every = value;
+    r.every_text = std::string(value_text);
+    return {};
+}
+
+// One --tolerance text, its items separated by commas.
+Outcome<> read_tolerance_text(ToleranceReading& r, const std::string& text) {
+    bool after_bare = false;
+    for (std::size_t start = 0; start <= text.size();) {
+        std::size_t comma = text.find(',', start);
+        if (comma == std::string::npos) comma = text.size();
+        const std::string_view item = std::string_view(text).substr(start, comma - start);
+        start = comma + 1;
+        const std::size_t equals = item.find('=');
+        const std::string_view value_text =
+            equals == std::string_view::npos ? item : item.substr(equals + 1);
+        const std::optional<double> value = tolerance_number(value_text);
+        if (!value) {
+            return Failure{"\"" + std::string(value_text) + "\" is not a number of 0 or more"};
         }
+        if (equals == std::string_view::npos) {
+            if (auto bare = read_bare(r, text, value_text, *value, after_bare); !bare) return bare;
+            after_bare = true;
+            continue;
+        }
+        after_bare = false;
+        const std::string column = upper(item.substr(0, equals));
+        if (std::find(r.known.begin(), r.known.end(), column) == r.known.end()) {
+            r.unknown.push_back(std::string(item.substr(0, equals)));
+            continue;
+        }
+        if (auto given = r.column_texts.find(column); given != r.column_texts.end()) {
+            return Failure{"two tolerances for " + column + ", \"" + given->second + "\" and \"" +
+                           std::string(value_text) + "\": give each column one"};
+        }
+        r.column_texts[column] = std::string(value_text);
+        r.out.by_column[column] = *value;
     }
-    if (!unknown.empty()) {
-        return std::string(unknown.size() == 1 ? "no number column " : "no number columns ") +
-               joined(unknown) + " (the number columns are " + joined(known) + ")";
+    return {};
+}
+
+}  // namespace
+
+Outcome<Tolerances> tolerances_from_texts(const std::vector<std::string>& texts) {
+    ToleranceReading r;
+    for (const std::string& text : texts) {
+        if (auto read = read_tolerance_text(r, text); !read) return read.failure();
     }
-    return out;
+    if (!r.unknown.empty()) {
+        return Failure{
+            std::string(r.unknown.size() == 1 ? "no number column " : "no number columns ") +
+            joined(r.unknown) + " (the number columns are " + joined(r.known) + ")"};
+    }
+    return r.out;
 }
 
 }  // namespace fsf::batch

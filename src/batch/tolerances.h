@@ -7,8 +7,9 @@
 #include <map>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
+
+#include "outcome.h"
 
 namespace fsf::batch {
 
@@ -32,10 +33,10 @@ std::vector<std::string> number_column_names();
 // The --tolerance values as typed, each "NUMBER" (every column) or
 // "COLUMN=NUMBER", several in one text separated by commas; a bare number
 // serves the columns without one of their own. Column names are matched
-// without regard to case. A failure text naming every unknown column, the
-// value that is no number of 0 or more, a column given twice (the bare
-// number included), or two bare numbers side by side ("1,5"), which could be
-// one number written with a decimal comma.
-std::variant<Tolerances, std::string> tolerances_from_texts(const std::vector<std::string>& texts);
+// without regard to case. Refused with a reason naming every unknown
+// column, the value that is no number of 0 or more, a column given twice
+// (the bare number included), or two bare numbers side by side ("1,5"),
+// which could be one number written with a decimal comma.
+Outcome<Tolerances> tolerances_from_texts(const std::vector<std::string>& texts);
 
 }  // namespace fsf::batch

@@ -178,21 +178,19 @@ TEST(BatchInputs, ACaseIsWhatTheWindowedProgramRecallsFromTheFile) {
     for (const Case& t : table) {
         write_file(dir / "case.txt", t.bytes);
         auto read = read_case(dir / "case.txt", base);
-        ASSERT_TRUE(std::holds_alternative<CalculationCase>(read))
-            << t.what << ": " << std::get<std::string>(read);
-        expect_same_case(std::get<CalculationCase>(read),
-                         test::windowed_case(dir / "case.txt", dir / "windowed"), t.what);
+        ASSERT_TRUE(read) << t.what << ": " << fsf::reason_of(read);
+        expect_same_case(*read, test::windowed_case(dir / "case.txt", dir / "windowed"), t.what);
     }
     // The stored texts stand, whatever their checks made of them; the path
     // fields are the start-up's.
     write_file(dir / "case.txt", file);
-    const CalculationCase c = std::get<CalculationCase>(read_case(dir / "case.txt", base));
+    const CalculationCase c = read_case(dir / "case.txt", base).value();
     EXPECT_EQ(c.get(Field::I_PFS), " 45.5");
     EXPECT_EQ(c.get(Field::TX_ATH), "000ND00");  // as the file holds it
     EXPECT_EQ(c.get(Field::RX_ATH), "000nd00");
     EXPECT_EQ(c.get(Field::TOPO_PATH).substr(0, 8), "D:\\TOPO ");
     write_file(dir / "case.txt", edited("-3,0,", "-3,7,"));
-    EXPECT_EQ(std::get<CalculationCase>(read_case(dir / "case.txt", base)).D_YN, 1);
+    EXPECT_EQ(read_case(dir / "case.txt", base)->D_YN, 1);
 }
 
 TEST(BatchInputs, AFileThatCannotServeGivesItsReason) {
@@ -212,8 +210,8 @@ TEST(BatchInputs, AFileThatCannotServeGivesItsReason) {
     };
     for (const Case& t : table) {
         auto read = read_case(t.file, base);
-        ASSERT_TRUE(std::holds_alternative<std::string>(read)) << t.file;
-        EXPECT_EQ(std::get<std::string>(read), t.reason);
+        ASSERT_TRUE(read.failed()) << t.file;
+        EXPECT_EQ(fsf::reason_of(read), t.reason);
     }
 }
 
@@ -239,14 +237,13 @@ TEST(BatchInputs, TheReadingOfACaseEndsWhenTheBatchStops) {
         int asked = 0;
         auto read = read_case(dir / "case.txt", base, [&] { return ++asked == t.stop_at; });
         if (t.reason.empty()) {
-            ASSERT_TRUE(std::holds_alternative<CalculationCase>(read))
-                << t.what << ": " << std::get<std::string>(read);
-            EXPECT_EQ(std::get<CalculationCase>(read).CMODE, 4) << t.what;
+            ASSERT_TRUE(read) << t.what << ": " << fsf::reason_of(read);
+            EXPECT_EQ(read->CMODE, 4) << t.what;
             EXPECT_GT(asked, 3) << t.what;
             continue;
         }
-        ASSERT_TRUE(std::holds_alternative<std::string>(read)) << t.what;
-        EXPECT_EQ(std::get<std::string>(read), t.reason) << t.what;
+        ASSERT_TRUE(read.failed()) << t.what;
+        EXPECT_EQ(fsf::reason_of(read), t.reason) << t.what;
         // Nothing more is read once the answer was yes.
         EXPECT_EQ(asked, t.stop_at) << t.what;
     }

@@ -291,6 +291,59 @@ TEST(BatchMake, OnlyAListOfCasesNamedCasesCsvIsLeftOutOfADirectory) {
     EXPECT_EQ(names, (std::vector<std::string>{"other.csv", "cases.csv"}));
 }
 
+// Where several options could be at fault, the one named is the first that
+// the plan meets; a refusal of the plan or of a value never points to the
+// help, which only a command line that the parser refuses does.
+TEST(BatchMake, EachPlanThatCannotServeIsRefusedWithItsOwnReasonAndNothingIsMade) {
+    ScratchDir dir("make_refused");
+    const std::string grid = "9..10:1,49..50:1";
+    struct Row {
+        std::vector<std::string> options;
+        std::string said;
+    };
+    const std::vector<Row> table = {
+        {{}, "nothing is varied: give --along and --distance, --grid or --vary"},
+        {{"--distance", "1,2"}, "--distance needs --along BEARING"},
+        {{"--along", "45"}, "--along needs --distance A..B:STEP"},
+        {{"--along", "x", "--distance", "1"}, "--along: \"x\" is no bearing in degrees"},
+        {{"--along", "45", "--distance", "-1,2"}, "--distance: \"-1\" is no distance in km"},
+        {{"--along", "45", "--distance", "1,2", "--grid", grid},
+         "--along and --grid both place the receiver: give one"},
+        {{"--vary", "In_4.LAT_D=1,2", "--grid", grid},
+         "--vary In_4.LAT_D: --grid places the receiver itself"},
+        {{"--vary", "CMODE=0", "--vary", "CMODE=1"}, "--vary: CMODE is varied twice"},
+        {{"--vary", "LAT_D=1,2"},
+         "--vary: \"LAT_D\" is a box of In_2 and In_4: name it In_2.LAT_D or In_4.LAT_D"},
+        {{"--vary", "TX_P=1..3:1,2"},
+         "--vary TX_P: \"1..3:1,2\" is not a range A..B:STEP of plain numbers"},
+        // A range that does not go up is refused before its count is asked.
+        {{"--vary", "TX_P=5..1:1", "--max-cases", "1"},
+         "--vary TX_P: \"5..1:1\" does not go up from A to B by a step above 0"},
+        {{"--vary", "TX_P=1..4:1", "--vary", "CMODE=0,1", "--max-cases", "7"},
+         "4 x 2 = 8 cases are more than 7; give --max-cases 8 to make them"},
+        // Refused in the last case: no directory is left half filled.
+        {{"--vary", "TX_P=1,2,abc"}, "TX_P cannot take \"abc\": Only numbers are permissible!"},
+        {{"--vary", "CMODE=0,99"},
+         "CMODE cannot take \"99\": the mode form offers the modes -8 to 9"},
+        {{"--vary", "CMODE=-1", "--along", "45", "--distance", "1"},
+         "mode -1 calculates to a line and has no receiver to place"},
+        {{"--grid", "9..10:1,-1..0:1"},
+         "the receiver at 9,-1 lies south of the equator: the forms hold northern latitudes only"},
+    };
+    for (const Row& row : table) {
+        Made refused = make(dir, row.options);
+        EXPECT_EQ(refused.run.status, 2) << row.said;
+        EXPECT_EQ(refused.run.err, "fieldstrength-batch make: " + row.said + "\n");
+        EXPECT_EQ(refused.run.out, "") << row.said;
+        EXPECT_FALSE(fs::exists(refused.dir)) << row.said;
+    }
+    Made parser_refused = make(dir, {"--vary", "TX_P=1", "--max-cases", "0"});
+    EXPECT_EQ(parser_refused.run.status, 2);
+    EXPECT_EQ(parser_refused.run.err,
+              "fieldstrength-batch make: --max-cases: \"0\" is not a whole number of 1 or more\n"
+              "Run fieldstrength-batch make --help for the options.\n");
+}
+
 TEST(BatchMake, ADirectoryThatHoldsFilesIsNotMadeInto) {
     ScratchDir dir("make_full");
     fs::create_directories(dir / "made");

@@ -113,9 +113,8 @@ TEST(BatchTolerances, ANumberForEveryColumnOrOnePerColumn) {
     };
     for (const Case& c : table) {
         auto parsed = tolerances_from_texts(c.texts);
-        ASSERT_TRUE(std::holds_alternative<Tolerances>(parsed))
-            << c.texts.size() << ": " << std::get<std::string>(parsed);
-        const Tolerances& t = std::get<Tolerances>(parsed);
+        ASSERT_TRUE(parsed) << c.texts.size() << ": " << fsf::reason_of(parsed);
+        const Tolerances& t = *parsed;
         EXPECT_EQ(t.every, c.every);
         EXPECT_EQ(t.by_column, c.by_column);
     }
@@ -141,9 +140,8 @@ TEST(BatchTolerances, ANumberForEveryColumnOrOnePerColumn) {
     };
     for (const auto& [texts, message] : refused) {
         auto parsed = tolerances_from_texts(texts);
-        ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << texts.front();
-        EXPECT_TRUE(std::get<std::string>(parsed).starts_with(message))
-            << std::get<std::string>(parsed);
+        ASSERT_TRUE(parsed.failed()) << texts.front();
+        EXPECT_TRUE(fsf::reason_of(parsed).starts_with(message)) << fsf::reason_of(parsed);
     }
 }
 

@@ -26,13 +26,13 @@ TEST(BatchShards, AShardIsKOfNWithKFromOneToN) {
     for (const Row& r : table) {
         auto shard = shard_from_text(r.text);
         if (r.index == 0) {
-            ASSERT_TRUE(std::holds_alternative<std::string>(shard)) << r.text;
-            EXPECT_NE(std::get<std::string>(shard).find("is no shard K/N"), std::string::npos);
+            ASSERT_TRUE(shard.failed()) << r.text;
+            EXPECT_NE(fsf::reason_of(shard).find("is no shard K/N"), std::string::npos);
             continue;
         }
-        ASSERT_TRUE(std::holds_alternative<Shard>(shard)) << r.text;
-        EXPECT_EQ(std::get<Shard>(shard).index, r.index) << r.text;
-        EXPECT_EQ(std::get<Shard>(shard).count, r.count) << r.text;
+        ASSERT_TRUE(shard) << r.text;
+        EXPECT_EQ(shard->index, r.index) << r.text;
+        EXPECT_EQ(shard->count, r.count) << r.text;
     }
 }
 
@@ -61,8 +61,8 @@ TEST(BatchShards, TheRecordReadsBackAndAnythingElseIsRefused) {
         {2, 3}, 7, inputs_fingerprint({"x", "y"}), inputs_fingerprint({"y"}), {1, 4, 6}, {}};
     const std::string text = shard_record_text(record);
     auto back = shard_record_from_text(text);
-    ASSERT_TRUE(std::holds_alternative<ShardRecord>(back)) << std::get<std::string>(back);
-    const ShardRecord& r = std::get<ShardRecord>(back);
+    ASSERT_TRUE(back) << fsf::reason_of(back);
+    const ShardRecord& r = *back;
     EXPECT_EQ(r.shard.index, 2u);
     EXPECT_EQ(r.shard.count, 3u);
     EXPECT_EQ(r.cases, 7u);
@@ -87,7 +87,7 @@ TEST(BatchShards, TheRecordReadsBackAndAnythingElseIsRefused) {
              "fieldstrength-batch shard 2/3\ncases 7\ninputs " + fp + "\nplaces 1\n",
              "fieldstrength-batch shard 2/3\ncases 7\ninputs " + fp + "\nrows 12\nplaces 1\n",
          }) {
-        EXPECT_TRUE(std::holds_alternative<std::string>(shard_record_from_text(bad))) << bad;
+        EXPECT_TRUE(shard_record_from_text(bad).failed()) << bad;
     }
 }
 
@@ -119,12 +119,10 @@ TEST(BatchShards, TheLibrariesOfARecordReadBackAndAreOneBuildByTheirBytes) {
         ShardRecord record{{1, 2}, 3,        inputs_fingerprint({"x"}), inputs_fingerprint({"x"}),
                            {0},    libraries};
         auto back = shard_record_from_text(shard_record_text(record));
-        ASSERT_TRUE(std::holds_alternative<ShardRecord>(back)) << std::get<std::string>(back);
+        ASSERT_TRUE(back) << fsf::reason_of(back);
         auto beside = library_record_from_text(library_record_text(libraries));
-        ASSERT_TRUE(std::holds_alternative<std::vector<LibraryRecord>>(beside))
-            << std::get<std::string>(beside);
-        for (const auto& read : {std::get<ShardRecord>(back).libraries,
-                                 std::get<std::vector<LibraryRecord>>(beside)}) {
+        ASSERT_TRUE(beside) << fsf::reason_of(beside);
+        for (const auto& read : {back->libraries, *beside}) {
             ASSERT_EQ(read.size(), libraries.size());
             for (std::size_t k = 0; k < read.size(); ++k) {
                 EXPECT_EQ(read[k].file, libraries[k].file);
@@ -149,7 +147,7 @@ TEST(BatchShards, TheLibrariesOfARecordReadBackAndAreOneBuildByTheirBytes) {
              title + "library-size 1\n" + file,
              title + file + "library-size 1\nlibrary-time t\nlibrary-hash 0123456789abcdef\nmore\n",
          }) {
-        EXPECT_TRUE(std::holds_alternative<std::string>(library_record_from_text(bad))) << bad;
+        EXPECT_TRUE(library_record_from_text(bad).failed()) << bad;
     }
 }
 

@@ -109,26 +109,31 @@ void help_and_version(CLI::App& app, const HelpPage& page) {
     });
 }
 
-int refused(const CLI::App& app, const CLI::ParseError& error, const std::string& command) {
-    std::string reason = repeated_option(app);
-    if (reason.empty()) reason = error.what();
-    std::cerr << command << ": " << terminal_text(reason) << "\n"
-              << "Run " << command << " --help for the options.\n";
-    return kCannotRun;
-}
-
-std::optional<int> parse_command_line(CLI::App& app, const std::string& command,
-                                      const std::function<void()>& parse) {
+Outcome<CommandLine, Refusal> parse_command_line(CLI::App& app,
+                                                 const std::function<void()>& parse) {
     try {
         parse();
     } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
+        app.exit(e);
+        return CommandLine::answered;
     } catch (const CLI::CallForVersion& e) {
-        return app.exit(e);
+        app.exit(e);
+        return CommandLine::answered;
     } catch (const CLI::ParseError& e) {
-        return refused(app, e, command);
+        std::string reason = repeated_option(app);
+        if (reason.empty()) reason = e.what();
+        return Refusal{reason, true};
     }
-    return std::nullopt;
+    return CommandLine::taken;
+}
+
+int exit_status(const CommandOutcome& outcome, const std::string& command) {
+    if (outcome) return 0;
+    std::cerr << command << ": " << terminal_text(outcome.failure().reason) << "\n";
+    if (outcome.failure().of_command_line) {
+        std::cerr << "Run " << command << " --help for the options.\n";
+    }
+    return kCannotRun;
 }
 
 }  // namespace fsf::batch

@@ -6,10 +6,11 @@
 
 #include <CLI/CLI.hpp>
 #include <functional>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "outcome.h"
 
 namespace fsf::batch {
 
@@ -48,15 +49,30 @@ std::string repeated_option(const CLI::App& app);
 // help laid out as help_page() lays it out, to the width of help_width().
 void help_and_version(CLI::App& app, const HelpPage& page);
 
-// How a refused command line is told: the reason after the command's name
-// (a repeated option named with the values it was given), then where the
-// options are listed. Returns the exit status of options that cannot serve.
-int refused(const CLI::App& app, const CLI::ParseError& error, const std::string& command);
+// Why a command of the program ends without doing its work, in words for
+// the user.
+struct Refusal {
+    std::string reason;
+    // The command line itself cannot serve: the user is pointed to the help.
+    bool of_command_line = false;
+};
 
-// Runs `parse` (the parser's own pass and any checks that throw as it does):
-// nothing where the command goes on, else the exit status after its help,
-// its version or the refusal has been told.
-std::optional<int> parse_command_line(CLI::App& app, const std::string& command,
-                                      const std::function<void()>& parse);
+// What a command gives back to the program: done, or refused.
+using CommandOutcome = Outcome<void, Refusal>;
+
+// How the parser left a command line that can serve: taken, for the command
+// to go on with, or answered, its help or version already printed.
+enum class CommandLine { taken, answered };
+
+// Runs `parse` (the parser's own pass and any checks that throw as it does).
+// A refusal names a repeated option with the values it was given, else
+// gives the parser's reason.
+Outcome<CommandLine, Refusal> parse_command_line(CLI::App& app, const std::function<void()>& parse);
+
+// The one place where the end of a command becomes the program's exit
+// status: 0 when it was done; when refused, the reason after the command's
+// name on the standard error (for a command line, then where the options are
+// listed), and the status of options or inputs that cannot serve.
+int exit_status(const CommandOutcome& outcome, const std::string& command);
 
 }  // namespace fsf::batch

@@ -18,6 +18,7 @@
 #include "help_page.h"
 #include "library_probe.h"
 #include "make_command.h"
+#include "merge_command.h"
 #include "output_text.h"
 #include "own_path.h"
 #include "platform_text.h"
@@ -28,8 +29,8 @@
 
 namespace {
 
-// The one value a stopping signal may set: its number. The batch loop looks
-// at it.
+// The number of the signal that asked the batch to stop, or 0. A signal
+// handler may safely do no more than set an atomic; the batch's loop polls it.
 std::atomic<int> stop_signal{0};
 
 extern "C" void on_stop_signal(int signal_number) {
@@ -37,10 +38,10 @@ extern "C" void on_stop_signal(int signal_number) {
     stop_signal.compare_exchange_strong(none, signal_number);
 }
 
-// A number as the user types it, within a range written the same way (an
-// infinite `high` is no upper limit); NaN
-// and infinities are no numbers here (a NaN tolerance would hide every
-// change, a NaN time limit fail every case).
+// A number typed by the user, between `low` and `high` (an infinite `high`
+// means no upper limit); the message shows the range as it would be typed.
+// NaN and infinities are refused: a NaN tolerance would hide every change,
+// and a NaN time limit would fail every case.
 CLI::Validator number_from_to(double low, double high, bool whole, std::string what) {
     auto typed = [](double v) {
         char buffer[32];
@@ -63,7 +64,8 @@ CLI::Validator number_from_to(double low, double high, bool whole, std::string w
         "");
 }
 
-// CLI::ExistingDirectory, with the path read as the program's text names it.
+// Like CLI::ExistingDirectory, but the path is read from the program's 8-bit
+// text, as every path on the command line is.
 CLI::Validator existing_directory() {
     return CLI::Validator(
         [](std::string& text) -> std::string {
@@ -91,48 +93,6 @@ const std::vector<std::pair<std::string, std::string>> kExitStatuses = {
      "stopped by signal N (130 for Ctrl-C); the cases left are \"stopped\" rows, and "
      "with -o FILE they go to FILE.partial, FILE itself left as it was"},
 };
-
-// `fieldstrength-batch merge SHARD.csv... -o ALL.csv`.
-int merge(int argc, char** argv) {
-    const std::string command = std::string(fsf::batch::kProgramName) + " merge";
-    CLI::App app;
-    app.name(command);
-    fsf::batch::HelpPage page;
-    page.usage = {command + " SHARD.csv... -o ALL.csv"};
-    page.description =
-        "Joins the results files of the runs of every shard (--shard K/N) of one set of inputs "
-        "into the file that one run over them writes; refuses shards that overlap, leave "
-        "cases out or come from different inputs. Each SHARD.csv needs its SHARD.csv.shard "
-        "beside it.";
-    page.sections = {{"Exit status",
-                      {{"0", "the shards were joined"},
-                       {"2",
-                        "options that cannot serve, shards that cannot be joined, a file "
-                        "that cannot be read or written"}},
-                      {},
-                      9}};
-    fsf::batch::help_and_version(app, page);
-    std::vector<std::string> shards;
-    std::string output;
-    app.add_option("shards", shards,
-                   "The results files of the shards, each with its FILE.shard beside it")
-        ->required()
-        ->type_name("FILE");
-    app.add_option("-o,--output", output, "The results file of all cases")
-        ->required()
-        ->type_name("FILE");
-    bool mixed = false;
-    app.add_flag(fsf::batch::kAllowMixedLibraries, mixed,
-                 "Merge shards of different builds of the library, which FILE.library beside "
-                 "the output then names");
-    if (auto status =
-            fsf::batch::parse_command_line(app, command, [&] { app.parse(argc, argv); })) {
-        return *status;
-    }
-    std::vector<std::filesystem::path> files;
-    for (const std::string& s : shards) files.push_back(fsf::path_from_text(s));
-    return fsf::batch::merge_program(files, fsf::path_from_text(output), std::cerr, mixed);
-}
 
 // What the batch's help says besides its options.
 fsf::batch::HelpPage batch_help() {
@@ -174,76 +134,69 @@ fsf::batch::HelpPage batch_help() {
     return page;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    // Before anything opens a file, which would otherwise take the number of
-    // a closed standard stream: the batch's and the worker's alike.
-    fsf::platform::open_closed_standard_streams();
-    // The arguments as the program's 8-bit texts; on Windows from the UTF-16
-    // command line (command_line_texts).
-    std::vector<std::string> texts = fsf::platform::command_line_texts(argc, argv);
-    texts.insert(texts.begin(), argc > 0 ? argv[0] : fsf::batch::kProgramName);
-    std::vector<char*> pointers;
-    for (std::string& text : texts) pointers.push_back(text.data());
-    argc = static_cast<int>(pointers.size());
-    pointers.push_back(nullptr);
-    argv = pointers.data();
-
-    // Started by the batch as one of its workers: the channel follows.
-    if (argc == 3 && std::string_view(argv[1]) == fsf::batch::kServerFlag) {
-        fsf::batch::serve_cases(argv[2], fsf::platform::own_executable().parent_path());
-    }
-    if (argc == 3 && std::string_view(argv[1]) == fsf::batch::kProbeFlag) {
-        fsf::batch::probe_library(argv[2], fsf::platform::own_executable().parent_path());
-    }
-    if (argc > 1 && std::string_view(argv[1]) == "merge") return merge(argc - 1, argv + 1);
-    if (argc > 1 && std::string_view(argv[1]) == "make") return make_command(argc - 1, argv + 1);
-
-    CLI::App app;
-    app.name(fsf::batch::kProgramName);
-    fsf::batch::help_and_version(app, batch_help());
+// The batch's command line as the parser fills it. Options that name paths
+// are kept as typed here and made into paths once the parse has succeeded.
+struct BatchCommandLine {
     fsf::batch::BatchOptions options;
-    options.jobs = fsf::platform::usable_cores();
     std::string library, data_dir, path_file, output, compare, resume, isolation, shard, scratch;
-    std::string files_from;
+    std::string files_from, differences, report;
+    std::vector<std::string> tolerances;
     bool quiet = false, progress = false;
+    CLI::Option* output_option = nullptr;
+    CLI::Option* compare_option = nullptr;
+};
 
-    app.add_option("inputs", options.inputs,
+// The inputs, and the library and data directories they are run with.
+void add_input_options(CLI::App& app, BatchCommandLine& line) {
+    app.add_option("inputs", line.options.inputs,
                    "Files in the Last_input.txt format, or directories of them; - is one case "
                    "read from the standard input")
         ->type_name("FILE|DIR|-");
-    app.add_option("--files-from", files_from,
+    app.add_option("--files-from", line.files_from,
                    "Read the names of further inputs from FILE, one a line (- for the standard "
                    "input), after those of the command line")
         ->type_name("FILE");
-    app.add_option("--library", library,
+    app.add_option("--library", line.library,
                    "The calculation library to test, exactly this file (default: the one the "
                    "windowed program loads: beside this program, else on the library search "
                    "path, else for an installed copy in the user's data directory, else the "
                    "stand-in)")
         ->type_name("FILE");
-    auto* dir_option = app.add_option("--data-dir", data_dir,
+    auto* dir_option = app.add_option("--data-dir", line.data_dir,
                                       "Directory whose PATH.DAT or DRIVE.DAT names the data "
                                       "directories (default: where the windowed program "
                                       "looks for them)")
                            ->check(existing_directory())
                            ->type_name("DIR");
-    app.add_option("--path-file", path_file,
+    app.add_option("--path-file", line.path_file,
                    "A file in the PATH.DAT format naming the data directories")
         ->type_name("FILE")
         ->excludes(dir_option);
-    app.add_option("-j,--jobs", options.jobs,
+}
+
+CLI::Validator shard_validator() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            auto shard = fsf::batch::shard_from_text(text);
+            return shard ? std::string() : fsf::reason_of(shard);
+        },
+        "");
+}
+
+// How the cases are run: how many at once, how each meets a fresh library,
+// which share of them, and for how long.
+void add_run_options(CLI::App& app, BatchCommandLine& line) {
+    app.add_option("-j,--jobs", line.options.jobs,
                    "Cases run at once (default: the cores this process may use)")
         ->check(number_from_to(1, 1024, true, "a whole number"))
         ->type_name("N");
-    app.add_option("--cases-per-worker", options.cases_per_worker,
+    app.add_option("--cases-per-worker", line.options.cases_per_worker,
                    "Cases one worker process runs, the library loaded once (default: 1). Only "
                    "for a library known to keep no state between calls: otherwise a case's "
                    "results may depend on the cases before it")
         ->check(number_from_to(1, 32, true, "a whole number"))
         ->type_name("N");
-    app.add_option("--isolation", isolation,
+    app.add_option("--isolation", line.isolation,
                    "How each case meets a fresh library: fork (Linux: the library loaded once "
                    "per worker, a copy of the worker per case), reload (the library loaded "
                    "and unloaded again for every case), process (a process per case). "
@@ -254,53 +207,54 @@ int main(int argc, char** argv) {
         // The text names the modes; the parser would add them to MODE.
         ->check(CLI::IsMember({"fork", "reload", "process"}).description(""))
         ->type_name("MODE");
-    app.add_option("--shard", shard,
+    app.add_option("--shard", line.shard,
                    "Run only the K-th of N shares of the cases found (from 1), chosen from their "
                    "list sorted by name, so that N runs on N machines over the same inputs run "
                    "every case once; needs -o FILE, beside which FILE.shard records the share "
                    "for `" +
                        std::string(fsf::batch::kProgramName) + " merge`")
-        ->check(CLI::Validator(
-            [](std::string& text) -> std::string {
-                auto s = fsf::batch::shard_from_text(text);
-                auto* reason = std::get_if<std::string>(&s);
-                return reason ? *reason : std::string();
-            },
-            ""))
+        ->check(shard_validator())
         ->type_name("K/N");
     // A week at most: a deadline beyond the clock's range would be no limit.
-    app.add_option("--timeout", options.timeout_seconds,
+    app.add_option("--timeout", line.options.timeout_seconds,
                    "Seconds a case may take before its worker is killed (default: 60)")
         ->check(number_from_to(0.001, 7 * 24 * 3600.0, false, "a number of seconds"))
         ->type_name("SECONDS");
-    auto* output_option =
-        app.add_option("-o,--output", output,
+}
+
+// Where the results go, the run they resume, and where the workers write.
+void add_output_options(CLI::App& app, BatchCommandLine& line) {
+    line.output_option =
+        app.add_option("-o,--output", line.output,
                        "Write the CSV into this file instead of the standard output (- for "
                        "the standard output). A file (a link's target) is replaced only when "
                        "the run is complete: a stopped run leaves it as it was and its rows "
                        "in FILE.partial; a device or FIFO is written into; a directory is "
                        "refused")
             ->type_name("FILE");
-    app.add_option("--resume", resume,
+    app.add_option("--resume", line.resume,
                    "The CSV of a stopped run of these inputs (its FILE.partial): the rows of "
                    "the cases that ran (ok or failed) are kept, the others run, and the CSV "
                    "is written whole, as one run that was never stopped writes it")
         ->type_name("FILE");
-    app.add_flag(fsf::batch::kAllowMixedLibraries, options.allow_mixed_libraries,
+    app.add_flag(fsf::batch::kAllowMixedLibraries, line.options.allow_mixed_libraries,
                  "Resume a file of another build of the library, which FILE.library beside the "
                  "output then names");
-    app.add_option("--scratch-dir", scratch,
+    app.add_option("--scratch-dir", line.scratch,
                    "Where the workers write their cases' Last_input.txt (default: TMPDIR, else "
                    "/dev/shm where it is in memory, else the temporary directory); from the first "
                    "case that finds it full on, the temporary directory")
         ->check(existing_directory())
         ->type_name("DIR");
-    auto* compare_option = app.add_option(
-        "--compare", compare,
+}
+
+// The comparison with an earlier run, its differences and the report page.
+void add_comparison_options(CLI::App& app, BatchCommandLine& line) {
+    line.compare_option = app.add_option(
+        "--compare", line.compare,
         "A CSV of an earlier run: report on the standard output what differs from it");
-    compare_option->type_name("FILE");
-    std::vector<std::string> tolerances;
-    app.add_option("--tolerance", tolerances,
+    line.compare_option->type_name("FILE");
+    app.add_option("--tolerance", line.tolerances,
                    "How far a number may move before it counts as different (default: 0): a "
                    "number for every column, or COLUMN=NUMBER for one (FS=0.05,PRT=0.1), "
                    "repeated or separated by commas; a bare number then serves the columns "
@@ -309,78 +263,158 @@ int main(int argc, char** argv) {
         ->type_name("[COLUMN=]NUMBER")
         ->expected(1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
-        ->needs(compare_option);
-    std::string differences, report;
-    app.add_option("--differences", differences,
+        ->needs(line.compare_option);
+    app.add_option("--differences", line.differences,
                    "Write the differences as CSV into this file, one row each (case, relative "
                    "path, mode, column, old, new, moved by, kind); - puts them on the standard "
                    "output in place of the sentences")
         ->type_name("FILE")
-        ->needs(compare_option);
-    app.add_option("--report", report,
+        ->needs(line.compare_option);
+    app.add_option("--report", line.report,
                    "Write a report page (HTML, self-contained, with plots) into this file: of "
                    "the comparison with --compare, else of this run alone")
         ->type_name("FILE.html");
-    auto* quiet_flag =
-        app.add_flag("-q,--quiet", quiet, "No progress line and no summary on the standard error");
-    app.add_flag("--progress", progress,
+}
+
+void add_display_options(CLI::App& app, BatchCommandLine& line) {
+    auto* quiet_flag = app.add_flag("-q,--quiet", line.quiet,
+                                    "No progress line and no summary on the standard error");
+    app.add_flag("--progress", line.progress,
                  "A progress line on the standard error even when it is no terminal")
         ->excludes(quiet_flag);
-    if (auto status = fsf::batch::parse_command_line(app, fsf::batch::kProgramName, [&] {
-            app.parse(argc, argv);
-            auto parsed = fsf::batch::tolerances_from_texts(tolerances);
-            if (auto* problem = std::get_if<std::string>(&parsed)) {
-                throw CLI::ValidationError("--tolerance", *problem);
-            }
-            options.tolerance = std::get<fsf::batch::Tolerances>(parsed);
-            if (options.inputs.empty() && files_from.empty()) {
-                throw CLI::ValidationError(
-                    "no input is given: name files or directories of cases, "
-                    "- for a case on the standard input, or --files-from FILE");
-            }
-            if (output == "-" && !compare.empty()) {
-                throw CLI::ValidationError(output_option->get_name(),
-                                           "the standard output carries the comparison's report");
-            }
-        })) {
-        return *status;
-    }
-    if (!library.empty()) options.library = fsf::path_from_text(library);
-    if (!isolation.empty()) options.isolation = fsf::batch::isolation_from_name(isolation);
-    if (!shard.empty())
-        options.shard = std::get<fsf::batch::Shard>(fsf::batch::shard_from_text(shard));
-    if (!data_dir.empty()) options.data_dir = fsf::path_from_text(data_dir);
-    if (!path_file.empty()) options.path_file = fsf::path_from_text(path_file);
-    if (!output.empty() && output != "-") options.output = fsf::path_from_text(output);
-    if (!compare.empty()) options.compare = fsf::path_from_text(compare);
-    if (!resume.empty()) options.resume = fsf::path_from_text(resume);
-    if (!scratch.empty()) options.scratch_dir = fsf::path_from_text(scratch);
-    if (!differences.empty()) options.differences = fsf::path_from_text(differences);
-    if (!report.empty()) options.report = fsf::path_from_text(report);
-    if (!files_from.empty()) options.files_from = fsf::path_from_text(files_from);
-    options.standard_input = &std::cin;
+}
 
-    // A line redrawn on the terminal of the standard error, unless the CSV
-    // goes to that same terminal: the line would be mixed into it. Otherwise
-    // one summary line at the end.
+// Checks that the parser cannot make by itself. They throw the parser's own
+// error, so that they are refused in the same words and with the same status.
+void check_batch_line(BatchCommandLine& line) {
+    auto tolerance = fsf::batch::tolerances_from_texts(line.tolerances);
+    if (!tolerance) throw CLI::ValidationError("--tolerance", fsf::reason_of(tolerance));
+    line.options.tolerance = *tolerance;
+    if (line.options.inputs.empty() && line.files_from.empty()) {
+        throw CLI::ValidationError(
+            "no input is given: name files or directories of cases, "
+            "- for a case on the standard input, or --files-from FILE");
+    }
+    if (line.output == "-" && !line.compare.empty()) {
+        throw CLI::ValidationError(line.output_option->get_name(),
+                                   "the standard output carries the comparison's report");
+    }
+}
+
+// A line redrawn on the terminal of the standard error, unless the CSV goes
+// to that same terminal: the line would be mixed into it. Otherwise one
+// summary line at the end.
+fsf::batch::ProgressDisplay progress_display(const BatchCommandLine& line,
+                                             const fsf::batch::BatchOptions& options) {
     const bool csv_on_terminal =
         !options.output && !options.compare && fsf::platform::standard_output_is_that_terminal();
-    options.progress =
-        quiet ? fsf::batch::ProgressDisplay::none
-        : progress || (fsf::platform::standard_error_is_terminal() && !csv_on_terminal)
-            ? fsf::batch::ProgressDisplay::live
-            : fsf::batch::ProgressDisplay::summary;
+    if (line.quiet) return fsf::batch::ProgressDisplay::none;
+    return line.progress || (fsf::platform::standard_error_is_terminal() && !csv_on_terminal)
+               ? fsf::batch::ProgressDisplay::live
+               : fsf::batch::ProgressDisplay::summary;
+}
 
-    // A stop by Ctrl-C, kill or a closed terminal ends the batch in order:
-    // workers killed, the cases left written as stopped rows, the results
-    // file left as it was and the rows kept beside it.
+// The batch's options, with the typed paths, mode and shard converted.
+fsf::batch::BatchOptions batch_options(const BatchCommandLine& line) {
+    fsf::batch::BatchOptions options = line.options;
+    auto path = [](const std::string& text) { return fsf::path_from_text(text); };
+    if (!line.library.empty()) options.library = path(line.library);
+    if (!line.isolation.empty()) {
+        options.isolation = fsf::batch::isolation_from_name(line.isolation);
+    }
+    if (!line.shard.empty()) options.shard = fsf::batch::shard_from_text(line.shard).value();
+    if (!line.data_dir.empty()) options.data_dir = path(line.data_dir);
+    if (!line.path_file.empty()) options.path_file = path(line.path_file);
+    if (!line.output.empty() && line.output != "-") options.output = path(line.output);
+    if (!line.compare.empty()) options.compare = path(line.compare);
+    if (!line.resume.empty()) options.resume = path(line.resume);
+    if (!line.scratch.empty()) options.scratch_dir = path(line.scratch);
+    if (!line.differences.empty()) options.differences = path(line.differences);
+    if (!line.report.empty()) options.report = path(line.report);
+    if (!line.files_from.empty()) options.files_from = path(line.files_from);
+    options.standard_input = &std::cin;
+    return options;
+}
+
+// A stop by Ctrl-C, kill or a closed terminal ends the batch in order:
+// workers killed, the cases left written as stopped rows, the results file
+// left as it was and the rows kept beside it.
+void stop_in_order_on_signals() {
     std::signal(SIGINT, on_stop_signal);
     std::signal(SIGTERM, on_stop_signal);
 #if defined(SIGHUP)
     std::signal(SIGHUP, on_stop_signal);
 #endif
+}
+
+// The batch itself. Once the command line is accepted, the exit status is
+// the run's own (see kExitStatuses).
+int batch_command(int argc, char** argv) {
+    CLI::App app;
+    app.name(fsf::batch::kProgramName);
+    fsf::batch::help_and_version(app, batch_help());
+    BatchCommandLine line;
+    line.options.jobs = fsf::platform::usable_cores();
+    add_input_options(app, line);
+    add_run_options(app, line);
+    add_output_options(app, line);
+    add_comparison_options(app, line);
+    add_display_options(app, line);
+    auto parsed = fsf::batch::parse_command_line(app, [&] {
+        app.parse(argc, argv);
+        check_batch_line(line);
+    });
+    if (!parsed) return fsf::batch::exit_status(parsed.failure(), fsf::batch::kProgramName);
+    if (*parsed == fsf::batch::CommandLine::answered) return 0;
+
+    fsf::batch::BatchOptions options = batch_options(line);
+    options.progress = progress_display(line, options);
+    stop_in_order_on_signals();
     fsf::batch::prepare_batch_process();
     std::ios::sync_with_stdio(false);
     return fsf::batch::batch_program(options, fsf::platform::own_executable(), std::cout, std::cerr,
                                      &stop_signal);
+}
+
+// The arguments as the program's 8-bit texts (on Windows from the UTF-16
+// command line), with the pointers that the parsers take.
+struct ArgumentTexts {
+    std::vector<std::string> texts;
+    std::vector<char*> pointers;
+
+    ArgumentTexts(int argc, char** argv) : texts(fsf::platform::command_line_texts(argc, argv)) {
+        texts.insert(texts.begin(), argc > 0 ? argv[0] : fsf::batch::kProgramName);
+        for (std::string& text : texts) pointers.push_back(text.data());
+        pointers.push_back(nullptr);
+    }
+    int argc() const { return static_cast<int>(texts.size()); }
+    char** argv() { return pointers.data(); }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Before anything opens a file, which would otherwise take the number of
+    // a closed standard stream: the batch's and the worker's alike.
+    fsf::platform::open_closed_standard_streams();
+    ArgumentTexts arguments(argc, argv);
+    argc = arguments.argc();
+    argv = arguments.argv();
+
+    // Started by the batch as one of its workers, or to try the library's
+    // load: the channel follows. Neither returns.
+    if (argc == 3 && std::string_view(argv[1]) == fsf::batch::kServerFlag) {
+        fsf::batch::serve_cases(argv[2], fsf::platform::own_executable().parent_path());
+    }
+    if (argc == 3 && std::string_view(argv[1]) == fsf::batch::kProbeFlag) {
+        fsf::batch::probe_library(argv[2], fsf::platform::own_executable().parent_path());
+    }
+    const std::string program = fsf::batch::kProgramName;
+    if (argc > 1 && std::string_view(argv[1]) == "merge") {
+        return fsf::batch::exit_status(merge_command(argc - 1, argv + 1), program + " merge");
+    }
+    if (argc > 1 && std::string_view(argv[1]) == "make") {
+        return fsf::batch::exit_status(make_command(argc - 1, argv + 1), program + " make");
+    }
+    return batch_command(argc, argv);
 }

@@ -8,7 +8,6 @@
 
 #include "batch_program.h"
 #include "form_layouts.h"
-#include "help_page.h"
 #include "make_cases.h"
 #include "output_text.h"
 #include "platform_text.h"
@@ -56,78 +55,103 @@ std::vector<int> offered_modes() {
     return modes;
 }
 
-}  // namespace
-
-int make_command(int argc, char** argv) {
-    const std::string command = std::string(fsf::batch::kProgramName) + " make";
-    CLI::App app;
-    app.name(command);
-    fsf::batch::help_and_version(app, make_help());
+// The command line of `make` as the parser fills it.
+struct MakeCommandLine {
     std::string template_file, directory, bearing, distance, grid;
     std::vector<std::string> varied;
     std::size_t most = fsf::batch::kDefaultMostCases;
-    app.add_option("template", template_file, "The case that the cases are made from")
+    // The options whose order on the command line orders the varied columns.
+    CLI::Option* along = nullptr;
+    CLI::Option* distances = nullptr;
+    CLI::Option* on_grid = nullptr;
+    CLI::Option* vary = nullptr;
+};
+
+CLI::Validator whole_number_of_one_or_more() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            std::size_t value = 0;
+            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (ec == std::errc{} && end == text.data() + text.size() && value >= 1) return {};
+            return "\"" + text + "\" is not a whole number of 1 or more";
+        },
+        "");
+}
+
+void add_make_options(CLI::App& app, MakeCommandLine& line) {
+    app.add_option("template", line.template_file, "The case that the cases are made from")
         ->required()
         ->type_name("TEMPLATE");
-    app.add_option("-o,--output", directory, "The directory to make them in (new, or empty)")
+    app.add_option("-o,--output", line.directory, "The directory to make them in (new, or empty)")
         ->required()
         ->type_name("DIR");
-    auto* along = app.add_option("--along", bearing,
-                                 "Receivers on the great circle from the transmitter in this "
-                                 "direction, degrees clockwise from north")
-                      ->type_name("BEARING");
-    auto* distances = app.add_option("--distance", distance,
-                                     "The receivers' distances from the transmitter along "
-                                     "--along, km: A..B:STEP or D1,D2,...")
-                          ->type_name("A..B:STEP");
-    auto* on_grid = app.add_option("--grid", grid,
-                                   "Receivers on a grid of decimal degrees, east and north "
-                                   "positive")
-                        ->type_name("LON_A..LON_B:STEP,LAT_A..LAT_B:STEP");
-    auto* vary = app.add_option("--vary", varied,
-                                "A box of the forms given each of these values, repeated for "
-                                "every combination; FORM.BOX where two forms have the box "
-                                "(In_4.LAT_D), CMODE for the mode")
-                     ->type_name("BOX=A..B:STEP|BOX=V1,V2,...")
-                     ->expected(1)
-                     ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    app.add_option("--max-cases", most,
+    line.along = app.add_option("--along", line.bearing,
+                                "Receivers on the great circle from the transmitter in this "
+                                "direction, degrees clockwise from north")
+                     ->type_name("BEARING");
+    line.distances = app.add_option("--distance", line.distance,
+                                    "The receivers' distances from the transmitter along "
+                                    "--along, km: A..B:STEP or D1,D2,...")
+                         ->type_name("A..B:STEP");
+    line.on_grid = app.add_option("--grid", line.grid,
+                                  "Receivers on a grid of decimal degrees, east and north "
+                                  "positive")
+                       ->type_name("LON_A..LON_B:STEP,LAT_A..LAT_B:STEP");
+    line.vary = app.add_option("--vary", line.varied,
+                               "A box of the forms given each of these values, repeated for "
+                               "every combination; FORM.BOX where two forms have the box "
+                               "(In_4.LAT_D), CMODE for the mode")
+                    ->type_name("BOX=A..B:STEP|BOX=V1,V2,...")
+                    ->expected(1)
+                    ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    app.add_option("--max-cases", line.most,
                    "Make up to this many cases (default: " +
                        std::to_string(fsf::batch::kDefaultMostCases) + ")")
-        ->check(CLI::Validator(
-            [](std::string& text) -> std::string {
-                std::size_t value = 0;
-                auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-                if (ec == std::errc{} && end == text.data() + text.size() && value >= 1) return {};
-                return "\"" + text + "\" is not a whole number of 1 or more";
-            },
-            ""))
+        ->check(whole_number_of_one_or_more())
         ->type_name("N");
-    if (auto status =
-            fsf::batch::parse_command_line(app, command, [&] { app.parse(argc, argv); })) {
-        return *status;
-    }
+}
 
-    fsf::batch::MakeOptions options;
-    options.template_file = fsf::path_from_text(template_file);
-    options.directory = fsf::path_from_text(directory);
-    if (along->count() > 0) options.bearing = bearing;
-    options.most_cases = most;
-    options.modes = offered_modes();
-    // The varied columns come in the order of the command line.
+// What to vary, in the order of the command line. The distances take the
+// place of --along or --distance, whichever came first.
+std::vector<fsf::batch::MakeAxis> axes_in_order(const CLI::App& app, const MakeCommandLine& line) {
     using Kind = fsf::batch::MakeAxis::Kind;
+    std::vector<fsf::batch::MakeAxis> axes;
     bool distance_placed = false;
     std::size_t next_vary = 0;
     for (const CLI::Option* option : app.parse_order()) {
-        if ((option == along || option == distances) && distances->count() > 0 &&
+        if ((option == line.along || option == line.distances) && line.distances->count() > 0 &&
             !distance_placed) {
-            options.axes.push_back({Kind::Distance, distance});
+            axes.push_back({Kind::Distance, line.distance});
             distance_placed = true;
-        } else if (option == on_grid) {
-            options.axes.push_back({Kind::Grid, grid});
-        } else if (option == vary && next_vary < varied.size()) {
-            options.axes.push_back({Kind::Box, varied[next_vary++]});
+        } else if (option == line.on_grid) {
+            axes.push_back({Kind::Grid, line.grid});
+        } else if (option == line.vary && next_vary < line.varied.size()) {
+            axes.push_back({Kind::Box, line.varied[next_vary++]});
         }
     }
-    return fsf::batch::make_cases(options, std::cout, std::cerr);
+    return axes;
+}
+
+}  // namespace
+
+fsf::batch::CommandOutcome make_command(int argc, char** argv) {
+    CLI::App app;
+    app.name(std::string(fsf::batch::kProgramName) + " make");
+    fsf::batch::help_and_version(app, make_help());
+    MakeCommandLine line;
+    add_make_options(app, line);
+    auto parsed = fsf::batch::parse_command_line(app, [&] { app.parse(argc, argv); });
+    if (!parsed) return parsed.failure();
+    if (*parsed == fsf::batch::CommandLine::answered) return {};
+
+    fsf::batch::MakeOptions options;
+    options.template_file = fsf::path_from_text(line.template_file);
+    options.directory = fsf::path_from_text(line.directory);
+    if (line.along->count() > 0) options.bearing = line.bearing;
+    options.most_cases = line.most;
+    options.modes = offered_modes();
+    options.axes = axes_in_order(app, line);
+    auto made = fsf::batch::make_cases(options, std::cout);
+    if (!made) return fsf::batch::Refusal{fsf::reason_of(made)};
+    return {};
 }

@@ -1,5 +1,7 @@
 // `fieldstrength-batch make TEMPLATE -o DIR [options]`: its command line.
 #pragma once
 
+#include "help_page.h"
+
 // argv[0] is "make".
-int make_command(int argc, char** argv);
+fsf::batch::CommandOutcome make_command(int argc, char** argv);

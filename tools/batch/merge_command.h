@@ -1,0 +1,7 @@
+// `fieldstrength-batch merge SHARD.csv... -o ALL.csv`: its command line.
+#pragma once
+
+#include "help_page.h"
+
+// argv[0] is "merge".
+fsf::batch::CommandOutcome merge_command(int argc, char** argv);
