@@ -120,10 +120,8 @@ class ScratchRoot {
                           : platform::TemporaryDirectory::make(kProgramName,
                                                                platform::TemporaryPlace::scratch)) {
         auto system = platform::system_temporary_directory();
-        auto* system_path = std::get_if<fs::path>(&system);
         std::error_code ec;
-        if (path().empty() || !system_path ||
-            fs::equivalent(path().parent_path(), *system_path, ec)) {
+        if (path().empty() || !system || fs::equivalent(path().parent_path(), *system, ec)) {
             return;
         }
         fallback_ = platform::TemporaryDirectory::make(kProgramName);
@@ -134,15 +132,13 @@ class ScratchRoot {
     const fs::path& fallback() const { return path_of(fallback_); }
 
   private:
-    static const fs::path& path_of(
-        const std::variant<platform::TemporaryDirectory, std::string>& directory) {
+    static const fs::path& path_of(const Outcome<platform::TemporaryDirectory>& directory) {
         static const fs::path none;
-        auto* made = std::get_if<platform::TemporaryDirectory>(&directory);
-        return made ? made->path() : none;
+        return directory ? directory->path() : none;
     }
 
-    std::variant<platform::TemporaryDirectory, std::string> directory_;
-    std::variant<platform::TemporaryDirectory, std::string> fallback_ = std::string();
+    Outcome<platform::TemporaryDirectory> directory_;
+    Outcome<platform::TemporaryDirectory> fallback_ = Failure{};
 };
 
 // The results file, written through the platform's writer: a regular file
@@ -155,8 +151,8 @@ class ResultsFile {
   public:
     static std::variant<ResultsFile, std::string> open(const fs::path& target) {
         auto opened = platform::FileReplacement::open(target, platform::Streams::allowed);
-        if (auto* problem = std::get_if<std::string>(&opened)) return std::move(*problem);
-        return ResultsFile(std::move(std::get<platform::FileReplacement>(opened)));
+        if (!opened) return reason_of(opened);
+        return ResultsFile(*std::move(opened));
     }
 
     bool streaming() const { return file_.streaming(); }
@@ -175,9 +171,10 @@ class ResultsFile {
     // In the target's place.
     std::optional<std::string> complete() {
         if (auto problem = flush()) return problem;
-        auto problem = file_.commit();
-        completing_failed_ = problem.has_value();
-        return problem;
+        auto committed = file_.commit();
+        completing_failed_ = !committed;
+        if (!committed) return reason_of(committed);
+        return std::nullopt;
     }
     // The target left as it was, the rows so far kept beside it, under the
     // name returned: NAME.partial, or where that is taken NAME.2.partial,
@@ -198,8 +195,8 @@ class ResultsFile {
                 return target.parent_path() / path_from_text(name);
             },
             kKeptNames);
-        if (auto* problem = std::get_if<std::string>(&kept)) return *problem;
-        return std::optional<fs::path>(std::get<fs::path>(kept));
+        if (!kept) return reason_of(kept);
+        return std::optional<fs::path>(*kept);
     }
 
   private:
@@ -209,7 +206,9 @@ class ResultsFile {
     explicit ResultsFile(platform::FileReplacement file) : file_(std::move(file)) {}
     void write_pending() {
         if (pending_.empty()) return;
-        if (!failure_) failure_ = file_.write(pending_);
+        if (!failure_) {
+            if (auto written = file_.write(pending_); !written) failure_ = reason_of(written);
+        }
         pending_.clear();
     }
 
@@ -295,9 +294,9 @@ void keep_library_record(const fs::path& kept, const std::vector<LibraryRecord>&
         fs::remove(record, ignored);
         return;
     }
-    if (auto problem = platform::replace_file(record, library_record_text(libraries))) {
+    if (auto written = platform::replace_file(record, library_record_text(libraries)); !written) {
         log.show("the record of the library of " + path_text(kept) + " could not be written to " +
-                 path_text(record) + ": " + output_text(*problem));
+                 path_text(record) + ": " + output_text(reason_of(written)));
     }
 }
 
@@ -730,10 +729,10 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
                          path_text(library_record_file(*options.output)) + " says");
             }
             if (shard_record) {
-                if (auto problem =
-                        platform::replace_file(record, shard_record_text(*shard_record))) {
+                if (auto written = platform::replace_file(record, shard_record_text(*shard_record));
+                    !written) {
                     log.show("the record of the shard could not be written to " +
-                             path_text(record) + ": " + output_text(*problem));
+                             path_text(record) + ": " + output_text(reason_of(written)));
                     return kCannotRun;
                 }
             } else {

@@ -12,21 +12,21 @@ namespace {
 std::variant<platform::FileReplacement, std::string> opened(const std::filesystem::path& name,
                                                             const std::string& what) {
     auto file = platform::FileReplacement::open(name, platform::Streams::allowed);
-    if (auto* problem = std::get_if<std::string>(&file)) {
+    if (!file) {
         return "the " + what + " " + path_text(name) +
-               " cannot be written: " + output_text(*problem);
+               " cannot be written: " + output_text(reason_of(file));
     }
-    return std::move(std::get<platform::FileReplacement>(file));
+    return *std::move(file);
 }
 
 std::optional<std::string> written(platform::FileReplacement& file,
                                    const std::filesystem::path& name, const std::string& what,
                                    std::string_view text) {
-    std::optional<std::string> problem = file.write(text);
-    if (!problem && !file.streaming()) problem = file.commit();
-    if (!problem) return std::nullopt;
+    Outcome<> done = file.write(text);
+    if (done && !file.streaming()) done = file.commit();
+    if (done) return std::nullopt;
     return "the " + what + " could not be written to " + path_text(name) + ": " +
-           output_text(*problem);
+           output_text(reason_of(done));
 }
 
 constexpr const char* kDifferencesFile = "differences file";

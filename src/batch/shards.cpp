@@ -407,9 +407,10 @@ std::optional<std::string> record_mixed_libraries(const fs::path& results,
                                                   const std::vector<LibraryRecord>& libraries) {
     const fs::path record = library_record_file(results);
     if (libraries.size() > 1) {
-        if (auto problem = platform::replace_file(record, library_record_text(libraries))) {
+        if (auto written = platform::replace_file(record, library_record_text(libraries));
+            !written) {
             return "the record of its libraries could not be written to " + path_text(record) +
-                   ": " + *problem;
+                   ": " + reason_of(written);
         }
         return std::nullopt;
     }
@@ -504,15 +505,16 @@ int merge_program(const std::vector<fs::path>& files, const fs::path& output, st
     std::string text = csv_line(header_fields());
     for (const auto* row : rows) text += csv_line(*row);
     auto opened = platform::FileReplacement::open(output, platform::Streams::allowed);
-    if (auto* reason = std::get_if<std::string>(&opened)) {
-        return refuse("the results file " + path_text(output) + " cannot be written: " + *reason);
+    if (!opened) {
+        return refuse("the results file " + path_text(output) +
+                      " cannot be written: " + reason_of(opened));
     }
-    auto& file = std::get<platform::FileReplacement>(opened);
-    std::optional<std::string> problem = file.write(text);
-    if (!problem) problem = file.commit();
-    if (problem) {
+    auto& file = *opened;
+    Outcome<> done = file.write(text);
+    if (done) done = file.commit();
+    if (!done) {
         return refuse("the results could not be put in place as " + path_text(output) + ": " +
-                      *problem);
+                      reason_of(done));
     }
     if (auto problem = record_mixed_libraries(output, libraries)) return refuse(*problem);
     if (libraries.size() > 1) {

@@ -3,7 +3,6 @@
 #include <array>
 #include <cstring>
 #include <utility>
-#include <variant>
 
 #include "platform_text.h"
 #include "regular_file.h"
@@ -61,16 +60,17 @@ FileSource FileSource::open(const std::filesystem::path& file) {
     // The bytes are the program's 8-bit texts, taken as they are; only an
     // ordinary file is read, and a FIFO of that name cannot hold the program.
     auto opened = platform::open_for_reading(file);
-    if (auto* refused = std::get_if<platform::NotOpened>(&opened)) {
+    if (!opened) {
+        const platform::NotOpened& refused = opened.failure();
         using Why = platform::NotOpened::Why;
         using enum FileBytes::Problem;
-        source.problem_ = refused->why == Why::missing      ? Missing
-                          : refused->why == Why::not_a_file ? NotAFile
-                                                            : Unreadable;
-        source.reason_ = std::move(refused->reason);
+        source.problem_ = refused.why == Why::missing      ? Missing
+                          : refused.why == Why::not_a_file ? NotAFile
+                                                           : Unreadable;
+        source.reason_ = refused.reason;
         return source;
     }
-    source.file_ = std::move(std::get<platform::OwnedHandle>(opened));
+    source.file_ = *std::move(opened);
     source.whole_given_ = true;  // nothing in memory: the pieces come from the file
     source.buffer_.resize(kPieceSize);
     return source;
@@ -84,11 +84,11 @@ std::optional<std::string_view> FileSource::next_piece() {
     }
     if (!file_) return std::string_view();
     auto n = platform::read_some(file_, buffer_.data(), buffer_.size());
-    if (auto* failure = std::get_if<std::string>(&n)) {
-        reason_ = std::move(*failure);
+    if (!n) {
+        reason_ = reason_of(n);
         return std::nullopt;
     }
-    return std::string_view(buffer_.data(), std::get<std::size_t>(n));
+    return std::string_view(buffer_.data(), *n);
 }
 
 FileBytes read_file_bytes(const std::filesystem::path& file) {
