@@ -165,7 +165,7 @@ std::variant<CalculationCase, std::string> read_case_from(FileSource source,
     ItemReader reader(source);
     if (stopping) reader.stop_when(stopping);
     ReadInput read = read_stored_input(reader);
-    if (reader.read_failure()) return "it cannot be read: " + *reader.read_failure();
+    if (!reader.reading()) return "it cannot be read: " + reason_of(reader.reading());
     if (!read.input) return "it cannot be used: " + read.problem;
 
     // The recall from the stored input in memory: the file would say nothing

@@ -125,7 +125,7 @@ std::optional<std::vector<Kept>> read_items(const ConfigurationFiles& files,
     std::vector<Kept> items;
     while (items.size() < count) {
         std::optional<Kept> item = take(reader);
-        if (!item || reader.read_failure()) return std::nullopt;
+        if (!item || !reader.reading()) return std::nullopt;
         items.push_back(std::move(*item));
     }
     return items;

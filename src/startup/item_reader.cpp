@@ -116,13 +116,13 @@ bool ItemReader::fill() {
     while (pos_ >= window_.size()) {
         if (!source_ || source_done_) return false;
         if (stopping_ && stopping_()) {
-            read_failure_ = std::string(kReadingStopped);
+            reading_ = Failure{std::string(kReadingStopped)};
             source_done_ = true;
             return false;
         }
         std::optional<std::string_view> piece = source_->next_piece();
         if (!piece) {
-            read_failure_ = source_->reason();
+            reading_ = Failure{source_->reason()};
             source_done_ = true;
             return false;
         }

@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "outcome.h"
 #include "owned_handle.h"
 
 namespace fsf {
@@ -121,12 +122,13 @@ class ItemReader {
     std::optional<ItemShape> next_into(ItemSink& sink);
 
     bool broken() const { return broken_; }
-    // Set when the file could not be read on; the items then end there.
-    const std::optional<std::string>& read_failure() const { return read_failure_; }
+    // Fails when the file could not be read on; the items then end there.
+    const Outcome<>& reading() const { return reading_; }
 
     // Asked before each further piece of the file is read: once it says
-    // yes, the reading ends there, as a read failure of kReadingStopped. A
-    // program that is being stopped need not wait for the end of a huge file.
+    // yes, the reading ends there, reading() failing with kReadingStopped.
+    // A program that is being stopped need not wait for the end of a huge
+    // file.
     void stop_when(std::function<bool()> stopping) { stopping_ = std::move(stopping); }
     static constexpr std::string_view kReadingStopped = "the reading was stopped";
 
@@ -151,7 +153,7 @@ class ItemReader {
     // After a comma another item follows, even an empty one at the very end.
     bool item_follows_ = false;
     bool broken_ = false;
-    std::optional<std::string> read_failure_;
+    Outcome<> reading_;
     std::function<bool()> stopping_;
 };
 

@@ -231,9 +231,9 @@ bool recall_input_file(CalculationCase& c, const std::filesystem::path& file, Fo
     if (problem.empty()) {
         ItemReader reader(content);
         read = read_stored_input(reader);
-        if (reader.read_failure()) {
+        if (!reader.reading()) {
             problem = "The previous input could not be read from " + name + ": " +
-                      *reader.read_failure() + ".";
+                      reason_of(reader.reading()) + ".";
         } else if (!read.input) {
             problem = "The previous input in " + name + " cannot be used: " + read.problem + ".";
         }

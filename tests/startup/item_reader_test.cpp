@@ -142,6 +142,27 @@ TEST(ItemReader, QuotedTextsComeBackWhateverTheyHold) {
     }
 }
 
+// A reader of a file tells a file read to its end from one whose reading
+// stopped before it, which would otherwise look like a shorter file.
+TEST(ItemReader, TellsAFileReadToItsEndFromAStoppedReading) {
+    test::ProgramDirectory dir;
+    dir.write("PATH.DAT", "TOPO=C:\\T,BORDER=C:\\B\r\n");
+    {
+        FileSource source = FileSource::open(dir / "PATH.DAT");
+        ItemReader reader(source);
+        std::vector<Item> items;
+        while (std::optional<Item> item = reader.next()) items.push_back(*item);
+        EXPECT_EQ(items.size(), 2u);
+        EXPECT_TRUE(reader.reading()) << reason_of(reader.reading());
+    }
+    FileSource source = FileSource::open(dir / "PATH.DAT");
+    ItemReader reader(source);
+    reader.stop_when([] { return true; });
+    EXPECT_EQ(reader.next(), std::nullopt);
+    ASSERT_FALSE(reader.reading());
+    EXPECT_EQ(reason_of(reader.reading()), ItemReader::kReadingStopped);
+}
+
 TEST(ReadFileBytes, TellsMissingFromNotAFileFromContent) {
     test::ProgramDirectory dir;
     dir.write("bytes", "a\0b\r\n\xff"s);
