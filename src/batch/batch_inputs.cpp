@@ -138,9 +138,7 @@ CalculationCase base_case(const DataDirectories& source, Messages& messages) {
         // the file, no more of it is held than its items need.
         [named](const fs::path& p) {
             if (p.filename() == kPathFileName) return FileSource::open(named);
-            FileBytes none;
-            none.problem = FileBytes::Problem::Missing;
-            return FileSource(std::move(none));
+            return FileSource(platform::NotOpened{platform::NotOpened::Why::missing, {}});
         },
     };
     data_directory_step(c, fs::path(), messages, files);
@@ -152,15 +150,15 @@ namespace {
 std::variant<CalculationCase, std::string> read_case_from(FileSource source,
                                                           const CalculationCase& base,
                                                           const std::function<bool()>& stopping) {
-    switch (source.problem()) {
-        case FileBytes::Problem::None:
-            break;
-        case FileBytes::Problem::Missing:
-            return std::string("there is no such file");
-        case FileBytes::Problem::NotAFile:
-            return std::string("it is not a file");
-        case FileBytes::Problem::Unreadable:
-            return "it cannot be read: " + source.reason();
+    if (const auto& opened = source.opened(); !opened) {
+        switch (opened.failure().why) {
+            case platform::NotOpened::Why::missing:
+                return std::string("there is no such file");
+            case platform::NotOpened::Why::not_a_file:
+                return std::string("it is not a file");
+            case platform::NotOpened::Why::unreadable:
+                return "it cannot be read: " + reason_of(opened);
+        }
     }
     ItemReader reader(source);
     if (stopping) reader.stop_when(stopping);
@@ -193,9 +191,7 @@ std::variant<CalculationCase, std::string> read_case(const fs::path& file,
 
 std::variant<CalculationCase, std::string> read_case(std::string text, const CalculationCase& base,
                                                      const std::function<bool()>& stopping) {
-    FileBytes whole;
-    whole.bytes = std::move(text);
-    return read_case_from(FileSource(std::move(whole)), base, stopping);
+    return read_case_from(FileSource(FileBytes(std::move(text))), base, stopping);
 }
 
 }  // namespace fsf::batch

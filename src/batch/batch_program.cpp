@@ -221,15 +221,14 @@ class ResultsFile {
 constexpr std::string_view kNoMemoryForCase = "there was not memory enough to read it";
 
 std::string file_problem(const FileBytes& content) {
-    switch (content.problem) {
-        case FileBytes::Problem::None:
-            return {};
-        case FileBytes::Problem::Missing:
+    if (content) return {};
+    switch (content.failure().why) {
+        case platform::NotOpened::Why::missing:
             return "there is no such file";
-        case FileBytes::Problem::NotAFile:
+        case platform::NotOpened::Why::not_a_file:
             return "it is not a file";
-        case FileBytes::Problem::Unreadable:
-            return content.reason;
+        case platform::NotOpened::Why::unreadable:
+            return reason_of(content);
     }
     return {};
 }
@@ -362,12 +361,12 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
     std::vector<ResultRow> baseline;
     if (options.compare) {
         FileBytes content = read_file_bytes(*options.compare);
-        if (!content.ok()) {
+        if (!content) {
             log.show("the baseline " + path_text(*options.compare) +
                      " cannot be read: " + file_problem(content));
             return kCannotRun;
         }
-        auto rows = rows_from_csv(content.bytes);
+        auto rows = rows_from_csv(*content);
         if (auto* problem = std::get_if<std::string>(&rows)) {
             log.show("the baseline " + path_text(*options.compare) +
                      " is no results file: " + *problem);
@@ -380,11 +379,11 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
     if (options.resume) {
         const std::string name = "the results file to resume " + path_text(*options.resume);
         FileBytes content = read_file_bytes(*options.resume);
-        if (!content.ok()) {
+        if (!content) {
             log.show(name + " cannot be read: " + file_problem(content));
             return kCannotRun;
         }
-        auto rows = rows_to_resume(content.bytes);
+        auto rows = rows_to_resume(*content);
         if (auto* problem = std::get_if<std::string>(&rows)) {
             log.show(name + " is no results file of " + kProgramName + ": " + *problem);
             return kCannotRun;
@@ -448,12 +447,12 @@ int batch_program(const BatchOptions& options, const fs::path& program, std::ost
     std::istream* list = list_on_standard_input ? options.standard_input : nullptr;
     if (options.files_from && !list_on_standard_input) {
         FileBytes content = read_file_bytes(*options.files_from);
-        if (!content.ok()) {
+        if (!content) {
             log.show("the list of inputs " + path_text(*options.files_from) +
                      " cannot be read: " + file_problem(content));
             return kCannotRun;
         }
-        list_file.str(std::move(content.bytes));
+        list_file.str(*std::move(content));
         list = &list_file;
     }
     const InputList listed = list_inputs(options.inputs, list);

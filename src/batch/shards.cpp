@@ -159,29 +159,29 @@ struct ShardFile {
 std::variant<ShardFile, std::string> read_shard(const fs::path& file) {
     const std::string name = path_text(file);
     auto problem_of = [](const FileBytes& content) {
-        switch (content.problem) {
-            case FileBytes::Problem::Missing:
+        switch (content.failure().why) {
+            case platform::NotOpened::Why::missing:
                 return std::string("there is no such file");
-            case FileBytes::Problem::NotAFile:
+            case platform::NotOpened::Why::not_a_file:
                 return std::string("it is not a file");
             default:
-                return content.reason;
+                return reason_of(content);
         }
     };
     const fs::path record_file = shard_record_file(file);
     FileBytes record_bytes = read_file_bytes(record_file);
-    if (!record_bytes.ok()) {
+    if (!record_bytes) {
         return "the record of the shard " + name + ", " + path_text(record_file) +
                ", cannot be read (" + problem_of(record_bytes) +
                "): a results file of a run with --shard has one";
     }
-    auto record = shard_record_from_text(record_bytes.bytes);
+    auto record = shard_record_from_text(*record_bytes);
     if (auto* reason = std::get_if<std::string>(&record)) {
         return path_text(record_file) + " is no record of a shard: " + *reason;
     }
     FileBytes csv = read_file_bytes(file);
-    if (!csv.ok()) return "the shard " + name + " cannot be read: " + problem_of(csv);
-    CsvRecords records = read_csv_records(csv.bytes);
+    if (!csv) return "the shard " + name + " cannot be read: " + problem_of(csv);
+    CsvRecords records = read_csv_records(*csv);
     const bool whole =
         !records.open_quote_line && std::all_of(records.records.begin(), records.records.end(),
                                                 [](const CsvRecord& r) { return r.ended; });
@@ -253,18 +253,18 @@ bool same_library(const LibraryRecord& a, const LibraryRecord& b) {
 
 std::variant<LibraryRecord, std::string> library_record_of(const fs::path& library) {
     const FileBytes content = read_file_bytes(library);
-    if (!content.ok()) {
+    if (!content) {
         return "the library " + path_text(library) + " cannot be read: " +
-               (content.reason.empty() ? std::string("it is not a file") : content.reason);
+               (reason_of(content).empty() ? std::string("it is not a file") : reason_of(content));
     }
     LibraryRecord out;
     out.file = path_text(library);
-    out.size = content.bytes.size();
+    out.size = content->size();
     std::error_code ec;
     const fs::file_time_type time = fs::last_write_time(library, ec);
     out.time = ec ? std::string("unknown") : utc_text(time);
     Fingerprint f;
-    f.add(content.bytes);
+    f.add(*content);
     out.hash = f.text();
     return out;
 }
@@ -384,19 +384,19 @@ std::variant<std::vector<LibraryRecord>, std::string> library_record_from_text(
 std::variant<std::vector<LibraryRecord>, std::string> libraries_beside(const fs::path& results) {
     const fs::path record = library_record_file(results);
     const FileBytes content = read_file_bytes(record);
-    if (content.problem == FileBytes::Problem::Missing) {
+    if (!content && content.failure().why == platform::NotOpened::Why::missing) {
         // A shard's complete results name their library in the shard's record.
         const FileBytes shard = read_file_bytes(shard_record_file(results));
-        auto parsed = shard.ok() ? shard_record_from_text(shard.bytes)
-                                 : std::variant<ShardRecord, std::string>(std::string());
+        auto parsed = shard ? shard_record_from_text(*shard)
+                            : std::variant<ShardRecord, std::string>(std::string());
         if (auto* r = std::get_if<ShardRecord>(&parsed)) return r->libraries;
         return std::vector<LibraryRecord>();
     }
-    if (!content.ok()) {
+    if (!content) {
         return "the record of its library " + path_text(record) + " cannot be read: " +
-               (content.reason.empty() ? std::string("it is not a file") : content.reason);
+               (reason_of(content).empty() ? std::string("it is not a file") : reason_of(content));
     }
-    auto libraries = library_record_from_text(content.bytes);
+    auto libraries = library_record_from_text(*content);
     if (auto* reason = std::get_if<std::string>(&libraries)) {
         return path_text(record) + " is no record of a library: " + *reason;
     }

@@ -120,7 +120,7 @@ std::optional<std::vector<Kept>> read_items(const ConfigurationFiles& files,
                                             const std::filesystem::path& file, std::size_t count,
                                             Take take) {
     FileSource source = files.read(file);
-    if (!source.ok()) return std::nullopt;
+    if (!source.opened()) return std::nullopt;
     ItemReader reader(source);
     std::vector<Kept> items;
     while (items.size() < count) {

@@ -25,6 +25,7 @@
 
 #include "outcome.h"
 #include "owned_handle.h"
+#include "regular_file.h"
 
 namespace fsf {
 
@@ -38,14 +39,10 @@ struct Item {
     bool operator==(const Item&) const = default;
 };
 
-// The whole content of an ordinary file, or why it could not be read.
-struct FileBytes {
-    enum class Problem { None, Missing, NotAFile, Unreadable };
-    std::string bytes;
-    Problem problem = Problem::None;
-    std::string reason;  // the system's words for an unreadable file
-    bool ok() const { return problem == Problem::None; }
-};
+// The whole content of an ordinary file, or why it could not be read: it is
+// missing, no file, or may not be read (also part way through), with the
+// system's words.
+using FileBytes = Outcome<std::string, platform::NotOpened>;
 
 // An ordinary file opened for reading, handed out a piece at a time, or why
 // it could not be opened. A file already read whole serves as one too.
@@ -60,19 +57,17 @@ class FileSource {
     FileSource& operator=(const FileSource&) = delete;
     ~FileSource();
 
-    FileBytes::Problem problem() const { return problem_; }
-    const std::string& reason() const { return reason_; }
-    bool ok() const { return problem_ == FileBytes::Problem::None; }
+    // Opened, or why not.
+    const Outcome<void, platform::NotOpened>& opened() const { return opened_; }
 
     // The next bytes of the file, valid until the next call; empty at its
-    // end. Nothing when reading fails; reason() then says why.
-    std::optional<std::string_view> next_piece();
+    // end. Fails where the file was not opened or cannot be read on.
+    Outcome<std::string_view> next_piece();
 
   private:
     FileSource() = default;
 
-    FileBytes::Problem problem_ = FileBytes::Problem::None;
-    std::string reason_;
+    Outcome<void, platform::NotOpened> opened_;
     std::string whole_;
     bool whole_given_ = false;
     std::vector<char> buffer_;

@@ -6,6 +6,7 @@
 #endif
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -172,20 +173,26 @@ TEST(ReadFileBytes, TellsMissingFromNotAFileFromContent) {
 #endif
 
     FileBytes content = read_file_bytes(dir / "bytes");
-    EXPECT_TRUE(content.ok());
-    EXPECT_EQ(content.bytes, "a\0b\r\n\xff"s);
+    ASSERT_TRUE(content) << reason_of(content);
+    EXPECT_EQ(*content, "a\0b\r\n\xff"s);
 
-    EXPECT_EQ(read_file_bytes(dir / "none").problem, FileBytes::Problem::Missing);
-    EXPECT_EQ(read_file_bytes(dir / "none" / "deeper").problem, FileBytes::Problem::Missing);
-    EXPECT_EQ(read_file_bytes(dir / "folder").problem, FileBytes::Problem::NotAFile);
+    using Why = platform::NotOpened::Why;
+    const auto why = [&](const char* name) {
+        FileBytes read = read_file_bytes(dir / name);
+        return read ? std::optional<Why>() : read.failure().why;
+    };
+    EXPECT_EQ(why("none"), Why::missing);
+    EXPECT_EQ(why("none/deeper"), Why::missing);
+    EXPECT_EQ(why("folder"), Why::not_a_file);
 #if !defined(_WIN32)
     // A pipe with no writer would block an ordinary open.
-    EXPECT_EQ(read_file_bytes(dir / "pipe").problem, FileBytes::Problem::NotAFile);
+    EXPECT_EQ(why("pipe"), Why::not_a_file);
 #endif
 
     dir.write("empty", "");
-    EXPECT_TRUE(read_file_bytes(dir / "empty").ok());
-    EXPECT_EQ(read_file_bytes(dir / "empty").bytes, "");
+    FileBytes empty = read_file_bytes(dir / "empty");
+    ASSERT_TRUE(empty) << reason_of(empty);
+    EXPECT_EQ(*empty, "");
 }
 
 }  // namespace

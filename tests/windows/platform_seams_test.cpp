@@ -138,8 +138,8 @@ TEST(WidePaths, ProgramFilesInADirectoryNamedOutsideTheCodePage) {
     EXPECT_TRUE(fs::exists(dir / L"Last_input.txt"));
     EXPECT_TRUE(Interface_to_ZIVIZ_O6_DLL::File_Exists(dir / kLastInputFileName));
     FileBytes back = read_file_bytes(dir / kLastInputFileName);
-    EXPECT_EQ(back.problem, FileBytes::Problem::None);
-    EXPECT_EQ(back.bytes, contents);
+    ASSERT_TRUE(back) << reason_of(back);
+    EXPECT_EQ(*back, contents);
 
     // A message names the file in the program's 8-bit set.
     auto written = write_last_input(dir / L"missing" / kLastInputFileName, contents);
@@ -153,8 +153,12 @@ TEST(WidePaths, DirectoryIsNotAFile) {
     const fs::path dir = fresh_dir(L"fsf_win_folder");
     fs::create_directory(dir / kLastInputFileName);
     EXPECT_FALSE(Interface_to_ZIVIZ_O6_DLL::File_Exists(dir / kLastInputFileName));
-    EXPECT_EQ(read_file_bytes(dir / kLastInputFileName).problem, FileBytes::Problem::NotAFile);
-    EXPECT_EQ(read_file_bytes(dir / L"absent").problem, FileBytes::Problem::Missing);
+    const FileBytes folder = read_file_bytes(dir / kLastInputFileName);
+    ASSERT_FALSE(folder);
+    EXPECT_EQ(folder.failure().why, platform::NotOpened::Why::not_a_file);
+    const FileBytes absent = read_file_bytes(dir / L"absent");
+    ASSERT_FALSE(absent);
+    EXPECT_EQ(absent.failure().why, platform::NotOpened::Why::missing);
 }
 
 }  // namespace
