@@ -19,8 +19,8 @@ namespace fsf::platform {
 enum class FileKind { missing, regular, directory, other };
 FileKind file_kind(const std::filesystem::path& file);
 
-// Why a file could not be opened for reading: callers tell a missing file
-// from one that is no file or may not be read.
+// Why a file could not be opened for reading, or read on: callers tell a
+// missing file from one that is no file or may not be read.
 struct NotOpened {
     enum class Why {
         missing,     // no such file, or no such directory on its way

@@ -200,7 +200,7 @@ Outcome<> replace_file(const fs::path& target, std::string_view contents) {
     // A file that may not be written is refused, as opening it for writing
     // would be, although its directory would let it be replaced.
     if (place.exists) {
-        if (auto writable = replacing::refused_for_writing(place); !writable) return writable;
+        if (auto writable = replacing::may_be_written(place); !writable) return writable;
     }
 
     auto started = start(place);

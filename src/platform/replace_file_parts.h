@@ -74,9 +74,9 @@ bool name_taken(SystemError error);
 
 void remove_file(const std::filesystem::path& file);
 
-// Why an ordinary file at the place may not be written, as opening it for
-// writing would refuse it (a read-only file).
-Outcome<> refused_for_writing(const Place& place);
+// Whether an ordinary file at the place may be written, as opening it for
+// writing would tell; why not for a read-only file.
+Outcome<> may_be_written(const Place& place);
 
 // A permission refused: the directory takes no new file, or a file there
 // may not be replaced.

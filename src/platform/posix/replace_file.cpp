@@ -181,7 +181,7 @@ Step move_to_free_name(const fs::path& temporary, const fs::path& name) {
 
 void remove_file(const fs::path& file) { ::unlink(file.c_str()); }
 
-Outcome<> refused_for_writing(const Place& place) {
+Outcome<> may_be_written(const Place& place) {
     if (::access(place.target.c_str(), W_OK) != 0) return Failure{errno_text(errno)};
     return {};
 }

@@ -146,7 +146,7 @@ Step move_to_free_name(const fs::path& temporary, const fs::path& name) {
 
 void remove_file(const fs::path& file) { DeleteFileW(file.c_str()); }
 
-Outcome<> refused_for_writing(const Place& place) {
+Outcome<> may_be_written(const Place& place) {
     if (place.kept & FILE_ATTRIBUTE_READONLY) return Failure{errno_text(EACCES)};
     return {};
 }
