@@ -42,8 +42,8 @@ int main(int argc, char** argv) {
         cases.push_back(*read);
     }
     fsf::SharedLibrary library = fsf::SharedLibrary::at_path(fsf::path_from_text(argv[1]));
-    if (auto failure = library.load()) {
-        std::fprintf(stderr, "%s\n", failure->c_str());
+    if (auto loaded = library.load(); !loaded) {
+        std::fprintf(stderr, "%s\n", fsf::reason_of(loaded).c_str());
         return 2;
     }
     const double seconds = std::atof(argv[3]);
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
             cells.B_DIST = c.B_DIST;
             cells.PAR4 = c.PAR4;
             std::string record = c.compose_intstr();
-            library.call(cells, record.data(), static_cast<std::int32_t>(record.size()));
+            (void)library.call(cells, record.data(), static_cast<std::int32_t>(record.size()));
         }
         elapsed = std::chrono::duration<double>(Clock::now() - started).count();
     } while (elapsed < seconds);

@@ -26,7 +26,7 @@ void BM_WriteLastInput(benchmark::State& state) {
     auto file = bench_dir() / fsf::kLastInputFileName;
     std::string record = c.compose_intstr();
     for (auto _ : state) {
-        if (fsf::write_last_input(file, fsf::last_input_contents(c, record))) {
+        if (!fsf::write_last_input(file, fsf::last_input_contents(c, record))) {
             state.SkipWithError("cannot write");
         }
     }
@@ -44,7 +44,7 @@ void BM_WriteLastInputFirstTime(benchmark::State& state) {
         state.PauseTiming();
         std::filesystem::remove(file);
         state.ResumeTiming();
-        if (fsf::write_last_input(file, fsf::last_input_contents(c, record))) {
+        if (!fsf::write_last_input(file, fsf::last_input_contents(c, record))) {
             state.SkipWithError("cannot write");
         }
     }
@@ -54,14 +54,14 @@ BENCHMARK(BM_WriteLastInputFirstTime);
 void BM_WholeRun(benchmark::State& state) {
     fsf::CalculationCase c;
     fsf::SharedLibrary library = fsf::SharedLibrary::at_path(STAND_IN_LIBRARY);
-    if (library.load()) {
+    if (!library.load()) {
         state.SkipWithError("the stand-in does not load");
         return;
     }
     auto dir = bench_dir();
     for (auto _ : state) {
         fsf::CalculationResults results;
-        if (fsf::calculation_run(c, dir, library, results)) state.SkipWithError("run failed");
+        if (!fsf::calculation_run(c, dir, library, results)) state.SkipWithError("run failed");
         benchmark::DoNotOptimize(results.INTSTR.data());
     }
 }

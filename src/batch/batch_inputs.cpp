@@ -152,9 +152,7 @@ CalculationCase base_case(const DataDirectories& source, Messages& messages) {
         // the file, no more of it is held than its items need.
         [named](const fs::path& p) {
             if (p.filename() == kPathFileName) return FileSource::open(named);
-            FileBytes none;
-            none.problem = FileBytes::Problem::Missing;
-            return FileSource(std::move(none));
+            return FileSource(platform::NotOpened{platform::NotOpened::Why::missing, {}});
         },
     };
     data_directory_step(c, fs::path(), messages, files);
@@ -165,20 +163,20 @@ namespace {
 
 Outcome<CalculationCase> read_case_from(FileSource source, const CalculationCase& base,
                                         const std::function<bool()>& stopping) {
-    switch (source.problem()) {
-        case FileBytes::Problem::None:
-            break;
-        case FileBytes::Problem::Missing:
-            return Failure{"there is no such file"};
-        case FileBytes::Problem::NotAFile:
-            return Failure{"it is not a file"};
-        case FileBytes::Problem::Unreadable:
-            return Failure{"it cannot be read: " + source.reason()};
+    if (const auto& opened = source.opened(); !opened) {
+        switch (opened.failure().why) {
+            case platform::NotOpened::Why::missing:
+                return Failure{"there is no such file"};
+            case platform::NotOpened::Why::not_a_file:
+                return Failure{"it is not a file"};
+            case platform::NotOpened::Why::unreadable:
+                return Failure{"it cannot be read: " + reason_of(opened)};
+        }
     }
     ItemReader reader(source);
     if (stopping) reader.stop_when(stopping);
     ReadInput read = read_stored_input(reader);
-    if (reader.read_failure()) return Failure{"it cannot be read: " + *reader.read_failure()};
+    if (!reader.reading()) return Failure{"it cannot be read: " + reason_of(reader.reading())};
     if (!read.input) return Failure{"it cannot be used: " + read.problem};
 
     // The recall from the stored input in memory: the file would say nothing
@@ -205,9 +203,7 @@ Outcome<CalculationCase> read_case(const fs::path& file, const CalculationCase& 
 
 Outcome<CalculationCase> read_case(std::string text, const CalculationCase& base,
                                    const std::function<bool()>& stopping) {
-    FileBytes whole;
-    whole.bytes = std::move(text);
-    return read_case_from(FileSource(std::move(whole)), base, stopping);
+    return read_case_from(FileSource(FileBytes(std::move(text))), base, stopping);
 }
 
 }  // namespace fsf::batch

@@ -121,10 +121,8 @@ class ScratchRoot {
                           : platform::TemporaryDirectory::make(kProgramName,
                                                                platform::TemporaryPlace::scratch)) {
         auto system = platform::system_temporary_directory();
-        auto* system_path = std::get_if<fs::path>(&system);
         std::error_code ec;
-        if (path().empty() || !system_path ||
-            fs::equivalent(path().parent_path(), *system_path, ec)) {
+        if (path().empty() || !system || fs::equivalent(path().parent_path(), *system, ec)) {
             return;
         }
         fallback_ = platform::TemporaryDirectory::make(kProgramName);
@@ -135,15 +133,13 @@ class ScratchRoot {
     const fs::path& fallback() const { return path_of(fallback_); }
 
   private:
-    static const fs::path& path_of(
-        const std::variant<platform::TemporaryDirectory, std::string>& directory) {
+    static const fs::path& path_of(const Outcome<platform::TemporaryDirectory>& directory) {
         static const fs::path none;
-        auto* made = std::get_if<platform::TemporaryDirectory>(&directory);
-        return made ? made->path() : none;
+        return directory ? directory->path() : none;
     }
 
-    std::variant<platform::TemporaryDirectory, std::string> directory_;
-    std::variant<platform::TemporaryDirectory, std::string> fallback_ = std::string();
+    Outcome<platform::TemporaryDirectory> directory_;
+    Outcome<platform::TemporaryDirectory> fallback_ = Failure{};
 };
 
 // The results file, written through the platform's writer: a regular file
@@ -156,8 +152,8 @@ class ResultsFile {
   public:
     static Outcome<ResultsFile> open(const fs::path& target) {
         auto opened = platform::FileReplacement::open(target, platform::Streams::allowed);
-        if (auto* problem = std::get_if<std::string>(&opened)) return Failure{std::move(*problem)};
-        return ResultsFile(std::move(std::get<platform::FileReplacement>(opened)));
+        if (!opened) return Failure{reason_of(opened)};
+        return ResultsFile(*std::move(opened));
     }
 
     bool streaming() const { return file_.streaming(); }
@@ -177,9 +173,9 @@ class ResultsFile {
     // In the target's place.
     Outcome<> complete() {
         if (auto flushed = flush(); !flushed) return flushed;
-        auto problem = file_.commit();
-        completing_failed_ = problem.has_value();
-        if (problem) return Failure{std::move(*problem)};
+        auto committed = file_.commit();
+        completing_failed_ = !committed;
+        if (!committed) return Failure{reason_of(committed)};
         return {};
     }
     // The target left as it was, the rows so far kept beside it, under the
@@ -201,8 +197,8 @@ class ResultsFile {
                 return target.parent_path() / path_from_text(name);
             },
             kKeptNames);
-        if (auto* problem = std::get_if<std::string>(&kept)) return Failure{*problem};
-        return std::optional<fs::path>(std::get<fs::path>(kept));
+        if (!kept) return Failure{reason_of(kept)};
+        return std::optional<fs::path>(*kept);
     }
 
   private:
@@ -212,7 +208,9 @@ class ResultsFile {
     explicit ResultsFile(platform::FileReplacement file) : file_(std::move(file)) {}
     void write_pending() {
         if (pending_.empty()) return;
-        if (!failure_) failure_ = file_.write(pending_);
+        if (!failure_) {
+            if (auto written = file_.write(pending_); !written) failure_ = reason_of(written);
+        }
         pending_.clear();
     }
 
@@ -225,15 +223,14 @@ class ResultsFile {
 constexpr std::string_view kNoMemoryForCase = "there was not memory enough to read it";
 
 std::string file_problem(const FileBytes& content) {
-    switch (content.problem) {
-        case FileBytes::Problem::None:
-            return {};
-        case FileBytes::Problem::Missing:
+    if (content) return {};
+    switch (content.failure().why) {
+        case platform::NotOpened::Why::missing:
             return "there is no such file";
-        case FileBytes::Problem::NotAFile:
+        case platform::NotOpened::Why::not_a_file:
             return "it is not a file";
-        case FileBytes::Problem::Unreadable:
-            return content.reason;
+        case platform::NotOpened::Why::unreadable:
+            return reason_of(content);
     }
     return {};
 }
@@ -298,9 +295,9 @@ void keep_library_record(const fs::path& kept, const std::vector<LibraryRecord>&
         fs::remove(record, ignored);
         return;
     }
-    if (auto problem = platform::replace_file(record, library_record_text(libraries))) {
+    if (auto written = platform::replace_file(record, library_record_text(libraries)); !written) {
         log.show("the record of the library of " + path_text(kept) + " could not be written to " +
-                 path_text(record) + ": " + output_text(*problem));
+                 path_text(record) + ": " + output_text(reason_of(written)));
     }
 }
 
@@ -343,11 +340,11 @@ Outcome<> check_isolation(const BatchOptions& options) {
 
 Outcome<std::vector<ResultRow>> read_baseline(const fs::path& baseline) {
     FileBytes content = read_file_bytes(baseline);
-    if (!content.ok()) {
+    if (!content) {
         return Failure{"the baseline " + path_text(baseline) +
                        " cannot be read: " + file_problem(content)};
     }
-    auto rows = rows_from_csv(content.bytes);
+    auto rows = rows_from_csv(*content);
     if (!rows) {
         return Failure{"the baseline " + path_text(baseline) +
                        " is no results file: " + reason_of(rows)};
@@ -364,8 +361,8 @@ struct Resumed {
 Outcome<Resumed> read_resumed(const fs::path& resume) {
     const std::string name = "the results file to resume " + path_text(resume);
     FileBytes content = read_file_bytes(resume);
-    if (!content.ok()) return Failure{name + " cannot be read: " + file_problem(content)};
-    auto rows = rows_to_resume(content.bytes);
+    if (!content) return Failure{name + " cannot be read: " + file_problem(content)};
+    auto rows = rows_to_resume(*content);
     if (!rows) {
         return Failure{name + " is no results file of " + kProgramName + ": " + reason_of(rows)};
     }
@@ -442,11 +439,11 @@ Outcome<InputList> list_every_input(const BatchOptions& options) {
     std::istream* list = list_on_standard_input ? options.standard_input : nullptr;
     if (options.files_from && !list_on_standard_input) {
         FileBytes content = read_file_bytes(*options.files_from);
-        if (!content.ok()) {
+        if (!content) {
             return Failure{"the list of inputs " + path_text(*options.files_from) +
                            " cannot be read: " + file_problem(content)};
         }
-        list_file.str(std::move(content.bytes));
+        list_file.str(*std::move(content));
         list = &list_file;
     }
     return list_inputs(options.inputs, list);
@@ -789,9 +786,10 @@ Outcome<> write_records_beside(const ResultsFile& file, const fs::path& output, 
                  " different libraries, as " + path_text(library_record_file(output)) + " says");
     }
     if (plan.shard_record) {
-        if (auto problem = platform::replace_file(record, shard_record_text(*plan.shard_record))) {
+        if (auto written = platform::replace_file(record, shard_record_text(*plan.shard_record));
+            !written) {
             return Failure{"the record of the shard could not be written to " + path_text(record) +
-                           ": " + output_text(*problem)};
+                           ": " + output_text(reason_of(written))};
         }
     } else {
         std::error_code ignored;

@@ -279,17 +279,17 @@ class Server {
             return {Message::Kind::failure, request.id, *problem};
         }
         CalculationResults results;
-        std::optional<std::string> failure = calculation_run(
-            std::get<CalculationCase>(c), scratch_dir_, library_, results, InputCopy::scratch);
+        Outcome<> run = calculation_run(std::get<CalculationCase>(c), scratch_dir_, library_,
+                                        results, InputCopy::scratch);
         // The library was not called: the case runs again where there is room.
-        if (failure && for_want_of_room(*failure)) {
-            send({Message::Kind::moved, request.id, *failure});
+        if (!run && for_want_of_room(reason_of(run))) {
+            send({Message::Kind::moved, request.id, reason_of(run)});
             move_to_fallback();
-            failure = calculation_run(std::get<CalculationCase>(c), scratch_dir_, library_, results,
-                                      InputCopy::scratch);
+            run = calculation_run(std::get<CalculationCase>(c), scratch_dir_, library_, results,
+                                  InputCopy::scratch);
         }
         if (platform::current_process_id() != caller) platform::end_this_process_now(0);
-        if (failure) return {Message::Kind::failure, request.id, *failure};
+        if (!run) return {Message::Kind::failure, request.id, reason_of(run)};
         return {Message::Kind::results, request.id, results_body(results)};
     }
 
@@ -328,9 +328,7 @@ class Server {
     void warm_up(bool with_file) {
         class NoLibrary : public CalculationLibrary {
           public:
-            std::optional<std::string> call(LibraryCells&, char*, std::int32_t) override {
-                return std::nullopt;
-            }
+            Outcome<> call(LibraryCells&, char*, std::int32_t) override { return {}; }
         } none;
         CalculationResults results;
         const CalculationCase c = std::get<CalculationCase>(case_from_body(case_body({})));
@@ -387,7 +385,7 @@ class Server {
     [[noreturn]] void serve_in_copies() {
         const auto before = platform::process_state();
         // A library that cannot be loaded fails each case with the reason.
-        if (library_.load()) serve_here(0);
+        if (!library_.load()) serve_here(0);
         if (std::optional<std::string> obstacle =
                 platform::copy_obstacle(*before, *platform::process_state())) {
             // Loaded just now, it is fresh for one case.

@@ -13,20 +13,20 @@ namespace {
 Outcome<platform::FileReplacement> opened(const std::filesystem::path& name,
                                           const std::string& what) {
     auto file = platform::FileReplacement::open(name, platform::Streams::allowed);
-    if (auto* problem = std::get_if<std::string>(&file)) {
+    if (!file) {
         return Failure{"the " + what + " " + path_text(name) +
-                       " cannot be written: " + output_text(*problem)};
+                       " cannot be written: " + output_text(reason_of(file))};
     }
-    return std::move(std::get<platform::FileReplacement>(file));
+    return *std::move(file);
 }
 
 Outcome<> written(platform::FileReplacement& file, const std::filesystem::path& name,
                   const std::string& what, std::string_view text) {
-    std::optional<std::string> problem = file.write(text);
-    if (!problem && !file.streaming()) problem = file.commit();
-    if (!problem) return {};
+    Outcome<> done = file.write(text);
+    if (done && !file.streaming()) done = file.commit();
+    if (done) return {};
     return Failure{"the " + what + " could not be written to " + path_text(name) + ": " +
-                   output_text(*problem)};
+                   output_text(reason_of(done))};
 }
 
 constexpr const char* kDifferencesFile = "differences file";

@@ -84,9 +84,9 @@ void probe_library(std::string_view channel_text, const std::filesystem::path& p
         settings->library.empty()
             ? SharedLibrary::beside_program(std::filesystem::absolute(program_dir, ec))
             : SharedLibrary::at_path(settings->library);
-    std::optional<std::string> failure = library.load();
-    channel.send(message_bytes(failure ? Message{Message::Kind::failure, 0, *failure}
-                                       : Message{Message::Kind::ready, 0, {}}));
+    const Outcome<> loaded = library.load();
+    channel.send(message_bytes(loaded ? Message{Message::Kind::ready, 0, {}}
+                                      : Message{Message::Kind::failure, 0, reason_of(loaded)}));
     // Neither the library's unload nor its exit handlers run: they are no
     // part of whether it loads.
     platform::end_this_process_now(0);

@@ -161,29 +161,29 @@ struct ShardFile {
 Outcome<ShardFile> read_shard(const fs::path& file) {
     const std::string name = path_text(file);
     auto problem_of = [](const FileBytes& content) {
-        switch (content.problem) {
-            case FileBytes::Problem::Missing:
+        switch (content.failure().why) {
+            case platform::NotOpened::Why::missing:
                 return std::string("there is no such file");
-            case FileBytes::Problem::NotAFile:
+            case platform::NotOpened::Why::not_a_file:
                 return std::string("it is not a file");
             default:
-                return content.reason;
+                return reason_of(content);
         }
     };
     const fs::path record_file = shard_record_file(file);
     FileBytes record_bytes = read_file_bytes(record_file);
-    if (!record_bytes.ok()) {
+    if (!record_bytes) {
         return Failure{"the record of the shard " + name + ", " + path_text(record_file) +
                        ", cannot be read (" + problem_of(record_bytes) +
                        "): a results file of a run with --shard has one"};
     }
-    auto record = shard_record_from_text(record_bytes.bytes);
+    auto record = shard_record_from_text(*record_bytes);
     if (!record) {
         return Failure{path_text(record_file) + " is no record of a shard: " + reason_of(record)};
     }
     FileBytes csv = read_file_bytes(file);
-    if (!csv.ok()) return Failure{"the shard " + name + " cannot be read: " + problem_of(csv)};
-    CsvRecords records = read_csv_records(csv.bytes);
+    if (!csv) return Failure{"the shard " + name + " cannot be read: " + problem_of(csv)};
+    CsvRecords records = read_csv_records(*csv);
     const bool whole =
         !records.open_quote_line && std::all_of(records.records.begin(), records.records.end(),
                                                 [](const CsvRecord& r) { return r.ended; });
@@ -256,18 +256,19 @@ bool same_library(const LibraryRecord& a, const LibraryRecord& b) {
 
 Outcome<LibraryRecord> library_record_of(const fs::path& library) {
     const FileBytes content = read_file_bytes(library);
-    if (!content.ok()) {
+    if (!content) {
         return Failure{"the library " + path_text(library) + " cannot be read: " +
-                       (content.reason.empty() ? std::string("it is not a file") : content.reason)};
+                       (reason_of(content).empty() ? std::string("it is not a file")
+                                                   : reason_of(content))};
     }
     LibraryRecord out;
     out.file = path_text(library);
-    out.size = content.bytes.size();
+    out.size = content->size();
     std::error_code ec;
     const fs::file_time_type time = fs::last_write_time(library, ec);
     out.time = ec ? std::string("unknown") : utc_text(time);
     Fingerprint f;
-    f.add(content.bytes);
+    f.add(*content);
     out.hash = f.text();
     return out;
 }
@@ -383,18 +384,19 @@ Outcome<std::vector<LibraryRecord>> library_record_from_text(std::string_view te
 Outcome<std::vector<LibraryRecord>> libraries_beside(const fs::path& results) {
     const fs::path record = library_record_file(results);
     const FileBytes content = read_file_bytes(record);
-    if (content.problem == FileBytes::Problem::Missing) {
+    if (!content && content.failure().why == platform::NotOpened::Why::missing) {
         // A shard's complete results name their library in the shard's record.
         const FileBytes shard = read_file_bytes(shard_record_file(results));
-        if (!shard.ok()) return std::vector<LibraryRecord>();
-        auto parsed = shard_record_from_text(shard.bytes);
+        if (!shard) return std::vector<LibraryRecord>();
+        auto parsed = shard_record_from_text(*shard);
         return parsed ? parsed->libraries : std::vector<LibraryRecord>();
     }
-    if (!content.ok()) {
+    if (!content) {
         return Failure{"the record of its library " + path_text(record) + " cannot be read: " +
-                       (content.reason.empty() ? std::string("it is not a file") : content.reason)};
+                       (reason_of(content).empty() ? std::string("it is not a file")
+                                                   : reason_of(content))};
     }
-    auto libraries = library_record_from_text(content.bytes);
+    auto libraries = library_record_from_text(*content);
     if (!libraries) {
         return Failure{path_text(record) + " is no record of a library: " + reason_of(libraries)};
     }
@@ -405,9 +407,10 @@ Outcome<> record_mixed_libraries(const fs::path& results,
                                  const std::vector<LibraryRecord>& libraries) {
     const fs::path record = library_record_file(results);
     if (libraries.size() > 1) {
-        if (auto problem = platform::replace_file(record, library_record_text(libraries))) {
+        if (auto written = platform::replace_file(record, library_record_text(libraries));
+            !written) {
             return Failure{"the record of its libraries could not be written to " +
-                           path_text(record) + ": " + *problem};
+                           path_text(record) + ": " + reason_of(written)};
         }
         return {};
     }
@@ -528,15 +531,16 @@ Outcome<> write_merged(const fs::path& output, const std::vector<const Row*>& ro
     std::string text = csv_line(header_fields());
     for (const Row* row : rows) text += csv_line(*row);
     auto opened = platform::FileReplacement::open(output, platform::Streams::allowed);
-    if (auto* reason = std::get_if<std::string>(&opened)) {
-        return Failure{"the results file " + path_text(output) + " cannot be written: " + *reason};
+    if (!opened) {
+        return Failure{"the results file " + path_text(output) +
+                       " cannot be written: " + reason_of(opened)};
     }
-    auto& file = std::get<platform::FileReplacement>(opened);
-    std::optional<std::string> problem = file.write(text);
-    if (!problem) problem = file.commit();
-    if (problem) {
+    auto& file = *opened;
+    Outcome<> done = file.write(text);
+    if (done) done = file.commit();
+    if (!done) {
         return Failure{"the results could not be put in place as " + path_text(output) + ": " +
-                       *problem};
+                       reason_of(done)};
     }
     return record_mixed_libraries(output, libraries);
 }

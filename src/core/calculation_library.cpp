@@ -2,7 +2,6 @@
 
 #include <string_view>
 #include <utility>
-#include <variant>
 
 #include "platform_text.h"
 #include "regular_file.h"
@@ -154,14 +153,13 @@ std::string SharedLibrary::loaded_name() const {
     return path_text(loaded_);
 }
 
-std::optional<std::string> SharedLibrary::load() {
-    if (entry_) return std::nullopt;
+Outcome<> SharedLibrary::load() {
+    if (entry_) return {};
     if (!library_ && !loaded_.empty()) {
         // Loaded before and unloaded: the same file again.
         auto loaded = platform::LoadedLibrary::load(loaded_);
-        if (auto* reason = std::get_if<std::string>(&loaded))
-            return not_loaded(loaded_.filename(), *reason);
-        library_ = std::move(std::get<platform::LoadedLibrary>(loaded));
+        if (!loaded) return Failure{not_loaded(loaded_.filename(), reason_of(loaded))};
+        library_ = *std::move(loaded);
     }
     if (!library_) {
         // Chosen now, at the first load, for a library given the program's
@@ -171,28 +169,26 @@ std::optional<std::string> SharedLibrary::load() {
             if (location_->from == LibraryLocation::From::StandIn) stand_in_ = location_->file;
         }
         const LibraryLocation& chosen = *location_;
-        if (chosen.from == LibraryLocation::From::Nowhere) return chosen.failure;
+        if (chosen.from == LibraryLocation::From::Nowhere) return Failure{chosen.failure};
         if (chosen.from == LibraryLocation::From::Named &&
             what_is_at(chosen.file) == Found::Other) {
-            return not_loaded(chosen.file.filename(), kNotARegularFile);
+            return Failure{not_loaded(chosen.file.filename(), kNotARegularFile)};
         }
         auto loaded = platform::LoadedLibrary::load(chosen.file);
-        if (auto* reason = std::get_if<std::string>(&loaded)) {
-            return not_loaded(chosen.file.filename(), *reason);
-        }
-        library_ = std::move(std::get<platform::LoadedLibrary>(loaded));
+        if (!loaded) return Failure{not_loaded(chosen.file.filename(), reason_of(loaded))};
+        library_ = *std::move(loaded);
         loaded_ = chosen.file;
     }
     const std::string name = path_text(loaded_.filename());
     // On Windows the undecorated name, under which 32-bit libraries export
     // their __stdcall entry for the front ends that call them.
     auto symbol = library_.entry(ZIVIZ_O6_ENTRY_NAME);
-    if (auto* reason = std::get_if<std::string>(&symbol)) {
-        return "The calculation library " + name + " has no entry " + ZIVIZ_O6_ENTRY_NAME + ": " +
-               *reason;
+    if (!symbol) {
+        return Failure{"The calculation library " + name + " has no entry " + ZIVIZ_O6_ENTRY_NAME +
+                       ": " + reason_of(symbol)};
     }
-    entry_ = reinterpret_cast<ZIVIZ_O6_Entry>(std::get<void*>(symbol));
-    return std::nullopt;
+    entry_ = reinterpret_cast<ZIVIZ_O6_Entry>(*symbol);
+    return {};
 }
 
 bool SharedLibrary::unload_completely() {
@@ -200,11 +196,10 @@ bool SharedLibrary::unload_completely() {
     return library_.unload_completely();
 }
 
-std::optional<std::string> SharedLibrary::call(LibraryCells& cells, char* buffer,
-                                               std::int32_t length) {
-    if (auto failure = load()) return failure;
+Outcome<> SharedLibrary::call(LibraryCells& cells, char* buffer, std::int32_t length) {
+    if (auto loaded = load(); !loaded) return loaded;
     call_entry(entry_, cells, buffer, length);
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace fsf

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "outcome.h"
 #include "shared_library.h"
 #include "user_directories.h"
 #include "ziviz_o6.h"
@@ -37,10 +38,9 @@ void call_entry(ZIVIZ_O6_Entry entry, LibraryCells& cells, char* buffer, std::in
 class CalculationLibrary {
   public:
     virtual ~CalculationLibrary() = default;
-    // Calls the entry once. Returns a failure text, naming the file or the
-    // entry, when the library cannot be loaded or has no entry.
-    virtual std::optional<std::string> call(LibraryCells& cells, char* buffer,
-                                            std::int32_t length) = 0;
+    // Calls the entry once. Fails, naming the file or the entry, when the
+    // library cannot be loaded or has no entry.
+    virtual Outcome<> call(LibraryCells& cells, char* buffer, std::int32_t length) = 0;
     // The file the library was loaded from, once it has been; empty for a
     // library that is no file of its own.
     virtual std::filesystem::path loaded_file() const { return {}; }
@@ -98,11 +98,10 @@ class SharedLibrary : public CalculationLibrary {
     SharedLibrary& operator=(SharedLibrary&&) noexcept;
     ~SharedLibrary() override;
 
-    std::optional<std::string> call(LibraryCells& cells, char* buffer,
-                                    std::int32_t length) override;
+    Outcome<> call(LibraryCells& cells, char* buffer, std::int32_t length) override;
 
     // Loads the library and finds the entry without calling it.
-    std::optional<std::string> load();
+    Outcome<> load();
     // The entry once load() succeeded, otherwise null; for callers that need
     // more than one call of a test library.
     ZIVIZ_O6_Entry entry() const { return entry_; }
@@ -133,10 +132,9 @@ class SharedLibrary : public CalculationLibrary {
 class EntryLibrary : public CalculationLibrary {
   public:
     explicit EntryLibrary(ZIVIZ_O6_Entry entry) : entry_(entry) {}
-    std::optional<std::string> call(LibraryCells& cells, char* buffer,
-                                    std::int32_t length) override {
+    Outcome<> call(LibraryCells& cells, char* buffer, std::int32_t length) override {
         call_entry(entry_, cells, buffer, length);
-        return std::nullopt;
+        return {};
     }
 
   private:

@@ -13,16 +13,15 @@ std::string record_from_buffer(const char* buffer, std::size_t length) {
     return record;
 }
 
-std::optional<std::string> calculation_run(const CalculationCase& c,
-                                           const std::filesystem::path& program_dir,
-                                           CalculationLibrary& library, CalculationResults& results,
-                                           InputCopy copy) {
+Outcome<> calculation_run(const CalculationCase& c, const std::filesystem::path& program_dir,
+                          CalculationLibrary& library, CalculationResults& results,
+                          InputCopy copy) {
     results.INTSTR = c.compose_intstr();
     const std::string contents = last_input_contents(c, results.INTSTR);
-    if (auto failure = copy == InputCopy::scratch
-                           ? write_scratch_last_input(program_dir, contents)
-                           : write_program_last_input(program_dir, contents)) {
-        return failure;
+    if (auto kept = copy == InputCopy::scratch ? write_scratch_last_input(program_dir, contents)
+                                               : write_program_last_input(program_dir, contents);
+        !kept) {
+        return kept;
     }
 
     LibraryCells& cells = results.cells;
@@ -40,10 +39,10 @@ std::optional<std::string> calculation_run(const CalculationCase& c,
     std::vector<char> buffer(results.INTSTR.begin(), results.INTSTR.end());
     buffer.push_back('\0');
 
-    if (auto failure = library.call(cells, buffer.data(), length)) return failure;
+    if (auto called = library.call(cells, buffer.data(), length); !called) return called;
 
     results.INTSTR = record_from_buffer(buffer.data(), results.INTSTR.size());
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace fsf

@@ -3,11 +3,11 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string>
 
 #include "calculation_case.h"
 #include "calculation_library.h"
+#include "outcome.h"
 
 namespace fsf {
 
@@ -17,7 +17,7 @@ struct CalculationResults {
     std::string INTSTR;
 };
 
-// Returns a failure text when Last_input.txt cannot be written (the library is
+// Fails when Last_input.txt cannot be written (the library is
 // then not called) or when the library cannot be loaded or lacks its entry
 // (the file has been written by then). The scalars go to the library through
 // `results.cells` and come back there; `c` keeps the values the user entered.
@@ -28,10 +28,9 @@ struct CalculationResults {
 //    worker has to itself, written as a scratch file that nobody keeps
 //    (write_scratch_last_input).
 enum class InputCopy { program, scratch };
-std::optional<std::string> calculation_run(const CalculationCase& c,
-                                           const std::filesystem::path& program_dir,
-                                           CalculationLibrary& library, CalculationResults& results,
-                                           InputCopy copy = InputCopy::program);
+Outcome<> calculation_run(const CalculationCase& c, const std::filesystem::path& program_dir,
+                          CalculationLibrary& library, CalculationResults& results,
+                          InputCopy copy = InputCopy::program);
 
 // A zero byte that the library left in the counted bytes becomes a blank.
 std::string record_from_buffer(const char* buffer, std::size_t length);

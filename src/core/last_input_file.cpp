@@ -15,8 +15,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // What every failed write of a Last_input.txt says.
-std::string not_written(const fs::path& file, std::string_view reason) {
-    return "The file " + path_text(file) + " could not be written: " + std::string(reason);
+Failure not_written(const fs::path& file, std::string_view reason) {
+    return Failure{"The file " + path_text(file) + " could not be written: " + std::string(reason)};
 }
 
 }  // namespace
@@ -39,8 +39,7 @@ fs::path recalled_input_path(const fs::path& program_dir) {
     return fs::exists(beside, ec) ? beside : file;
 }
 
-std::optional<std::string> write_program_last_input(const fs::path& program_dir,
-                                                    std::string_view contents) {
+Outcome<> write_program_last_input(const fs::path& program_dir, std::string_view contents) {
     const fs::path file = last_input_path(program_dir);
     if (file.parent_path() != program_dir) {
         std::error_code ec;
@@ -70,18 +69,19 @@ std::string last_input_contents(const CalculationCase& c, std::string_view intst
     return out;
 }
 
-std::optional<std::string> write_last_input(const fs::path& file, std::string_view contents) {
-    if (auto reason = platform::replace_file(file, contents)) return not_written(file, *reason);
-    return std::nullopt;
+Outcome<> write_last_input(const fs::path& file, std::string_view contents) {
+    if (auto replaced = platform::replace_file(file, contents); !replaced) {
+        return not_written(file, reason_of(replaced));
+    }
+    return {};
 }
 
-std::optional<std::string> write_scratch_last_input(const fs::path& dir,
-                                                    std::string_view contents) {
+Outcome<> write_scratch_last_input(const fs::path& dir, std::string_view contents) {
     const fs::path file = dir / kLastInputFileName;
-    if (auto reason = platform::write_scratch_file(file, contents)) {
-        return not_written(file, *reason);
+    if (auto written = platform::write_scratch_file(file, contents); !written) {
+        return not_written(file, reason_of(written));
     }
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace fsf

@@ -7,9 +7,10 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
+
+#include "outcome.h"
 
 namespace fsf {
 
@@ -29,13 +30,12 @@ std::filesystem::path recalled_input_path(const std::filesystem::path& program_d
 
 // Writes the program's Last_input.txt where last_input_path() puts it, the
 // user's data directory made first where it is the place and is missing.
-std::optional<std::string> write_program_last_input(const std::filesystem::path& program_dir,
-                                                    std::string_view contents);
+Outcome<> write_program_last_input(const std::filesystem::path& program_dir,
+                                   std::string_view contents);
 
 // Writes a batch worker's Last_input.txt into `dir`, the directory it has to
 // itself, as a scratch file that nobody keeps (platform::write_scratch_file).
-std::optional<std::string> write_scratch_last_input(const std::filesystem::path& dir,
-                                                    std::string_view contents);
+Outcome<> write_scratch_last_input(const std::filesystem::path& dir, std::string_view contents);
 
 // The bytes of the file for these scalars and the composed record.
 std::string last_input_contents(const CalculationCase& c, std::string_view intstr);
@@ -44,14 +44,13 @@ std::string last_input_contents(const CalculationCase& c, std::string_view intst
 // back as the same double (0.1 gives "0.1").
 std::string decimal_text(double value);
 
-// Writes the file; returns a failure text naming the file and the reason.
+// Writes the file; a failure names the file and the reason.
 // The file is replaced whole or not at all: on a failure the previous file
 // stays as it was. A symbolic link is written through to its target; a
 // directory, pipe or device in the file's place is a failure, as is a
 // read-only file. In a program directory that takes no new file (or a
 // sticky one, where another user's file may not be replaced) a file that
 // may be written is written in place, as writing it directly would.
-std::optional<std::string> write_last_input(const std::filesystem::path& file,
-                                            std::string_view contents);
+Outcome<> write_last_input(const std::filesystem::path& file, std::string_view contents);
 
 }  // namespace fsf

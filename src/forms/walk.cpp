@@ -181,8 +181,8 @@ void Walk::start_calculation(FormId data_form) {
 void Walk::calculation_tick() {
     // The library's call blocks the program: Wait is on the screen first.
     created(FormId::Wait).paint_now();
-    if (auto failure = calculation_run(case_, options_.program_dir, library(), results_)) {
-        messages().show(*failure);
+    if (auto run = calculation_run(case_, options_.program_dir, library(), results_); !run) {
+        messages().show(reason_of(run));
         end();
         return;
     }
@@ -305,9 +305,9 @@ class SaveFolder {
 
 bool Walk::write_file(const std::filesystem::path& file, std::string_view contents,
                       std::string_view what) {
-    if (auto failure = platform::replace_file(file, contents)) {
+    if (auto saved = platform::replace_file(file, contents); !saved) {
         messages().show("The " + std::string(what) + " could not be saved as " + path_text(file) +
-                        ": " + *failure + ".");
+                        ": " + reason_of(saved) + ".");
         return false;
     }
     return true;

@@ -16,9 +16,8 @@ FilePlaces file_places(const std::filesystem::path& program_dir) {
     places.installed =
         std::filesystem::is_directory(program_dir, ec) && !directory_takes_new_files(program_dir);
     if (!places.installed) return places;
-    auto only_path = [](std::variant<std::filesystem::path, std::string> found) {
-        auto* path = std::get_if<std::filesystem::path>(&found);
-        return path ? std::optional<std::filesystem::path>(*path) : std::nullopt;
+    auto only_path = [](Outcome<std::filesystem::path> found) {
+        return found ? std::optional<std::filesystem::path>(*std::move(found)) : std::nullopt;
     };
     places.user_config = only_path(user_config_directory());
     places.user_data = only_path(user_data_directory());

@@ -63,9 +63,10 @@ class [[nodiscard]] Outcome<void, Reason> {
     bool failed_ = false;
 };
 
-// The reason of a failed step, for messages: `outcome.failure().reason`.
-template <class T>
-const std::string& reason_of(const Outcome<T>& outcome) {
+// The reason of a failed step, for messages: `outcome.failure().reason`,
+// also for a richer reason that keeps its words in `reason`.
+template <class T, class Reason>
+const std::string& reason_of(const Outcome<T, Reason>& outcome) {
     return outcome.failure().reason;
 }
 

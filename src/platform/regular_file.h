@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
-#include <variant>
 
+#include "outcome.h"
 #include "owned_handle.h"
 
 namespace fsf::platform {
@@ -19,7 +19,8 @@ namespace fsf::platform {
 enum class FileKind { missing, regular, directory, other };
 FileKind file_kind(const std::filesystem::path& file);
 
-// Why a file could not be opened for reading.
+// Why a file could not be opened for reading, or read on: callers tell a
+// missing file from one that is no file or may not be read.
 struct NotOpened {
     enum class Why {
         missing,     // no such file, or no such directory on its way
@@ -34,11 +35,10 @@ struct NotOpened {
 // POSIX opened without waiting and then looked at, so that a FIFO cannot
 // hold the open; on Windows by its UTF-16 name, a device refused by its name
 // before it is opened and by its type after.
-std::variant<OwnedHandle, NotOpened> open_for_reading(const std::filesystem::path& file);
+Outcome<OwnedHandle, NotOpened> open_for_reading(const std::filesystem::path& file);
 
 // Reads up to `size` bytes into `into`: how many, 0 at the end of the file;
 // else the system's words for the failure.
-std::variant<std::size_t, std::string> read_some(const OwnedHandle& file, char* into,
-                                                 std::size_t size);
+Outcome<std::size_t> read_some(const OwnedHandle& file, char* into, std::size_t size);
 
 }  // namespace fsf::platform

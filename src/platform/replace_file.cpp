@@ -3,17 +3,19 @@
 #include "replace_file.h"
 
 #include <cerrno>
+#include <optional>
 #include <utility>
 
-#include "replace_file_parts.h"
 #include "linked_process.h"
+#include "replace_file_parts.h"
 
 namespace fsf::platform {
 
 namespace fs = std::filesystem;
 
-using replacing::Failure;
 using replacing::Place;
+using replacing::Step;
+using replacing::SystemFailure;
 
 namespace {
 
@@ -25,6 +27,9 @@ fs::path temporary_name(const fs::path& target, unsigned attempt) {
     return name;
 }
 
+// A step's failure as the callers of a replacement see it: its words only.
+Failure words_of(const SystemFailure& failure) { return Failure{failure.reason}; }
+
 }  // namespace
 
 struct FileReplacement::State {
@@ -34,83 +39,87 @@ struct FileReplacement::State {
     std::uint32_t kept = 0;  // what the replaced file keeps, given at the close
     bool stream = false;
     bool done = false;
-    bool rename_failed = false;      // every byte was out, only the rename failed
-    std::optional<Failure> failure;  // the first, which every later call repeats
+    bool rename_failed = false;            // every byte was out, only the rename failed
+    std::optional<SystemFailure> failure;  // the first, which every later call repeats
 
     ~State() {
         file.reset();
         if (!temporary.empty()) replacing::remove_file(temporary);
     }
 
-    std::optional<std::string> fail(Failure f) {
+    Step fail(SystemFailure f) {
         if (!failure) failure = std::move(f);
         file.reset();
         if (!temporary.empty()) replacing::remove_file(temporary);
         temporary.clear();
-        return failure->reason;
+        return *failure;
     }
 
     // Why nothing more can be done, if so.
-    std::optional<std::string> closed() const {
-        if (failure) return failure->reason;
-        if (done) return std::string("the file is already complete");
-        return std::nullopt;
+    Outcome<> closed() const {
+        if (failure) return words_of(*failure);
+        if (done) return Failure{"the file is already complete"};
+        return {};
     }
 
     // Every byte on the disk and the file closed. A device or pipe has
     // nothing to flush to a disk.
-    std::optional<std::string> finish_writing() {
+    Step finish_writing() {
         if (!stream) {
-            if (auto failure = replacing::flush(file.get())) return fail(std::move(*failure));
+            if (auto flushed = replacing::flush(file.get()); !flushed) {
+                return fail(flushed.failure());
+            }
         }
         if (!file.close()) return fail(replacing::last_failure());
         if (!stream) replacing::keep_on_close(temporary, kept);
-        return std::nullopt;
+        return {};
     }
 };
 
 namespace {
 
-std::variant<std::unique_ptr<FileReplacement::State>, Failure> start(const Place& place) {
+Outcome<std::unique_ptr<FileReplacement::State>, SystemFailure> start(const Place& place) {
     auto state = std::make_unique<FileReplacement::State>();
     state->target = place.target;
     state->stream = place.stream;
     if (place.stream) {
         auto opened = replacing::open_stream(place.target);
-        if (auto* failure = std::get_if<Failure>(&opened)) return std::move(*failure);
-        state->file = std::move(std::get<OwnedHandle>(opened));
+        if (!opened) return opened.failure();
+        state->file = *std::move(opened);
         return state;
     }
     for (unsigned attempt = 0; !state->file && attempt < 100; ++attempt) {
         const fs::path name = temporary_name(place.target, attempt);
         auto made = replacing::create_new(name);
-        if (auto* failure = std::get_if<Failure>(&made)) return std::move(*failure);
-        state->file = std::move(std::get<OwnedHandle>(made));
+        if (!made) return made.failure();
+        state->file = *std::move(made);
         if (state->file) state->temporary = name;
     }
     if (!state->file) return replacing::errno_failure(EEXIST);
     if (place.exists) {
         // The replaced file keeps its permissions; a new one has those that
         // a direct create would give it.
-        if (auto failure = replacing::keep_on_open(state->file.get(), place)) return *failure;
+        if (auto kept = replacing::keep_on_open(state->file.get(), place); !kept) {
+            return kept.failure();
+        }
         state->kept = place.kept;
     }
     return state;
 }
 
 // The temporary in the target's place, or why not.
-std::optional<Failure> put_in_place(FileReplacement::State& state) {
-    if (state.finish_writing()) return state.failure;
-    if (auto failure = replacing::move_into_place(state.temporary, state.target)) {
+Step put_in_place(FileReplacement::State& state) {
+    if (auto finished = state.finish_writing(); !finished) return finished;
+    if (auto moved = replacing::move_into_place(state.temporary, state.target); !moved) {
         // Every byte is in the temporary, which stays until it is kept
         // elsewhere or the replacement ends.
         state.rename_failed = true;
-        state.failure = std::move(*failure);
-        return state.failure;
+        state.failure = moved.failure();
+        return moved;
     }
     state.temporary.clear();
     state.done = true;
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace
@@ -120,13 +129,12 @@ FileReplacement::FileReplacement(FileReplacement&&) noexcept = default;
 FileReplacement& FileReplacement::operator=(FileReplacement&&) noexcept = default;
 FileReplacement::~FileReplacement() = default;
 
-std::variant<FileReplacement, std::string> FileReplacement::open(const fs::path& target,
-                                                                 Streams streams) {
+Outcome<FileReplacement> FileReplacement::open(const fs::path& target, Streams streams) {
     auto place = replacing::find_place(target, streams);
-    if (auto* failure = std::get_if<Failure>(&place)) return std::move(failure->reason);
-    auto started = start(std::get<Place>(place));
-    if (auto* failure = std::get_if<Failure>(&started)) return std::move(failure->reason);
-    return FileReplacement(std::move(std::get<std::unique_ptr<State>>(started)));
+    if (!place) return words_of(place.failure());
+    auto started = start(*place);
+    if (!started) return words_of(started.failure());
+    return FileReplacement(*std::move(started));
 }
 
 bool FileReplacement::streaming() const { return state_ && state_->stream; }
@@ -136,34 +144,38 @@ const fs::path& FileReplacement::target() const {
     return state_ ? state_->target : none;
 }
 
-std::optional<std::string> FileReplacement::write(std::string_view bytes) {
-    if (!state_) return std::string("no file is open");
-    if (auto reason = state_->closed()) return reason;
-    if (auto failure = replacing::write_all(state_->file.get(), bytes, state_->stream)) {
-        return state_->fail(std::move(*failure));
+Outcome<> FileReplacement::write(std::string_view bytes) {
+    if (!state_) return Failure{"no file is open"};
+    if (auto open = state_->closed(); !open) return open;
+    if (auto written = replacing::write_all(state_->file.get(), bytes, state_->stream); !written) {
+        return words_of(state_->fail(written.failure()).failure());
     }
-    return std::nullopt;
+    return {};
 }
 
-std::optional<std::string> FileReplacement::commit() {
-    if (!state_) return std::string("no file is open");
-    if (auto reason = state_->closed()) return reason;
+Outcome<> FileReplacement::commit() {
+    if (!state_) return Failure{"no file is open"};
+    if (auto open = state_->closed(); !open) return open;
     if (state_->stream) {
-        if (auto reason = state_->finish_writing()) return reason;
+        if (auto finished = state_->finish_writing(); !finished) {
+            return words_of(finished.failure());
+        }
         state_->done = true;
-        return std::nullopt;
+        return {};
     }
-    if (auto failure = put_in_place(*state_)) return failure->reason;
-    return std::nullopt;
+    if (auto placed = put_in_place(*state_); !placed) return words_of(placed.failure());
+    return {};
 }
 
-std::variant<fs::path, std::string> FileReplacement::keep_as_free_name(
-    const std::function<fs::path(int)>& name, int tries) {
-    if (!state_) return std::string("no file is open");
+Outcome<fs::path> FileReplacement::keep_as_free_name(const std::function<fs::path(int)>& name,
+                                                     int tries) {
+    if (!state_) return Failure{"no file is open"};
     const bool written = state_->rename_failed && !state_->temporary.empty();
     if (!written) {
-        if (auto reason = state_->closed()) return *reason;
-        if (auto reason = state_->finish_writing()) return *reason;
+        if (auto open = state_->closed(); !open) return open.failure();
+        if (auto finished = state_->finish_writing(); !finished) {
+            return words_of(finished.failure());
+        }
     }
     if (state_->stream) {
         state_->done = true;
@@ -171,45 +183,45 @@ std::variant<fs::path, std::string> FileReplacement::keep_as_free_name(
     }
     for (int n = 1; n <= tries; ++n) {
         const fs::path kept = name(n);
-        auto failure = replacing::move_to_free_name(state_->temporary, kept);
-        if (failure && replacing::name_taken(failure->error)) continue;
-        if (failure) return state_->fail(std::move(*failure)).value_or(std::string());
+        auto moved = replacing::move_to_free_name(state_->temporary, kept);
+        if (!moved && replacing::name_taken(moved.failure().error)) continue;
+        if (!moved) return words_of(state_->fail(moved.failure()).failure());
         state_->temporary.clear();
         state_->done = true;
         return kept;
     }
-    return std::string("no free name was found beside it");
+    return Failure{"no free name was found beside it"};
 }
 
-std::optional<std::string> replace_file(const fs::path& target, std::string_view contents) {
+Outcome<> replace_file(const fs::path& target, std::string_view contents) {
     auto found = replacing::find_place(target, Streams::refused);
-    if (auto* failure = std::get_if<Failure>(&found)) return std::move(failure->reason);
-    const Place& place = std::get<Place>(found);
+    if (!found) return words_of(found.failure());
+    const Place& place = *found;
     // A file that may not be written is refused, as opening it for writing
     // would be, although its directory would let it be replaced.
     if (place.exists) {
-        if (auto reason = replacing::refused_for_writing(place)) return reason;
+        if (auto writable = replacing::may_be_written(place); !writable) return writable;
     }
 
     auto started = start(place);
-    if (auto* failure = std::get_if<Failure>(&started)) {
-        if (place.exists && replacing::for_want_of_permission(failure->error)) {
+    if (!started) {
+        if (place.exists && replacing::for_want_of_permission(started.failure().error)) {
             return replacing::write_in_place(place.target, contents);
         }
-        return std::move(failure->reason);
+        return words_of(started.failure());
     }
-    auto& state = *std::get<std::unique_ptr<FileReplacement::State>>(started);
-    if (auto failure = replacing::write_all(state.file.get(), contents, false)) {
-        return state.fail(std::move(*failure));
+    auto& state = **started;
+    if (auto written = replacing::write_all(state.file.get(), contents, false); !written) {
+        return words_of(state.fail(written.failure()).failure());
     }
-    if (auto failure = put_in_place(state)) {
+    if (auto placed = put_in_place(state); !placed) {
         if (place.exists && state.rename_failed &&
-            replacing::for_want_of_permission(failure->error)) {
+            replacing::for_want_of_permission(placed.failure().error)) {
             return replacing::write_in_place(place.target, contents);
         }
-        return failure->reason;
+        return words_of(placed.failure());
     }
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace fsf::platform

@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
+
+#include "outcome.h"
 
 namespace fsf::platform {
 
@@ -36,8 +36,8 @@ class FileReplacement {
   public:
     // The reason of a failure is the system's own text ("Permission
     // denied", "Is a directory", "it is not a regular file").
-    static std::variant<FileReplacement, std::string> open(const std::filesystem::path& target,
-                                                           Streams streams = Streams::refused);
+    static Outcome<FileReplacement> open(const std::filesystem::path& target,
+                                         Streams streams = Streams::refused);
     FileReplacement(FileReplacement&&) noexcept;
     FileReplacement& operator=(FileReplacement&&) noexcept;
     // A replacement neither committed nor kept is removed: the target stays.
@@ -48,11 +48,10 @@ class FileReplacement {
     // The file whose place is taken (a link's end, not the link).
     const std::filesystem::path& target() const;
 
-    // Nothing on success, else the reason; after a failure every later call
-    // fails with the first reason.
-    std::optional<std::string> write(std::string_view bytes);
+    // After a failure every later call fails with the first reason.
+    Outcome<> write(std::string_view bytes);
     // Flushed to the disk and put in the target's place.
-    std::optional<std::string> commit();
+    Outcome<> commit();
     // The target left as it was; what was written stays under the first of
     // name(1), name(2), ... name(tries) that is free at the moment it is
     // taken, so that two processes keeping their files beside one target
@@ -60,7 +59,7 @@ class FileReplacement {
     // last step, putting the file in the target's place, failed: every
     // byte is kept then. The name, or the reason; for a stream there is
     // nothing to keep and the name is empty.
-    std::variant<std::filesystem::path, std::string> keep_as_free_name(
+    Outcome<std::filesystem::path> keep_as_free_name(
         const std::function<std::filesystem::path(int)>& name, int tries);
 
     struct State;
@@ -78,8 +77,7 @@ class FileReplacement {
 // in its place for want of permission (a directory that takes no new file,
 // a sticky directory holding another user's file) but the file itself may
 // be written, the file is written in place instead (emptied, then written).
-std::optional<std::string> replace_file(const std::filesystem::path& target,
-                                        std::string_view contents);
+Outcome<> replace_file(const std::filesystem::path& target, std::string_view contents);
 
 // A scratch file that nobody keeps, in a directory of the program's own (a
 // batch worker's Last_input.txt), written with the fewest calls of the
@@ -89,7 +87,6 @@ std::optional<std::string> replace_file(const std::filesystem::path& target,
 // the disk at once (on POSIX the file there is removed and a new one
 // written; on Windows it is written over and cut to its new length). The
 // reason when it cannot be written.
-std::optional<std::string> write_scratch_file(const std::filesystem::path& file,
-                                              std::string_view contents);
+Outcome<> write_scratch_file(const std::filesystem::path& file, std::string_view contents);
 
 }  // namespace fsf::platform

@@ -7,28 +7,30 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "error_text.h"
+#include "outcome.h"
 #include "owned_handle.h"
 #include "replace_file.h"
 
 namespace fsf::platform::replacing {
 
-// A failure and where it came from: `error` is the system's code, 0 where
-// the reason is the program's own.
-struct Failure {
+// A failed step with the system's code behind it, which the steps' order
+// needs to tell a name already taken or a permission refused from the rest:
+// `error` is 0 where the reason is the program's own.
+struct SystemFailure {
     std::string reason;
     SystemError error = 0;
 };
+// A step that makes nothing, or the failure with its code.
+using Step = Outcome<void, SystemFailure>;
 
-inline Failure failure_of(SystemError code) { return {file_error_text(code), code}; }
-inline Failure last_failure() { return failure_of(last_system_error()); }
+inline SystemFailure failure_of(SystemError code) { return {file_error_text(code), code}; }
+inline SystemFailure last_failure() { return failure_of(last_system_error()); }
 // A reason that the program gives in the C library's words.
-inline Failure errno_failure(int error) { return {errno_text(error), 0}; }
+inline SystemFailure errno_failure(int error) { return {errno_text(error), 0}; }
 
 // What takes the bytes, found before any is written.
 struct Place {
@@ -41,42 +43,40 @@ struct Place {
 };
 
 // Where the bytes for `file` go, or why they may not.
-std::variant<Place, Failure> find_place(const std::filesystem::path& file, Streams streams);
+Outcome<Place, SystemFailure> find_place(const std::filesystem::path& file, Streams streams);
 
 // A device or pipe opened to be written into, without waiting for a reader.
-std::variant<OwnedHandle, Failure> open_stream(const std::filesystem::path& file);
+Outcome<OwnedHandle, SystemFailure> open_stream(const std::filesystem::path& file);
 
 // A new file at `name`, made only where no file has that name (never through
 // a link); an empty handle where the name is taken.
-std::variant<OwnedHandle, Failure> create_new(const std::filesystem::path& name);
+Outcome<OwnedHandle, SystemFailure> create_new(const std::filesystem::path& name);
 
 // What the replaced file keeps, given to the temporary just made (POSIX: its
 // permissions) and once it is closed (Windows: its attributes).
-std::optional<Failure> keep_on_open(NativeHandle file, const Place& place);
+Step keep_on_open(NativeHandle file, const Place& place);
 void keep_on_close(const std::filesystem::path& temporary, std::uint32_t kept);
 
 // Every byte written; `stream` where the file is a device or pipe.
-std::optional<Failure> write_all(NativeHandle file, std::string_view bytes, bool stream);
+Step write_all(NativeHandle file, std::string_view bytes, bool stream);
 
 // What was written kept by the disk.
-std::optional<Failure> flush(NativeHandle file);
+Step flush(NativeHandle file);
 
 // The temporary in the target's place, replacing the file there.
-std::optional<Failure> move_into_place(const std::filesystem::path& temporary,
-                                       const std::filesystem::path& target);
+Step move_into_place(const std::filesystem::path& temporary, const std::filesystem::path& target);
 
 // The temporary under `name`, which must not exist: a file there stays.
-std::optional<Failure> move_to_free_name(const std::filesystem::path& temporary,
-                                         const std::filesystem::path& name);
+Step move_to_free_name(const std::filesystem::path& temporary, const std::filesystem::path& name);
 
 // The failure of move_to_free_name when a file stands at the name already.
 bool name_taken(SystemError error);
 
 void remove_file(const std::filesystem::path& file);
 
-// Why an ordinary file at the place may not be written, as opening it for
-// writing would refuse it (a read-only file).
-std::optional<std::string> refused_for_writing(const Place& place);
+// Whether an ordinary file at the place may be written, as opening it for
+// writing would tell; why not for a read-only file.
+Outcome<> may_be_written(const Place& place);
 
 // A permission refused: the directory takes no new file, or a file there
 // may not be replaced.
@@ -84,7 +84,6 @@ bool for_want_of_permission(SystemError error);
 
 // The file written where it stands: emptied, then written, as a program
 // that writes its file directly does. Only for an ordinary file.
-std::optional<std::string> write_in_place(const std::filesystem::path& target,
-                                          std::string_view contents);
+Outcome<> write_in_place(const std::filesystem::path& target, std::string_view contents);
 
 }  // namespace fsf::platform::replacing

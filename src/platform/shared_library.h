@@ -7,8 +7,9 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
+
+#include "outcome.h"
 
 namespace fsf::platform {
 
@@ -36,7 +37,7 @@ class LoadedLibrary {
 
     // The address of the entry `name`, or the loader's reason why there is
     // none.
-    std::variant<void*, std::string> entry(const char* name) const;
+    Outcome<void*> entry(const char* name) const;
 
     // Loads `file`. A path with a directory is loaded as that very file (on
     // POSIX at once and for this library alone, RTLD_NOW | RTLD_LOCAL; on
@@ -46,7 +47,7 @@ class LoadedLibrary {
     // directory only, never the current directory nor PATH. The reason of a
     // failure is the loader's own (on Windows the system's sentence, the
     // file's name in its place).
-    static std::variant<LoadedLibrary, std::string> load(const std::filesystem::path& file);
+    static Outcome<LoadedLibrary> load(const std::filesystem::path& file);
 
   private:
     LoadedLibrary(void* handle, std::string name) : handle_(handle), name_(std::move(name)) {}

@@ -11,7 +11,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::variant<fs::path, std::string> made_below(const fs::path& base, std::string_view prefix) {
+Outcome<fs::path> made_below(const fs::path& base, std::string_view prefix) {
     std::random_device random;
     std::error_code ec;
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -19,36 +19,33 @@ std::variant<fs::path, std::string> made_below(const fs::path& base, std::string
         if (fs::create_directory(p, ec) && !ec) return p;
         if (ec) break;  // not a name taken: a directory that takes none
     }
-    return "no directory could be made in " + base.string() +
-           (ec ? ": " + ec.message() : std::string());
+    return Failure{"no directory could be made in " + base.string() +
+                   (ec ? ": " + ec.message() : std::string())};
 }
 
 }  // namespace
 
-std::variant<TemporaryDirectory, std::string> TemporaryDirectory::make(std::string_view prefix,
-                                                                      TemporaryPlace place) {
+Outcome<TemporaryDirectory> TemporaryDirectory::make(std::string_view prefix,
+                                                     TemporaryPlace place) {
     auto system = system_temporary_directory();
     auto base = place == TemporaryPlace::scratch ? scratch_temporary_directory() : system;
-    if (auto* reason = std::get_if<std::string>(&base)) return *reason;
-    auto made = made_below(std::get<fs::path>(base), prefix);
+    if (!base) return base.failure();
+    auto made = made_below(*base, prefix);
     // A scratch place that takes no directory (a full memory file system)
     // leaves the system's own.
-    if (std::holds_alternative<std::string>(made) && std::holds_alternative<fs::path>(system) &&
-        std::get<fs::path>(system) != std::get<fs::path>(base)) {
-        made = made_below(std::get<fs::path>(system), prefix);
-    }
-    if (auto* reason = std::get_if<std::string>(&made)) return *reason;
-    return TemporaryDirectory(std::move(std::get<fs::path>(made)));
+    if (!made && system && *system != *base) made = made_below(*system, prefix);
+    if (!made) return made.failure();
+    return TemporaryDirectory(*std::move(made));
 }
 
-std::variant<TemporaryDirectory, std::string> TemporaryDirectory::make_in(const fs::path& base,
-                                                                         std::string_view prefix) {
+Outcome<TemporaryDirectory> TemporaryDirectory::make_in(const fs::path& base,
+                                                        std::string_view prefix) {
     std::error_code ec;
     const fs::path absolute = fs::absolute(base, ec);
-    if (ec) return "no directory could be made in " + base.string() + ": " + ec.message();
+    if (ec) return Failure{"no directory could be made in " + base.string() + ": " + ec.message()};
     auto made = made_below(absolute, prefix);
-    if (auto* reason = std::get_if<std::string>(&made)) return *reason;
-    return TemporaryDirectory(std::move(std::get<fs::path>(made)));
+    if (!made) return made.failure();
+    return TemporaryDirectory(*std::move(made));
 }
 
 TemporaryDirectory& TemporaryDirectory::operator=(TemporaryDirectory&& other) noexcept {

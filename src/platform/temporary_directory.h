@@ -5,7 +5,8 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <variant>
+
+#include "outcome.h"
 
 namespace fsf::platform {
 
@@ -14,14 +15,14 @@ namespace fsf::platform {
 // the directory GetTempPathW names, made absolute. A relative or missing
 // TMPDIR never makes it the current directory, which a library may change.
 // The reason when there is none.
-std::variant<std::filesystem::path, std::string> system_temporary_directory();
+Outcome<std::filesystem::path> system_temporary_directory();
 
 // Where scratch files that nobody keeps are quickest: the directory that
 // TMPDIR names, where it names one as system_temporary_directory() takes it;
 // else a file system in memory that the system gives every user (Linux's
 // /dev/shm, where it is one), so that the files never wait for a disk's
 // journal; else system_temporary_directory(). On Windows the latter.
-std::variant<std::filesystem::path, std::string> scratch_temporary_directory();
+Outcome<std::filesystem::path> scratch_temporary_directory();
 
 // Below which of the two a TemporaryDirectory is made.
 enum class TemporaryPlace { system, scratch };
@@ -31,11 +32,11 @@ class TemporaryDirectory {
     // A new directory `prefix`-NUMBER below system_temporary_directory() (or
     // scratch_temporary_directory(), and the former where that takes none),
     // NUMBER random; the reason when none can be made.
-    static std::variant<TemporaryDirectory, std::string> make(
-        std::string_view prefix, TemporaryPlace place = TemporaryPlace::system);
+    static Outcome<TemporaryDirectory> make(std::string_view prefix,
+                                            TemporaryPlace place = TemporaryPlace::system);
     // The same below `base`, made absolute, and nowhere else.
-    static std::variant<TemporaryDirectory, std::string> make_in(const std::filesystem::path& base,
-                                                                 std::string_view prefix);
+    static Outcome<TemporaryDirectory> make_in(const std::filesystem::path& base,
+                                               std::string_view prefix);
     TemporaryDirectory(TemporaryDirectory&& other) noexcept : path_(std::move(other.path_)) {
         other.path_.clear();
     }

@@ -6,7 +6,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <variant>
+
+#include "outcome.h"
 
 namespace fsf::platform {
 
@@ -19,12 +20,12 @@ inline constexpr const char* kUserFolderName = "fieldstrength";
 // %LOCALAPPDATA%\fieldstrength. Only an absolute setting counts, as the
 // base directory rules have it; the reason when none names a directory. The
 // directory itself need not exist yet.
-std::variant<std::filesystem::path, std::string> user_data_directory();
+Outcome<std::filesystem::path> user_data_directory();
 
 // Where the user's own settings of the program live (PATH.DAT, DRIVE.DAT):
 // on POSIX $XDG_CONFIG_HOME/fieldstrength, by default
 // ~/.config/fieldstrength; on Windows %APPDATA%\fieldstrength.
-std::variant<std::filesystem::path, std::string> user_config_directory();
+Outcome<std::filesystem::path> user_config_directory();
 
 // Whether this process can put a file of its own in `file`'s place: either
 // replace it through a new file made beside it, or, where the directory

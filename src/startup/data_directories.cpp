@@ -120,12 +120,12 @@ std::optional<std::vector<Kept>> read_items(const ConfigurationFiles& files,
                                             const std::filesystem::path& file, std::size_t count,
                                             Take take) {
     FileSource source = files.read(file);
-    if (!source.ok()) return std::nullopt;
+    if (!source.opened()) return std::nullopt;
     ItemReader reader(source);
     std::vector<Kept> items;
     while (items.size() < count) {
         std::optional<Kept> item = take(reader);
-        if (!item || reader.read_failure()) return std::nullopt;
+        if (!item || !reader.reading()) return std::nullopt;
         items.push_back(std::move(*item));
     }
     return items;

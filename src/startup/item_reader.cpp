@@ -3,7 +3,6 @@
 #include <array>
 #include <cstring>
 #include <utility>
-#include <variant>
 
 #include "platform_text.h"
 #include "regular_file.h"
@@ -49,8 +48,13 @@ class FirstCharacters : public ItemSink {
 
 // --- FileSource ------------------------------------------------------------
 
-FileSource::FileSource(FileBytes whole)
-    : problem_(whole.problem), reason_(std::move(whole.reason)), whole_(std::move(whole.bytes)) {}
+FileSource::FileSource(FileBytes whole) {
+    if (whole) {
+        whole_ = *std::move(whole);
+    } else {
+        opened_ = whole.failure();
+    }
+}
 
 FileSource::FileSource(FileSource&& other) noexcept = default;
 FileSource& FileSource::operator=(FileSource&& other) noexcept = default;
@@ -61,52 +65,38 @@ FileSource FileSource::open(const std::filesystem::path& file) {
     // The bytes are the program's 8-bit texts, taken as they are; only an
     // ordinary file is read, and a FIFO of that name cannot hold the program.
     auto opened = platform::open_for_reading(file);
-    if (auto* refused = std::get_if<platform::NotOpened>(&opened)) {
-        using Why = platform::NotOpened::Why;
-        using enum FileBytes::Problem;
-        source.problem_ = refused->why == Why::missing      ? Missing
-                          : refused->why == Why::not_a_file ? NotAFile
-                                                            : Unreadable;
-        source.reason_ = std::move(refused->reason);
+    if (!opened) {
+        source.opened_ = opened.failure();
         return source;
     }
-    source.file_ = std::move(std::get<platform::OwnedHandle>(opened));
+    source.file_ = *std::move(opened);
     source.whole_given_ = true;  // nothing in memory: the pieces come from the file
     source.buffer_.resize(kPieceSize);
     return source;
 }
 
-std::optional<std::string_view> FileSource::next_piece() {
-    if (!ok()) return std::nullopt;
+Outcome<std::string_view> FileSource::next_piece() {
+    if (!opened_) return Failure{reason_of(opened_)};
     if (!whole_given_) {
         whole_given_ = true;
         return std::string_view(whole_);
     }
     if (!file_) return std::string_view();
     auto n = platform::read_some(file_, buffer_.data(), buffer_.size());
-    if (auto* failure = std::get_if<std::string>(&n)) {
-        reason_ = std::move(*failure);
-        return std::nullopt;
-    }
-    return std::string_view(buffer_.data(), std::get<std::size_t>(n));
+    if (!n) return n.failure();
+    return std::string_view(buffer_.data(), *n);
 }
 
 FileBytes read_file_bytes(const std::filesystem::path& file) {
     FileSource source = FileSource::open(file);
-    FileBytes result;
-    result.problem = source.problem();
-    result.reason = source.reason();
-    if (!source.ok()) return result;
+    if (!source.opened()) return source.opened().failure();
+    std::string bytes;
     for (;;) {
-        std::optional<std::string_view> piece = source.next_piece();
-        if (!piece) {
-            result.problem = FileBytes::Problem::Unreadable;
-            result.reason = source.reason();
-            result.bytes.clear();
-            return result;
-        }
-        if (piece->empty()) return result;
-        result.bytes.append(*piece);
+        Outcome<std::string_view> piece = source.next_piece();
+        if (!piece)
+            return platform::NotOpened{platform::NotOpened::Why::unreadable, reason_of(piece)};
+        if (piece->empty()) return bytes;
+        bytes.append(*piece);
     }
 }
 
@@ -116,13 +106,13 @@ bool ItemReader::fill() {
     while (pos_ >= window_.size()) {
         if (!source_ || source_done_) return false;
         if (stopping_ && stopping_()) {
-            read_failure_ = std::string(kReadingStopped);
+            reading_ = Failure{std::string(kReadingStopped)};
             source_done_ = true;
             return false;
         }
-        std::optional<std::string_view> piece = source_->next_piece();
+        Outcome<std::string_view> piece = source_->next_piece();
         if (!piece) {
-            read_failure_ = source_->reason();
+            reading_ = piece.failure();
             source_done_ = true;
             return false;
         }

@@ -23,7 +23,9 @@
 #include <utility>
 #include <vector>
 
+#include "outcome.h"
 #include "owned_handle.h"
+#include "regular_file.h"
 
 namespace fsf {
 
@@ -37,14 +39,10 @@ struct Item {
     bool operator==(const Item&) const = default;
 };
 
-// The whole content of an ordinary file, or why it could not be read.
-struct FileBytes {
-    enum class Problem { None, Missing, NotAFile, Unreadable };
-    std::string bytes;
-    Problem problem = Problem::None;
-    std::string reason;  // the system's words for an unreadable file
-    bool ok() const { return problem == Problem::None; }
-};
+// The whole content of an ordinary file, or why it could not be read: it is
+// missing, no file, or may not be read (also part way through), with the
+// system's words.
+using FileBytes = Outcome<std::string, platform::NotOpened>;
 
 // An ordinary file opened for reading, handed out a piece at a time, or why
 // it could not be opened. A file already read whole serves as one too.
@@ -59,19 +57,17 @@ class FileSource {
     FileSource& operator=(const FileSource&) = delete;
     ~FileSource();
 
-    FileBytes::Problem problem() const { return problem_; }
-    const std::string& reason() const { return reason_; }
-    bool ok() const { return problem_ == FileBytes::Problem::None; }
+    // Opened, or why not.
+    const Outcome<void, platform::NotOpened>& opened() const { return opened_; }
 
     // The next bytes of the file, valid until the next call; empty at its
-    // end. Nothing when reading fails; reason() then says why.
-    std::optional<std::string_view> next_piece();
+    // end. Fails where the file was not opened or cannot be read on.
+    Outcome<std::string_view> next_piece();
 
   private:
     FileSource() = default;
 
-    FileBytes::Problem problem_ = FileBytes::Problem::None;
-    std::string reason_;
+    Outcome<void, platform::NotOpened> opened_;
     std::string whole_;
     bool whole_given_ = false;
     std::vector<char> buffer_;
@@ -121,12 +117,13 @@ class ItemReader {
     std::optional<ItemShape> next_into(ItemSink& sink);
 
     bool broken() const { return broken_; }
-    // Set when the file could not be read on; the items then end there.
-    const std::optional<std::string>& read_failure() const { return read_failure_; }
+    // Fails when the file could not be read on; the items then end there.
+    const Outcome<>& reading() const { return reading_; }
 
     // Asked before each further piece of the file is read: once it says
-    // yes, the reading ends there, as a read failure of kReadingStopped. A
-    // program that is being stopped need not wait for the end of a huge file.
+    // yes, the reading ends there, reading() failing with kReadingStopped.
+    // A program that is being stopped need not wait for the end of a huge
+    // file.
     void stop_when(std::function<bool()> stopping) { stopping_ = std::move(stopping); }
     static constexpr std::string_view kReadingStopped = "the reading was stopped";
 
@@ -151,7 +148,7 @@ class ItemReader {
     // After a comma another item follows, even an empty one at the very end.
     bool item_follows_ = false;
     bool broken_ = false;
-    std::optional<std::string> read_failure_;
+    Outcome<> reading_;
     std::function<bool()> stopping_;
 };
 

@@ -213,27 +213,27 @@ bool recall_input_file(CalculationCase& c, const std::filesystem::path& file, Fo
     // up to the end of the stored record.
     FileSource content = FileSource::open(file);
     std::string problem;
-    switch (content.problem()) {
-        case FileBytes::Problem::None:
-            break;
-        case FileBytes::Problem::Missing:
-            problem = "No previous input was found: the file " + name + " is missing.";
-            break;
-        case FileBytes::Problem::NotAFile:
-            problem = "No previous input was found: " + name + " is not a file.";
-            break;
-        case FileBytes::Problem::Unreadable:
-            problem =
-                "The previous input could not be read from " + name + ": " + content.reason() + ".";
-            break;
+    if (const auto& opened = content.opened(); !opened) {
+        switch (opened.failure().why) {
+            case platform::NotOpened::Why::missing:
+                problem = "No previous input was found: the file " + name + " is missing.";
+                break;
+            case platform::NotOpened::Why::not_a_file:
+                problem = "No previous input was found: " + name + " is not a file.";
+                break;
+            case platform::NotOpened::Why::unreadable:
+                problem = "The previous input could not be read from " + name + ": " +
+                          reason_of(opened) + ".";
+                break;
+        }
     }
     ReadInput read;
     if (problem.empty()) {
         ItemReader reader(content);
         read = read_stored_input(reader);
-        if (reader.read_failure()) {
+        if (!reader.reading()) {
             problem = "The previous input could not be read from " + name + ": " +
-                      *reader.read_failure() + ".";
+                      reason_of(reader.reading()) + ".";
         } else if (!read.input) {
             problem = "The previous input in " + name + " cannot be used: " + read.problem + ".";
         }

@@ -238,7 +238,8 @@ TEST(BatchIsolation, AnUnloadedLibraryIsGoneAndLoadsAfreshUnlessItStays) {
         cells.CMODE = 1;
         std::string record(ZIVIZ_O6_RECORD_LENGTH, ' ');
         record.replace(71, 6, "0010.0");
-        EXPECT_EQ(library.call(cells, record.data(), ZIVIZ_O6_RECORD_LENGTH), std::nullopt);
+        const Outcome<> called = library.call(cells, record.data(), ZIVIZ_O6_RECORD_LENGTH);
+        EXPECT_TRUE(called) << reason_of(called);
         return cells.FS;
     };
     SharedLibrary stateful = SharedLibrary::at_path(STATEFUL_LIBRARY);

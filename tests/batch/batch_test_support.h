@@ -161,7 +161,8 @@ inline WindowedRun windowed_run(const fs::path& case_file, const fs::path& progr
     WindowedRun run;
     run.c = windowed_case(case_file, program_dir);
     SharedLibrary lib = SharedLibrary::at_path(library);
-    EXPECT_EQ(calculation_run(run.c, program_dir, lib, run.results), std::nullopt);
+    const Outcome<> ran = calculation_run(run.c, program_dir, lib, run.results);
+    EXPECT_TRUE(ran) << reason_of(ran);
     std::string ERR_LONG;
     run.texts = run.results.cells.CMODE < 0 ? output_l_texts(run.results, ERR_LONG)
                                             : output_p_texts(run.results, ERR_LONG);

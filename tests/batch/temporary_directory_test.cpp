@@ -67,8 +67,8 @@ TEST(BatchTemporaryDirectory, OnlyAnAbsoluteTMPDIROfADirectoryIsTaken) {
         const Environment tmpdir("TMPDIR", r.tmpdir);
         const Environment tmp("TMP", r.tmp);
         const auto got = system_temporary_directory();
-        ASSERT_TRUE(std::holds_alternative<fs::path>(got)) << r.tmpdir.value_or("(none)");
-        EXPECT_EQ(std::get<fs::path>(got), r.expected) << r.tmpdir.value_or("(none)");
+        ASSERT_TRUE(got) << r.tmpdir.value_or("(none)");
+        EXPECT_EQ(*got, r.expected) << r.tmpdir.value_or("(none)");
     }
     fs::current_path(before);
 }
@@ -80,25 +80,25 @@ TEST(BatchTemporaryDirectory, ScratchGoesToTMPDIROrToMemory) {
     {
         const Environment tmpdir("TMPDIR", dir.string());
         const auto got = scratch_temporary_directory();
-        ASSERT_TRUE(std::holds_alternative<fs::path>(got));
-        EXPECT_EQ(std::get<fs::path>(got), dir.path());
+        ASSERT_TRUE(got) << reason_of(got);
+        EXPECT_EQ(*got, dir.path());
     }
     const Environment tmpdir("TMPDIR", std::nullopt);
     const auto got = scratch_temporary_directory();
-    ASSERT_TRUE(std::holds_alternative<fs::path>(got));
+    ASSERT_TRUE(got) << reason_of(got);
     bool memory = false;
 #if defined(__linux__)
     struct statfs about {};
     memory = statfs("/dev/shm", &about) == 0 && about.f_type == TMPFS_MAGIC;
 #endif
-    EXPECT_EQ(std::get<fs::path>(got), memory ? fs::path("/dev/shm") : fs::path("/tmp"));
+    EXPECT_EQ(*got, memory ? fs::path("/dev/shm") : fs::path("/tmp"));
     // The batch's own directory goes there and is gone at the end.
     fs::path made;
     {
         auto scratch = TemporaryDirectory::make("fsf_scratch_test", TemporaryPlace::scratch);
-        ASSERT_TRUE(std::holds_alternative<TemporaryDirectory>(scratch));
-        made = std::get<TemporaryDirectory>(scratch).path();
-        EXPECT_EQ(made.parent_path(), std::get<fs::path>(got));
+        ASSERT_TRUE(scratch) << reason_of(scratch);
+        made = scratch->path();
+        EXPECT_EQ(made.parent_path(), *got);
     }
     EXPECT_FALSE(fs::exists(made));
 }
@@ -109,9 +109,8 @@ TEST(BatchTemporaryDirectory, AMadeDirectoryIsAbsoluteAndGoesWithItsContents) {
     fs::path made;
     {
         auto directory = TemporaryDirectory::make("fsf_temporary_test");
-        ASSERT_TRUE(std::holds_alternative<TemporaryDirectory>(directory))
-            << std::get<std::string>(directory);
-        TemporaryDirectory moved = std::move(std::get<TemporaryDirectory>(directory));
+        ASSERT_TRUE(directory) << reason_of(directory);
+        TemporaryDirectory moved = *std::move(directory);
         made = moved.path();
         EXPECT_TRUE(made.is_absolute()) << made;
         EXPECT_TRUE(made.filename().string().starts_with("fsf_temporary_test-")) << made;
@@ -119,8 +118,8 @@ TEST(BatchTemporaryDirectory, AMadeDirectoryIsAbsoluteAndGoesWithItsContents) {
         std::ofstream(made / "worker-1" / "Last_input.txt") << "x";
         // Another one is another directory.
         auto second = TemporaryDirectory::make("fsf_temporary_test");
-        ASSERT_TRUE(std::holds_alternative<TemporaryDirectory>(second));
-        EXPECT_NE(std::get<TemporaryDirectory>(second).path(), made);
+        ASSERT_TRUE(second) << reason_of(second);
+        EXPECT_NE(second->path(), made);
     }
     EXPECT_FALSE(fs::exists(made)) << made;
 }
@@ -135,17 +134,16 @@ TEST(BatchTemporaryDirectory, ADirectoryMadeInANamedPlaceIsThereAndAbsolute) {
     fs::path made;
     {
         auto directory = TemporaryDirectory::make_in("place", "fsf_named_test");
-        ASSERT_TRUE(std::holds_alternative<TemporaryDirectory>(directory))
-            << std::get<std::string>(directory);
-        made = std::get<TemporaryDirectory>(directory).path();
+        ASSERT_TRUE(directory) << reason_of(directory);
+        made = directory->path();
         EXPECT_TRUE(made.is_absolute()) << made;
         EXPECT_TRUE(fs::equivalent(made.parent_path(), dir / "place")) << made;
     }
     EXPECT_FALSE(fs::exists(made)) << made;
     auto missing = TemporaryDirectory::make_in(dir / "missing", "fsf_named_test");
-    ASSERT_TRUE(std::holds_alternative<std::string>(missing));
-    EXPECT_TRUE(std::get<std::string>(missing).starts_with("no directory could be made in "))
-        << std::get<std::string>(missing);
+    ASSERT_FALSE(missing);
+    EXPECT_TRUE(reason_of(missing).starts_with("no directory could be made in "))
+        << reason_of(missing);
     fs::current_path(before);
 }
 

@@ -9,12 +9,15 @@
 
 #include <filesystem>
 
+#include "failure_text.h"
 #include "file_bytes.h"
 #include "last_input_file.h"
 #include "scratch_names.h"
 
 namespace fsf {
 namespace {
+
+using test::failure_text;
 
 namespace fs = std::filesystem;
 
@@ -99,7 +102,7 @@ TEST_F(CalculationRunTest, SendsTheRecordAndZeroCells) {
     results.cells.CELL_26 = 9;
     results.cells.CELL_27 = 9;
     results.cells.BORDIS = 9;
-    ASSERT_EQ(calculation_run(c, dir, library, results), std::nullopt);
+    ASSERT_EQ(failure_text(calculation_run(c, dir, library, results)), std::nullopt);
     EXPECT_EQ(recorder.symbol<int>("recorder_calls"), 1);
     EXPECT_EQ(recorder.symbol<int>("recorder_length"), 459);
     EXPECT_STREQ(&recorder.symbol<char>("recorder_nonzero_cells"), "")
@@ -122,7 +125,8 @@ TEST_F(CalculationRunTest, SendsTheRecordAndZeroCells) {
 TEST_F(CalculationRunTest, RecorderNamesACellThatWasNotZero) {
     results.cells.HEFF = 1;
     results.cells.CELL_28_38[3] = 1;
-    ASSERT_EQ(calculation_run(c, fresh_dir("fsf_run_nonzero"), library, results), std::nullopt);
+    ASSERT_EQ(failure_text(calculation_run(c, fresh_dir("fsf_run_nonzero"), library, results)),
+              std::nullopt);
     EXPECT_STREQ(&recorder.symbol<char>("recorder_nonzero_cells"), "12 31 ");
 }
 
@@ -154,7 +158,7 @@ TEST_F(CalculationRunTest, TakesBackWhatTheLibraryWrote) {
         CalculationCase fresh;
         std::string before = fresh.compose_intstr();
         recorder.symbol<int>("recorder_action") = row.action;
-        ASSERT_EQ(calculation_run(fresh, fresh_dir("fsf_run_back"), library, results),
+        ASSERT_EQ(failure_text(calculation_run(fresh, fresh_dir("fsf_run_back"), library, results)),
                   std::nullopt);
         ASSERT_EQ(results.INTSTR.size(), 459u);
         row.check(results.INTSTR, results);
@@ -166,9 +170,9 @@ TEST_F(CalculationRunTest, TakesBackWhatTheLibraryWrote) {
 
 TEST_F(CalculationRunTest, UnwritableFileMeansNoCallAndNoFile) {
     fs::path dir = fresh_dir("fsf_run_unwritable") / "missing";
-    auto failure = calculation_run(c, dir, library, results);
-    ASSERT_TRUE(failure.has_value());
-    EXPECT_NE(failure->find("Last_input.txt"), std::string::npos) << *failure;
+    auto run = calculation_run(c, dir, library, results);
+    ASSERT_FALSE(run);
+    EXPECT_NE(reason_of(run).find("Last_input.txt"), std::string::npos) << reason_of(run);
     EXPECT_EQ(recorder.symbol<int>("recorder_calls"), 0);
     EXPECT_FALSE(fs::exists(dir / kLastInputFileName));
 }
@@ -185,9 +189,9 @@ TEST_F(CalculationRunTest, LibraryFailuresNameTheFileOrTheEntry) {
     for (const Row& row : rows) {
         fs::path dir = fresh_dir("fsf_run_nolib");
         SharedLibrary lib = SharedLibrary::at_path(row.file);
-        auto failure = calculation_run(c, dir, lib, results);
-        ASSERT_TRUE(failure.has_value());
-        EXPECT_NE(failure->find(row.named), std::string::npos) << *failure;
+        auto run = calculation_run(c, dir, lib, results);
+        ASSERT_FALSE(run);
+        EXPECT_NE(reason_of(run).find(row.named), std::string::npos) << reason_of(run);
         // The input is kept before the call, even when the call cannot happen.
         EXPECT_TRUE(fs::exists(dir / kLastInputFileName));
     }
@@ -198,14 +202,14 @@ TEST(SharedLibrary, FindsTheLibraryBesideTheProgramFirst) {
     // fails by name. (Checked first: once loaded, the name is known to the
     // process.)
     SharedLibrary missing = SharedLibrary::beside_program(fresh_dir("fsf_run_empty"));
-    auto failure = missing.load();
-    ASSERT_TRUE(failure.has_value());
-    EXPECT_NE(failure->find(library_file_name()), std::string::npos);
+    auto loaded = missing.load();
+    ASSERT_FALSE(loaded);
+    EXPECT_NE(reason_of(loaded).find(library_file_name()), std::string::npos);
     // A library of that name in the program's directory is found.
     fs::path dir = fresh_dir("fsf_run_beside");
     fs::copy_file(STAND_IN_LIBRARY, dir / library_file_name());
     SharedLibrary lib = SharedLibrary::beside_program(dir);
-    EXPECT_EQ(lib.load(), std::nullopt);
+    EXPECT_EQ(failure_text(lib.load()), std::nullopt);
     EXPECT_NE(lib.entry(), nullptr);
 }
 
@@ -215,17 +219,17 @@ TEST(SharedLibrary, NeverLoadsFromTheCurrentDirectory) {
     fs::path saved = fs::current_path();
     fs::current_path(cwd);
     SharedLibrary lib = SharedLibrary::beside_program(fresh_dir("fsf_run_prog"));
-    auto failure = lib.load();
+    auto loaded = lib.load();
     fs::current_path(saved);
-    EXPECT_TRUE(failure.has_value());
+    EXPECT_FALSE(loaded);
 }
 
 TEST(StandIn, ReportsShortRecordsAndBadModesAndEchoes) {
     SharedLibrary lib = SharedLibrary::at_path(STAND_IN_LIBRARY);
-    ASSERT_EQ(lib.load(), std::nullopt);
+    ASSERT_EQ(failure_text(lib.load()), std::nullopt);
     CalculationCase c;
     CalculationResults r;
-    ASSERT_EQ(calculation_run(c, fresh_dir("fsf_standin"), lib, r), std::nullopt);
+    ASSERT_EQ(failure_text(calculation_run(c, fresh_dir("fsf_standin"), lib, r)), std::nullopt);
     EXPECT_EQ(r.cells.ERR_VALUE, 0);
     EXPECT_EQ(r.INTSTR.substr(401, 15), "010E000050N0000");
     EXPECT_EQ(r.INTSTR.substr(416, 15), "010E300050N3000");
@@ -233,7 +237,7 @@ TEST(StandIn, ReportsShortRecordsAndBadModesAndEchoes) {
 
     c.CMODE = 10;
     CalculationResults bad;
-    ASSERT_EQ(calculation_run(c, fresh_dir("fsf_standin"), lib, bad), std::nullopt);
+    ASSERT_EQ(failure_text(calculation_run(c, fresh_dir("fsf_standin"), lib, bad)), std::nullopt);
     EXPECT_EQ(bad.cells.ERR_VALUE, 1024);
 
     LibraryCells cells;

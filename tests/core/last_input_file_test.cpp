@@ -9,11 +9,14 @@
 #include <vector>
 
 #include "calculation_case.h"
+#include "failure_text.h"
 #include "file_bytes.h"
 #include "scratch_names.h"
 
 namespace fsf {
 namespace {
+
+using test::failure_text;
 
 const std::string kDefaultLine2 =
     "\"010E000050N0000010E300050N3000" + std::string(8, ' ') +
@@ -69,7 +72,8 @@ TEST(LastInputFile, BytesForTheDefaultsAndForALineCase) {
             std::filesystem::temp_directory_path() / test::of_this_process("fsf_last_input_test");
         std::filesystem::create_directories(dir);
         auto file = dir / kLastInputFileName;
-        ASSERT_EQ(write_last_input(file, last_input_contents(c, c.compose_intstr())), std::nullopt);
+        ASSERT_EQ(failure_text(write_last_input(file, last_input_contents(c, c.compose_intstr()))),
+                  std::nullopt);
         std::string bytes = test::file_bytes(file);
         EXPECT_EQ(bytes, row.line1 + kDefaultLine2 + "\r\n");
         EXPECT_EQ(kDefaultLine2.size(), 187u);
@@ -105,10 +109,10 @@ TEST(LastInputFile, AFileThatCannotBeWrittenIsNamed) {
     std::filesystem::remove_all(dir);
     // A directory in the file's place cannot be opened for writing, even by root.
     std::filesystem::create_directories(dir / kLastInputFileName);
-    auto failure = write_last_input(dir / kLastInputFileName, "x");
-    ASSERT_TRUE(failure.has_value());
-    EXPECT_NE(failure->find("Last_input.txt"), std::string::npos);
-    EXPECT_NE(failure->find("directory"), std::string::npos) << *failure;
+    auto written = write_last_input(dir / kLastInputFileName, "x");
+    ASSERT_FALSE(written);
+    EXPECT_NE(reason_of(written).find("Last_input.txt"), std::string::npos);
+    EXPECT_NE(reason_of(written).find("directory"), std::string::npos) << reason_of(written);
     std::filesystem::remove_all(dir);
 }
 
@@ -118,8 +122,8 @@ TEST(LastInputFile, ReplacesTheOldFileWholeAndLeavesNothingElse) {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     auto file = dir / kLastInputFileName;
-    ASSERT_EQ(write_last_input(file, std::string(500, 'o')), std::nullopt);
-    ASSERT_EQ(write_last_input(file, "new"), std::nullopt);
+    ASSERT_EQ(failure_text(write_last_input(file, std::string(500, 'o'))), std::nullopt);
+    ASSERT_EQ(failure_text(write_last_input(file, "new")), std::nullopt);
     EXPECT_EQ(test::file_bytes(file), "new");
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
@@ -130,9 +134,10 @@ TEST(LastInputFile, ReplacesTheOldFileWholeAndLeavesNothingElse) {
     // A read-only file refuses, as opening it for writing did, and stays.
     std::filesystem::permissions(file, std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::remove);
-    auto failure = write_last_input(file, "newer");
-    ASSERT_TRUE(failure.has_value());
-    EXPECT_NE(failure->find("Permission denied"), std::string::npos) << *failure;
+    auto written = write_last_input(file, "newer");
+    ASSERT_FALSE(written);
+    EXPECT_NE(reason_of(written).find("Permission denied"), std::string::npos)
+        << reason_of(written);
     EXPECT_EQ(test::file_bytes(file), "new");
     std::filesystem::permissions(file, std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::add);

@@ -11,8 +11,8 @@
 int main(int argc, char** argv) {
     if (argc != 2) return 2;
     fsf::SharedLibrary library = fsf::SharedLibrary::beside_program(argv[1]);
-    if (auto failure = library.load()) {
-        std::printf("%s\n", failure->c_str());
+    if (auto loaded = library.load(); !loaded) {
+        std::printf("%s\n", fsf::reason_of(loaded).c_str());
         return 1;
     }
     Dl_info info{};

@@ -28,6 +28,7 @@
 #include "calculation_run.h"
 #include "child_process.h"
 #include "environment.h"
+#include "failure_text.h"
 #include "file_bytes.h"
 #include "last_input_file.h"
 #include "other_user.h"
@@ -36,6 +37,8 @@ extern char** environ;
 
 namespace fsf {
 namespace {
+
+using test::failure_text;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -70,10 +73,10 @@ int run_expecting(const fs::path& dir, const std::string& expected_failure) {
     EntryLibrary library(&counting_entry);
     CalculationResults results;
     calls = 0;
-    const auto failure = calculation_run(c, dir, library, results);
-    if (!failure) return 1;
-    if (*failure != expected_failure) {
-        std::fprintf(stderr, "failure text: %s\n", failure->c_str());
+    const auto run = calculation_run(c, dir, library, results);
+    if (run) return 1;
+    if (reason_of(run) != expected_failure) {
+        std::fprintf(stderr, "failure text: %s\n", reason_of(run).c_str());
         return 2;
     }
     return calls == 0 ? 0 : 3;
@@ -172,7 +175,7 @@ TEST(LastInputFaults, ALinkIsWrittenThroughAndTheReplacedFileKeepsItsPermissions
     const fs::path file = dir / kLastInputFileName;
     fs::create_symlink(fs::path("elsewhere") / "kept.txt", file);
 
-    ASSERT_EQ(write_last_input(file, old_input()), std::nullopt);
+    ASSERT_EQ(failure_text(write_last_input(file, old_input())), std::nullopt);
     EXPECT_TRUE(fs::is_symlink(file)) << "the link was replaced instead of its target";
     EXPECT_EQ(test::file_bytes(target), old_input());
     EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms(0640));
@@ -180,7 +183,7 @@ TEST(LastInputFaults, ALinkIsWrittenThroughAndTheReplacedFileKeepsItsPermissions
 
     // A link whose target is not there yet creates it, as an open would.
     fs::remove(target);
-    ASSERT_EQ(write_last_input(file, "new"), std::nullopt);
+    ASSERT_EQ(failure_text(write_last_input(file, "new")), std::nullopt);
     EXPECT_TRUE(fs::is_symlink(file));
     EXPECT_EQ(test::file_bytes(target), "new");
     fs::remove_all(dir);
@@ -357,7 +360,7 @@ TEST(LibrarySearch, ALibraryLoadedAgainComesFromTheFileFoundFirst) {
     const std::string name = library_file_name();
     fs::copy_file(STAND_IN_LIBRARY, program / kStandInFolder / name);
     SharedLibrary library = SharedLibrary::beside_program(program);
-    ASSERT_EQ(library.load(), std::nullopt);
+    ASSERT_EQ(failure_text(library.load()), std::nullopt);
     EXPECT_EQ(library.loaded_file(), program / kStandInFolder / name);
     EXPECT_TRUE(library.loaded_stand_in());
     EXPECT_EQ(library.loaded_name(),
@@ -365,11 +368,11 @@ TEST(LibrarySearch, ALibraryLoadedAgainComesFromTheFileFoundFirst) {
     library.unload_completely();
     // A copy beside the program now would come first in a new search.
     fs::copy_file(STAND_IN_LIBRARY, program / name);
-    ASSERT_EQ(library.load(), std::nullopt);
+    ASSERT_EQ(failure_text(library.load()), std::nullopt);
     EXPECT_EQ(library.loaded_file(), program / kStandInFolder / name);
     EXPECT_NE(library.entry(), nullptr);
     SharedLibrary again = SharedLibrary::beside_program(program);
-    EXPECT_EQ(again.load(), std::nullopt);
+    EXPECT_EQ(failure_text(again.load()), std::nullopt);
     EXPECT_EQ(again.loaded_name(), (program / name).string());
     fs::remove_all(root);
 }
@@ -386,8 +389,8 @@ TEST(LibrarySearch, APipeOfTheLibrarysNameIsAFailureThatWaitsForNoWriter) {
     const test::ChildEnd end = test::in_child(
         [&] {
             SharedLibrary library = SharedLibrary::beside_program(program);
-            const auto failure = library.load();
-            return failure && *failure == expected ? 0 : 1;
+            const auto loaded = library.load();
+            return !loaded && reason_of(loaded) == expected ? 0 : 1;
         },
         test::kPatience);
     EXPECT_TRUE(end.in_time) << "the load waited for a writer of the pipe";

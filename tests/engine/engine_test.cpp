@@ -28,8 +28,8 @@ constexpr double kRadian = std::numbers::pi / 180.0;
 
 ZIVIZ_O6_Entry stand_in_entry() {
     static fsf::SharedLibrary library = fsf::SharedLibrary::at_path(STAND_IN_LIBRARY);
-    static const std::optional<std::string> failure = library.load();
-    EXPECT_EQ(failure, std::nullopt);
+    static const fsf::Outcome<> loaded = library.load();
+    EXPECT_TRUE(loaded) << fsf::reason_of(loaded);
     return library.entry();
 }
 

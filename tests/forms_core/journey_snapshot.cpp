@@ -26,8 +26,7 @@ namespace fs = std::filesystem;
 class RecordedLibrary : public CalculationLibrary {
   public:
     explicit RecordedLibrary(const fs::path& file) : library_(SharedLibrary::at_path(file)) {}
-    std::optional<std::string> call(LibraryCells& cells, char* buffer,
-                                    std::int32_t length) override {
+    Outcome<> call(LibraryCells& cells, char* buffer, std::int32_t length) override {
         record.assign(buffer, static_cast<std::size_t>(length));
         return library_.call(cells, buffer, length);
     }

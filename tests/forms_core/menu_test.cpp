@@ -108,8 +108,7 @@ TEST(MenuTable, EachFormHasItsItemsAndShortcuts) {
 // co-ordinates and two information flags in the record.
 class FixedResults : public CalculationLibrary {
   public:
-    std::optional<std::string> call(LibraryCells& cells, char* buffer,
-                                    std::int32_t length) override {
+    Outcome<> call(LibraryCells& cells, char* buffer, std::int32_t length) override {
         std::string record(buffer, static_cast<std::size_t>(length));
         auto put = [&](std::size_t position, std::string_view text) {
             record.replace(position - 1, text.size(), text);
@@ -137,7 +136,7 @@ class FixedResults : public CalculationLibrary {
         cells.HEFF = 55.5f;
         cells.DH = 80.25f;
         cells.CDH = -1.5f;
-        return std::nullopt;
+        return {};
     }
     std::int32_t err_value = 0;
     std::string version = "V1.2.3";

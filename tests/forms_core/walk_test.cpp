@@ -29,21 +29,20 @@ namespace fs = std::filesystem;
 class ChosenLibrary : public CalculationLibrary {
   public:
     explicit ChosenLibrary(Log& log) : log_(log) {}
-    std::optional<std::string> call(LibraryCells& cells, char* buffer,
-                                    std::int32_t length) override {
+    Outcome<> call(LibraryCells& cells, char* buffer, std::int32_t length) override {
         ++calls;
         log_at_call = log_;
         record_seen.assign(buffer, static_cast<std::size_t>(length));
-        if (failure) return failure;
+        if (failure) return Failure{*failure};
         cells.ERR_VALUE = err_value;
         cells.FS = 52.5f;
         if (cmode_after) cells.CMODE = *cmode_after;
-        return std::nullopt;
+        return {};
     }
     int calls = 0;
     Log log_at_call;
     std::string record_seen;
-    std::optional<std::string> failure;
+    std::optional<std::string> failure;  // the reason to fail with, if any
     std::optional<std::int32_t> cmode_after;
     std::int32_t err_value = 0;
 

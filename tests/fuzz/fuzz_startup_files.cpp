@@ -25,15 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (read.input && read.input->record.size() != 185) std::abort();
 
     for (int which = 0; which < 2; ++which) {
-        fsf::ConfigurationFiles files{[which](const std::filesystem::path& f) {
-                                          return (f.filename() == fsf::kPathFileName) ==
-                                                 (which == 0);
-                                      },
-                                      [bytes](const std::filesystem::path&) {
-                                          fsf::FileBytes b;
-                                          b.bytes = std::string(bytes);
-                                          return b;
-                                      }};
+        fsf::ConfigurationFiles files{
+            [which](const std::filesystem::path& f) {
+                return (f.filename() == fsf::kPathFileName) == (which == 0);
+            },
+            [bytes](const std::filesystem::path&) { return fsf::FileBytes(std::string(bytes)); }};
         fsf::CalculationCase c;
         fsf::RecordingMessages m;
         fsf::data_directory_step(c, "/p", m, files);

@@ -54,7 +54,12 @@ TEST(Outcome, CarriesARicherReasonWhereCallersTellFailuresApart) {
     Outcome<int, Refusal> opened = Refusal{Refusal::Kind::missing, "No such file"};
     ASSERT_FALSE(opened);
     EXPECT_EQ(opened.failure().kind, Refusal::Kind::missing);
-    EXPECT_EQ(opened.failure().reason, "No such file");
+    EXPECT_EQ(reason_of(opened), "No such file");
+
+    Outcome<void, Refusal> unread = Refusal{Refusal::Kind::unreadable, "Permission denied"};
+    ASSERT_FALSE(unread);
+    EXPECT_EQ(unread.failure().kind, Refusal::Kind::unreadable);
+    EXPECT_EQ(reason_of(unread), "Permission denied");
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "error_text.h"
@@ -127,19 +126,18 @@ TEST(RegularFile, WhatStandsThereAndWhetherItOpensForReading) {
         // Never waits for a writer, which would be for good: in a child that
         // is stopped if it does.
         const fsf::test::ChildEnd end = fsf::test::in_child(
-            [&] { return open_for_reading(file).index() == (row.refused ? 1 : 0) ? 0 : 1; },
+            [&] { return open_for_reading(file).failed() == row.refused.has_value() ? 0 : 1; },
             fsf::test::kPatience);
         ASSERT_TRUE(end.in_time) << "the open waited";
 #endif
         auto opened = open_for_reading(file);
         if (!row.refused) {
-            EXPECT_TRUE(std::holds_alternative<OwnedHandle>(opened));
+            EXPECT_TRUE(opened);
             continue;
         }
-        const NotOpened* refused = std::get_if<NotOpened>(&opened);
-        ASSERT_NE(refused, nullptr);
-        EXPECT_EQ(refused->why, *row.refused);
-        EXPECT_EQ(refused->reason, row.reason);
+        ASSERT_FALSE(opened);
+        EXPECT_EQ(opened.failure().why, *row.refused);
+        EXPECT_EQ(reason_of(opened), row.reason);
     }
 }
 
@@ -149,21 +147,23 @@ TEST(RegularFile, ReadsEveryByteThenTheEnd) {
     for (int i = 0; i < 5000; ++i) bytes += static_cast<char>(i % 256);  // zero bytes among them
     write_bytes(dir / "Last_input.txt", bytes);
     auto opened = open_for_reading(dir / "Last_input.txt");
-    ASSERT_TRUE(std::holds_alternative<OwnedHandle>(opened));
-    const OwnedHandle& file = std::get<OwnedHandle>(opened);
+    ASSERT_TRUE(opened) << reason_of(opened);
+    const OwnedHandle& file = *opened;
     std::string back;
     char buffer[1000];
     for (;;) {
         auto n = read_some(file, buffer, sizeof buffer);
-        ASSERT_TRUE(std::holds_alternative<std::size_t>(n)) << std::get<std::string>(n);
-        const std::size_t got = std::get<std::size_t>(n);
+        ASSERT_TRUE(n) << reason_of(n);
+        const std::size_t got = *n;
         ASSERT_LE(got, sizeof buffer);
         if (got == 0) break;
         back.append(buffer, got);
     }
     EXPECT_EQ(back, bytes);
     // A failed read gives the system's words.
-    EXPECT_TRUE(std::holds_alternative<std::string>(read_some(OwnedHandle(), buffer, 1)));
+    auto failed = read_some(OwnedHandle(), buffer, 1);
+    ASSERT_FALSE(failed);
+    EXPECT_FALSE(reason_of(failed).empty());
 }
 
 #if !defined(_WIN32)
@@ -175,10 +175,9 @@ TEST(RegularFile, AFileThatMayNotBeReadIsUnreadableWithTheReason) {
     ASSERT_EQ(::chmod((dir / "PATH.DAT").c_str(), 0), 0);
     const int status = test::as_other_user([&] {
         auto opened = open_for_reading(dir / "PATH.DAT");
-        const NotOpened* refused = std::get_if<NotOpened>(&opened);
-        if (!refused) return 1;
-        if (refused->why != Why::unreadable) return 2;
-        return refused->reason == errno_text(EACCES) ? 0 : 3;
+        if (opened) return 1;
+        if (opened.failure().why != Why::unreadable) return 2;
+        return reason_of(opened) == errno_text(EACCES) ? 0 : 3;
     });
     EXPECT_EQ(status, 0) << "1: opened, 2: not unreadable, 3: another reason";
 }

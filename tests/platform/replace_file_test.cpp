@@ -11,10 +11,10 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "error_text.h"
+#include "failure_text.h"
 #include "platform_test_support.h"
 
 #if !defined(_WIN32)
@@ -39,6 +39,7 @@ using test::bytes_of;
 using test::ScratchDirectory;
 using test::write_bytes;
 using namespace std::chrono_literals;
+using fsf::test::failure_text;
 
 constexpr const char* kOld = "earlier contents\r\n";
 constexpr const char* kNew = "0,0,0,0.1\r\n\"new contents\"\r\n";
@@ -47,11 +48,11 @@ constexpr const char* kNew = "0,0,0,0.1\r\n\"new contents\"\r\n";
 std::optional<std::string> replace_through(const fs::path& target, Streams streams,
                                            std::string_view bytes, bool* streamed = nullptr) {
     auto opened = FileReplacement::open(target, streams);
-    if (auto* reason = std::get_if<std::string>(&opened)) return *reason;
-    FileReplacement& file = std::get<FileReplacement>(opened);
+    if (!opened) return reason_of(opened);
+    FileReplacement& file = *opened;
     if (streamed) *streamed = file.streaming();
-    if (auto failure = file.write(bytes)) return failure;
-    return file.commit();
+    if (auto written = file.write(bytes); !written) return reason_of(written);
+    return failure_text(file.commit());
 }
 
 #if !defined(_WIN32)
@@ -244,8 +245,7 @@ TEST(FileReplacement, AFifoIsAStreamThatNeverHoldsTheProgram) {
     const fsf::test::ChildEnd end = fsf::test::in_child(
         [&] {
             auto opened = FileReplacement::open(fifo, Streams::allowed);
-            auto* reason = std::get_if<std::string>(&opened);
-            return reason && *reason == "no program reads from it" ? 0 : 1;
+            return !opened && reason_of(opened) == "no program reads from it" ? 0 : 1;
         },
         fsf::test::kPatience);
     EXPECT_TRUE(end.in_time) << "the open waited for a reader";
@@ -256,28 +256,28 @@ TEST(FileReplacement, AFifoIsAStreamThatNeverHoldsTheProgram) {
     ASSERT_GE(reader, 0);
     {
         auto opened = FileReplacement::open(fifo, Streams::allowed);
-        ASSERT_TRUE(std::holds_alternative<FileReplacement>(opened));
-        FileReplacement& stream = std::get<FileReplacement>(opened);
+        ASSERT_TRUE(opened) << reason_of(opened);
+        FileReplacement& stream = *opened;
         EXPECT_TRUE(stream.streaming());
-        ASSERT_EQ(stream.write("first,"), std::nullopt);
+        ASSERT_EQ(failure_text(stream.write("first,")), std::nullopt);
         char buffer[64] = {};
         EXPECT_EQ(::read(reader, buffer, sizeof buffer), 6);
         EXPECT_EQ(std::string(buffer), "first,");
-        ASSERT_EQ(stream.write("second"), std::nullopt);
-        EXPECT_EQ(stream.commit(), std::nullopt);
+        ASSERT_EQ(failure_text(stream.write("second")), std::nullopt);
+        EXPECT_EQ(failure_text(stream.commit()), std::nullopt);
         EXPECT_EQ(::read(reader, buffer, sizeof buffer), 6);
         // Written, committed or kept: the FIFO stays.
         auto kept = stream.keep_as_free_name([&](int) { return dir / "kept"; }, 1);
-        ASSERT_TRUE(std::holds_alternative<std::string>(kept));
-        EXPECT_EQ(std::get<std::string>(kept), "the file is already complete");
+        ASSERT_FALSE(kept);
+        EXPECT_EQ(reason_of(kept), "the file is already complete");
     }
     EXPECT_TRUE(fs::is_fifo(fifo));
 
     // The reader gone: a failure, not the end of the program by its signal.
     auto opened = FileReplacement::open(fifo, Streams::allowed);
     ::close(reader);
-    ASSERT_TRUE(std::holds_alternative<FileReplacement>(opened));
-    EXPECT_EQ(std::get<FileReplacement>(opened).write("lost"), errno_text(EPIPE));
+    ASSERT_TRUE(opened) << reason_of(opened);
+    EXPECT_EQ(failure_text(opened->write("lost")), errno_text(EPIPE));
     sigset_t pending;
     sigpending(&pending);
     EXPECT_FALSE(sigismember(&pending, SIGPIPE)) << "the signal was left pending";
@@ -291,12 +291,11 @@ TEST(FileReplacement, APipeByALinkThatNamesNoFileIsAStreamToo) {
     const fs::path name = "/proc/self/fd/" + std::to_string(ends[1]);
     {
         auto opened = FileReplacement::open(name, Streams::allowed);
-        ASSERT_TRUE(std::holds_alternative<FileReplacement>(opened))
-            << std::get<std::string>(opened);
-        FileReplacement& stream = std::get<FileReplacement>(opened);
+        ASSERT_TRUE(opened) << reason_of(opened);
+        FileReplacement& stream = *opened;
         EXPECT_TRUE(stream.streaming());
-        ASSERT_EQ(stream.write("through the link"), std::nullopt);
-        EXPECT_EQ(stream.commit(), std::nullopt);
+        ASSERT_EQ(failure_text(stream.write("through the link")), std::nullopt);
+        EXPECT_EQ(failure_text(stream.commit()), std::nullopt);
     }
     ::close(ends[1]);
     char buffer[64] = {};
@@ -330,14 +329,14 @@ TEST(FileReplacement, AWriteCutShortLeavesTheEarlierFile) {
                     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 100;
                 }
                 auto opened = FileReplacement::open(target);
-                if (!std::holds_alternative<FileReplacement>(opened)) return 1;
-                FileReplacement& file = std::get<FileReplacement>(opened);
-                const std::optional<std::string> written = file.write(std::string(200, 'x'));
+                if (!opened) return 1;
+                FileReplacement& file = *opened;
+                const auto written = failure_text(file.write(std::string(200, 'x')));
                 if (!row.size_limit) return written ? 2 : 0;  // the writer ends unfinished
                 if (written != errno_text(EFBIG)) return 3;
                 // Every later call repeats the first failure.
-                if (file.write("y") != errno_text(EFBIG)) return 4;
-                if (file.commit() != errno_text(EFBIG)) return 5;
+                if (failure_text(file.write("y")) != errno_text(EFBIG)) return 4;
+                if (failure_text(file.commit()) != errno_text(EFBIG)) return 5;
                 return 0;
             },
             fsf::test::kPatience);
@@ -427,7 +426,7 @@ TEST(ReplaceFile, WhereNoTemporaryMayBeMadeTheFileIsWrittenInPlace) {
         const ino_t before = inode_of(target);
 
         const int status = test::as_other_user([&] {
-            const std::optional<std::string> failure = replace_file(target, kNew);
+            const std::optional<std::string> failure = failure_text(replace_file(target, kNew));
             if (failure != row.failure) {
                 std::fprintf(stderr, "replace_file: %s\n", failure ? failure->c_str() : "done");
                 return 1;
@@ -451,12 +450,15 @@ TEST(ReplaceFile, AFifoOrDeviceIsRefusedAtOnce) {
     ScratchDirectory dir;
     ASSERT_EQ(::mkfifo((dir / "Last_input.txt").c_str(), 0600), 0);
     const fsf::test::ChildEnd end = fsf::test::in_child(
-        [&] { return replace_file(dir / "Last_input.txt", kNew) == kNotARegularFile ? 0 : 1; },
+        [&] {
+            return failure_text(replace_file(dir / "Last_input.txt", kNew)) == kNotARegularFile ? 0
+                                                                                                : 1;
+        },
         fsf::test::kPatience);
     EXPECT_TRUE(end.in_time) << "the write waited for a reader";
     EXPECT_EQ(end.status, 0);
     EXPECT_TRUE(fs::is_fifo(dir / "Last_input.txt"));
-    EXPECT_EQ(replace_file("/dev/null", kNew), kNotARegularFile);
+    EXPECT_EQ(failure_text(replace_file("/dev/null", kNew)), kNotARegularFile);
 }
 
 #endif  // POSIX
@@ -491,23 +493,23 @@ TEST(FileReplacement, KeptUnderTheFirstFreeNameTheTargetStays) {
         }
         {
             auto opened = FileReplacement::open(target);
-            ASSERT_TRUE(std::holds_alternative<FileReplacement>(opened));
-            FileReplacement& file = std::get<FileReplacement>(opened);
+            ASSERT_TRUE(opened) << reason_of(opened);
+            FileReplacement& file = *opened;
             EXPECT_FALSE(file.streaming());
             EXPECT_EQ(file.target(), target);
-            ASSERT_EQ(file.write(kNew), std::nullopt);
+            ASSERT_EQ(failure_text(file.write(kNew)), std::nullopt);
             auto kept = file.keep_as_free_name([&](int n) { return kept_name(target, n); }, 3);
             if (row.kept_as) {
-                ASSERT_TRUE(std::holds_alternative<fs::path>(kept)) << std::get<std::string>(kept);
-                EXPECT_EQ(std::get<fs::path>(kept), kept_name(target, *row.kept_as));
+                ASSERT_TRUE(kept) << reason_of(kept);
+                EXPECT_EQ(*kept, kept_name(target, *row.kept_as));
                 EXPECT_EQ(bytes_of(kept_name(target, *row.kept_as)), kNew);
                 names.push_back(kept_name(target, *row.kept_as).filename().string());
             } else {
-                ASSERT_TRUE(std::holds_alternative<std::string>(kept));
-                EXPECT_EQ(std::get<std::string>(kept), "no free name was found beside it");
+                ASSERT_FALSE(kept);
+                EXPECT_EQ(reason_of(kept), "no free name was found beside it");
             }
             // Kept or failed, nothing more can be put in place.
-            EXPECT_NE(file.commit(), std::nullopt);
+            EXPECT_FALSE(file.commit());
         }
         EXPECT_EQ(bytes_of(target), kOld);
         for (int n = 1; n <= row.taken; ++n) {
@@ -540,16 +542,16 @@ TEST(FileReplacement, ProcessesKeepingBesideOneTargetAtOnceEachGetANameOfTheirOw
             ::close(ready[0]);
             ::close(go[1]);
             auto opened = FileReplacement::open(target);
-            if (!std::holds_alternative<FileReplacement>(opened)) _exit(2);
-            FileReplacement& file = std::get<FileReplacement>(opened);
-            if (file.write("rows of " + std::to_string(i))) _exit(3);
+            if (!opened) _exit(2);
+            FileReplacement& file = *opened;
+            if (!file.write("rows of " + std::to_string(i))) _exit(3);
             // Ready, then all at once when the parent lets go.
             if (::write(ready[1], "r", 1) != 1) _exit(4);
             char none = 0;
             if (::read(go[0], &none, 1) != 0) _exit(5);
             auto kept =
                 file.keep_as_free_name([&](int n) { return kept_name(target, n); }, kProcesses);
-            _exit(std::holds_alternative<fs::path>(kept) ? 0 : 1);
+            _exit(kept ? 0 : 1);
         }
         children.push_back(pid);
     }
@@ -584,16 +586,16 @@ TEST(FileReplacement, AFileThatCouldNotTakeTheTargetsPlaceIsKeptWhole) {
     const fs::path target = dir / "results.csv";
     write_bytes(target, kOld);
     auto opened = FileReplacement::open(target);
-    ASSERT_TRUE(std::holds_alternative<FileReplacement>(opened));
-    FileReplacement& file = std::get<FileReplacement>(opened);
-    ASSERT_EQ(file.write(kNew), std::nullopt);
+    ASSERT_TRUE(opened) << reason_of(opened);
+    FileReplacement& file = *opened;
+    ASSERT_EQ(failure_text(file.write(kNew)), std::nullopt);
     fs::remove(target);
     fs::create_directory(target);
     write_bytes(target / "inside", "x");
-    EXPECT_NE(file.commit(), std::nullopt);
+    EXPECT_FALSE(file.commit());
     auto kept = file.keep_as_free_name([&](int n) { return kept_name(target, n); }, 3);
-    ASSERT_TRUE(std::holds_alternative<fs::path>(kept)) << std::get<std::string>(kept);
-    EXPECT_EQ(bytes_of(std::get<fs::path>(kept)), kNew);
+    ASSERT_TRUE(kept) << reason_of(kept);
+    EXPECT_EQ(bytes_of(*kept), kNew);
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"results.csv", "results.csv.1.kept"}));
 }
 #endif
@@ -603,17 +605,17 @@ TEST(FileReplacement, ATemporaryBesideTheTargetUntilTheCommit) {
     const fs::path target = dir / "file.txt";
     write_bytes(target, kOld);
     auto opened = FileReplacement::open(target);
-    ASSERT_TRUE(std::holds_alternative<FileReplacement>(opened));
-    FileReplacement file = std::move(std::get<FileReplacement>(opened));
-    ASSERT_EQ(file.write("new "), std::nullopt);
-    ASSERT_EQ(file.write("contents"), std::nullopt);
+    ASSERT_TRUE(opened) << reason_of(opened);
+    FileReplacement file = *std::move(opened);
+    ASSERT_EQ(failure_text(file.write("new ")), std::nullopt);
+    ASSERT_EQ(failure_text(file.write("contents")), std::nullopt);
     // Until then the earlier file is there as it was, and one name more.
     EXPECT_EQ(bytes_of(target), kOld);
     EXPECT_EQ(dir.names().size(), 2u);
-    ASSERT_EQ(file.commit(), std::nullopt);
+    ASSERT_EQ(failure_text(file.commit()), std::nullopt);
     EXPECT_EQ(bytes_of(target), "new contents");
     EXPECT_EQ(dir.names(), std::vector<std::string>{"file.txt"});
-    EXPECT_EQ(file.write("more"), "the file is already complete");
+    EXPECT_EQ(failure_text(file.write("more")), "the file is already complete");
 }
 
 TEST(ReplaceFile, TheWholeContentsOrTheReason) {
@@ -651,7 +653,7 @@ TEST(ReplaceFile, TheWholeContentsOrTheReason) {
         SCOPED_TRACE(row.what);
         ScratchDirectory dir;
         const fs::path target = row.make(dir.path());
-        EXPECT_EQ(replace_file(target, kNew), row.failure);
+        EXPECT_EQ(failure_text(replace_file(target, kNew)), row.failure);
         if (!row.failure) {
             EXPECT_EQ(bytes_of(target), kNew);
         }
@@ -664,19 +666,19 @@ TEST(ReplaceFile, TheWholeContentsOrTheReason) {
 TEST(ScratchFile, ANewFileWithTheContentsOrTheReason) {
     ScratchDirectory dir;
     const fs::path file = dir / "Last_input.txt";
-    EXPECT_EQ(write_scratch_file(file, kOld), std::nullopt);
+    EXPECT_EQ(failure_text(write_scratch_file(file, kOld)), std::nullopt);
     EXPECT_EQ(bytes_of(file), kOld);
-    EXPECT_EQ(write_scratch_file(file, kNew), std::nullopt);
+    EXPECT_EQ(failure_text(write_scratch_file(file, kNew)), std::nullopt);
     EXPECT_EQ(bytes_of(file), kNew);
-    EXPECT_EQ(write_scratch_file(file, ""), std::nullopt);
+    EXPECT_EQ(failure_text(write_scratch_file(file, "")), std::nullopt);
     EXPECT_EQ(bytes_of(file), "");
     EXPECT_EQ(dir.names(), std::vector<std::string>{"Last_input.txt"});
     const auto failure = write_scratch_file(dir / "missing" / "Last_input.txt", kNew);
-    ASSERT_TRUE(failure);
+    ASSERT_FALSE(failure);
 #if !defined(_WIN32)
-    EXPECT_EQ(*failure, errno_text(ENOENT));
+    EXPECT_EQ(reason_of(failure), errno_text(ENOENT));
 #endif
-    EXPECT_FALSE(failure->empty());
+    EXPECT_FALSE(reason_of(failure).empty());
 }
 
 #if defined(_WIN32)
@@ -708,10 +710,10 @@ TEST(ReplaceFile, AReadOnlyFileIsRefusedAndStays) {
     const fs::path target = dir / L"Last_input\u20AC.txt";
     write_bytes(target, kOld);
     fs::permissions(target, fs::perms::owner_write, fs::perm_options::remove);
-    EXPECT_EQ(replace_file(target, kNew), errno_text(EACCES));
+    EXPECT_EQ(failure_text(replace_file(target, kNew)), errno_text(EACCES));
     EXPECT_EQ(bytes_of(target), kOld);
     fs::permissions(target, fs::perms::owner_write, fs::perm_options::add);
-    EXPECT_EQ(replace_file(target, kNew), std::nullopt);
+    EXPECT_EQ(failure_text(replace_file(target, kNew)), std::nullopt);
     EXPECT_EQ(bytes_of(target), kNew);
 }
 

@@ -7,7 +7,6 @@
 #include <cwctype>
 #include <filesystem>
 #include <string>
-#include <variant>
 
 #include "platform_test_support.h"
 
@@ -27,25 +26,26 @@ TEST(SharedLibrary, TheFileNameOfALibraryOnThisSystem) {
 
 TEST(SharedLibrary, LoadedByItsPathAndItsEntryFound) {
     auto loaded = LoadedLibrary::load(STAND_IN_LIBRARY);
-    ASSERT_TRUE(std::holds_alternative<LoadedLibrary>(loaded)) << std::get<std::string>(loaded);
-    LoadedLibrary library = std::move(std::get<LoadedLibrary>(loaded));
+    ASSERT_TRUE(loaded) << reason_of(loaded);
+    LoadedLibrary library = *std::move(loaded);
     EXPECT_TRUE(library);
     auto entry = library.entry("ZIVIZ_O6");
-    ASSERT_TRUE(std::holds_alternative<void*>(entry)) << std::get<std::string>(entry);
-    EXPECT_NE(std::get<void*>(entry), nullptr);
+    ASSERT_TRUE(entry) << reason_of(entry);
+    EXPECT_NE(*entry, nullptr);
 
     // An entry that it lacks: the loader's reason, not an address.
     auto missing = library.entry("NO_SUCH_ENTRY");
-    ASSERT_TRUE(std::holds_alternative<std::string>(missing));
-    EXPECT_FALSE(std::get<std::string>(missing).empty());
+    ASSERT_FALSE(missing);
+    EXPECT_FALSE(reason_of(missing).empty());
 
     // Moved on, the library stays loaded in its new owner only.
     LoadedLibrary moved = std::move(library);
     EXPECT_TRUE(moved);
     EXPECT_FALSE(library);  // NOLINT: looked at after the move on purpose
-    EXPECT_TRUE(std::holds_alternative<void*>(moved.entry("ZIVIZ_O6")));
-    EXPECT_EQ(library.entry("ZIVIZ_O6"),
-              (std::variant<void*, std::string>("no library is loaded")));
+    EXPECT_TRUE(moved.entry("ZIVIZ_O6"));
+    auto none = library.entry("ZIVIZ_O6");
+    ASSERT_FALSE(none);
+    EXPECT_EQ(reason_of(none), "no library is loaded");
 }
 
 TEST(SharedLibrary, WhatCannotBeLoadedGivesTheLoadersReason) {
@@ -55,8 +55,8 @@ TEST(SharedLibrary, WhatCannotBeLoadedGivesTheLoadersReason) {
     for (const fs::path& file : {text, dir / library_file_name("MISSING")}) {
         SCOPED_TRACE(file.string());
         auto loaded = LoadedLibrary::load(file);
-        ASSERT_TRUE(std::holds_alternative<std::string>(loaded));
-        const std::string& reason = std::get<std::string>(loaded);
+        ASSERT_FALSE(loaded);
+        const std::string& reason = reason_of(loaded);
         EXPECT_FALSE(reason.empty());
 #if defined(_WIN32)
         // The system's sentence on one line, any place for the name filled.

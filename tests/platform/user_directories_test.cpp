@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <variant>
 
 #include "environment.h"
 
@@ -16,9 +15,9 @@ namespace fs = std::filesystem;
 using std::nullopt;
 using Setting = std::optional<std::string>;
 
-std::string text_of(const std::variant<fs::path, std::string>& place) {
-    if (const fs::path* path = std::get_if<fs::path>(&place)) return path->string();
-    return "failure: " + std::get<std::string>(place);
+std::string text_of(const Outcome<fs::path>& place) {
+    if (place) return place->string();
+    return "failure: " + reason_of(place);
 }
 
 #if defined(_WIN32)

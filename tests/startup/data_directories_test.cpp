@@ -266,9 +266,7 @@ TEST(DataDirectoryStep, AFileThatVanishesAfterItsTestFallsBackToDriveC) {
             },
             [&](const std::filesystem::path& f) {
                 read.push_back(f.filename().string());
-                FileBytes gone;
-                gone.problem = FileBytes::Problem::Missing;
-                return gone;
+                return FileBytes(platform::NotOpened{platform::NotOpened::Why::missing, {}});
             },
         };
         CalculationCase c;

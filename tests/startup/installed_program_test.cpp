@@ -106,14 +106,16 @@ TEST(InstalledProgram, TheRunKeepsLastInputWhereItCanAndTheRecallReadsItThere) {
             EntryLibrary library(&installed_counting_entry);
             CalculationResults results;
             calls = 0;
-            const auto failure = calculation_run(stored, places.program.path(), library, results);
+            const auto run = calculation_run(stored, places.program.path(), library, results);
             if (row.place == Place::refused) {
-                if (!failure) return 1;
-                if (failure->find(places.programs_file().string()) == std::string::npos) return 2;
+                if (run) return 1;
+                if (reason_of(run).find(places.programs_file().string()) == std::string::npos) {
+                    return 2;
+                }
                 return calls == 0 ? 0 : 3;
             }
-            if (failure) {
-                std::fprintf(stderr, "%s\n", failure->c_str());
+            if (!run) {
+                std::fprintf(stderr, "%s\n", reason_of(run).c_str());
                 return 4;
             }
             if (calls != 1) return 3;
@@ -182,10 +184,10 @@ TEST(InstalledProgram, TheMessagesNameTheFileInTheUsersDataDirectory) {
             EntryLibrary library(&installed_counting_entry);
             CalculationResults results;
             calls = 0;
-            const auto failure = calculation_run(c, places.program.path(), library, results);
-            if (!failure) return 1;
-            if (failure->rfind("The file " + name + " could not be written: ", 0) != 0) {
-                std::fprintf(stderr, "%s\n", failure->c_str());
+            const auto run = calculation_run(c, places.program.path(), library, results);
+            if (run) return 1;
+            if (reason_of(run).rfind("The file " + name + " could not be written: ", 0) != 0) {
+                std::fprintf(stderr, "%s\n", reason_of(run).c_str());
                 return 2;
             }
             return calls == 0 ? 0 : 3;

@@ -6,6 +6,7 @@
 #endif
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,27 @@ TEST(ItemReader, QuotedTextsComeBackWhateverTheyHold) {
     }
 }
 
+// A reader of a file tells a file read to its end from one whose reading
+// stopped before it, which would otherwise look like a shorter file.
+TEST(ItemReader, TellsAFileReadToItsEndFromAStoppedReading) {
+    test::ProgramDirectory dir;
+    dir.write("PATH.DAT", "TOPO=C:\\T,BORDER=C:\\B\r\n");
+    {
+        FileSource source = FileSource::open(dir / "PATH.DAT");
+        ItemReader reader(source);
+        std::vector<Item> items;
+        while (std::optional<Item> item = reader.next()) items.push_back(*item);
+        EXPECT_EQ(items.size(), 2u);
+        EXPECT_TRUE(reader.reading()) << reason_of(reader.reading());
+    }
+    FileSource source = FileSource::open(dir / "PATH.DAT");
+    ItemReader reader(source);
+    reader.stop_when([] { return true; });
+    EXPECT_EQ(reader.next(), std::nullopt);
+    ASSERT_FALSE(reader.reading());
+    EXPECT_EQ(reason_of(reader.reading()), ItemReader::kReadingStopped);
+}
+
 TEST(ReadFileBytes, TellsMissingFromNotAFileFromContent) {
     test::ProgramDirectory dir;
     dir.write("bytes", "a\0b\r\n\xff"s);
@@ -151,20 +173,26 @@ TEST(ReadFileBytes, TellsMissingFromNotAFileFromContent) {
 #endif
 
     FileBytes content = read_file_bytes(dir / "bytes");
-    EXPECT_TRUE(content.ok());
-    EXPECT_EQ(content.bytes, "a\0b\r\n\xff"s);
+    ASSERT_TRUE(content) << reason_of(content);
+    EXPECT_EQ(*content, "a\0b\r\n\xff"s);
 
-    EXPECT_EQ(read_file_bytes(dir / "none").problem, FileBytes::Problem::Missing);
-    EXPECT_EQ(read_file_bytes(dir / "none" / "deeper").problem, FileBytes::Problem::Missing);
-    EXPECT_EQ(read_file_bytes(dir / "folder").problem, FileBytes::Problem::NotAFile);
+    using Why = platform::NotOpened::Why;
+    const auto why = [&](const char* name) {
+        FileBytes read = read_file_bytes(dir / name);
+        return read ? std::optional<Why>() : read.failure().why;
+    };
+    EXPECT_EQ(why("none"), Why::missing);
+    EXPECT_EQ(why("none/deeper"), Why::missing);
+    EXPECT_EQ(why("folder"), Why::not_a_file);
 #if !defined(_WIN32)
     // A pipe with no writer would block an ordinary open.
-    EXPECT_EQ(read_file_bytes(dir / "pipe").problem, FileBytes::Problem::NotAFile);
+    EXPECT_EQ(why("pipe"), Why::not_a_file);
 #endif
 
     dir.write("empty", "");
-    EXPECT_TRUE(read_file_bytes(dir / "empty").ok());
-    EXPECT_EQ(read_file_bytes(dir / "empty").bytes, "");
+    FileBytes empty = read_file_bytes(dir / "empty");
+    ASSERT_TRUE(empty) << reason_of(empty);
+    EXPECT_EQ(*empty, "");
 }
 
 }  // namespace

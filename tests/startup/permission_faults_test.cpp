@@ -64,9 +64,9 @@ TEST(PermissionFaults, AnInputFileThatCannotBeWrittenStopsTheRunAndKeepsTheOldOn
             EntryLibrary library(&counting_entry);
             CalculationResults results;
             calls = 0;
-            const auto failure = calculation_run(c, dir.path(), library, results);
-            if (!failure) return 1;
-            if (failure->find("Last_input.txt") == std::string::npos) return 2;
+            const auto run = calculation_run(c, dir.path(), library, results);
+            if (run) return 1;
+            if (reason_of(run).find("Last_input.txt") == std::string::npos) return 2;
             if (calls != 0) return 3;
             return 0;
         });
@@ -114,9 +114,9 @@ TEST(PermissionFaults, AWritableInputFileWhereNoNewFileMayBeMadeIsWrittenInPlace
             EntryLibrary library(&counting_entry);
             CalculationResults results;
             calls = 0;
-            const auto failure = calculation_run(c, dir.path(), library, results);
-            if (failure) {
-                std::fprintf(stderr, "%s\n", failure->c_str());
+            const auto run = calculation_run(c, dir.path(), library, results);
+            if (!run) {
+                std::fprintf(stderr, "%s\n", reason_of(run).c_str());
                 return 1;
             }
             return calls == 1 ? 0 : 2;

@@ -34,8 +34,7 @@ struct Program {
     std::filesystem::path file() const { return dir / kLastInputFileName; }
     // Last_input.txt as a calculation run from `stored` writes it.
     void store(const CalculationCase& stored) {
-        ASSERT_FALSE(
-            write_last_input(file(), last_input_contents(stored, stored.compose_intstr())));
+        ASSERT_TRUE(write_last_input(file(), last_input_contents(stored, stored.compose_intstr())));
     }
     bool recall() { return recall_previous_input(c, dir.path(), forms, messages); }
 

@@ -66,8 +66,8 @@ struct Call {
 };
 
 ZIVIZ_O6_Entry loaded_entry(SharedLibrary& library) {
-    auto failure = library.load();
-    EXPECT_EQ(failure, std::nullopt) << *failure;
+    auto loaded = library.load();
+    EXPECT_TRUE(loaded) << reason_of(loaded);
     return library.entry();
 }
 

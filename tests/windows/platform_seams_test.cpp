@@ -10,6 +10,7 @@
 #include "calculation_case.h"
 #include "calculation_library.h"
 #include "calculation_run.h"
+#include "failure_text.h"
 #include "file_exists.h"
 #include "item_reader.h"
 #include "last_input_file.h"
@@ -17,6 +18,8 @@
 
 namespace fsf {
 namespace {
+
+using test::failure_text;
 
 namespace fs = std::filesystem;
 
@@ -61,11 +64,12 @@ TEST(LibrarySearch, NeitherTheCurrentDirectoryNorPathIsSearched) {
     surroundings.put_on_path(planted);
 
     SharedLibrary library = SharedLibrary::beside_program(fresh_dir(L"fsf_win_program"));
-    auto failure = library.load();
-    ASSERT_TRUE(failure.has_value());
+    auto loaded = library.load();
+    ASSERT_FALSE(loaded);
+    const std::string& reason = reason_of(loaded);
     const std::string lead = "The calculation library ZIVIZ_O6.dll could not be loaded: ";
-    ASSERT_EQ(failure->substr(0, lead.size()), lead) << *failure;
-    EXPECT_TRUE(is_system_sentence(failure->substr(lead.size()))) << *failure;
+    ASSERT_EQ(reason.substr(0, lead.size()), lead) << reason;
+    EXPECT_TRUE(is_system_sentence(reason.substr(lead.size()))) << reason;
 }
 
 TEST(LibrarySearch, TheCopyBesideTheProgramIsLoadedAndCalled) {
@@ -79,21 +83,23 @@ TEST(LibrarySearch, TheCopyBesideTheProgramIsLoadedAndCalled) {
     fs::path program = fresh_dir(L"fsf_win_beside");
     fs::copy_file(STAND_IN_LIBRARY, program / library_file_name());
     SharedLibrary library = SharedLibrary::beside_program(program);
-    ASSERT_EQ(library.load(), std::nullopt);
+    ASSERT_EQ(failure_text(library.load()), std::nullopt);
     CalculationResults results;
-    ASSERT_EQ(calculation_run(CalculationCase(), program, library, results), std::nullopt);
+    ASSERT_EQ(failure_text(calculation_run(CalculationCase(), program, library, results)),
+              std::nullopt);
     EXPECT_EQ(results.cells.ERR_VALUE, 0);
     EXPECT_EQ(results.INTSTR.substr(374, 6), "SI1.00");
 }
 
 TEST(LibrarySearch, MissingEntryIsNamedWithTheSystemsReason) {
     SharedLibrary library = SharedLibrary::at_path(NO_ENTRY_LIBRARY);
-    auto failure = library.load();
-    ASSERT_TRUE(failure.has_value());
+    auto loaded = library.load();
+    ASSERT_FALSE(loaded);
+    const std::string& reason = reason_of(loaded);
     const std::string name = fs::path(NO_ENTRY_LIBRARY).filename().string();
     const std::string lead = "The calculation library " + name + " has no entry ZIVIZ_O6: ";
-    ASSERT_EQ(failure->substr(0, lead.size()), lead) << *failure;
-    EXPECT_TRUE(is_system_sentence(failure->substr(lead.size()))) << *failure;
+    ASSERT_EQ(reason.substr(0, lead.size()), lead) << reason;
+    EXPECT_TRUE(is_system_sentence(reason.substr(lead.size()))) << reason;
 }
 
 struct CodeRow {
@@ -128,26 +134,31 @@ TEST(WidePaths, ProgramFilesInADirectoryNamedOutsideTheCodePage) {
     CalculationCase c;
     c.CMODE = -3;
     const std::string contents = last_input_contents(c, c.compose_intstr());
-    ASSERT_EQ(write_last_input(dir / kLastInputFileName, contents), std::nullopt);
+    ASSERT_EQ(failure_text(write_last_input(dir / kLastInputFileName, contents)), std::nullopt);
     EXPECT_TRUE(fs::exists(dir / L"Last_input.txt"));
     EXPECT_TRUE(Interface_to_ZIVIZ_O6_DLL::File_Exists(dir / kLastInputFileName));
     FileBytes back = read_file_bytes(dir / kLastInputFileName);
-    EXPECT_EQ(back.problem, FileBytes::Problem::None);
-    EXPECT_EQ(back.bytes, contents);
+    ASSERT_TRUE(back) << reason_of(back);
+    EXPECT_EQ(*back, contents);
 
     // A message names the file in the program's 8-bit set.
-    auto failure = write_last_input(dir / L"missing" / kLastInputFileName, contents);
-    ASSERT_TRUE(failure.has_value());
-    EXPECT_NE(failure->find("fsf_win_Daten\x80?\\missing\\Last_input.txt"), std::string::npos)
-        << *failure;
+    auto written = write_last_input(dir / L"missing" / kLastInputFileName, contents);
+    ASSERT_FALSE(written);
+    EXPECT_NE(reason_of(written).find("fsf_win_Daten\x80?\\missing\\Last_input.txt"),
+              std::string::npos)
+        << reason_of(written);
 }
 
 TEST(WidePaths, DirectoryIsNotAFile) {
     const fs::path dir = fresh_dir(L"fsf_win_folder");
     fs::create_directory(dir / kLastInputFileName);
     EXPECT_FALSE(Interface_to_ZIVIZ_O6_DLL::File_Exists(dir / kLastInputFileName));
-    EXPECT_EQ(read_file_bytes(dir / kLastInputFileName).problem, FileBytes::Problem::NotAFile);
-    EXPECT_EQ(read_file_bytes(dir / L"absent").problem, FileBytes::Problem::Missing);
+    const FileBytes folder = read_file_bytes(dir / kLastInputFileName);
+    ASSERT_FALSE(folder);
+    EXPECT_EQ(folder.failure().why, platform::NotOpened::Why::not_a_file);
+    const FileBytes absent = read_file_bytes(dir / L"absent");
+    ASSERT_FALSE(absent);
+    EXPECT_EQ(absent.failure().why, platform::NotOpened::Why::missing);
 }
 
 }  // namespace

@@ -80,13 +80,11 @@ using FileDialogCall = BOOL(WINAPI*)(OPENFILENAMEW*);
 FileDialogCall file_dialog_call(bool save) {
     static const platform::LoadedLibrary library = [] {
         auto loaded = platform::LoadedLibrary::load("comdlg32.dll");
-        auto* library = std::get_if<platform::LoadedLibrary>(&loaded);
-        return library ? std::move(*library) : platform::LoadedLibrary();
+        return loaded ? *std::move(loaded) : platform::LoadedLibrary();
     }();
     if (!library) return nullptr;
     const auto entry = library.entry(save ? "GetSaveFileNameW" : "GetOpenFileNameW");
-    void* const* address = std::get_if<void*>(&entry);
-    return address ? reinterpret_cast<FileDialogCall>(*address) : nullptr;
+    return entry ? reinterpret_cast<FileDialogCall>(*entry) : nullptr;
 }
 
 std::optional<std::filesystem::path> file_dialog(HWND owner, const FileDialog& dialog, bool save) {

@@ -18,7 +18,7 @@ FileKind file_kind(const std::filesystem::path& file) {
     return FileKind::other;
 }
 
-std::variant<OwnedHandle, NotOpened> open_for_reading(const std::filesystem::path& file) {
+Outcome<OwnedHandle, NotOpened> open_for_reading(const std::filesystem::path& file) {
     using Why = NotOpened::Why;
     // Not waiting on the open, so that a FIFO of that name cannot hold the
     // program; an ordinary file reads the same either way.
@@ -37,12 +37,11 @@ std::variant<OwnedHandle, NotOpened> open_for_reading(const std::filesystem::pat
     return fd;
 }
 
-std::variant<std::size_t, std::string> read_some(const OwnedHandle& file, char* into,
-                                                 std::size_t size) {
+Outcome<std::size_t> read_some(const OwnedHandle& file, char* into, std::size_t size) {
     for (;;) {
         const ssize_t n = ::read(file.get(), into, size);
         if (n >= 0) return static_cast<std::size_t>(n);
-        if (errno != EINTR) return errno_text(errno);
+        if (errno != EINTR) return Failure{errno_text(errno)};
     }
 }
 

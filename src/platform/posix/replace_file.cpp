@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <optional>
 #include <utility>
 
 #include "error_text.h"
@@ -25,7 +26,7 @@ constexpr int kLinkLimit = 40;
 // the system would open, as a name of its own, so that the file there can
 // be replaced and the links stay. A link whose end is missing leads to the
 // file that an open would create.
-std::variant<fs::path, Failure> end_of_links(const fs::path& file) {
+Outcome<fs::path, SystemFailure> end_of_links(const fs::path& file) {
     fs::path name = file;
     for (int hop = 0; hop <= kLinkLimit; ++hop) {
         struct stat st {};
@@ -51,27 +52,27 @@ void flush_directory(const fs::path& file) {
 
 }  // namespace
 
-std::variant<Place, Failure> find_place(const fs::path& file, Streams streams) {
+Outcome<Place, SystemFailure> find_place(const fs::path& file, Streams streams) {
     // Through every link, as an open would go: a device or FIFO is known by
     // what stands at the end, also where no name leads there (/dev/stdout).
     struct stat st {};
     if (::stat(file.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) return failure_of(EISDIR);
         if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) {
-            if (streams == Streams::refused) return Failure{kNotARegularFile, 0};
+            if (streams == Streams::refused) return SystemFailure{kNotARegularFile, 0};
             return Place{file, true, false, 0};
         }
-        if (!S_ISREG(st.st_mode)) return Failure{kNotARegularFile, 0};
+        if (!S_ISREG(st.st_mode)) return SystemFailure{kNotARegularFile, 0};
     } else if (errno != ENOENT) {
         return failure_of(errno);
     }
     auto end = end_of_links(file);
-    if (auto* failure = std::get_if<Failure>(&end)) return std::move(*failure);
-    Place place{std::move(std::get<fs::path>(end)), false, false, 0};
+    if (!end) return end.failure();
+    Place place{*std::move(end), false, false, 0};
     if (::lstat(place.target.c_str(), &st) == 0) {
         // Changed since it was looked at: taken as it is now.
         if (S_ISDIR(st.st_mode)) return failure_of(EISDIR);
-        if (!S_ISREG(st.st_mode)) return Failure{kNotARegularFile, 0};
+        if (!S_ISREG(st.st_mode)) return SystemFailure{kNotARegularFile, 0};
         place.exists = true;
         place.kept = st.st_mode & 07777;
     } else if (errno != ENOENT) {
@@ -83,21 +84,21 @@ std::variant<Place, Failure> find_place(const fs::path& file, Streams streams) {
 // A descriptor opened without waiting: a FIFO with no reader refuses the
 // open at once (ENXIO) instead of holding the program until one comes. Once
 // open, it blocks as usual, so that the bytes wait for a slow reader.
-std::variant<OwnedHandle, Failure> open_stream(const fs::path& file) {
+Outcome<OwnedHandle, SystemFailure> open_stream(const fs::path& file) {
     OwnedHandle fd(::open(file.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd) {
-        if (errno == ENXIO) return Failure{"no program reads from it", ENXIO};
+        if (errno == ENXIO) return SystemFailure{"no program reads from it", ENXIO};
         return failure_of(errno);
     }
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return failure_of(errno);
-    if (!S_ISCHR(st.st_mode) && !S_ISFIFO(st.st_mode)) return Failure{kNotARegularFile, 0};
+    if (!S_ISCHR(st.st_mode) && !S_ISFIFO(st.st_mode)) return SystemFailure{kNotARegularFile, 0};
     const int flags = ::fcntl(fd.get(), F_GETFL);
     if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return failure_of(errno);
     return fd;
 }
 
-std::variant<OwnedHandle, Failure> create_new(const fs::path& name) {
+Outcome<OwnedHandle, SystemFailure> create_new(const fs::path& name) {
     // Exclusive: never through a link or into a file someone else made.
     OwnedHandle fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (!fd && errno != EEXIST) return failure_of(errno);
@@ -106,9 +107,9 @@ std::variant<OwnedHandle, Failure> create_new(const fs::path& name) {
 
 // A new file has the permissions that the user's file mask gives it, as a
 // direct create would; a replaced one keeps its own.
-std::optional<Failure> keep_on_open(NativeHandle file, const Place& place) {
+Step keep_on_open(NativeHandle file, const Place& place) {
     if (::fchmod(file, static_cast<mode_t>(place.kept)) != 0) return failure_of(errno);
-    return std::nullopt;
+    return {};
 }
 
 void keep_on_close(const fs::path&, std::uint32_t) {}
@@ -116,7 +117,7 @@ void keep_on_close(const fs::path&, std::uint32_t) {}
 // Writes every byte. A reader of a FIFO that has gone makes the write fail
 // with EPIPE instead of ending the program by the signal that the system
 // sends with it.
-std::optional<Failure> write_all(NativeHandle fd, std::string_view bytes, bool stream) {
+Step write_all(NativeHandle fd, std::string_view bytes, bool stream) {
     sigset_t pipe_signal, before;
     bool pending_before = false;
     if (stream) {
@@ -126,7 +127,7 @@ std::optional<Failure> write_all(NativeHandle fd, std::string_view bytes, bool s
         sigset_t pending;
         pending_before = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
     }
-    std::optional<Failure> failure;
+    std::optional<SystemFailure> failure;
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0) {
@@ -147,21 +148,22 @@ std::optional<Failure> write_all(NativeHandle fd, std::string_view bytes, bool s
         }
         pthread_sigmask(SIG_SETMASK, &before, nullptr);
     }
-    return failure;
+    if (failure) return *failure;
+    return {};
 }
 
-std::optional<Failure> flush(NativeHandle fd) {
+Step flush(NativeHandle fd) {
     if (::fsync(fd) != 0) return failure_of(errno);
-    return std::nullopt;
+    return {};
 }
 
-std::optional<Failure> move_into_place(const fs::path& temporary, const fs::path& target) {
+Step move_into_place(const fs::path& temporary, const fs::path& target) {
     if (::rename(temporary.c_str(), target.c_str()) != 0) return failure_of(errno);
     flush_directory(target);
-    return std::nullopt;
+    return {};
 }
 
-std::optional<Failure> move_to_free_name(const fs::path& temporary, const fs::path& name) {
+Step move_to_free_name(const fs::path& temporary, const fs::path& name) {
     // A second name that cannot take the place of a file already there,
     // then the first one gone. Where the file system has no second names, a
     // rename to a name found free.
@@ -174,14 +176,14 @@ std::optional<Failure> move_to_free_name(const fs::path& temporary, const fs::pa
         if (::rename(temporary.c_str(), name.c_str()) != 0) return failure_of(errno);
     }
     flush_directory(name);
-    return std::nullopt;
+    return {};
 }
 
 void remove_file(const fs::path& file) { ::unlink(file.c_str()); }
 
-std::optional<std::string> refused_for_writing(const Place& place) {
-    if (::access(place.target.c_str(), W_OK) != 0) return errno_text(errno);
-    return std::nullopt;
+Outcome<> may_be_written(const Place& place) {
+    if (::access(place.target.c_str(), W_OK) != 0) return Failure{errno_text(errno)};
+    return {};
 }
 
 // A permission refused: the directory takes no new file, or a sticky
@@ -190,31 +192,34 @@ bool for_want_of_permission(SystemError error) { return error == EACCES || error
 
 bool name_taken(SystemError error) { return error == EEXIST; }
 
-std::optional<std::string> write_in_place(const fs::path& target, std::string_view contents) {
+Outcome<> write_in_place(const fs::path& target, std::string_view contents) {
     OwnedHandle fd(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!fd) return errno_text(errno);
+    if (!fd) return Failure{errno_text(errno)};
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return errno_text(errno);
-    if (!S_ISREG(st.st_mode)) return std::string(kNotARegularFile);
-    if (::ftruncate(fd.get(), 0) != 0) return errno_text(errno);
-    if (auto failure = write_all(fd.get(), contents, false)) return failure->reason;
-    if (::fsync(fd.get()) != 0) return errno_text(errno);
-    if (!fd.close()) return errno_text(errno);
-    return std::nullopt;
+    if (::fstat(fd.get(), &st) != 0) return Failure{errno_text(errno)};
+    if (!S_ISREG(st.st_mode)) return Failure{kNotARegularFile};
+    if (::ftruncate(fd.get(), 0) != 0) return Failure{errno_text(errno)};
+    if (auto written = write_all(fd.get(), contents, false); !written) {
+        return Failure{reason_of(written)};
+    }
+    if (::fsync(fd.get()) != 0) return Failure{errno_text(errno)};
+    if (!fd.close()) return Failure{errno_text(errno)};
+    return {};
 }
 
 }  // namespace fsf::platform::replacing
 
 namespace fsf::platform {
 
-std::optional<std::string> write_scratch_file(const std::filesystem::path& file,
-                                              std::string_view contents) {
+Outcome<> write_scratch_file(const std::filesystem::path& file, std::string_view contents) {
     ::unlink(file.c_str());
     OwnedHandle fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666));
-    if (!fd) return errno_text(errno);
-    if (auto failure = replacing::write_all(fd.get(), contents, false)) return failure->reason;
-    if (!fd.close()) return errno_text(errno);
-    return std::nullopt;
+    if (!fd) return Failure{errno_text(errno)};
+    if (auto written = replacing::write_all(fd.get(), contents, false); !written) {
+        return Failure{reason_of(written)};
+    }
+    if (!fd.close()) return Failure{errno_text(errno)};
+    return {};
 }
 
 }  // namespace fsf::platform

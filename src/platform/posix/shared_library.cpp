@@ -32,22 +32,22 @@ bool LoadedLibrary::unload_completely() {
     return false;
 }
 
-std::variant<LoadedLibrary, std::string> LoadedLibrary::load(const std::filesystem::path& file) {
+Outcome<LoadedLibrary> LoadedLibrary::load(const std::filesystem::path& file) {
     void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* e = dlerror();
-        return std::string(e ? e : "unknown reason");
+        return Failure{e ? e : "unknown reason"};
     }
     return LoadedLibrary(handle, file.filename().string());
 }
 
-std::variant<void*, std::string> LoadedLibrary::entry(const char* name) const {
-    if (!handle_) return std::string("no library is loaded");
+Outcome<void*> LoadedLibrary::entry(const char* name) const {
+    if (!handle_) return Failure{"no library is loaded"};
     dlerror();
     void* symbol = dlsym(handle_, name);
     if (!symbol) {
         const char* e = dlerror();
-        return std::string(e ? e : "the symbol is missing");
+        return Failure{e ? e : "the symbol is missing"};
     }
     return symbol;
 }

@@ -29,15 +29,15 @@ std::optional<fs::path> named_temporary_directory() {
 
 }  // namespace
 
-std::variant<fs::path, std::string> system_temporary_directory() {
+Outcome<fs::path> system_temporary_directory() {
     if (auto named = named_temporary_directory()) return *named;
     const fs::path fallback("/tmp");
     std::error_code ec;
     if (fs::is_directory(fallback, ec)) return fallback;
-    return std::string("there is no directory /tmp");
+    return Failure{"there is no directory /tmp"};
 }
 
-std::variant<fs::path, std::string> scratch_temporary_directory() {
+Outcome<fs::path> scratch_temporary_directory() {
     if (auto named = named_temporary_directory()) return *named;
 #if defined(__linux__)
     const fs::path memory("/dev/shm");

@@ -23,15 +23,14 @@ fs::path home_directory() {
     return {};
 }
 
-std::variant<fs::path, std::string> base_directory(const char* variable,
-                                                   std::string_view default_below_home) {
+Outcome<fs::path> base_directory(const char* variable, std::string_view default_below_home) {
     if (const char* set = std::getenv(variable); set && *set) {
         const fs::path base(set);
         if (base.is_absolute()) return base / kUserFolderName;
     }
     const fs::path home = home_directory();
     if (home.empty() || !home.is_absolute()) {
-        return std::string("neither ") + variable + " nor HOME names a directory";
+        return Failure{std::string("neither ") + variable + " nor HOME names a directory"};
     }
     return home / fs::path(default_below_home) / kUserFolderName;
 }
@@ -42,13 +41,9 @@ bool accessible(const fs::path& path, int mode) {
 
 }  // namespace
 
-std::variant<fs::path, std::string> user_data_directory() {
-    return base_directory("XDG_DATA_HOME", ".local/share");
-}
+Outcome<fs::path> user_data_directory() { return base_directory("XDG_DATA_HOME", ".local/share"); }
 
-std::variant<fs::path, std::string> user_config_directory() {
-    return base_directory("XDG_CONFIG_HOME", ".config");
-}
+Outcome<fs::path> user_config_directory() { return base_directory("XDG_CONFIG_HOME", ".config"); }
 
 bool file_place_writable(const fs::path& file) {
     // A link is written through: its target's place is the one that counts.

@@ -57,7 +57,7 @@ FileKind file_kind(const fs::path& file) {
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? FileKind::directory : FileKind::regular;
 }
 
-std::variant<OwnedHandle, NotOpened> open_for_reading(const fs::path& file) {
+Outcome<OwnedHandle, NotOpened> open_for_reading(const fs::path& file) {
     using Why = NotOpened::Why;
     if (names_a_device(file)) return NotOpened{Why::not_a_file, kNotARegularFile};
     // Shared as the C library shares a file it opens, so that a file that
@@ -80,14 +80,13 @@ std::variant<OwnedHandle, NotOpened> open_for_reading(const fs::path& file) {
     return handle;
 }
 
-std::variant<std::size_t, std::string> read_some(const OwnedHandle& file, char* into,
-                                                 std::size_t size) {
+Outcome<std::size_t> read_some(const OwnedHandle& file, char* into, std::size_t size) {
     const DWORD wanted = size > 0x100000 ? DWORD{0x100000} : static_cast<DWORD>(size);
     DWORD n = 0;
     if (!ReadFile(file.get(), into, wanted, &n, nullptr)) {
         const DWORD error = GetLastError();
         if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) return std::size_t{0};
-        return file_error_text(error);
+        return Failure{file_error_text(error)};
     }
     return static_cast<std::size_t>(n);
 }

@@ -42,9 +42,9 @@ fs::path end_of_links(const fs::path& file, HANDLE opened) {
 
 }  // namespace
 
-std::variant<Place, Failure> find_place(const fs::path& file, Streams streams) {
-    auto device = [&]() -> std::variant<Place, Failure> {
-        if (streams == Streams::refused) return Failure{kNotARegularFile, 0};
+Outcome<Place, SystemFailure> find_place(const fs::path& file, Streams streams) {
+    auto device = [&]() -> Outcome<Place, SystemFailure> {
+        if (streams == Streams::refused) return SystemFailure{kNotARegularFile, 0};
         return Place{file, true, false, 0};
     };
     // A device's name first: opening a pipe to look at it would take it.
@@ -56,7 +56,7 @@ std::variant<Place, Failure> find_place(const fs::path& file, Streams streams) {
     if (probe) {
         const DWORD type = GetFileType(probe.get());
         if (type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE) return device();
-        if (type != FILE_TYPE_DISK) return Failure{kNotARegularFile, 0};
+        if (type != FILE_TYPE_DISK) return SystemFailure{kNotARegularFile, 0};
         BY_HANDLE_FILE_INFORMATION info{};
         if (!GetFileInformationByHandle(probe.get(), &info)) return last_failure();
         if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return errno_failure(EISDIR);
@@ -74,16 +74,16 @@ std::variant<Place, Failure> find_place(const fs::path& file, Streams streams) {
 
 // The open does not wait for a pipe's other end, it fails when there is
 // none.
-std::variant<OwnedHandle, Failure> open_stream(const fs::path& file) {
+Outcome<OwnedHandle, SystemFailure> open_stream(const fs::path& file) {
     OwnedHandle handle(CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                    nullptr, OPEN_EXISTING, 0, nullptr));
     if (!handle) return last_failure();
     const DWORD type = GetFileType(handle.get());
-    if (type != FILE_TYPE_CHAR && type != FILE_TYPE_PIPE) return Failure{kNotARegularFile, 0};
+    if (type != FILE_TYPE_CHAR && type != FILE_TYPE_PIPE) return SystemFailure{kNotARegularFile, 0};
     return handle;
 }
 
-std::variant<OwnedHandle, Failure> create_new(const fs::path& name) {
+Outcome<OwnedHandle, SystemFailure> create_new(const fs::path& name) {
     OwnedHandle file(CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                  FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
@@ -95,14 +95,14 @@ std::variant<OwnedHandle, Failure> create_new(const fs::path& name) {
 
 // The access list comes with the directory; the attributes are given once
 // the temporary is closed.
-std::optional<Failure> keep_on_open(NativeHandle, const Place&) { return std::nullopt; }
+Step keep_on_open(NativeHandle, const Place&) { return {}; }
 
 void keep_on_close(const fs::path& temporary, std::uint32_t kept) {
     const DWORD attributes = kept & kKeptAttributes;
     if (attributes != 0) SetFileAttributesW(temporary.c_str(), attributes);
 }
 
-std::optional<Failure> write_all(NativeHandle file, std::string_view bytes, bool) {
+Step write_all(NativeHandle file, std::string_view bytes, bool) {
     while (!bytes.empty()) {
         const DWORD piece =
             bytes.size() > 0x100000 ? DWORD{0x100000} : static_cast<DWORD>(bytes.size());
@@ -111,15 +111,15 @@ std::optional<Failure> write_all(NativeHandle file, std::string_view bytes, bool
         if (written == 0) return errno_failure(ENOSPC);
         bytes.remove_prefix(written);
     }
-    return std::nullopt;
+    return {};
 }
 
-std::optional<Failure> flush(NativeHandle file) {
+Step flush(NativeHandle file) {
     if (!FlushFileBuffers(file)) return last_failure();
-    return std::nullopt;
+    return {};
 }
 
-std::optional<Failure> move_into_place(const fs::path& temporary, const fs::path& target) {
+Step move_into_place(const fs::path& temporary, const fs::path& target) {
     // A file that another program holds open without letting others delete
     // it (a spreadsheet showing the results, a virus scanner reading the new
     // file) cannot be replaced until it lets go: tried again for a moment, as
@@ -127,7 +127,7 @@ std::optional<Failure> move_into_place(const fs::path& temporary, const fs::path
     for (int attempt = 0;; ++attempt) {
         if (MoveFileExW(temporary.c_str(), target.c_str(),
                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            return std::nullopt;
+            return {};
         }
         const DWORD code = GetLastError();
         const bool held = code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION;
@@ -136,19 +136,19 @@ std::optional<Failure> move_into_place(const fs::path& temporary, const fs::path
     }
 }
 
-std::optional<Failure> move_to_free_name(const fs::path& temporary, const fs::path& name) {
+Step move_to_free_name(const fs::path& temporary, const fs::path& name) {
     // Without MOVEFILE_REPLACE_EXISTING: a file already there stays.
     if (!MoveFileExW(temporary.c_str(), name.c_str(), MOVEFILE_WRITE_THROUGH)) {
         return last_failure();
     }
-    return std::nullopt;
+    return {};
 }
 
 void remove_file(const fs::path& file) { DeleteFileW(file.c_str()); }
 
-std::optional<std::string> refused_for_writing(const Place& place) {
-    if (place.kept & FILE_ATTRIBUTE_READONLY) return errno_text(EACCES);
-    return std::nullopt;
+Outcome<> may_be_written(const Place& place) {
+    if (place.kept & FILE_ATTRIBUTE_READONLY) return Failure{errno_text(EACCES)};
+    return {};
 }
 
 // A directory that takes no new file, or a file that may not be replaced.
@@ -158,35 +158,38 @@ bool name_taken(SystemError code) {
     return code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS;
 }
 
-std::optional<std::string> write_in_place(const fs::path& target, std::string_view contents) {
+Outcome<> write_in_place(const fs::path& target, std::string_view contents) {
     OwnedHandle file(CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return last_failure().reason;
-    if (GetFileType(file.get()) != FILE_TYPE_DISK) return std::string(kNotARegularFile);
-    if (!SetEndOfFile(file.get())) return last_failure().reason;
-    if (auto failure = write_all(file.get(), contents, false)) return failure->reason;
-    if (!FlushFileBuffers(file.get())) return last_failure().reason;
-    if (!file.close()) return last_failure().reason;
-    return std::nullopt;
+    if (!file) return Failure{last_failure().reason};
+    if (GetFileType(file.get()) != FILE_TYPE_DISK) return Failure{kNotARegularFile};
+    if (!SetEndOfFile(file.get())) return Failure{last_failure().reason};
+    if (auto written = write_all(file.get(), contents, false); !written) {
+        return Failure{reason_of(written)};
+    }
+    if (!FlushFileBuffers(file.get())) return Failure{last_failure().reason};
+    if (!file.close()) return Failure{last_failure().reason};
+    return {};
 }
 
 }  // namespace fsf::platform::replacing
 
 namespace fsf::platform {
 
-std::optional<std::string> write_scratch_file(const std::filesystem::path& file,
-                                              std::string_view contents) {
+Outcome<> write_scratch_file(const std::filesystem::path& file, std::string_view contents) {
     // Opened as it stands and cut to the new length after the writing, never
     // emptied first: each call of the file system is a request to the wine
     // server under wine, and a file emptied on a Linux disk is written out
     // at its close.
     OwnedHandle handle(CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!handle) return replacing::last_failure().reason;
-    if (auto failure = replacing::write_all(handle.get(), contents, false)) return failure->reason;
-    if (!SetEndOfFile(handle.get())) return replacing::last_failure().reason;
-    if (!handle.close()) return replacing::last_failure().reason;
-    return std::nullopt;
+    if (!handle) return Failure{replacing::last_failure().reason};
+    if (auto written = replacing::write_all(handle.get(), contents, false); !written) {
+        return Failure{reason_of(written)};
+    }
+    if (!SetEndOfFile(handle.get())) return Failure{replacing::last_failure().reason};
+    if (!handle.close()) return Failure{replacing::last_failure().reason};
+    return {};
 }
 
 }  // namespace fsf::platform

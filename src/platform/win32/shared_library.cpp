@@ -28,7 +28,7 @@ bool LoadedLibrary::unload_completely() {
         address, &still);
 }
 
-std::variant<LoadedLibrary, std::string> LoadedLibrary::load(const std::filesystem::path& file) {
+Outcome<LoadedLibrary> LoadedLibrary::load(const std::filesystem::path& file) {
     const std::string name = path_text(file.filename());
     HMODULE handle = nullptr;
     if (file.has_parent_path()) {
@@ -43,14 +43,14 @@ std::variant<LoadedLibrary, std::string> LoadedLibrary::load(const std::filesyst
     } else {
         handle = LoadLibraryExW(file.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     }
-    if (!handle) return system_error_text(GetLastError(), name);
+    if (!handle) return Failure{system_error_text(GetLastError(), name)};
     return LoadedLibrary(handle, name);
 }
 
-std::variant<void*, std::string> LoadedLibrary::entry(const char* name) const {
-    if (!handle_) return std::string("no library is loaded");
+Outcome<void*> LoadedLibrary::entry(const char* name) const {
+    if (!handle_) return Failure{"no library is loaded"};
     FARPROC proc = GetProcAddress(static_cast<HMODULE>(handle_), name);
-    if (!proc) return system_error_text(GetLastError(), name_);
+    if (!proc) return Failure{system_error_text(GetLastError(), name_)};
     return reinterpret_cast<void*>(proc);
 }
 

@@ -7,7 +7,7 @@
 
 namespace fsf::platform {
 
-std::variant<std::filesystem::path, std::string> system_temporary_directory() {
+Outcome<std::filesystem::path> system_temporary_directory() {
     namespace fs = std::filesystem;
     std::error_code ec;
     // TMP, TEMP, the user's profile or the Windows directory, as the system
@@ -24,11 +24,11 @@ std::variant<std::filesystem::path, std::string> system_temporary_directory() {
         const fs::path p = fs::path(std::wstring(buffer, m)) / L"Temp";
         if (fs::is_directory(p, ec)) return p;
     }
-    return std::string("the system names no temporary directory");
+    return Failure{"the system names no temporary directory"};
 }
 
 // No file system in memory for every user: the system's own.
-std::variant<std::filesystem::path, std::string> scratch_temporary_directory() {
+Outcome<std::filesystem::path> scratch_temporary_directory() {
     return system_temporary_directory();
 }
 

@@ -11,24 +11,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::variant<fs::path, std::string> below_variable(const wchar_t* variable, const char* name) {
+Outcome<fs::path> below_variable(const wchar_t* variable, const char* name) {
     const wchar_t* set = _wgetenv(variable);
     if (set && *set) {
         const fs::path base(set);
         if (base.is_absolute()) return base / kUserFolderName;
     }
-    return std::string("%") + name + "% names no directory";
+    return Failure{std::string("%") + name + "% names no directory"};
 }
 
 }  // namespace
 
-std::variant<fs::path, std::string> user_data_directory() {
-    return below_variable(L"LOCALAPPDATA", "LOCALAPPDATA");
-}
+Outcome<fs::path> user_data_directory() { return below_variable(L"LOCALAPPDATA", "LOCALAPPDATA"); }
 
-std::variant<fs::path, std::string> user_config_directory() {
-    return below_variable(L"APPDATA", "APPDATA");
-}
+Outcome<fs::path> user_config_directory() { return below_variable(L"APPDATA", "APPDATA"); }
 
 bool file_place_writable(const fs::path& file) {
     const DWORD attributes = GetFileAttributesW(file.c_str());
