@@ -1,468 +1,357 @@
-// The walk through the forms, driven by key and mouse events on the real
-// forms: which form follows which, Wait around the run, the ends of the
-// program, the start-up state and the Tab orders.
-#include <QButtonGroup>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QTimer>
-#include <QtTest>
+// The walk through the seven forms against a front end held in memory:
+// which form follows which act of the user, Wait around the run, the choice
+// and filling of the result form, and the program's ends.
+#include "walk.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "environment.h"
 #include "file_bytes.h"
-#include "journey.h"
+#include "front_end.h"
+#include "memory_front_end.h"
 
-using namespace forms_test;
-using fsf::forms::FormId;
-
+namespace fsf::forms {
 namespace {
 
-std::vector<std::string> tab_walk(QWidget* start, int steps) {
-    std::vector<std::string> names;
-    QWidget* w = start;
-    for (int i = 0; i < steps && w; ++i) {
-        names.push_back(w->objectName().toStdString());
-        QTest::keyClick(w, Qt::Key_Tab);
-        w = QApplication::focusWidget();
+namespace fs = std::filesystem;
+
+// A library that answers with chosen cells and notes what the front end had
+// been asked before the call.
+class ChosenLibrary : public CalculationLibrary {
+  public:
+    explicit ChosenLibrary(Log& log) : log_(log) {}
+    std::optional<std::string> call(LibraryCells& cells, char* buffer,
+                                    std::int32_t length) override {
+        ++calls;
+        log_at_call = log_;
+        record_seen.assign(buffer, static_cast<std::size_t>(length));
+        if (failure) return failure;
+        cells.ERR_VALUE = err_value;
+        cells.FS = 52.5f;
+        if (cmode_after) cells.CMODE = *cmode_after;
+        return std::nullopt;
     }
-    return names;
+    int calls = 0;
+    Log log_at_call;
+    std::string record_seen;
+    std::optional<std::string> failure;
+    std::optional<std::int32_t> cmode_after;
+    std::int32_t err_value = 0;
+
+  private:
+    Log& log_;
+};
+
+class WalkTest : public ::testing::Test {
+  protected:
+    WalkTest() : library(ui.log) {
+        dir = fs::temp_directory_path() /
+              ("fsf-walk-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+               "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        WalkOptions o;
+        o.program_dir = dir;
+        o.library = &library;
+        walk = std::make_unique<Walk>(ui, std::move(o));
+    }
+    ~WalkTest() override {
+        walk.reset();
+        fs::remove_all(dir);
+    }
+    void press(FormId f, std::string_view button) { walk->events().clicked(f, button); }
+    bool visible(FormId id) const { return ui.form(id) && ui.form(id)->shown; }
+    // Only these forms are on the screen.
+    void expect_only_visible(std::initializer_list<FormId> ids) const {
+        for (FormId id : kAllForms) {
+            const bool wanted = std::find(ids.begin(), ids.end(), id) != ids.end();
+            EXPECT_EQ(visible(id), wanted) << form_name(id);
+        }
+    }
+    int ends() const { return static_cast<int>(std::count(ui.log.begin(), ui.log.end(), "end")); }
+
+    fs::path dir;
+    MemoryFrontEnd ui;
+    ChosenLibrary library;
+    std::unique_ptr<Walk> walk;
+};
+
+TEST_F(WalkTest, StartShowsTheModeFormWithModeZeroAndLoadsTheReceiverFormHidden) {
+    walk->start();
+    expect_only_visible({FormId::In_1});
+    EXPECT_EQ(ui.form(FormId::In_1)->option, 0);
+    // Start-up writes "Y" into In_4's D_YN box: In_4 exists, hidden.
+    ASSERT_NE(ui.form(FormId::In_4), nullptr);
+    EXPECT_EQ(ui.form(FormId::In_4)->box("D_YN")->text(), "Y");
+    EXPECT_EQ(ui.form(FormId::In_2), nullptr);
+    EXPECT_EQ(ui.form(FormId::In_3), nullptr);
+    // Without PATH.DAT or DRIVE.DAT: the one start-up message.
+    EXPECT_EQ(ui.recorded.texts,
+              std::vector<std::string>{"Error opening DRIVE.DAT or PATH.DAT. Drive 'C' is used."});
+    EXPECT_EQ(ends(), 0);
 }
 
-QStringList to_list(const std::vector<std::string>& v) {
-    QStringList l;
-    for (const auto& s : v) l << QString::fromStdString(s);
-    return l;
+// A copy in a directory its user can write (the fixture's) reads PATH.DAT
+// beside itself only: one in the user's configuration directory is passed
+// over, the message about the missing files is shown and the record goes to
+// the library with the directories on drive C.
+TEST_F(WalkTest, AWritableCopyPassesTheUsersPathDatOverForDriveC) {
+    test::EnvironmentGuard env;
+    const fs::path config = dir / "config";
+    fs::create_directories(config / "fieldstrength");
+    std::ofstream(config / "fieldstrength" / "PATH.DAT", std::ios::binary)
+        << "TOPO=G:\\T\r\nBORDER=G:\\B\r\nMORPHO=G:\\M\r\n";
+#if defined(_WIN32)
+    env.set("APPDATA", config.string());
+#else
+    env.set("XDG_CONFIG_HOME", config.string());
+#endif
+    walk->start();
+    EXPECT_EQ(ui.recorded.texts,
+              std::vector<std::string>{"Error opening DRIVE.DAT or PATH.DAT. Drive 'C' is used."});
+    press(FormId::In_1, "PB_CONTINUE");
+    press(FormId::In_2, "PB_Continue");
+    press(FormId::In_4, "DoIt");
+    ui.run_tick();
+    ASSERT_EQ(library.calls, 1);
+    auto field = [](std::string path) { return path.append(63 - path.size(), ' '); };
+    EXPECT_EQ(library.record_seen.substr(185, 189),
+              field("C:\\TOPO") + field("C:\\BORDER") + field("C:\\MORPHO"));
+}
+
+TEST_F(WalkTest, PointModeLeadsThroughTheReceiverFormAndWaitToOutputP) {
+    walk->start();
+    press(FormId::In_1, "PB_CONTINUE");
+    expect_only_visible({FormId::In_2});
+    // A box's change runs its check: the latitude degrees reach the record.
+    walk->box(DataForm::In_2, "LAT_D").set_text("5");
+    EXPECT_EQ(walk->calculation_case().get(Field::TX_COORD).substr(8, 2), "05");
+    press(FormId::In_2, "PB_Continue");
+    expect_only_visible({FormId::In_4});
+
+    ui.log.clear();
+    press(FormId::In_4, "DoIt");
+    // The data form hidden, Wait shown, In_3 created for its timer, the timer
+    // armed; the library is called on the tick only.
+    EXPECT_EQ(ui.log,
+              (Log{"In_4 hidden", "Wait created", "Wait shown", "In_3 created", "timer 10"}));
+    EXPECT_EQ(library.calls, 0);
+    expect_only_visible({FormId::Wait});
+
+    ui.run_tick();
+    EXPECT_EQ(library.calls, 1);
+    // Wait was on the screen and painted when the library blocked.
+    ASSERT_FALSE(library.log_at_call.empty());
+    EXPECT_EQ(library.log_at_call.back(), "Wait painted");
+    EXPECT_EQ(library.record_seen.size(), 459u);
+    EXPECT_EQ(library.record_seen.substr(8, 2), "05");
+    expect_only_visible({FormId::Output_P});
+    EXPECT_EQ(ui.form(FormId::Output_L), nullptr);
+    EXPECT_EQ(ui.form(FormId::Output_P)->values.at("Cmode_TXT"), "0");
+    EXPECT_EQ(ui.form(FormId::Output_P)->values.at("FS_TXT"), "52.50");
+    EXPECT_TRUE(fs::exists(dir / "Last_input.txt"));
+    EXPECT_EQ(ends(), 0);
+}
+
+TEST_F(WalkTest, LineModeLeadsThroughTheLineDataFormToOutputL) {
+    walk->start();
+    walk->events().option_chosen(FormId::In_1, -3);
+    EXPECT_EQ(walk->calculation_case().CMODE, -3);
+    press(FormId::In_1, "PB_CONTINUE");
+    press(FormId::In_2, "PB_Continue");
+    expect_only_visible({FormId::In_3});
+    walk->box(DataForm::In_3, "B_DIST").set_text("12");
+    press(FormId::In_3, "Do_It");
+    expect_only_visible({FormId::Wait});
+    ui.run_tick();
+    expect_only_visible({FormId::Output_L});
+    EXPECT_EQ(ui.form(FormId::Output_P), nullptr);
+    EXPECT_EQ(ui.form(FormId::Output_L)->values.at("Cmode_TXT"), "-3");
+}
+
+// The result form follows the mode as the library left it.
+TEST_F(WalkTest, TheResultFormFollowsTheModeThatTheLibraryLeft) {
+    library.cmode_after = -1;
+    walk->start();
+    press(FormId::In_1, "PB_CONTINUE");
+    press(FormId::In_2, "PB_Continue");
+    press(FormId::In_4, "DoIt");
+    ui.run_tick();
+    expect_only_visible({FormId::Output_L});
+}
+
+TEST_F(WalkTest, ALibraryThatCannotServeShowsItsFailureAndEndsTheProgram) {
+    library.failure = "The library libZIVIZ_O6.so could not be loaded: gone";
+    walk->start();
+    ui.recorded.texts.clear();
+    press(FormId::In_1, "PB_CONTINUE");
+    press(FormId::In_2, "PB_Continue");
+    press(FormId::In_4, "DoIt");
+    ui.log.clear();
+    ui.run_tick();
+    EXPECT_EQ(ui.recorded.texts, std::vector<std::string>{*library.failure});
+    EXPECT_EQ(ends(), 1);
+    EXPECT_EQ(ui.form(FormId::Output_P), nullptr);
+    EXPECT_EQ(ui.form(FormId::Output_L), nullptr);
+}
+
+// Every Exit and Cancel and the closing of a data or result form end the
+// program; closing Wait changes nothing.
+TEST_F(WalkTest, ExitCancelAndClosingEndTheProgramButClosingWaitDoesNot) {
+    struct Case {
+        FormId form;
+        const char* button;  // null: the form is closed
+        int ends;
+    };
+    const Case cases[] = {
+        {FormId::In_1, "PB_EXIT", 1},     {FormId::In_2, "PB_Exit", 1},
+        {FormId::In_3, "Cancel", 1},      {FormId::In_4, "Cancel", 1},
+        {FormId::Output_P, "PB_EXIT", 1}, {FormId::Output_L, "PB_EXIT", 1},
+        {FormId::In_1, nullptr, 1},       {FormId::In_2, nullptr, 1},
+        {FormId::In_3, nullptr, 1},       {FormId::In_4, nullptr, 1},
+        {FormId::Output_P, nullptr, 1},   {FormId::Output_L, nullptr, 1},
+        {FormId::Wait, nullptr, 0},       {FormId::Wait, "PB_EXIT", 0},
+    };
+    walk->start();
+    for (const Case& c : cases) {
+        const int before = ends();
+        if (c.button) {
+            press(c.form, c.button);
+        } else {
+            walk->events().closed(c.form);
+        }
+        EXPECT_EQ(ends() - before, c.ends)
+            << form_name(c.form) << " " << (c.button ? c.button : "closed");
+    }
+    // No end showed or hid a form.
+    expect_only_visible({FormId::In_1});
+}
+
+TEST_F(WalkTest, TheRecallWithoutAFileStaysOnTheModeFormAndWithOneGoesOn) {
+    walk->start();
+    ui.recorded.texts.clear();
+    press(FormId::In_1, "Last_Inp");
+    ASSERT_EQ(ui.recorded.texts.size(), 1u);
+    expect_only_visible({FormId::In_1});
+
+    // A journey in mode -3 stores its input; a second program recalls it.
+    walk->events().option_chosen(FormId::In_1, -3);
+    press(FormId::In_1, "PB_CONTINUE");
+    walk->box(DataForm::In_2, "LAT_D").set_text("7");
+    press(FormId::In_2, "PB_Continue");
+    press(FormId::In_3, "Do_It");
+    ui.run_tick();
+    ASSERT_TRUE(fs::exists(dir / "Last_input.txt"));
+
+    MemoryFrontEnd second_ui;
+    ChosenLibrary second_library(second_ui.log);
+    WalkOptions o;
+    o.program_dir = dir;
+    o.library = &second_library;
+    Walk second(second_ui, std::move(o));
+    second.start();
+    second.events().clicked(FormId::In_1, "Last_Inp");
+    EXPECT_TRUE(second_ui.form(FormId::In_2) && second_ui.form(FormId::In_2)->shown);
+    EXPECT_FALSE(second_ui.form(FormId::In_1)->shown);
+    EXPECT_EQ(second.calculation_case().CMODE, -3);
+    // The boxes show the recalled fields.
+    EXPECT_EQ(second.box(DataForm::In_2, "LAT_D").text(), "07");
+}
+
+// The program's tables with one change made to the table of one form.
+struct ChangedTables {
+    FormId form;
+    std::function<void(FormLayout&)> change;
+    std::array<FormLayout, std::size(kAllForms)> tables;
+
+    ChangedTables(FormId f, std::function<void(FormLayout&)> c) : form(f), change(std::move(c)) {
+        for (FormId id : kAllForms) tables[static_cast<std::size_t>(id)] = form_layout(id);
+        change(tables[static_cast<std::size_t>(form)]);
+    }
+    const FormLayout& operator()(FormId id) const { return tables[static_cast<std::size_t>(id)]; }
+};
+
+void drop_control(FormLayout& f, std::string_view name) {
+    const auto before = f.controls.size();
+    std::erase_if(f.controls, [&](const Control& c) { return c.name == name; });
+    ASSERT_EQ(f.controls.size(), before - 1) << name;
+}
+
+TEST(WalkWiring, EachNameOfTheTypedListFindsItsControlAndEveryTableRowIsNamedByIt) {
+    for (std::size_t i = 1; i < std::size(kControlNames); ++i) {
+        const auto id = static_cast<ControlId>(i);
+        EXPECT_EQ(control_id(control_name(id)), id) << control_name(id);
+    }
+    EXPECT_EQ(control_id(""), std::nullopt);
+    EXPECT_EQ(control_id("Option19"), std::nullopt);
+    for (FormId form : kAllForms) {
+        for (const Control& c : form_layout(form).controls) {
+            SCOPED_TRACE(std::string(form_name(form)) + " " + c.name);
+            EXPECT_EQ(control_name(c.id), c.name);
+        }
+    }
+}
+
+TEST(WalkWiring, TheProgramsTablesHoldEveryControlTheWalkWires) {
+    EXPECT_EQ(wiring_fault([](FormId id) -> const FormLayout& { return form_layout(id); }),
+              std::nullopt);
+}
+
+TEST(WalkWiring, ATableLackingAControlTheWalkNeedsStopsTheStartWithItsName) {
+    struct Case {
+        FormId form;
+        std::function<void(FormLayout&)> change;
+        std::string message;
+    };
+    const Case cases[] = {
+        {FormId::In_4, [](FormLayout& f) { drop_control(f, "DoIt"); },
+         "The form In_4 has no push button DoIt."},
+        {FormId::In_3,
+         [](FormLayout& f) {
+             for (Control& c : f.controls)
+                 if (c.name == "Do_It") c.name = "DoIt";
+         },
+         "The form In_3 has no push button Do_It."},
+        {FormId::In_2, [](FormLayout& f) { drop_control(f, "TX_SA"); },
+         "The form In_2 has no box TX_SA."},
+        // The box that the start-up itself writes.
+        {FormId::In_4, [](FormLayout& f) { drop_control(f, "D_YN"); },
+         "The form In_4 has no box D_YN."},
+        {FormId::In_3,
+         [](FormLayout& f) {
+             f.controls.push_back({ControlKind::TextBox, "Version_TXT", "", 0, 0, 375, 375});
+         },
+         "The box Version_TXT of the form In_3 has no check."},
+        {FormId::Output_P, [](FormLayout& f) { drop_control(f, "D_TXT"); },
+         "The form Output_P has no value D_TXT."},
+        {FormId::In_1, [](FormLayout& f) { f.tab_order.push_back("Option19"); },
+         "The form In_1 has no control Option19."},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.message);
+        auto tables = std::make_shared<ChangedTables>(k.form, k.change);
+        MemoryFrontEnd ui;
+        ChosenLibrary library(ui.log);
+        WalkOptions o;
+        o.program_dir = fs::temp_directory_path() / "fsf-walk-wiring-unused";
+        o.library = &library;
+        o.tables = [tables](FormId id) -> const FormLayout& { return (*tables)(id); };
+        Walk walk(ui, std::move(o));
+        walk.start();
+        // The fault alone, before any form is made; then the end.
+        EXPECT_EQ(ui.recorded.texts, std::vector<std::string>{k.message});
+        EXPECT_EQ(ui.log, Log{"end"});
+    }
 }
 
 }  // namespace
-
-class WalkTest : public QObject {
-    Q_OBJECT
-  private slots:
-    void line_mode_leads_through_In_3_and_Wait_to_Output_L() {
-        Journey j;
-        WindowLog log;
-        bool wait_visible_during_run = false;
-        bool in_3_visible_during_run = true;
-        chosen().on_call = [&] {
-            wait_visible_during_run = j.visible(FormId::Wait);
-            in_3_visible_during_run = j.visible(FormId::In_3);
-        };
-        bool wait_hidden_when_result_shown = false;
-        bool result_empty_when_shown = false;
-        log.on_show = [&](QWidget* w) {
-            if (w->objectName() != "Output_L") return;
-            wait_hidden_when_result_shown = !j.visible(FormId::Wait);
-            auto* fs = w->findChild<QLabel*>("FS_TXT");
-            result_empty_when_shown = fs && fs->text().isEmpty();
-        };
-
-        QVERIFY(j.visible(FormId::In_1));
-        j.click(FormId::In_1, "Option10");
-        QCOMPARE(j.walk->calculation_case().CMODE, -1);
-        j.click(FormId::In_1, "PB_CONTINUE");
-        QVERIFY(!j.visible(FormId::In_1));
-        QVERIFY(j.visible(FormId::In_2));
-        j.type(FormId::In_2, "LAT_D", "5");
-        QCOMPARE(j.walk->calculation_case().get(fsf::Field::TX_COORD).substr(8, 2),
-                 std::string("05"));
-        j.click(FormId::In_2, "PB_Continue");
-        QVERIFY(!j.visible(FormId::In_2));
-        QVERIFY(j.visible(FormId::In_3));
-        QVERIFY(!j.form(FormId::In_4)->isVisible());
-        j.type(FormId::In_3, "B_DIST", "12");
-
-        j.click(FormId::In_3, "Do_It");
-        // In this order: the form hidden, Wait shown, the timer armed; the
-        // run itself comes on the tick.
-        QVERIFY(!j.visible(FormId::In_3));
-        QVERIFY(j.visible(FormId::Wait));
-        QVERIFY(j.walk->timer1() && j.walk->timer1()->isActive());
-        QCOMPARE(j.walk->timer1()->interval(), 10);
-        QVERIFY(j.walk->timer1()->isSingleShot());
-        QCOMPARE(chosen().calls, 0);
-
-        QTRY_VERIFY_WITH_TIMEOUT(j.visible(FormId::Output_L), kPatienceMs);
-        QCOMPARE(chosen().calls, 1);
-        QVERIFY(wait_visible_during_run);
-        QVERIFY(!in_3_visible_during_run);
-        QVERIFY(wait_hidden_when_result_shown);
-        QVERIFY(result_empty_when_shown);
-        QVERIFY(!j.visible(FormId::Wait));
-        QVERIFY(!j.form(FormId::Output_P));
-        QVERIFY(!j.walk->timer1()->isActive());
-        QCOMPARE(j.form(FormId::Output_L)->control_as<QLabel>("Cmode_TXT")->text(), QString("-1"));
-        QVERIFY(std::filesystem::exists(j.last_input()));
-        QCOMPARE(j.ends, 0);
-        QVERIFY(!log.was_shown("In_4"));
-        QVERIFY(!log.was_shown("Output_P"));
-    }
-
-    // Enter on the focused button presses it, as Space does.
-    void enter_presses_the_focused_button() {
-        Journey j;
-        QWidget* start = j.control(FormId::In_1, "PB_CONTINUE");
-        QTest::keyClick(start, Qt::Key_Return);
-        QVERIFY(j.visible(FormId::In_2));
-        QTest::keyClick(j.control(FormId::In_2, "PB_Continue"), Qt::Key_Enter);
-        QVERIFY(j.visible(FormId::In_4));
-        // Enter in a box presses nothing.
-        QTest::keyClick(j.edit(FormId::In_4, "RX_AZ"), Qt::Key_Return);
-        QVERIFY(j.visible(FormId::In_4));
-        QVERIFY(!j.form(FormId::Wait));
-    }
-
-    void point_mode_leads_through_In_4_to_Output_P_with_In_3_never_visible() {
-        Journey j;
-        WindowLog log;
-        bool wait_visible_during_run = false;
-        chosen().on_call = [&] { wait_visible_during_run = j.visible(FormId::Wait); };
-        bool wait_hidden_when_result_shown = false;
-        log.on_show = [&](QWidget* w) {
-            if (w->objectName() == "Output_P")
-                wait_hidden_when_result_shown = !j.visible(FormId::Wait);
-        };
-
-        // Continue without touching the options: mode 0.
-        j.click(FormId::In_1, "PB_CONTINUE");
-        j.click(FormId::In_2, "PB_Continue");
-        QVERIFY(j.visible(FormId::In_4));
-        QVERIFY(!j.form(FormId::In_3));
-        j.click(FormId::In_4, "DoIt");
-        QVERIFY(!j.visible(FormId::In_4));
-        QVERIFY(j.visible(FormId::Wait));
-        // In_3 exists now, hidden, for its timer.
-        QVERIFY(j.form(FormId::In_3));
-        QVERIFY(!j.visible(FormId::In_3));
-        QVERIFY(j.walk->timer1()->isActive());
-
-        QTRY_VERIFY_WITH_TIMEOUT(j.visible(FormId::Output_P), kPatienceMs);
-        QCOMPARE(chosen().calls, 1);
-        QVERIFY(wait_visible_during_run);
-        QVERIFY(wait_hidden_when_result_shown);
-        QVERIFY(!log.was_shown("In_3"));
-        QVERIFY(!log.was_shown("Output_L"));
-        QCOMPARE(j.form(FormId::Output_P)->control_as<QLabel>("Cmode_TXT")->text(), QString("0"));
-    }
-
-    // A distance of the library too wide for its box: the box shows its
-    // beginning, smaller or cut with "…", never its end; the walk's form
-    // keeps the whole for whatever reads the results.
-    void a_distance_too_wide_for_its_box_keeps_its_beginning_and_the_whole() {
-        Journey j;
-        chosen().D_TXRX = -1234567890.5;
-        j.click(FormId::In_1, "PB_CONTINUE");
-        j.click(FormId::In_2, "PB_Continue");
-        j.click(FormId::In_4, "DoIt");
-        QTRY_VERIFY_WITH_TIMEOUT(j.visible(FormId::Output_P), kPatienceMs);
-        QCOMPARE(j.walk->walk().form(FormId::Output_P)->value_text("D_TXT"),
-                 std::string("-1234567890.5"));
-        auto* box = j.form(FormId::Output_P)->control_as<QLineEdit>("D_TXT");
-        QVERIFY(box);
-        const QString shown = box->text();
-        const QString whole = QStringLiteral("-1234567890.5");
-        QVERIFY2(shown == whole || (shown.endsWith(QChar(0x2026)) &&
-                                    whole.startsWith(shown.chopped(1)) && box->toolTip() == whole),
-                 qPrintable(shown));
-        QVERIFY(QFontMetrics(box->font()).horizontalAdvance(shown) <=
-                box->contentsRect().width() - 4);
-    }
-
-    // The mode is tested again after the call: the library's CMODE decides.
-    void result_form_follows_the_mode_the_library_left() {
-        Journey j;
-        chosen().set_CMODE = true;
-        chosen().CMODE = -2;
-        j.click(FormId::In_1, "PB_CONTINUE");
-        j.click(FormId::In_2, "PB_Continue");
-        j.click(FormId::In_4, "DoIt");
-        QTRY_VERIFY_WITH_TIMEOUT(j.visible(FormId::Output_L), kPatienceMs);
-        QVERIFY(!j.form(FormId::Output_P));
-    }
-
-    void the_mode_changes_between_In_2_and_the_decision() {
-        // The mode is read when In_2 is left, not when In_1 was.
-        Journey j;
-        j.click(FormId::In_1, "Option12");
-        j.click(FormId::In_1, "PB_CONTINUE");
-        j.walk->calculation_case().CMODE = 3;
-        j.click(FormId::In_2, "PB_Continue");
-        QVERIFY(j.visible(FormId::In_4));
-        QVERIFY(!j.form(FormId::In_3));
-    }
-
-    void every_option_sets_its_mode_data() {
-        QTest::addColumn<QString>("option");
-        QTest::addColumn<int>("mode");
-        const char* names[] = {"Option18", "Option1",  "Option2",  "Option3",  "Option4",
-                               "Option5",  "Option6",  "Option7",  "Option8",  "Option9",
-                               "Option10", "Option11", "Option12", "Option13", "Option14",
-                               "Option15", "Option16", "Option17"};
-        for (int i = 0; i < 18; ++i) QTest::newRow(names[i]) << QString(names[i]) << 9 - i;
-    }
-    void every_option_sets_its_mode() {
-        QFETCH(QString, option);
-        QFETCH(int, mode);
-        Journey j;
-        // Start somewhere else, so that the click has something to change.
-        j.click(FormId::In_1, mode == 5 ? "Option3" : "Option4");
-        j.click(FormId::In_1, option.toLatin1().constData());
-        QCOMPARE(j.walk->calculation_case().CMODE, mode);
-        auto* clicked = j.form(FormId::In_1)->control_as<QRadioButton>(option.toStdString());
-        QVERIFY(clicked->isChecked());
-        int checked = 0;
-        for (QAbstractButton* b : j.form(FormId::In_1)->options()->buttons())
-            checked += b->isChecked();
-        QCOMPARE(checked, 1);
-    }
-
-    void the_last_of_several_clicks_decides() {
-        Journey j;
-        j.click(FormId::In_1, "Option18");
-        j.click(FormId::In_1, "Option17");
-        j.click(FormId::In_1, "Option5");
-        QCOMPARE(j.walk->calculation_case().CMODE, 4);
-        // Clicking the selected one again changes nothing.
-        j.click(FormId::In_1, "Option5");
-        QCOMPARE(j.walk->calculation_case().CMODE, 4);
-    }
-
-    void the_keyboard_moves_the_mode_too() {
-        Journey j;
-        auto* option9 = j.form(FormId::In_1)->control_as<QRadioButton>("Option9");
-        option9->setFocus();
-        QTest::keyClick(option9, Qt::Key_Down);
-        QCOMPARE(j.walk->calculation_case().CMODE, -1);
-    }
-
-    void start_up_state() {
-        Journey j;
-        QVERIFY(j.visible(FormId::In_1));
-        QVERIFY(QTest::qWaitForWindowActive(j.form(FormId::In_1), kPatienceMs));
-        QCOMPARE(QApplication::focusWidget()->objectName(), QString("PB_CONTINUE"));
-        QVERIFY(j.form(FormId::In_1)->control_as<QRadioButton>("Option9")->isChecked());
-        QCOMPARE(j.walk->calculation_case().CMODE, 0);
-        QCOMPARE(j.walk->calculation_case().D_YN, 0);
-        // In_4 exists, hidden, since its D_YN box was written; In_2 and In_3
-        // are not yet created.
-        QVERIFY(j.form(FormId::In_4));
-        QVERIFY(!j.visible(FormId::In_4));
-        QVERIFY(!j.form(FormId::In_2));
-        QVERIFY(!j.form(FormId::In_3));
-
-        for (FormId id : {FormId::In_2, FormId::In_3, FormId::In_4}) {
-            Form& f = j.walk->created(id);
-            int boxes = 0;
-            for (QLineEdit* e : f.findChildren<QLineEdit*>()) {
-                ++boxes;
-                const QString expected = id == FormId::In_4 && e->objectName() == "D_YN" ? "Y" : "";
-                QVERIFY2(e->text() == expected, qPrintable(f.objectName() + "." + e->objectName()));
-            }
-            QVERIFY(boxes > 0);
-        }
-    }
-
-    void recall_leaves_In_1_for_In_2() {
-        Journey j;
-        {
-            std::ofstream out(j.last_input(), std::ios::binary);
-            out << "-3,0,0,.1\r\n\"" << std::string("010E000050N0000") << std::string(170, ' ')
-                << "\"\r\n";
-        }
-        j.click(FormId::In_1, "Option5");
-        j.click(FormId::In_1, "Last_Inp");
-        QVERIFY(!j.visible(FormId::In_1));
-        QVERIFY(j.visible(FormId::In_2));
-        QCOMPARE(j.edit(FormId::In_2, "LONG_D")->text(), QString("010"));
-        QCOMPARE(j.walk->calculation_case().CMODE, -3);
-        // The option buttons keep showing the clicked mode.
-        QVERIFY(j.form(FormId::In_1)->control_as<QRadioButton>("Option5")->isChecked());
-        j.click(FormId::In_2, "PB_Continue");
-        QVERIFY(j.visible(FormId::In_3));
-    }
-
-    void recall_without_a_file_stays_on_In_1() {
-        Journey j;
-        const auto before = j.messages.texts.size();
-        j.click(FormId::In_1, "Last_Inp");
-        QVERIFY(j.visible(FormId::In_1));
-        QVERIFY(!j.form(FormId::In_2));
-        QCOMPARE(j.messages.texts.size(), before + 1);
-        QCOMPARE(j.ends, 0);
-    }
-
-    // Every Exit, Cancel and closing ends the program and writes nothing.
-    void every_exit_ends_the_program_data() {
-        QTest::addColumn<QString>("option");   // mode chosen on In_1
-        QTest::addColumn<int>("form");         // where the end is asked for
-        QTest::addColumn<QString>("control");  // empty: the form is closed
-        const int in1 = int(FormId::In_1), in2 = int(FormId::In_2), in3 = int(FormId::In_3),
-                  in4 = int(FormId::In_4), op = int(FormId::Output_P), ol = int(FormId::Output_L);
-        QTest::newRow("In_1 Exit") << "Option9" << in1 << "PB_EXIT";
-        QTest::newRow("In_1 closed") << "Option9" << in1 << "";
-        QTest::newRow("In_2 Exit") << "Option9" << in2 << "PB_Exit";
-        QTest::newRow("In_2 closed") << "Option9" << in2 << "";
-        QTest::newRow("In_3 Cancel") << "Option10" << in3 << "Cancel";
-        QTest::newRow("In_3 closed") << "Option10" << in3 << "";
-        QTest::newRow("In_4 Cancel") << "Option9" << in4 << "Cancel";
-        QTest::newRow("In_4 closed") << "Option9" << in4 << "";
-        QTest::newRow("Output_P Exit") << "Option9" << op << "PB_EXIT";
-        QTest::newRow("Output_P closed") << "Option9" << op << "";
-        QTest::newRow("Output_L Exit") << "Option10" << ol << "PB_EXIT";
-        QTest::newRow("Output_L closed") << "Option10" << ol << "";
-    }
-    void every_exit_ends_the_program() {
-        QFETCH(QString, option);
-        QFETCH(int, form);
-        QFETCH(QString, control);
-        const auto id = static_cast<FormId>(form);
-        Journey j;
-        WindowLog log;
-        const QByteArray opt = option.toLatin1();
-        if (id != FormId::In_1) {
-            j.click(FormId::In_1, opt.constData());
-            j.click(FormId::In_1, "PB_CONTINUE");
-        }
-        if (id == FormId::In_3 || id == FormId::In_4) j.click(FormId::In_2, "PB_Continue");
-        if (id == FormId::Output_P || id == FormId::Output_L) j.to_result_form_from_In_2();
-        QVERIFY(j.visible(id));
-        const bool ran = std::filesystem::exists(j.last_input());
-        const std::string before = ran ? fsf::test::file_bytes(j.last_input()) : "";
-        log.events.clear();
-
-        if (control.isEmpty()) {
-            j.form(id)->close();
-        } else {
-            j.click(id, control.toLatin1().constData());
-        }
-        QCOMPARE(j.ends, 1);
-        // Nothing written, no form shown, no run started.
-        QCOMPARE(std::filesystem::exists(j.last_input()), ran);
-        if (ran) QCOMPARE(fsf::test::file_bytes(j.last_input()), before);
-        for (const auto& e : log.events) QVERIFY2(e.find(" shown") == std::string::npos, e.c_str());
-        // A run starts only from timer1's shot: with the timer stopped and
-        // every event already posted handled, no call can still come.
-        QVERIFY(!j.walk->timer1() || !j.walk->timer1()->isActive());
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-        QVERIFY(!j.walk->timer1() || !j.walk->timer1()->isActive());
-        QCOMPARE(chosen().calls, ran ? 1 : 0);
-    }
-
-    // Typing over a selected text runs the box's check even where the text
-    // comes out the same, as every edit of the user does; the program
-    // writing the text a box already holds runs nothing. The Windows forms
-    // keep the same rule.
-    void the_same_text_typed_over_its_selection_runs_the_check() {
-        Journey j;
-        j.click(FormId::In_1, "PB_CONTINUE");
-        QLineEdit* s_temp = j.edit(FormId::In_2, "S_TEMP");
-        QVERIFY(s_temp);
-        s_temp->setFocus();
-        QTest::keyClicks(s_temp, "X");
-        const std::size_t warned = j.messages.texts.size();
-        QVERIFY(warned > 0);
-        QCOMPARE(QString::fromStdString(j.messages.texts.back()),
-                 QString("Only 'W' or 'C' is permissible"));
-        QCOMPARE(s_temp->text(), QString("X"));
-        s_temp->selectAll();
-        QTest::keyClicks(s_temp, "X");
-        QCOMPARE(j.messages.texts.size(), warned + 1);
-        s_temp->setText("X");
-        QCOMPARE(j.messages.texts.size(), warned + 1);
-    }
-
-    void closing_Wait_changes_nothing() {
-        Journey j;
-        j.click(FormId::In_1, "PB_CONTINUE");
-        j.click(FormId::In_2, "PB_Continue");
-        j.click(FormId::In_4, "DoIt");
-        j.form(FormId::Wait)->close();
-        QCOMPARE(j.ends, 0);
-        QVERIFY(j.visible(FormId::Wait));
-        QTRY_VERIFY_WITH_TIMEOUT(j.visible(FormId::Output_P), kPatienceMs);
-    }
-
-    void tab_orders_data() {
-        QTest::addColumn<QString>("option");
-        QTest::addColumn<int>("form");
-        QTest::addColumn<QStringList>("order");
-        QStringList in1{"PB_CONTINUE", "Last_Inp", "PB_EXIT"};
-        for (int n = 1; n <= 16; ++n) in1 << QString("Option%1").arg(n);
-        in1 << "Option18"
-            << "Option17";
-        QTest::newRow("In_1") << "Option9" << int(FormId::In_1) << in1;
-        QTest::newRow("In_2") << "Option9" << int(FormId::In_2)
-                              << QStringList{"LONG_D", "E_W",         "LONG_M", "LONG_S",  "LAT_D",
-                                             "LAT_M",  "LAT_S",       "H_TX",   "TX_HANT", "TX_ATH",
-                                             "TX_AZ",  "TX_ATV",      "TX_EL",  "TX_P",    "TX_EI",
-                                             "TX_F",   "TX_FE",       "TX_C",   "DSEA_I",  "S_TEMP",
-                                             "TX_SA",  "PB_Continue", "PB_Exit"};
-        QTest::newRow("In_3") << "Option10" << int(FormId::In_3)
-                              << QStringList{"B_DIST", "C_FR",  "C_TO",  "I_PFS",
-                                             "I_MCR",  "Do_It", "Cancel"};
-        QTest::newRow("In_4") << "Option9" << int(FormId::In_4)
-                              << QStringList{"D_YN",   "LONG_D", "E_W",    "LONG_M", "LONG_S",
-                                             "LAT_D",  "LAT_M",  "LAT_S",  "H_RX",   "RX_HANT",
-                                             "RX_ATH", "RX_AZ",  "RX_ATV", "RX_EL",  "RX_F",
-                                             "RX_FE",  "RX_GA",  "RX_EI",  "DOA_TX", "DOA_RX",
-                                             "RX_SA",  "I_PFS",  "DP_L",   "I_CFD",  "DoIt",
-                                             "Cancel"};
-    }
-    void tab_orders() {
-        QFETCH(QString, option);
-        QFETCH(int, form);
-        QFETCH(QStringList, order);
-        const auto id = static_cast<FormId>(form);
-        Journey j;
-        if (id != FormId::In_1) {
-            j.click(FormId::In_1, option.toLatin1().constData());
-            j.click(FormId::In_1, "PB_CONTINUE");
-        }
-        if (id != FormId::In_1 && id != FormId::In_2) j.click(FormId::In_2, "PB_Continue");
-        QVERIFY(j.visible(id));
-        QVERIFY(QTest::qWaitForWindowActive(j.form(id), kPatienceMs));
-        // The form opens with the focus on the first of its order; Tab from
-        // the last comes round to the first again.
-        QStringList walked = to_list(tab_walk(QApplication::focusWidget(), int(order.size()) + 1));
-        QStringList expected = order;
-        expected << order.front();
-        QCOMPARE(walked, expected);
-    }
-
-    void a_run_failure_names_it_and_ends_without_a_result_form_data() {
-        QTest::addColumn<bool>("library_missing");
-        QTest::newRow("library missing") << true;
-        QTest::newRow("Last_input.txt not writable") << false;
-    }
-    void a_run_failure_names_it_and_ends_without_a_result_form() {
-        QFETCH(bool, library_missing);
-        QTemporaryDir scratch;
-        const std::filesystem::path root(scratch.path().toStdString());
-        // A program directory that is a plain file: nothing can be created in it.
-        const std::filesystem::path blocked = root / "not_a_directory";
-        std::ofstream(blocked) << "x";
-        auto missing = fsf::SharedLibrary::at_path(root / "no_such_library.so");
-        Journey j(library_missing ? static_cast<fsf::CalculationLibrary*>(&missing) : nullptr,
-                  library_missing ? std::filesystem::path() : blocked);
-        j.click(FormId::In_1, "PB_CONTINUE");
-        j.click(FormId::In_2, "PB_Continue");
-        const auto before = j.messages.texts.size();
-        j.click(FormId::In_4, "DoIt");
-        QTRY_COMPARE_WITH_TIMEOUT(j.ends, 1, kPatienceMs);
-        QCOMPARE(j.messages.texts.size(), before + 1);
-        const std::string failure = j.messages.texts.back();
-        if (library_missing) {
-            QVERIFY2(failure.find("no_such_library.so") != std::string::npos, failure.c_str());
-        } else {
-            QVERIFY2(failure.find("Last_input.txt") != std::string::npos, failure.c_str());
-        }
-        QCOMPARE(chosen().calls, 0);
-        QVERIFY(!j.form(FormId::Output_P));
-        QVERIFY(!j.form(FormId::Output_L));
-    }
-};
-
-QTEST_MAIN(WalkTest)
-#include "walk_test.moc"
+}  // namespace fsf::forms
