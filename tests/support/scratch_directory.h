@@ -19,7 +19,8 @@ namespace fsf::test {
 class ScratchDirectory {
   public:
     // `label` only helps a reader of the temporary directory to tell whose
-    // directory it is.
+    // directory it is. The name stays short: some tests send the path in a
+    // field of 63 characters.
     explicit ScratchDirectory(std::string_view label = "scratch") {
         namespace fs = std::filesystem;
         std::error_code ec;
@@ -33,8 +34,7 @@ class ScratchDirectory {
         // create_directory says whether it made the directory or found one
         // there already: only a directory made here is taken.
         for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
-            const fs::path candidate =
-                parent / (stem + std::to_string(random()) + std::to_string(random()));
+            const fs::path candidate = parent / (stem + std::to_string(random()));
             if (fs::create_directory(candidate, ec)) path_ = candidate;
         }
         if (path_.empty()) ADD_FAILURE() << "no scratch directory under " << parent;
