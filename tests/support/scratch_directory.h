@@ -1,14 +1,14 @@
 // A directory for one test to work in. The suites of several build
 // directories (and of other work trees) run at once on one machine, so every
 // directory gets a name no other test can have, and goes with its contents
-// when the object ends, also after a failed test.
+// when the object ends, also after a failed test. It names no test framework,
+// so that the GoogleTest and the Qt tests share it.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -23,12 +23,10 @@ class ScratchDirectory {
     // field of 63 characters.
     explicit ScratchDirectory(std::string_view label = "scratch") {
         namespace fs = std::filesystem;
+        // A test that cannot have its directory stops: going on would write
+        // into whatever directory is current.
+        const fs::path parent = fs::temp_directory_path();
         std::error_code ec;
-        const fs::path parent = fs::temp_directory_path(ec);
-        if (ec) {
-            ADD_FAILURE() << "no temporary directory: " << ec.message();
-            return;
-        }
         std::random_device random;
         const std::string stem = "fsf_" + std::string(label) + "_";
         // create_directory says whether it made the directory or found one
@@ -37,7 +35,10 @@ class ScratchDirectory {
             const fs::path candidate = parent / (stem + std::to_string(random()));
             if (fs::create_directory(candidate, ec)) path_ = candidate;
         }
-        if (path_.empty()) ADD_FAILURE() << "no scratch directory under " << parent;
+        if (path_.empty()) {
+            throw std::runtime_error("no scratch directory under " + parent.string() + ": " +
+                                     ec.message());
+        }
     }
     ~ScratchDirectory() { remove(); }
     ScratchDirectory(const ScratchDirectory&) = delete;
