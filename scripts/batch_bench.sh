@@ -39,7 +39,7 @@ workers=()
 for ((w = 1; w < cores; w *= 2)); do workers+=("$w"); done
 workers+=("$cores")
 
-# CASES copies of the saved inputs of tests/windows/batch_cases that
+# CASES copies of the saved inputs of tests/batch/cases that
 # calculate, in DIR/cases, with a PATH.DAT whose border line both builds
 # find (wine's drive Z: is the root).
 make_cases() {
@@ -50,7 +50,7 @@ make_cases() {
   windows_path="$(printf 'Z:%s' "$target/border" | tr / '\\')"
   printf 'TOPO=%s\r\nBORDER=%s\r\nMORPHO=%s\r\n' "$windows_path" "$windows_path" "$windows_path" \
     >"$target/PATH.DAT"
-  local templates=("$here"/tests/windows/batch_cases/0*.txt "$here"/tests/windows/batch_cases/10_*.txt)
+  local templates=("$here"/tests/batch/cases/0*.txt "$here"/tests/batch/cases/10_*.txt)
   while [ "$i" -lt "$count" ]; do
     cp "${templates[$((i % ${#templates[@]}))]}" "$target/cases/$(printf '%06d' "$i").txt"
     i=$((i + 1))

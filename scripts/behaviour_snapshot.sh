@@ -14,7 +14,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 batch=$build/bin/fieldstrength-batch
 library=$build/bin/libZIVIZ_O6.so
 [ -f "$library" ] || library=$build/bin/ZIVIZ_O6.dll
-template=$here/tests/windows/batch_cases/01_p0_defaults.txt
+template=$here/tests/batch/cases/01_p0_defaults.txt
 rm -rf "$out"
 mkdir -p "$out"
 
@@ -35,7 +35,7 @@ make_cases() {  # NAME OPTION...: the made cases, their list and their results
     if [ "$status" = 0 ]; then run "$name" "$name"; fi
 }
 
-cp -r "$here/tests/windows/batch_cases" "$out/saved"
+cp -r "$here/tests/batch/cases" "$out/saved"
 run saved saved
 make_cases modes --vary CMODE=-8..9:1
 make_cases sweep --along 45 --distance 1..120:7

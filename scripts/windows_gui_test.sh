@@ -4,7 +4,7 @@
 # fieldstrength.exe is a 32-bit GUI program that imports system DLLs only,
 # packs the zip for Windows users (fieldstrength-windows.zip in the build
 # directory, made by CPack), and drives the program unpacked from that zip
-# under wine in a private X server, as a user would (tests/win32_e2e).
+# under wine in a private X server, as a user would (tests/forms/win32/e2e).
 #
 #   bash scripts/windows_gui_test.sh BUILD [--pictures]
 #
@@ -108,7 +108,7 @@ fi
 echo "== Windows: the zip's batch program calculates a case"
 work="$(mktemp -d /tmp/fsf-win-zip.XXXXXX)"
 trap 'WINEPREFIX="$prefix" "$wineserver" -k 2>/dev/null || true; rm -rf "$work"' EXIT
-cp "$here/tests/windows/batch_cases/01_p0_defaults.txt" "$work/case.txt"
+cp "$here/tests/batch/cases/01_p0_defaults.txt" "$work/case.txt"
 (cd "$work" && WINEPREFIX="$prefix" DISPLAY="" \
   "$wine" "$unpacked/fieldstrength/fieldstrength-batch.exe" --data-dir . -j1 -o out.csv case.txt \
   2>/dev/null) ||
@@ -134,8 +134,8 @@ if [ "$pictures" = "--pictures" ]; then
   slow="$build/win32-slow-library"
   mkdir -p "$slow"
   i686-w64-mingw32-g++-posix -std=c++20 -O2 -Wall -Wextra -shared -static -I"$here/include" \
-    "$here/tests/win32_e2e/slow_library.cpp" -Wl,--add-stdcall-alias -o "$slow/ZIVIZ_O6.dll"
-  timeout "$journeys_limit" "$python" "$here/tests/win32_e2e/win32_e2e_test.py" "$unpacked/fieldstrength" \
+    "$here/tests/forms/win32/e2e/slow_library.cpp" -Wl,--add-stdcall-alias -o "$slow/ZIVIZ_O6.dll"
+  timeout "$journeys_limit" "$python" "$here/tests/forms/win32/e2e/win32_e2e_test.py" "$unpacked/fieldstrength" \
     "$build/win32-e2e-artifacts" --wine-prefix "$prefix" --pictures "$here/docs" \
     --slow-library "$slow/ZIVIZ_O6.dll" --border-data "$here/engine/data/border/border.xyz"
   exit
@@ -151,7 +151,7 @@ for run in $(seq "$repeat"); do
   [ "$run" -eq "$repeat" ] || artifacts+="-run$run"
   started=$SECONDS
   status=0
-  timeout "$journeys_limit" "$python" "$here/tests/win32_e2e/win32_e2e_test.py" "$unpacked/fieldstrength" \
+  timeout "$journeys_limit" "$python" "$here/tests/forms/win32/e2e/win32_e2e_test.py" "$unpacked/fieldstrength" \
     "$artifacts" --wine-prefix "$prefix" --linux-batch "$linux_batch" || status=$?
   [ "$status" -eq 0 ] || { echo "The journeys failed in run $run of $repeat (status $status)"; exit 1; }
   [ "$repeat" -eq 1 ] || echo "   journeys, run $run of $repeat: $((SECONDS - started)) s"

@@ -7,7 +7,7 @@
 # with the zip's files, a Start-menu shortcut and an uninstaller; each
 # shortcut's target read from the shortcut and found, the program started
 # through its shortcut; the installed program started once through a
-# journey (tests/win32_e2e, run in place); then uninstalled silently by the
+# journey (tests/forms/win32/e2e, run in place); then uninstalled silently by the
 # target of the uninstaller's shortcut, leaving nothing but the user's
 # Last_input.txt, and no shortcut.
 #
@@ -134,7 +134,7 @@ echo "== Windows installer: the installed program, driven as a user"
 linux_batch="${FSF_LINUX_BUILD:-$build/linux-reference}/bin/fieldstrength-batch"
 # The journey's waits are bounded on their own; this only keeps a fault from
 # hanging the build.
-timeout 900 "$python" "$here/tests/win32_e2e/win32_e2e_test.py" "$installed" \
+timeout 900 "$python" "$here/tests/forms/win32/e2e/win32_e2e_test.py" "$installed" \
   "$build/win32-installer-artifacts" --in-place --wine-prefix "$prefix" \
   --linux-batch "$linux_batch" point-to-point-by-keyboard
 [ -f "$installed/Last_input.txt" ] || { echo "The journey left no Last_input.txt"; exit 1; }

@@ -156,7 +156,7 @@ step "batch program under wine against the Linux build"
 # drive Z: is the root of the Linux file system.
 work="$(mktemp -d /tmp/fsf-win-csv.XXXXXX)"
 scratch+=("$work")
-cp -r "$here/tests/windows/batch_cases" "$work/cases"
+cp -r "$here/tests/batch/cases" "$work/cases"
 mkdir "$work/border"
 cp "$here/engine/data/border/border.xyz" "$work/border/"
 windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }

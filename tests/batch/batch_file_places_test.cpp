@@ -24,8 +24,7 @@ using namespace test;
 // The line case whose sample border line the stand-in finds only through
 // the PATH.DAT that names it.
 fs::path line_case() {
-    return fs::path(__FILE__).parent_path().parent_path() / "windows" / "batch_cases" /
-           "05_l1_border_line.txt";
+    return fs::path(__FILE__).parent_path() / "cases" / "05_l1_border_line.txt";
 }
 
 TEST(BatchFilePlaces, TheUsersPathDatOnlyForAnInstalledCopy) {

@@ -20,7 +20,6 @@ extern char** environ;
 #include <fstream>
 #include <map>
 #include <memory>
-#include <random>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -38,6 +37,7 @@ extern char** environ;
 #include "file_bytes.h"
 #include "last_input_file.h"
 #include "result_texts.h"
+#include "scratch_directory.h"
 #include "startup.h"
 #include "waiting.h"
 
@@ -55,34 +55,8 @@ using fsf::test::kPatience;
 inline constexpr std::chrono::seconds kHangTimeout{10};
 inline std::string hang_timeout_option() { return std::to_string(kHangTimeout.count()); }
 
-// A fresh directory of this test alone (tests of several build directories
-// may run at once), removed with everything in it afterwards.
-class ScratchDir {
-  public:
-    explicit ScratchDir(const std::string& name) {
-        std::random_device random;
-        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
-            fs::path p = fs::temp_directory_path() /
-                         ("fsf_batch_test_" + name + "_" + std::to_string(random()));
-            std::error_code ec;
-            if (fs::create_directory(p, ec)) path_ = p;
-        }
-        if (path_.empty()) ADD_FAILURE() << "no scratch directory for " << name;
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        if (!path_.empty()) fs::remove_all(path_, ec);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-
-    const fs::path& path() const { return path_; }
-    fs::path operator/(const std::string& name) const { return path_ / name; }
-    std::string string() const { return path_.string(); }
-
-  private:
-    fs::path path_;
-};
+// The batch tests' name for the one scratch directory of the tests.
+using ScratchDir = fsf::test::ScratchDirectory;
 
 inline void write_file(const fs::path& file, const std::string& bytes) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);

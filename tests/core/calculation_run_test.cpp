@@ -12,7 +12,7 @@
 #include "failure_text.h"
 #include "file_bytes.h"
 #include "last_input_file.h"
-#include "scratch_names.h"
+#include "scratch_directory.h"
 
 namespace fsf {
 namespace {
@@ -40,13 +40,6 @@ struct Recorder {
     static std::string failure() { return dlerror(); }
 #endif
 };
-
-fs::path fresh_dir(const std::string& name) {
-    fs::path dir = fs::temp_directory_path() / test::of_this_process(name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
 
 class CalculationRunTest : public ::testing::Test {
   protected:
@@ -93,7 +86,7 @@ void expect_every_cell_holds_its_argument_number(const LibraryCells& c) {
 }
 
 TEST_F(CalculationRunTest, SendsTheRecordAndZeroCells) {
-    fs::path dir = fresh_dir("fsf_run_send");
+    test::ScratchDirectory dir("run_send");
     c.CMODE = -3;
     c.D_YN = 1;
     c.B_DIST = -1;
@@ -102,7 +95,7 @@ TEST_F(CalculationRunTest, SendsTheRecordAndZeroCells) {
     results.cells.CELL_26 = 9;
     results.cells.CELL_27 = 9;
     results.cells.BORDIS = 9;
-    ASSERT_EQ(failure_text(calculation_run(c, dir, library, results)), std::nullopt);
+    ASSERT_EQ(failure_text(calculation_run(c, dir.path(), library, results)), std::nullopt);
     EXPECT_EQ(recorder.symbol<int>("recorder_calls"), 1);
     EXPECT_EQ(recorder.symbol<int>("recorder_length"), 459);
     EXPECT_STREQ(&recorder.symbol<char>("recorder_nonzero_cells"), "")
@@ -125,8 +118,8 @@ TEST_F(CalculationRunTest, SendsTheRecordAndZeroCells) {
 TEST_F(CalculationRunTest, RecorderNamesACellThatWasNotZero) {
     results.cells.HEFF = 1;
     results.cells.CELL_28_38[3] = 1;
-    ASSERT_EQ(failure_text(calculation_run(c, fresh_dir("fsf_run_nonzero"), library, results)),
-              std::nullopt);
+    test::ScratchDirectory dir("run_nonzero");
+    ASSERT_EQ(failure_text(calculation_run(c, dir.path(), library, results)), std::nullopt);
     EXPECT_STREQ(&recorder.symbol<char>("recorder_nonzero_cells"), "12 31 ");
 }
 
@@ -158,7 +151,8 @@ TEST_F(CalculationRunTest, TakesBackWhatTheLibraryWrote) {
         CalculationCase fresh;
         std::string before = fresh.compose_intstr();
         recorder.symbol<int>("recorder_action") = row.action;
-        ASSERT_EQ(failure_text(calculation_run(fresh, fresh_dir("fsf_run_back"), library, results)),
+        test::ScratchDirectory dir("run_back");
+        ASSERT_EQ(failure_text(calculation_run(fresh, dir.path(), library, results)),
                   std::nullopt);
         ASSERT_EQ(results.INTSTR.size(), 459u);
         row.check(results.INTSTR, results);
@@ -169,7 +163,8 @@ TEST_F(CalculationRunTest, TakesBackWhatTheLibraryWrote) {
 }
 
 TEST_F(CalculationRunTest, UnwritableFileMeansNoCallAndNoFile) {
-    fs::path dir = fresh_dir("fsf_run_unwritable") / "missing";
+    test::ScratchDirectory scratch("run_unwritable");
+    const fs::path dir = scratch / "missing";
     auto run = calculation_run(c, dir, library, results);
     ASSERT_FALSE(run);
     EXPECT_NE(reason_of(run).find("Last_input.txt"), std::string::npos) << reason_of(run);
@@ -187,9 +182,9 @@ TEST_F(CalculationRunTest, LibraryFailuresNameTheFileOrTheEntry) {
         {NO_ENTRY_LIBRARY, "entry ZIVIZ_O6"},
     };
     for (const Row& row : rows) {
-        fs::path dir = fresh_dir("fsf_run_nolib");
+        test::ScratchDirectory dir("run_nolib");
         SharedLibrary lib = SharedLibrary::at_path(row.file);
-        auto run = calculation_run(c, dir, lib, results);
+        auto run = calculation_run(c, dir.path(), lib, results);
         ASSERT_FALSE(run);
         EXPECT_NE(reason_of(run).find(row.named), std::string::npos) << reason_of(run);
         // The input is kept before the call, even when the call cannot happen.
@@ -201,24 +196,26 @@ TEST(SharedLibrary, FindsTheLibraryBesideTheProgramFirst) {
     // Without one beside the program, and none on the ordinary search path, it
     // fails by name. (Checked first: once loaded, the name is known to the
     // process.)
-    SharedLibrary missing = SharedLibrary::beside_program(fresh_dir("fsf_run_empty"));
+    test::ScratchDirectory empty("run_empty");
+    SharedLibrary missing = SharedLibrary::beside_program(empty.path());
     auto loaded = missing.load();
     ASSERT_FALSE(loaded);
     EXPECT_NE(reason_of(loaded).find(library_file_name()), std::string::npos);
     // A library of that name in the program's directory is found.
-    fs::path dir = fresh_dir("fsf_run_beside");
+    test::ScratchDirectory dir("run_beside");
     fs::copy_file(STAND_IN_LIBRARY, dir / library_file_name());
-    SharedLibrary lib = SharedLibrary::beside_program(dir);
+    SharedLibrary lib = SharedLibrary::beside_program(dir.path());
     EXPECT_EQ(failure_text(lib.load()), std::nullopt);
     EXPECT_NE(lib.entry(), nullptr);
 }
 
 TEST(SharedLibrary, NeverLoadsFromTheCurrentDirectory) {
-    fs::path cwd = fresh_dir("fsf_run_cwd");
+    test::ScratchDirectory cwd("run_cwd");
+    test::ScratchDirectory program("run_prog");
     fs::copy_file(STAND_IN_LIBRARY, cwd / library_file_name());
     fs::path saved = fs::current_path();
-    fs::current_path(cwd);
-    SharedLibrary lib = SharedLibrary::beside_program(fresh_dir("fsf_run_prog"));
+    fs::current_path(cwd.path());
+    SharedLibrary lib = SharedLibrary::beside_program(program.path());
     auto loaded = lib.load();
     fs::current_path(saved);
     EXPECT_FALSE(loaded);
@@ -229,7 +226,8 @@ TEST(StandIn, ReportsShortRecordsAndBadModesAndEchoes) {
     ASSERT_EQ(failure_text(lib.load()), std::nullopt);
     CalculationCase c;
     CalculationResults r;
-    ASSERT_EQ(failure_text(calculation_run(c, fresh_dir("fsf_standin"), lib, r)), std::nullopt);
+    test::ScratchDirectory dir("standin");
+    ASSERT_EQ(failure_text(calculation_run(c, dir.path(), lib, r)), std::nullopt);
     EXPECT_EQ(r.cells.ERR_VALUE, 0);
     EXPECT_EQ(r.INTSTR.substr(401, 15), "010E000050N0000");
     EXPECT_EQ(r.INTSTR.substr(416, 15), "010E300050N3000");
@@ -237,7 +235,8 @@ TEST(StandIn, ReportsShortRecordsAndBadModesAndEchoes) {
 
     c.CMODE = 10;
     CalculationResults bad;
-    ASSERT_EQ(failure_text(calculation_run(c, fresh_dir("fsf_standin"), lib, bad)), std::nullopt);
+    test::ScratchDirectory again("standin");
+    ASSERT_EQ(failure_text(calculation_run(c, again.path(), lib, bad)), std::nullopt);
     EXPECT_EQ(bad.cells.ERR_VALUE, 1024);
 
     LibraryCells cells;

@@ -11,7 +11,7 @@
 #include "calculation_case.h"
 #include "failure_text.h"
 #include "file_bytes.h"
-#include "scratch_names.h"
+#include "scratch_directory.h"
 
 namespace fsf {
 namespace {
@@ -68,9 +68,7 @@ TEST(LastInputFile, BytesForTheDefaultsAndForALineCase) {
         c.CMODE = row.cmode;
         c.D_YN = row.d_yn;
         c.B_DIST = row.b_dist;
-        auto dir =
-            std::filesystem::temp_directory_path() / test::of_this_process("fsf_last_input_test");
-        std::filesystem::create_directories(dir);
+        test::ScratchDirectory dir("last_input");
         auto file = dir / kLastInputFileName;
         ASSERT_EQ(failure_text(write_last_input(file, last_input_contents(c, c.compose_intstr()))),
                   std::nullopt);
@@ -104,32 +102,22 @@ TEST(LastInputFile, DecimalTextReadsBack) {
 }
 
 TEST(LastInputFile, AFileThatCannotBeWrittenIsNamed) {
-    auto dir =
-        std::filesystem::temp_directory_path() / test::of_this_process("fsf_last_input_blocked");
-    std::filesystem::remove_all(dir);
+    test::ScratchDirectory dir("last_input_blocked");
     // A directory in the file's place cannot be opened for writing, even by root.
     std::filesystem::create_directories(dir / kLastInputFileName);
     auto written = write_last_input(dir / kLastInputFileName, "x");
     ASSERT_FALSE(written);
     EXPECT_NE(reason_of(written).find("Last_input.txt"), std::string::npos);
     EXPECT_NE(reason_of(written).find("directory"), std::string::npos) << reason_of(written);
-    std::filesystem::remove_all(dir);
 }
 
 TEST(LastInputFile, ReplacesTheOldFileWholeAndLeavesNothingElse) {
-    auto dir =
-        std::filesystem::temp_directory_path() / test::of_this_process("fsf_last_input_replaced");
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    test::ScratchDirectory dir("last_input_replaced");
     auto file = dir / kLastInputFileName;
     ASSERT_EQ(failure_text(write_last_input(file, std::string(500, 'o'))), std::nullopt);
     ASSERT_EQ(failure_text(write_last_input(file, "new")), std::nullopt);
     EXPECT_EQ(test::file_bytes(file), "new");
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        names.push_back(entry.path().filename().string());
-    }
-    EXPECT_EQ(names, std::vector<std::string>{kLastInputFileName});
+    EXPECT_EQ(dir.names(), std::vector<std::string>{kLastInputFileName});
 #if defined(_WIN32)
     // A read-only file refuses, as opening it for writing did, and stays.
     std::filesystem::permissions(file, std::filesystem::perms::owner_write,
@@ -142,7 +130,6 @@ TEST(LastInputFile, ReplacesTheOldFileWholeAndLeavesNothingElse) {
     std::filesystem::permissions(file, std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::add);
 #endif
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include "file_bytes.h"
 #include "last_input_file.h"
 #include "other_user.h"
+#include "scratch_directory.h"
 
 extern char** environ;
 
@@ -43,21 +44,7 @@ using test::failure_text;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-fs::path fresh_dir(const std::string& name) {
-    fs::path dir = fs::temp_directory_path() / (name + "-" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
-std::vector<std::string> names_in(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using test::ScratchDirectory;
 
 int calls = 0;
 #pragma GCC diagnostic push
@@ -102,7 +89,8 @@ TEST(LastInputFaults, AWriteThatFailsPartwayKeepsTheOldFileByteForByte) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        const fs::path dir = fresh_dir("fsf-partial-write");
+        const ScratchDirectory scratch("partial-write");
+        const fs::path dir = scratch.path();
         const fs::path file = dir / kLastInputFileName;
         {
             std::FILE* f = std::fopen(file.c_str(), "wb");
@@ -129,10 +117,10 @@ TEST(LastInputFaults, AWriteThatFailsPartwayKeepsTheOldFileByteForByte) {
             EXPECT_EQ(end.status, 0)
                 << "1: reported as success, 2: another text, 3: library called";
             // The temporary file is gone; only the old file is left.
-            EXPECT_EQ(names_in(dir), std::vector<std::string>{kLastInputFileName});
+            EXPECT_EQ(ScratchDirectory::names_in(dir),
+                      std::vector<std::string>{kLastInputFileName});
         }
         EXPECT_EQ(test::file_bytes(file), old_input());
-        fs::remove_all(dir);
     }
 }
 
@@ -145,7 +133,8 @@ TEST(LastInputFaults, APipeInTheFilesPlaceIsAFailureThatWaitsForNoReader) {
     const Row rows[] = {{"a pipe", false}, {"a link to a pipe", true}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        const fs::path dir = fresh_dir("fsf-pipe-write");
+        const ScratchDirectory scratch("pipe-write");
+        const fs::path dir = scratch.path();
         const fs::path file = dir / kLastInputFileName;
         const fs::path pipe = row.through_link ? dir / "pipe" : file;
         ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
@@ -158,12 +147,12 @@ TEST(LastInputFaults, APipeInTheFilesPlaceIsAFailureThatWaitsForNoReader) {
         EXPECT_TRUE(end.exited);
         EXPECT_EQ(end.status, 0) << "1: reported as success, 2: another text, 3: library called";
         EXPECT_TRUE(fs::is_fifo(pipe)) << "the pipe was replaced";
-        fs::remove_all(dir);
     }
 }
 
 TEST(LastInputFaults, ALinkIsWrittenThroughAndTheReplacedFileKeepsItsPermissions) {
-    const fs::path dir = fresh_dir("fsf-link-write");
+    const ScratchDirectory scratch("link-write");
+    const fs::path dir = scratch.path();
     fs::create_directories(dir / "elsewhere");
     const fs::path target = dir / "elsewhere" / "kept.txt";
     {
@@ -179,14 +168,13 @@ TEST(LastInputFaults, ALinkIsWrittenThroughAndTheReplacedFileKeepsItsPermissions
     EXPECT_TRUE(fs::is_symlink(file)) << "the link was replaced instead of its target";
     EXPECT_EQ(test::file_bytes(target), old_input());
     EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms(0640));
-    EXPECT_EQ(names_in(dir / "elsewhere"), std::vector<std::string>{"kept.txt"});
+    EXPECT_EQ(ScratchDirectory::names_in(dir / "elsewhere"), std::vector<std::string>{"kept.txt"});
 
     // A link whose target is not there yet creates it, as an open would.
     fs::remove(target);
     ASSERT_EQ(failure_text(write_last_input(file, "new")), std::nullopt);
     EXPECT_TRUE(fs::is_symlink(file));
     EXPECT_EQ(test::file_bytes(target), "new");
-    fs::remove_all(dir);
 }
 
 struct ProbeEnd {
@@ -243,7 +231,8 @@ ProbeEnd run_probe(const fs::path& cwd, const std::string& search_path, const fs
 }
 
 TEST(LibrarySearch, NeverThroughAnEmptyOrRelativeElementOfTheSearchPath) {
-    const fs::path root = fresh_dir("fsf-library-search");
+    const ScratchDirectory scratch("library-search");
+    const fs::path root = scratch.path();
     const fs::path cwd = root / "documents";
     const fs::path fixed = root / "opt-lib";
     const fs::path program = root / "program";  // no library beside it
@@ -282,13 +271,13 @@ TEST(LibrarySearch, NeverThroughAnEmptyOrRelativeElementOfTheSearchPath) {
             EXPECT_EQ(end.output, row.loaded);
         }
     }
-    fs::remove_all(root);
 }
 
 // The user's data directory serves an installed copy only, after the copy
 // beside the program and the search path, before the stand-in in its folder.
 TEST(LibrarySearch, AUsersOwnLibraryServesAnInstalledCopyAlone) {
-    const fs::path root = fresh_dir("fsf-library-users");
+    const ScratchDirectory scratch("library-users");
+    const fs::path root = scratch.path();
     fs::permissions(root, fs::perms(0755));
     const fs::path cwd = root / "documents";
     const fs::path empty_fixed = root / "opt-lib";  // the search path finds nothing
@@ -347,14 +336,14 @@ TEST(LibrarySearch, AUsersOwnLibraryServesAnInstalledCopyAlone) {
         }
     }
     fs::permissions(program, fs::perms(0755));
-    fs::remove_all(root);
 }
 
 // Unloaded and loaded again, the library comes from the file it was found
 // in the first time, not from a search made afresh: every case of a worker
 // meets the same build.
 TEST(LibrarySearch, ALibraryLoadedAgainComesFromTheFileFoundFirst) {
-    const fs::path root = fresh_dir("fsf-library-again");
+    const ScratchDirectory scratch("library-again");
+    const fs::path root = scratch.path();
     const fs::path program = root / "program";
     fs::create_directories(program / kStandInFolder);
     const std::string name = library_file_name();
@@ -374,12 +363,12 @@ TEST(LibrarySearch, ALibraryLoadedAgainComesFromTheFileFoundFirst) {
     SharedLibrary again = SharedLibrary::beside_program(program);
     EXPECT_EQ(failure_text(again.load()), std::nullopt);
     EXPECT_EQ(again.loaded_name(), (program / name).string());
-    fs::remove_all(root);
 }
 
 // With no writer the open of a pipe for reading would wait for good.
 TEST(LibrarySearch, APipeOfTheLibrarysNameIsAFailureThatWaitsForNoWriter) {
-    const fs::path root = fresh_dir("fsf-library-pipe");
+    const ScratchDirectory scratch("library-pipe");
+    const fs::path root = scratch.path();
     const fs::path program = root / "program";
     fs::create_directories(program);
     ASSERT_EQ(mkfifo((program / library_file_name()).c_str(), 0600), 0);
@@ -396,7 +385,6 @@ TEST(LibrarySearch, APipeOfTheLibrarysNameIsAFailureThatWaitsForNoWriter) {
     EXPECT_TRUE(end.in_time) << "the load waited for a writer of the pipe";
     EXPECT_TRUE(end.exited);
     EXPECT_EQ(end.status, 0) << "the load did not fail with its message";
-    fs::remove_all(root);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 
 #include "calculation_case.h"
 #include "calculation_library.h"
+#include "scratch_directory.h"
 
 namespace {
 
@@ -107,16 +108,6 @@ double free_space(double eirp, double ground_km, double height_difference_m) {
 const LatLon kTx{50.0, 10.0};
 const LatLon kRx{50.5, 10.5};
 
-fs::path fresh_dir(const std::string& name) {
-    static int count = 0;
-    const fs::path dir =
-        fs::temp_directory_path() /
-        ("fsf_engine_" + name + "_" + std::to_string(getpid()) + "_" + std::to_string(++count));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
 // A directory path as the program sends it: "\" separators, upper case.
 std::string as_sent(const fs::path& dir) {
     std::string text = dir.string();
@@ -146,12 +137,9 @@ void set_border_path(CalculationCase& c, const std::string& path) {
 // "data" to engine/data, sent as "\TMP\...\DATA\BORDER".
 // The link is removed at the end, never what it points to.
 struct SampleLink {
-    fs::path dir = fresh_dir("sample");
+    fsf::test::ScratchDirectory scratch{"engine"};
+    fs::path dir = scratch.path();
     SampleLink() { fs::create_directory_symlink(SAMPLE_DATA_DIR, dir / "data"); }
-    ~SampleLink() {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
 };
 
 #if defined(_WIN32)
@@ -414,7 +402,8 @@ TEST(StandIn, MalformedLineFilesGive1027Or1028) {
         {"file too large", "POINTS 2\n" + two + std::string(1 << 20, '#'), 1027},
     };
     for (const auto& row : rows) {
-        const fs::path dir = fresh_dir("lines");
+        const fsf::test::ScratchDirectory scratch("engine");
+        const fs::path dir = scratch.path();
         fs::create_directory(dir / "Lines");
         std::ofstream(dir / "Lines" / "Border.Abc", std::ios::binary) << row.content;
         CalculationCase c = line_case(-1);
@@ -423,7 +412,6 @@ TEST(StandIn, MalformedLineFilesGive1027Or1028) {
         const Result r = run(c);
         EXPECT_EQ(r.cells.ERR_VALUE, row.error) << row.what;
         EXPECT_EQ(r.info(19), row.error != 0) << row.what;
-        fs::remove_all(dir);
     }
 }
 

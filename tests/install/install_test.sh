@@ -57,7 +57,7 @@ echo "== Install: the installed batch program, run by a user other than root"
 work="$(mktemp -d /tmp/fsf-install.XXXXXX)"
 trap 'finish; rm -rf "$work"' EXIT
 mkdir -p "$work/home"
-cp "$here/tests/windows/batch_cases/05_l1_border_line.txt" "$work/case.txt"
+cp "$here/tests/batch/cases/05_l1_border_line.txt" "$work/case.txt"
 chown -R 65534:65534 "$work"
 as_user() { (cd "$work" && env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$work/home" \
               setpriv --reuid=65534 --regid=65534 --clear-groups -- "$@"); }

@@ -11,7 +11,6 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,49 +19,23 @@
 #include "box.h"
 #include "box_checks.h"
 #include "calculation_case.h"
+#include "scratch_directory.h"
 #include "startup.h"
 
 namespace fsf::test {
 
-// A fresh empty directory, removed with everything in it afterwards.
-class ProgramDirectory {
+// A program's own directory for one test, into which the test writes the
+// files that the start-up reads.
+class ProgramDirectory : public ScratchDirectory {
   public:
-    ProgramDirectory() {
-#if defined(_WIN32)
-        // No mkdtemp here: a random name, taken only if it was not there.
-        std::random_device random;
-        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
-            std::filesystem::path candidate = std::filesystem::temp_directory_path() /
-                                              ("fsf-startup-" + std::to_string(random()));
-            if (std::filesystem::create_directory(candidate)) path_ = candidate;
-        }
-        if (path_.empty()) ADD_FAILURE() << "no temporary directory";
-#else
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "fsf-startup-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) ADD_FAILURE() << "no temporary directory";
-        path_ = pattern;
-#endif
-    }
-    ~ProgramDirectory() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ProgramDirectory(const ProgramDirectory&) = delete;
-    ProgramDirectory& operator=(const ProgramDirectory&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
+    ProgramDirectory() : ScratchDirectory("startup") {}
 
     // Writes the bytes exactly as given, no line ends added or changed.
     void write(std::string_view name, std::string_view bytes) const {
-        std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
+        std::ofstream out(path() / name, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         if (!out) ADD_FAILURE() << "could not write " << name;
     }
-
-  private:
-    std::filesystem::path path_;
 };
 
 // One write into a box by the code under test (not the checks' own

@@ -176,7 +176,8 @@ class MenuTest : public QObject {
         Form* in_2 = j.form(FormId::In_2);
         QVERIFY(QTest::qWaitForWindowActive(in_2, kPatienceMs));
         j.type(FormId::In_2, "LONG_D", "12");
-        const QString cases = j.dir.filePath(QStringLiteral("cases"));
+        const QString root = QString::fromStdString(j.dir.string());
+        const QString cases = root + QStringLiteral("/cases");
         const QString file = cases + QLatin1Char('/') + typed;
         QString folder, title;
         answer_next_dialog([&](QWidget* modal) {
@@ -210,8 +211,8 @@ class MenuTest : public QObject {
         const std::string saved = fsf::test::file_bytes((file + ".txt").toStdString());
         // That file and no other.
         QStringList written;
-        QDirIterator it(j.dir.path(), QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) written << QDir(j.dir.path()).relativeFilePath(it.next());
+        QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) written << QDir(root).relativeFilePath(it.next());
         QCOMPARE(written, QStringList{QStringLiteral("cases/") + typed + QStringLiteral(".txt")});
         const auto& c = j.walk->calculation_case();
         QCOMPARE(saved, fsf::last_input_contents(c, c.compose_intstr()));

@@ -18,6 +18,7 @@
 #include "chosen_library.h"
 #include "message_pump.h"
 #include "platform_text.h"
+#include "scratch_directory.h"
 #include "win32_front_end.h"
 #include "win32_menus.h"
 
@@ -65,7 +66,8 @@ std::wstring menu_item_text(HMENU menu, UINT position) {
 }
 
 struct MenuRun {
-    fs::path dir;
+    fsf::test::ScratchDirectory scratch{"win32_menus"};
+    const fs::path dir = scratch.path();
     RecordingMessages messages;
     int ends = 0;
     EntryLibrary library{&forms_test::chosen_entry};
@@ -73,9 +75,6 @@ struct MenuRun {
 
     MenuRun() {
         chosen() = Chosen{};
-        dir = fs::temp_directory_path() / L"fsf_win32_menus";
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         WalkOptions o;
         o.program_dir = dir;
         o.library = &library;
@@ -87,8 +86,6 @@ struct MenuRun {
     ~MenuRun() {
         walk.reset();
         chosen() = Chosen{};
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
     bool visible(FormId id) const { return walk->form(id) && walk->form(id)->visible(); }
     void click(FormId id, const char* name) const {

@@ -39,7 +39,8 @@ import time
 import traceback
 
 here = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(here, "..", "e2e"))
+tests = os.path.join(here, "..", "..", "..")
+sys.path.insert(0, os.path.join(tests, "e2e"))
 # The journeys' inputs and the bytes that the Linux program writes for them.
 import e2e_test  # noqa: E402
 from e2e_test import (  # noqa: E402
@@ -480,7 +481,7 @@ def slow_library(args):
     if not os.path.exists(built) or os.path.getmtime(built) < os.path.getmtime(source):
         os.makedirs(os.path.dirname(built), exist_ok=True)
         subprocess.run(["i686-w64-mingw32-g++-posix", "-std=c++20", "-O2", "-Wall", "-Wextra",
-                        "-shared", "-static", "-I" + os.path.join(here, "..", "..", "include"),
+                        "-shared", "-static", "-I" + os.path.join(tests, "..", "include"),
                         os.path.join(here, "slow_library.cpp"), "-Wl,--add-stdcall-alias",
                         "-o", built + ".part"], check=True, timeout=10 * PATIENCE)
         os.replace(built + ".part", built)

@@ -15,6 +15,7 @@
 #include "item_reader.h"
 #include "last_input_file.h"
 #include "platform_text.h"
+#include "scratch_directory.h"
 
 namespace fsf {
 namespace {
@@ -22,13 +23,6 @@ namespace {
 using test::failure_text;
 
 namespace fs = std::filesystem;
-
-fs::path fresh_dir(const std::wstring& name) {
-    fs::path dir = fs::temp_directory_path() / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
 
 // The current directory and PATH changed for one test, and put back.
 class Surroundings {
@@ -57,13 +51,16 @@ bool is_system_sentence(const std::string& reason) {
 }
 
 TEST(LibrarySearch, NeitherTheCurrentDirectoryNorPathIsSearched) {
+    // Before the surroundings, which give the current directory back before
+    // the directories go: Windows removes no current directory.
+    test::ScratchDirectory planted("win_planted");
+    test::ScratchDirectory program("win_program");
     Surroundings surroundings;
-    fs::path planted = fresh_dir(L"fsf_win_planted");
     fs::copy_file(STAND_IN_LIBRARY, planted / library_file_name());
-    fs::current_path(planted);
-    surroundings.put_on_path(planted);
+    fs::current_path(planted.path());
+    surroundings.put_on_path(planted.path());
 
-    SharedLibrary library = SharedLibrary::beside_program(fresh_dir(L"fsf_win_program"));
+    SharedLibrary library = SharedLibrary::beside_program(program.path());
     auto loaded = library.load();
     ASSERT_FALSE(loaded);
     const std::string& reason = reason_of(loaded);
@@ -73,19 +70,21 @@ TEST(LibrarySearch, NeitherTheCurrentDirectoryNorPathIsSearched) {
 }
 
 TEST(LibrarySearch, TheCopyBesideTheProgramIsLoadedAndCalled) {
+    // Before the surroundings, as above; the library is unloaded before its
+    // directory goes.
+    test::ScratchDirectory planted("win_decoy");
+    test::ScratchDirectory program("win_beside");
     Surroundings surroundings;
     // The current directory holds a library of that name without the entry:
     // were it taken, the entry would be missing.
-    fs::path planted = fresh_dir(L"fsf_win_decoy");
     fs::copy_file(NO_ENTRY_LIBRARY, planted / library_file_name());
-    fs::current_path(planted);
+    fs::current_path(planted.path());
 
-    fs::path program = fresh_dir(L"fsf_win_beside");
     fs::copy_file(STAND_IN_LIBRARY, program / library_file_name());
-    SharedLibrary library = SharedLibrary::beside_program(program);
+    SharedLibrary library = SharedLibrary::beside_program(program.path());
     ASSERT_EQ(failure_text(library.load()), std::nullopt);
     CalculationResults results;
-    ASSERT_EQ(failure_text(calculation_run(CalculationCase(), program, library, results)),
+    ASSERT_EQ(failure_text(calculation_run(CalculationCase(), program.path(), library, results)),
               std::nullopt);
     EXPECT_EQ(results.cells.ERR_VALUE, 0);
     EXPECT_EQ(results.INTSTR.substr(374, 6), "SI1.00");
@@ -130,7 +129,9 @@ TEST(PlatformText, CodePage1252BothWays) {
 TEST(WidePaths, ProgramFilesInADirectoryNamedOutsideTheCodePage) {
     // "Daten€中": one character of code page 1252 outside Latin-1, one outside
     // code page 1252 altogether.
-    const fs::path dir = fresh_dir(L"fsf_win_Daten\u20AC\u4E2D");
+    test::ScratchDirectory scratch("win_wide");
+    const fs::path dir = scratch / L"Daten\u20AC\u4E2D";
+    fs::create_directory(dir);
     CalculationCase c;
     c.CMODE = -3;
     const std::string contents = last_input_contents(c, c.compose_intstr());
@@ -144,13 +145,13 @@ TEST(WidePaths, ProgramFilesInADirectoryNamedOutsideTheCodePage) {
     // A message names the file in the program's 8-bit set.
     auto written = write_last_input(dir / L"missing" / kLastInputFileName, contents);
     ASSERT_FALSE(written);
-    EXPECT_NE(reason_of(written).find("fsf_win_Daten\x80?\\missing\\Last_input.txt"),
+    EXPECT_NE(reason_of(written).find("\\Daten\x80?\\missing\\Last_input.txt"),
               std::string::npos)
         << reason_of(written);
 }
 
 TEST(WidePaths, DirectoryIsNotAFile) {
-    const fs::path dir = fresh_dir(L"fsf_win_folder");
+    test::ScratchDirectory dir("win_folder");
     fs::create_directory(dir / kLastInputFileName);
     EXPECT_FALSE(Interface_to_ZIVIZ_O6_DLL::File_Exists(dir / kLastInputFileName));
     const FileBytes folder = read_file_bytes(dir / kLastInputFileName);

@@ -16,6 +16,7 @@
 #include "menus.h"
 #include "platform_text.h"
 #include "program_version.h"
+#include "scratch_directory.h"
 #include "walk.h"
 
 namespace fsf::forms {
@@ -144,18 +145,8 @@ class FixedResults : public CalculationLibrary {
 
 class MenuTest : public ::testing::Test {
   protected:
-    MenuTest() {
-        dir = fs::temp_directory_path() /
-              ("fsf-menu-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-               "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        walk = make_walk(ui);
-    }
-    ~MenuTest() override {
-        walk.reset();
-        fs::remove_all(dir);
-    }
+    MenuTest() { walk = make_walk(ui); }
+    ~MenuTest() override { walk.reset(); }
     std::unique_ptr<Walk> make_walk(MemoryFrontEnd& front_end) {
         WalkOptions o;
         o.program_dir = dir;
@@ -198,7 +189,8 @@ class MenuTest : public ::testing::Test {
     int ends() const { return static_cast<int>(std::count(ui.log.begin(), ui.log.end(), "end")); }
     fs::path cases() const { return last_input_path(dir).parent_path() / "cases"; }
 
-    fs::path dir;
+    fsf::test::ScratchDirectory scratch{"menu"};
+    const fs::path dir = scratch.path();
     MemoryFrontEnd ui;
     FixedResults library;
     std::unique_ptr<Walk> walk;

@@ -18,6 +18,7 @@
 #include "file_bytes.h"
 #include "front_end.h"
 #include "memory_front_end.h"
+#include "scratch_directory.h"
 
 namespace fsf::forms {
 namespace {
@@ -53,20 +54,12 @@ class ChosenLibrary : public CalculationLibrary {
 class WalkTest : public ::testing::Test {
   protected:
     WalkTest() : library(ui.log) {
-        dir = fs::temp_directory_path() /
-              ("fsf-walk-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-               "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         WalkOptions o;
         o.program_dir = dir;
         o.library = &library;
         walk = std::make_unique<Walk>(ui, std::move(o));
     }
-    ~WalkTest() override {
-        walk.reset();
-        fs::remove_all(dir);
-    }
+    ~WalkTest() override { walk.reset(); }
     void press(FormId f, std::string_view button) { walk->events().clicked(f, button); }
     bool visible(FormId id) const { return ui.form(id) && ui.form(id)->shown; }
     // Only these forms are on the screen.
@@ -78,7 +71,8 @@ class WalkTest : public ::testing::Test {
     }
     int ends() const { return static_cast<int>(std::count(ui.log.begin(), ui.log.end(), "end")); }
 
-    fs::path dir;
+    fsf::test::ScratchDirectory scratch{"walk"};
+    const fs::path dir = scratch.path();
     MemoryFrontEnd ui;
     ChosenLibrary library;
     std::unique_ptr<Walk> walk;
@@ -340,8 +334,10 @@ TEST(WalkWiring, ATableLackingAControlTheWalkNeedsStopsTheStartWithItsName) {
         auto tables = std::make_shared<ChangedTables>(k.form, k.change);
         MemoryFrontEnd ui;
         ChosenLibrary library(ui.log);
+        // The walk stops at the fault before it writes anything here.
+        fsf::test::ScratchDirectory unused("walk_wiring");
         WalkOptions o;
-        o.program_dir = fs::temp_directory_path() / "fsf-walk-wiring-unused";
+        o.program_dir = unused.path();
         o.library = &library;
         o.tables = [tables](FormId id) -> const FormLayout& { return (*tables)(id); };
         Walk walk(ui, std::move(o));

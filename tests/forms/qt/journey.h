@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QEvent>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTest>
 #include <filesystem>
 #include <functional>
@@ -20,6 +19,7 @@
 #include "chosen_library.h"
 #include "patience.h"
 #include "qt_walk.h"
+#include "scratch_directory.h"
 
 namespace forms_test {
 
@@ -52,7 +52,7 @@ class WindowLog : public QObject {
 };
 
 struct Journey {
-    QTemporaryDir dir;
+    fsf::test::ScratchDirectory dir{"qt_journey"};
     fsf::RecordingMessages messages;
     int ends = 0;
     fsf::EntryLibrary library{&chosen_entry};
@@ -62,8 +62,7 @@ struct Journey {
                      std::filesystem::path program_dir = {}) {
         chosen() = Chosen{};
         fsf::forms::WalkOptions o;
-        o.program_dir =
-            program_dir.empty() ? std::filesystem::path(dir.path().toStdString()) : program_dir;
+        o.program_dir = program_dir.empty() ? dir.path() : program_dir;
         o.library = other_library ? other_library : &library;
         o.messages = &messages;
         o.end_program = [this] { ++ends; };
@@ -75,9 +74,7 @@ struct Journey {
         chosen() = Chosen{};
     }
 
-    std::filesystem::path last_input() const {
-        return std::filesystem::path(dir.path().toStdString()) / "Last_input.txt";
-    }
+    std::filesystem::path last_input() const { return dir / "Last_input.txt"; }
     Form* form(FormId id) const { return walk->form(id); }
     bool visible(FormId id) const { return form(id) && form(id)->isVisible(); }
     QWidget* control(FormId id, const char* name) const {

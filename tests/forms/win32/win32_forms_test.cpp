@@ -23,6 +23,7 @@
 #include "chosen_library.h"
 #include "message_pump.h"
 #include "platform_text.h"
+#include "scratch_directory.h"
 #include "win32_front_end.h"
 
 namespace fsf::forms {
@@ -33,13 +34,6 @@ using forms_test::chosen;
 using forms_test::Chosen;
 using win32_test::key;
 using win32_test::pump_until;
-
-fs::path fresh_dir(const std::wstring& name) {
-    fs::path dir = fs::temp_directory_path() / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
 
 std::wstring window_text(HWND w) {
     wchar_t buffer[4096] = {};
@@ -78,6 +72,8 @@ class NoEvents : public FormEvents {
 // the chosen library (or the library file beside the program), recorded
 // messages and an end that only counts.
 struct ProgramRun {
+    // The program's directory: its own, or the one a test has furnished.
+    fsf::test::ScratchDirectory scratch{"win32_forms"};
     fs::path dir;
     RecordingMessages messages;
     int ends = 0;
@@ -86,7 +82,7 @@ struct ProgramRun {
 
     explicit ProgramRun(bool library_beside_program = false, fs::path program_dir = {}) {
         chosen() = Chosen{};
-        dir = program_dir.empty() ? fresh_dir(L"fsf_win32_forms") : program_dir;
+        dir = program_dir.empty() ? scratch.path() : program_dir;
         WalkOptions o;
         o.program_dir = dir;
         o.library = library_beside_program ? nullptr : &library;
@@ -1011,7 +1007,8 @@ TEST(Library, TheFileBesideTheProgramIsCalledAndWhatFailsIsNamed) {
 #endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const fs::path dir = fresh_dir(L"fsf_win32_beside");
+        const fsf::test::ScratchDirectory scratch("win32_beside");
+        const fs::path dir = scratch.path();
         c.put(dir);
         ProgramRun run(true, dir);
         run.click(FormId::In_1, "PB_CONTINUE");

@@ -13,6 +13,7 @@
 #include "file_bytes.h"
 #include "memory_front_end.h"
 #include "platform_text.h"
+#include "scratch_directory.h"
 #include "walk.h"
 
 namespace fsf::forms {
@@ -47,29 +48,21 @@ std::string batch_output(const fs::path& dir, const std::vector<fs::path>& files
 class MenuBatchTest : public ::testing::Test {
   protected:
     MenuBatchTest() : library(SharedLibrary::at_path(STAND_IN_LIBRARY)) {
-        dir =
-            fs::temp_directory_path() /
-            ("fsf-menu-batch-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         WalkOptions o;
         o.program_dir = dir;
         o.library = &library;
         walk = std::make_unique<Walk>(ui, std::move(o));
         walk->start();
     }
-    ~MenuBatchTest() override {
-        walk.reset();
-        fs::remove_all(dir);
-    }
+    ~MenuBatchTest() override { walk.reset(); }
     void press(FormId f, std::string_view button) { walk->events().clicked(f, button); }
     void type(DataForm f, std::string_view box, std::string_view text) {
         walk->box(f, box).set_text(text);
     }
     void menu(FormId f, MenuCommand c) { walk->events().menu_chosen(f, c); }
 
-    fs::path dir;
+    fsf::test::ScratchDirectory scratch{"menu_batch"};
+    const fs::path dir = scratch.path();
     MemoryFrontEnd ui;
     SharedLibrary library;
     std::unique_ptr<Walk> walk;

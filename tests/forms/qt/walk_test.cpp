@@ -438,8 +438,8 @@ class WalkTest : public QObject {
     }
     void a_run_failure_names_it_and_ends_without_a_result_form() {
         QFETCH(bool, library_missing);
-        QTemporaryDir scratch;
-        const std::filesystem::path root(scratch.path().toStdString());
+        fsf::test::ScratchDirectory scratch("qt_run_failure");
+        const std::filesystem::path root = scratch.path();
         // A program directory that is a plain file: nothing can be created in it.
         const std::filesystem::path blocked = root / "not_a_directory";
         std::ofstream(blocked) << "x";

@@ -4,7 +4,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +12,7 @@
 
 #include "calculation_library.h"
 #include "qt_walk.h"
+#include "scratch_directory.h"
 
 using fsf::forms::FormId;
 
@@ -23,10 +23,10 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     const std::string which = argv[1];
-    QTemporaryDir dir;
+    const fsf::test::ScratchDirectory dir("gallery");
     // The border line of the stand-in beside the program, named by PATH.DAT,
     // so that the start-up asks nothing and the line modes find their line.
-    const std::filesystem::path program_dir = dir.path().toStdString();
+    const std::filesystem::path program_dir = dir.path();
     std::filesystem::create_directories(program_dir / "border");
     std::filesystem::copy_file(BORDER_DATA_DIR "/border.xyz",
                                program_dir / "border" / "border.xyz");

@@ -8,13 +8,13 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 #include <fstream>
 #include <memory>
 
 #include "qt_walk.h"
+#include "scratch_directory.h"
 
 using fsf::forms::FormId;
 
@@ -102,15 +102,15 @@ class StartupWidgetsTest : public QObject {
         QFETCH(QStringList, messages);
         QVERIFY(QApplication::topLevelWidgets().isEmpty());
 
-        QTemporaryDir dir;
+        const fsf::test::ScratchDirectory dir("qt_startup");
         if (!file.isEmpty()) {
-            std::ofstream(dir.filePath(file).toStdString(), std::ios::binary)
+            std::ofstream(dir / file.toStdString(), std::ios::binary)
                 .write(contents.constData(), contents.size());
         }
         MessageBoxWatch watch;
         int ends = 0;
         fsf::forms::WalkOptions o;
-        o.program_dir = dir.path().toStdString();
+        o.program_dir = dir.path();
         o.end_program = [&ends] { ++ends; };  // real message boxes, a counted end
         auto walk = std::make_unique<fsf::forms::QtWalk>(std::move(o));
         walk->start();

@@ -12,6 +12,7 @@
 #include "calculation_case.h"
 #include "file_bytes.h"
 #include "last_input_file.h"
+#include "scratch_directory.h"
 
 namespace fsf {
 namespace {
@@ -48,8 +49,8 @@ DWORD run_batch(const fs::path& dir, const std::wstring& arguments) {
 }
 
 TEST(BatchOnWindows, PathsOfCodePage1252FromTheUtf16CommandLine) {
-    const fs::path dir = fs::temp_directory_path() / L"fsf_win_batch";
-    fs::remove_all(dir);
+    const test::ScratchDirectory scratch("win_batch");
+    const fs::path dir = scratch.path();
     fs::create_directories(dir / L"f\u00E4lle\u20AC");
     fs::create_directories(dir / L"lib\u20AC");
     fs::copy_file(fs::absolute(STAND_IN_LIBRARY), dir / L"lib\u20AC" / L"ZIVIZ_O6.dll");
@@ -70,7 +71,6 @@ TEST(BatchOnWindows, PathsOfCodePage1252FromTheUtf16CommandLine) {
                        "1.txt,ok,,3,"),
               std::string::npos)
         << csv;
-    fs::remove_all(dir);
 }
 
 }  // namespace
