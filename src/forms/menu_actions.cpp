@@ -29,7 +29,8 @@ std::string caption_of_row(const FormLayout& layout, const Control& c) {
 }
 
 bool is_value(const Control& c) {
-    return !c.name.empty() && (c.kind == ControlKind::Label || c.kind == ControlKind::TextBox);
+    return c.id != ControlId::None &&
+           (c.kind == ControlKind::Label || c.kind == ControlKind::TextBox);
 }
 
 // The sentences of a result form (the error text, the information lines,
@@ -43,7 +44,8 @@ std::string unit_of(const FormLayout& layout, std::size_t index) {
     const std::size_t next = index + 1;
     if (next >= layout.controls.size()) return {};
     const Control& u = layout.controls[next];
-    if (u.kind != ControlKind::Label || !u.name.empty() || u.top != layout.controls[index].top) {
+    if (u.kind != ControlKind::Label || u.id != ControlId::None ||
+        u.top != layout.controls[index].top) {
         return {};
     }
     for (const Control& c : layout.controls) {
@@ -76,14 +78,14 @@ std::string copied_results_text(FormId result_form, const ControlTexts& shown, i
         const Control& c = layout.controls[i];
         if (!is_value(c) || is_sentence(c)) continue;
         // The blanks that fill a value's field are not the value's own.
-        out += caption_of_row(layout, c) + "\t" + one_line(shown_text(c.name));
+        out += caption_of_row(layout, c) + "\t" + one_line(shown_text(std::string(c.name())));
         const std::string unit = unit_of(layout, i);
         if (!unit.empty()) out += "\t" + unit;
         out += "\n";
     }
     for (const Control& c : layout.controls) {
         if (!is_value(c) || !is_sentence(c)) continue;
-        const std::string sentence = one_line(shown_text(c.name));
+        const std::string sentence = one_line(shown_text(std::string(c.name())));
         if (!sentence.empty()) out += sentence + "\n";
     }
     for (const FormInput& f : input) {
@@ -97,8 +99,8 @@ std::string copied_results_text(FormId result_form, const ControlTexts& shown, i
         for (const Control& c : data.controls) {
             if (c.kind != ControlKind::TextBox) continue;
             std::string caption = caption_of_row(data, c);
-            if (boxes_of_caption[caption] > 1) caption += " (" + c.name + ")";
-            auto it = text_of.find(c.name);
+            if (boxes_of_caption[caption] > 1) caption += " (" + std::string(c.name()) + ")";
+            auto it = text_of.find(std::string(c.name()));
             out += caption + "\t" + (it == text_of.end() ? std::string() : it->second) + "\n";
         }
     }
