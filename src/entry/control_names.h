@@ -55,8 +55,9 @@ constexpr std::string_view control_name(ControlId id) {
     return kControlNames[static_cast<std::size_t>(id)];
 }
 
-// The control of that name; nothing for a name that no form has. Only for
-// names that come from outside the program (a user's command line).
+// The control of that spelling; nothing for one that no form has. For
+// names that arrive as text: a box named on the batch's command line, the
+// result texts, a test's table.
 constexpr std::optional<ControlId> control_id(std::string_view name) {
     if (name.empty()) return std::nullopt;
     for (std::size_t i = 1; i < std::size(kControlNames); ++i) {

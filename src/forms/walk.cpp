@@ -192,20 +192,19 @@ void Walk::calculation_tick() {
     out.show_placed();
     const ControlTexts texts = id == FormId::Output_L ? output_l_texts(results_, ERR_LONG_)
                                                       : output_p_texts(results_, ERR_LONG_);
-    // The check at start-up found a control for every name of the texts.
+    // The result texts name their controls by spelling; the check at
+    // start-up found a control for every one of them.
     for (const auto& [name, text] : texts) {
-        if (const std::optional<ControlId> value = control_id(name))
-            out.set_value_text(*value, text);
+        const std::optional<ControlId> value = control_id(name);
+        if (!value) continue;
+        out.set_value_text(*value, text);
+        // A library that left its version blank has none to show.
+        if (*value == ControlId::Version_TXT && text.find_first_not_of(' ') != std::string::npos)
+            VERSION_NO_ = text;
     }
     shown_ = texts;
     run_input_ = last_input_contents(case_, results_.INTSTR);
     library_file_ = library().loaded_name();
-    for (const auto& [name, text] : texts) {
-        // A library that left its version blank has none to show.
-        if (name == "Version_TXT" && text.find_first_not_of(' ') != std::string::npos) {
-            VERSION_NO_ = text;
-        }
-    }
 }
 
 namespace {

@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
-#include <vector>
 
 #include "box_checks.h"
 #include "item_reader.h"
