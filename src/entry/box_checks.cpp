@@ -213,10 +213,10 @@ const std::vector<BoxRow>& rows() {
 }
 
 // One run of a check shows the same message at most this many times in a
-// row; the rest of that run's copies of it are dropped. A long paste would
-// otherwise open one modal message per character and lock the user out. A
-// text within its box's limit draws no more, but for the frequency boxes,
-// whose eleven characters, all wrong, now draw ten.
+// row and drops the rest: a long paste would otherwise open one modal
+// message per character and lock the user out. No text within its box's
+// length limit loses a message to this, except in the frequency boxes,
+// where eleven wrong characters now show ten messages.
 constexpr std::size_t kMostRepeats = 10;
 
 // The messages of one run, with the repeats beyond kMostRepeats dropped.

@@ -142,7 +142,8 @@ TEST(FormBehaviour, AMessageGivesTheKeyboardBackToTheFormItInterrupted) {
 }
 
 // Messages and dialogs as both front ends show them: owned by the form they
-// interrupt and handing the keyboard back to it after OK.
+// interrupt and handing the keyboard back to it after OK. Forms by number as
+// above: 2 for In_2, 4 for In_4, 0 for none.
 TEST(FormBehaviour, AroundAMessageTheKeyboardGoesBackToItsFormWhileThatIsOnTheScreen) {
     struct Case {
         const char* what;
