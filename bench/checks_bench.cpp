@@ -7,7 +7,7 @@
 namespace {
 
 class CountingMessages : public fsf::Messages {
-public:
+  public:
     void show(std::string_view) override { ++count; }
     long count = 0;
 };
@@ -15,26 +15,26 @@ public:
 struct Family {
     const char* name;
     fsf::DataForm form;
-    const char* box;
+    fsf::ControlId box;
     const char* before;  // the text before the keystroke
     const char* after;   // the text after it
 };
 
 const Family kFamilies[] = {
-    {"coordinate digits", fsf::DataForm::In_2, "LAT_D", "1", "12"},
-    {"east or west", fsf::DataForm::In_2, "E_W", "", "w"},
-    {"right-aligned height", fsf::DataForm::In_2, "H_TX", "12", "123"},
-    {"antenna type", fsf::DataForm::In_2, "TX_ATH", "000ND0", "000ND00"},
-    {"formatted azimuth", fsf::DataForm::In_2, "TX_AZ", "12", "12.5"},
-    {"formatted frequency", fsf::DataForm::In_2, "TX_F", "147.7", "147.77"},
-    {"unit letter", fsf::DataForm::In_2, "TX_FE", "", "M"},
-    {"service area", fsf::DataForm::In_2, "TX_SA", "1", "12"},
-    {"designation", fsf::DataForm::In_4, "DOA_TX", "16K", "16K0"},
-    {"Deygout switch", fsf::DataForm::In_4, "D_YN", "Y", "N"},
-    {"permissible field strength", fsf::DataForm::In_4, "I_PFS", "45", "45.5"},
-    {"border distance", fsf::DataForm::In_3, "B_DIST", "2", "25"},
-    {"country code", fsf::DataForm::In_3, "C_TO", "A", "AB"},
-    {"cross-border range", fsf::DataForm::In_3, "I_MCR", "1", "12"},
+    {"coordinate digits", fsf::DataForm::In_2, fsf::ControlId::LAT_D, "1", "12"},
+    {"east or west", fsf::DataForm::In_2, fsf::ControlId::E_W, "", "w"},
+    {"right-aligned height", fsf::DataForm::In_2, fsf::ControlId::H_TX, "12", "123"},
+    {"antenna type", fsf::DataForm::In_2, fsf::ControlId::TX_ATH, "000ND0", "000ND00"},
+    {"formatted azimuth", fsf::DataForm::In_2, fsf::ControlId::TX_AZ, "12", "12.5"},
+    {"formatted frequency", fsf::DataForm::In_2, fsf::ControlId::TX_F, "147.7", "147.77"},
+    {"unit letter", fsf::DataForm::In_2, fsf::ControlId::TX_FE, "", "M"},
+    {"service area", fsf::DataForm::In_2, fsf::ControlId::TX_SA, "1", "12"},
+    {"designation", fsf::DataForm::In_4, fsf::ControlId::DOA_TX, "16K", "16K0"},
+    {"Deygout switch", fsf::DataForm::In_4, fsf::ControlId::D_YN, "Y", "N"},
+    {"permissible field strength", fsf::DataForm::In_4, fsf::ControlId::I_PFS, "45", "45.5"},
+    {"border distance", fsf::DataForm::In_3, fsf::ControlId::B_DIST, "2", "25"},
+    {"country code", fsf::DataForm::In_3, fsf::ControlId::C_TO, "A", "AB"},
+    {"cross-border range", fsf::DataForm::In_3, fsf::ControlId::I_MCR, "1", "12"},
 };
 
 void BM_Keystroke(benchmark::State& state, Family family) {

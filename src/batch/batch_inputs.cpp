@@ -38,8 +38,8 @@ bool hidden(const fs::path& name) {
 
 MemoryForms::MemoryForms(CalculationCase& c, Messages& messages) : c_(c), messages_(messages) {}
 
-Box& MemoryForms::box(DataForm form, std::string_view name) {
-    auto key = std::make_pair(form, std::string(name));
+Box& MemoryForms::box(DataForm form, ControlId name) {
+    auto key = std::make_pair(form, name);
     auto it = boxes_.find(key);
     if (it == boxes_.end()) {
         auto b = std::make_unique<MemoryBox>(box_check(form, name, c_, messages_));
@@ -175,9 +175,9 @@ Outcome<CalculationCase> read_case_from(FileSource source, const CalculationCase
     }
     ItemReader reader(source);
     if (stopping) reader.stop_when(stopping);
-    ReadInput read = read_stored_input(reader);
+    Outcome<StoredInput> read = read_stored_input(reader);
     if (!reader.reading()) return Failure{"it cannot be read: " + reason_of(reader.reading())};
-    if (!read.input) return Failure{"it cannot be used: " + read.problem};
+    if (!read) return Failure{"it cannot be used: " + reason_of(read)};
 
     // The recall from the stored input in memory: the file would say nothing
     // more, and writing a copy for every case would cost the batch more than
@@ -187,8 +187,8 @@ Outcome<CalculationCase> read_case_from(FileSource source, const CalculationCase
     MemoryForms forms(c, quiet);
     // As the start-up leaves the receiver form: "Y" in the D_YN box.
     c.D_YN = 0;
-    forms.box(DataForm::In_4, "D_YN").set_text("Y");
-    recall_stored_input(c, *read.input, forms);
+    forms.box(DataForm::In_4, ControlId::D_YN).set_text("Y");
+    recall_stored_input(c, *read, forms);
     return c;
 }
 

@@ -26,12 +26,12 @@ namespace fsf::batch {
 class MemoryForms : public FormBoxes {
   public:
     MemoryForms(CalculationCase& c, Messages& messages);
-    Box& box(DataForm form, std::string_view name) override;
+    Box& box(DataForm form, ControlId name) override;
 
   private:
     CalculationCase& c_;
     Messages& messages_;
-    std::map<std::pair<DataForm, std::string>, std::unique_ptr<MemoryBox>> boxes_;
+    std::map<std::pair<DataForm, ControlId>, std::unique_ptr<MemoryBox>> boxes_;
 };
 
 // The input that stands for one case read from the standard input.

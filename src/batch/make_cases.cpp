@@ -124,7 +124,7 @@ double bearing_between(Position a, Position b) {
 // The seven boxes of a position as the forms hold them: whole seconds,
 // each part zero-filled as the recall writes it into its box.
 struct BoxText {
-    std::string_view box;
+    ControlId box;
     std::string text;
 };
 std::vector<BoxText> position_boxes(Position p) {
@@ -135,10 +135,13 @@ std::vector<BoxText> position_boxes(Position p) {
     const long long lon = std::llround(std::fabs(p.longitude) * 3600.0);
     const long long lat = std::llround(std::fabs(p.latitude) * 3600.0);
     return {
-        {"LONG_D", three(lon / 3600)},  {"E_W", p.longitude < 0 && lon != 0 ? "W" : "E"},
-        {"LONG_M", two(lon / 60 % 60)}, {"LONG_S", two(lon % 60)},
-        {"LAT_D", two(lat / 3600)},     {"LAT_M", two(lat / 60 % 60)},
-        {"LAT_S", two(lat % 60)},
+        {ControlId::LONG_D, three(lon / 3600)},
+        {ControlId::E_W, p.longitude < 0 && lon != 0 ? "W" : "E"},
+        {ControlId::LONG_M, two(lon / 60 % 60)},
+        {ControlId::LONG_S, two(lon % 60)},
+        {ControlId::LAT_D, two(lat / 3600)},
+        {ControlId::LAT_M, two(lat / 60 % 60)},
+        {ControlId::LAT_S, two(lat % 60)},
     };
 }
 
@@ -148,7 +151,7 @@ std::vector<BoxText> position_boxes(Position p) {
 struct Target {
     bool mode = false;
     DataForm form = DataForm::In_2;
-    std::string box;
+    ControlId box = ControlId::None;
     bool operator==(const Target&) const = default;
 };
 
@@ -194,7 +197,8 @@ Outcome<Target> box_target(const std::string& name) {
     std::vector<const BoxListing*> found;
     std::string forms;
     for (const BoxListing& b : box_listing()) {
-        if (b.name != box || (!form_text.empty() && form_name(b.form) != form_text)) continue;
+        if (control_name(b.box) != box || (!form_text.empty() && form_name(b.form) != form_text))
+            continue;
         found.push_back(&b);
         forms += (forms.empty() ? "" : " and ") + std::string(form_name(b.form));
     }
@@ -213,7 +217,7 @@ Outcome<Target> box_target(const std::string& name) {
         }
         return Failure{in_quotes(name) + " is a box of " + forms + ": name it " + choices};
     }
-    return Target{false, found.front()->form, box};
+    return Target{false, found.front()->form, found.front()->box};
 }
 
 // --distance: kilometres along the bearing, none below 0.
@@ -343,7 +347,7 @@ Outcome<> place_receivers(Plan& plan, const std::optional<std::string>& bearing)
     for (const Dimension& d : plan.dimensions) {
         if (plan.places_receiver && d.kind == MakeAxis::Kind::Box && !d.target.mode &&
             std::any_of(box_listing().begin(), box_listing().end(), [&](const BoxListing& b) {
-                return b.form == d.target.form && b.name == d.target.box &&
+                return b.form == d.target.form && b.box == d.target.box &&
                        b.field == Field::RX_COORD;
             })) {
             return Failure{"--vary " + d.columns.front() + ": " +
@@ -430,7 +434,7 @@ struct CaseInMaking {
 // A value typed into a box, refused when its check warns. An empty value is
 // a box cleared: something is typed first (and its traces taken back from
 // the case), so that clearing it is a change that runs the check.
-Outcome<> type_into(CaseInMaking& m, DataForm form, std::string_view box, const std::string& text,
+Outcome<> type_into(CaseInMaking& m, DataForm form, ControlId box, const std::string& text,
                     const std::string& named) {
     Box& b = m.forms.box(form, box);
     if (text.empty()) {
@@ -529,8 +533,8 @@ Outcome<> type_receiver(CaseInMaking& m) {
                        ", and the forms hold northern latitudes only"};
     }
     for (const BoxText& part : position_boxes(*m.receiver)) {
-        if (auto typed =
-                type_into(m, DataForm::In_4, part.box, part.text, "In_4." + std::string(part.box));
+        if (auto typed = type_into(m, DataForm::In_4, part.box, part.text,
+                                   "In_4." + std::string(control_name(part.box)));
             !typed) {
             return Failure{m.receiver_named + ": " + reason_of(typed)};
         }

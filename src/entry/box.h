@@ -15,6 +15,9 @@ class Box {
     virtual std::string text() const = 0;
     // Writing a different text is a change: the box's check runs at once,
     // nested inside whatever wrote it. Writing the same text runs nothing.
+    // A window's box then puts its caret at the end of the text the box
+    // holds once every nested check has run, so that the user's next key
+    // goes on after what the check left.
     virtual void set_text(std::string_view text) = 0;
 };
 

@@ -131,7 +131,7 @@ constexpr BorderDistanceRule kBorderDistance{3, kDigits, kOnly3Numbers};
 
 struct BoxRow {
     DataForm form;
-    std::string_view name;
+    ControlId box;
     BoxTarget target;
     BoxRule rule;
 };
@@ -141,13 +141,13 @@ BoxTarget to(Scalar s) { return {std::nullopt, s}; }
 
 std::vector<BoxRow> coordinate_rows(DataForm form, Field field, std::string_view letter_length) {
     return {
-        {form, "LONG_D", to(field), kLongDegrees},
-        {form, "E_W", to(field), east_west(letter_length)},
-        {form, "LONG_M", to(field), kLongMinutes},
-        {form, "LONG_S", to(field), kLongSeconds},
-        {form, "LAT_D", to(field), kLatDegrees},
-        {form, "LAT_M", to(field), kLatMinutes},
-        {form, "LAT_S", to(field), kLatSeconds},
+        {form, ControlId::LONG_D, to(field), kLongDegrees},
+        {form, ControlId::E_W, to(field), east_west(letter_length)},
+        {form, ControlId::LONG_M, to(field), kLongMinutes},
+        {form, ControlId::LONG_S, to(field), kLongSeconds},
+        {form, ControlId::LAT_D, to(field), kLatDegrees},
+        {form, ControlId::LAT_M, to(field), kLatMinutes},
+        {form, ControlId::LAT_S, to(field), kLatSeconds},
     };
 }
 
@@ -160,49 +160,49 @@ std::vector<BoxRow> make_rows() {
 
     add(coordinate_rows(In_2, Field::TX_COORD, kOnlyOneLetterTransmitter));
     add({
-        {In_2, "H_TX", to(Field::H_TX), kSiteHeightRule},
-        {In_2, "TX_HANT", to(Field::TX_HANT), kAntennaHeight},
-        {In_2, "TX_ATH", to(Field::TX_ATH), kTypeCode},
-        {In_2, "TX_AZ", to(Field::TX_AZ), azimuth()},
-        {In_2, "TX_ATV", to(Field::TX_ATV), kTypeCode},
-        {In_2, "TX_EL", to(Field::TX_EL), elevation()},
-        {In_2, "TX_P", to(Field::TX_P), power()},
-        {In_2, "TX_EI", to(Field::TX_EI), kAntennaLetter},
-        {In_2, "TX_F", to(Field::TX_F), frequency()},
-        {In_2, "TX_FE", to(Field::TX_FE), kUnitLetter},
-        {In_2, "TX_C", to(Field::TX_C), kChannelOccupation},
-        {In_2, "DSEA_I", to(Field::DSEA_I), kSeaDistance},
-        {In_2, "S_TEMP", to(Field::S_TEMP), kSeaTemperature},
-        {In_2, "TX_SA", to(Field::TX_SA), kServiceArea},
+        {In_2, ControlId::H_TX, to(Field::H_TX), kSiteHeightRule},
+        {In_2, ControlId::TX_HANT, to(Field::TX_HANT), kAntennaHeight},
+        {In_2, ControlId::TX_ATH, to(Field::TX_ATH), kTypeCode},
+        {In_2, ControlId::TX_AZ, to(Field::TX_AZ), azimuth()},
+        {In_2, ControlId::TX_ATV, to(Field::TX_ATV), kTypeCode},
+        {In_2, ControlId::TX_EL, to(Field::TX_EL), elevation()},
+        {In_2, ControlId::TX_P, to(Field::TX_P), power()},
+        {In_2, ControlId::TX_EI, to(Field::TX_EI), kAntennaLetter},
+        {In_2, ControlId::TX_F, to(Field::TX_F), frequency()},
+        {In_2, ControlId::TX_FE, to(Field::TX_FE), kUnitLetter},
+        {In_2, ControlId::TX_C, to(Field::TX_C), kChannelOccupation},
+        {In_2, ControlId::DSEA_I, to(Field::DSEA_I), kSeaDistance},
+        {In_2, ControlId::S_TEMP, to(Field::S_TEMP), kSeaTemperature},
+        {In_2, ControlId::TX_SA, to(Field::TX_SA), kServiceArea},
     });
 
     add({
-        {In_3, "B_DIST", to(Scalar::B_DIST), kBorderDistance},
-        {In_3, "C_FR", to(Field::C_FR), kCountryCode},
-        {In_3, "C_TO", to(Field::C_TO), kCountryCode},
-        {In_3, "I_PFS", to(Field::I_PFS), permissible_field_strength()},
-        {In_3, "I_MCR", to(Field::I_MCR), kCrossBorderRange},
+        {In_3, ControlId::B_DIST, to(Scalar::B_DIST), kBorderDistance},
+        {In_3, ControlId::C_FR, to(Field::C_FR), kCountryCode},
+        {In_3, ControlId::C_TO, to(Field::C_TO), kCountryCode},
+        {In_3, ControlId::I_PFS, to(Field::I_PFS), permissible_field_strength()},
+        {In_3, ControlId::I_MCR, to(Field::I_MCR), kCrossBorderRange},
     });
 
-    add({{In_4, "D_YN", to(Scalar::D_YN), kDeygout}});
+    add({{In_4, ControlId::D_YN, to(Scalar::D_YN), kDeygout}});
     add(coordinate_rows(In_4, Field::RX_COORD, kOnlyOneLetter));
     add({
-        {In_4, "H_RX", to(Field::H_RX), kSiteHeightRule},
-        {In_4, "RX_HANT", to(Field::RX_HANT), kAntennaHeight},
-        {In_4, "RX_ATH", to(Field::RX_ATH), kTypeCode},
-        {In_4, "RX_AZ", to(Field::RX_AZ), azimuth()},
-        {In_4, "RX_ATV", to(Field::RX_ATV), kTypeCode},
-        {In_4, "RX_EL", to(Field::RX_EL), elevation()},
-        {In_4, "RX_F", to(Field::RX_F), frequency()},
-        {In_4, "RX_FE", to(Field::RX_FE), kUnitLetter},
-        {In_4, "RX_GA", to(Field::RX_GA), gain()},
-        {In_4, "RX_EI", to(Field::RX_EI), kAntennaLetter},
-        {In_4, "DOA_TX", to(Field::DOA_TX), kDesignation},
-        {In_4, "DOA_RX", to(Field::DOA_RX), kDesignation},
-        {In_4, "RX_SA", to(Field::RX_SA), kServiceArea},
-        {In_4, "I_PFS", to(Field::I_PFS), permissible_field_strength()},
-        {In_4, "DP_L", to(Field::DP_L), kDepolarization},
-        {In_4, "I_CFD", to(Field::I_CFD), kCorrectionFactor},
+        {In_4, ControlId::H_RX, to(Field::H_RX), kSiteHeightRule},
+        {In_4, ControlId::RX_HANT, to(Field::RX_HANT), kAntennaHeight},
+        {In_4, ControlId::RX_ATH, to(Field::RX_ATH), kTypeCode},
+        {In_4, ControlId::RX_AZ, to(Field::RX_AZ), azimuth()},
+        {In_4, ControlId::RX_ATV, to(Field::RX_ATV), kTypeCode},
+        {In_4, ControlId::RX_EL, to(Field::RX_EL), elevation()},
+        {In_4, ControlId::RX_F, to(Field::RX_F), frequency()},
+        {In_4, ControlId::RX_FE, to(Field::RX_FE), kUnitLetter},
+        {In_4, ControlId::RX_GA, to(Field::RX_GA), gain()},
+        {In_4, ControlId::RX_EI, to(Field::RX_EI), kAntennaLetter},
+        {In_4, ControlId::DOA_TX, to(Field::DOA_TX), kDesignation},
+        {In_4, ControlId::DOA_RX, to(Field::DOA_RX), kDesignation},
+        {In_4, ControlId::RX_SA, to(Field::RX_SA), kServiceArea},
+        {In_4, ControlId::I_PFS, to(Field::I_PFS), permissible_field_strength()},
+        {In_4, ControlId::DP_L, to(Field::DP_L), kDepolarization},
+        {In_4, ControlId::I_CFD, to(Field::I_CFD), kCorrectionFactor},
     });
     return rows;
 }
@@ -213,10 +213,10 @@ const std::vector<BoxRow>& rows() {
 }
 
 // One run of a check shows the same message at most this many times in a
-// row; the rest of that run's copies of it are dropped. A long paste would
-// otherwise open one modal message per character and lock the user out. A
-// text within its box's limit draws no more, but for the frequency boxes,
-// whose eleven characters, all wrong, now draw ten.
+// row and drops the rest: a long paste would otherwise open one modal
+// message per character and lock the user out. No text within its box's
+// length limit loses a message to this, except in the frequency boxes,
+// where eleven wrong characters now show ten messages.
 constexpr std::size_t kMostRepeats = 10;
 
 // The messages of one run, with the repeats beyond kMostRepeats dropped.
@@ -252,10 +252,9 @@ constexpr int kDeepestNesting = 8;
 
 }  // namespace
 
-BoxCheck box_check(DataForm form, std::string_view box_name, CalculationCase& c,
-                   Messages& messages) {
+BoxCheck box_check(DataForm form, ControlId box, CalculationCase& c, Messages& messages) {
     for (const BoxRow& row : rows()) {
-        if (row.form != form || row.name != box_name) continue;
+        if (row.form != form || row.box != box) continue;
         auto depth = std::make_shared<int>(0);
         return [&row, &c, &messages, depth](Box& box) {
             if (*depth >= kDeepestNesting) return;
@@ -284,7 +283,7 @@ const std::vector<BoxListing>& box_listing() {
                        letter && coordinates) {
                 part = {{letter->position, 1}};
             }
-            out.push_back({row.form, row.name, row.target.field, row.target.scalar, part});
+            out.push_back({row.form, row.box, row.target.field, row.target.scalar, part});
         }
         return out;
     }();

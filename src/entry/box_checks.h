@@ -10,6 +10,7 @@
 
 #include "box.h"
 #include "calculation_case.h"
+#include "control_names.h"
 
 namespace fsf {
 
@@ -33,17 +34,15 @@ enum class Scalar { D_YN, B_DIST };
 
 using BoxCheck = std::function<void(Box&)>;
 
-// The check of the box `box_name` on `form`, bound to the calculation case and
-// the messages (both must outlive the check). Empty when the form has no such
-// box.
-BoxCheck box_check(DataForm form, std::string_view box_name, CalculationCase& c,
-                   Messages& messages);
+// The check of the box `box` on `form`, bound to the calculation case and the
+// messages (both must outlive the check). Empty when the form has no such box.
+BoxCheck box_check(DataForm form, ControlId box, CalculationCase& c, Messages& messages);
 
 // Every box of the three forms in Tab order, with what it fills: a field (for
 // the coordinate boxes the station's coordinates field) or a scalar.
 struct BoxListing {
     DataForm form;
-    std::string_view name;
+    ControlId box;
     std::optional<Field> field;
     std::optional<Scalar> scalar;
     // For a box of a station's coordinates: the characters of the field it

@@ -5,22 +5,53 @@
 
 namespace fsf::forms {
 
-namespace {
-
-std::optional<std::size_t> index_of(const FormLayout& form, const std::string& name) {
+std::optional<std::size_t> control_index(const FormLayout& form, ControlId id) {
     for (std::size_t i = 0; i < form.controls.size(); ++i) {
-        if (!name.empty() && form.controls[i].name == name) return i;
+        if (id != ControlId::None && form.controls[i].id == id) return i;
     }
     return std::nullopt;
 }
 
-}  // namespace
+std::size_t caret_after_write(const Box& box) { return box.text().size(); }
+
+void FormValues::grow() {
+    values_.resize(layout_->controls.size());
+    cut_.resize(layout_->controls.size());
+}
+
+void FormValues::write(std::size_t index, std::string_view text) {
+    grow();
+    if (index < values_.size()) values_[index] = std::string(text);
+}
+
+const std::string* FormValues::value(std::size_t index) const {
+    return index < values_.size() && values_[index] ? &*values_[index] : nullptr;
+}
+
+std::string FormValues::text(ControlId id) const {
+    const auto index = control_index(*layout_, id);
+    const std::string* v = index ? value(*index) : nullptr;
+    return v ? *v : std::string();
+}
+
+void FormValues::drawn(std::size_t index, bool cut) {
+    grow();
+    if (index < cut_.size()) cut_[index] = cut;
+}
+
+const std::string* FormValues::keyboard_came(std::size_t index) const {
+    return keyboard_left(index) ? value(index) : nullptr;
+}
+
+bool FormValues::keyboard_left(std::size_t index) const {
+    return value(index) && index < cut_.size() && cut_[index];
+}
 
 std::optional<std::size_t> tab_step(const FormLayout& form, std::optional<std::size_t> from,
                                     bool forward, const std::function<bool(std::size_t)>& usable) {
     std::vector<std::size_t> order;
-    for (const std::string& name : form.tab_order) {
-        if (const auto i = index_of(form, name)) order.push_back(*i);
+    for (const ControlId id : form.tab_order) {
+        if (const auto i = control_index(form, id)) order.push_back(*i);
     }
     const auto n = static_cast<long>(order.size());
     if (n == 0) return std::nullopt;

@@ -1,13 +1,19 @@
 // What both front ends do alike with a form, below the toolkit: the Tab
 // order, the arrow keys among the option buttons, where a form opens, the
-// colours of the looks and the shape of the one timer. A front end only
-// asks these rules and applies the answer with its own calls.
+// colours of the looks, the keyboard after a message, the caret after a
+// written box, the whole value of a cut result box and the shape of the one
+// timer. A front end only asks these rules and applies the answer with its
+// own calls.
 #pragma once
 
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "box.h"
 #include "caption_fit.h"
 #include "form_layouts.h"
 
@@ -88,9 +94,67 @@ class KeyboardReturn {
         return form_ && visible(form_) ? form_ : Window{};
     }
 
+    // Every message box and file dialog of both front ends goes through
+    // here. `show(owner)` shows the box and returns after OK; `owner` is the
+    // interrupted form where it is on the screen, else empty. The keyboard
+    // then goes back to that form, also where the system would hand it
+    // elsewhere or no window manager hands it back at all.
+    template <class Visible, class Show, class GiveBack>
+    void around(Window active, Visible visible, Show show, GiveBack give_back) {
+        interrupted(active);
+        const Window owner = back(visible);
+        show(owner);
+        if (!owner) return;
+        if (const Window to = back(visible)) give_back(to);
+    }
+
   private:
     Window form_{};
 };
+
+// Where the caret goes after the program wrote a text box: at the end of
+// the text the box holds once every check that the write set off has run
+// (a check that cuts the text writes the box again inside the first write),
+// so that the user's next key goes on after it. Counted in characters of
+// the 8-bit set, which is also the count of the platform's wide characters.
+std::size_t caret_after_write(const Box& box);
+
+// The values written to a form's value controls, kept whole whatever is
+// drawn, and which of them are drawn cut short. A result box drawn cut
+// short shows the whole value while it has the keyboard, to be read and
+// selected whole, and is drawn fitted again when it loses the keyboard.
+// Each front end keeps one per form and draws what it is told.
+class FormValues {
+  public:
+    explicit FormValues(const FormLayout& layout) : layout_(&layout) {}
+
+    // The value written to control `index`.
+    void write(std::size_t index, std::string_view text);
+    // The whole value of control `index`; nothing where none was written.
+    const std::string* value(std::size_t index) const;
+    // The whole value of control `id`; empty where none was written.
+    std::string text(ControlId id) const;
+    // The front end drew the value of control `index` fitted: `cut` where
+    // only its beginning shows.
+    void drawn(std::size_t index, bool cut);
+
+    // Control `index` got the keyboard: the text it shows while it has it,
+    // with the caret at its start; nothing where it keeps what it shows.
+    const std::string* keyboard_came(std::size_t index) const;
+    // Control `index` lost the keyboard: true where it is to be drawn
+    // fitted again.
+    bool keyboard_left(std::size_t index) const;
+
+  private:
+    void grow();
+    const FormLayout* layout_;
+    std::vector<std::optional<std::string>> values_;
+    std::vector<bool> cut_;
+};
+
+// The index in the form's table of control `id`; nothing for ControlId::None
+// or a control the form lacks.
+std::optional<std::size_t> control_index(const FormLayout& form, ControlId id);
 
 // The one timer of the program (Timer1 of In_3) as the walk sees it: one
 // shot, armed anew when started again while armed. The front end runs

@@ -26,45 +26,43 @@ class Table {
 
     // A label given by its edges.
     int label(std::string caption, int left, int top, int right, int bottom) {
-        return add(
-            {ControlKind::Label, "", std::move(caption), left, top, right - left, bottom - top});
+        return add({ControlKind::Label, ControlId::None, std::move(caption), left, top,
+                    right - left, bottom - top});
     }
     // A label given by its size, as the result forms list them.
     int fixed(std::string caption, int left, int top, int width, int height) {
-        return add({ControlKind::Label, "", std::move(caption), left, top, width, height});
+        return add(
+            {ControlKind::Label, ControlId::None, std::move(caption), left, top, width, height});
     }
     int value(ControlId id, int left, int top, int width, int height, Look look, int row_label) {
-        Control c{ControlKind::Label, named(id), "", left, top, width, height, look};
+        Control c{ControlKind::Label, id, "", left, top, width, height, look};
         c.label = row_label;
-        return add(std::move(c), id);
+        return add(std::move(c));
     }
     int box(ControlId id, int left, int top, int width, int height, int row_label,
             Look look = Look::Plain) {
-        Control c{ControlKind::TextBox, named(id), "", left, top, width, height, look};
+        Control c{ControlKind::TextBox, id, "", left, top, width, height, look};
         c.label = row_label;
-        return add(std::move(c), id);
+        return add(std::move(c));
     }
     int button(ControlId id, std::string caption, int left, int top, int width, int height) {
-        return add({ControlKind::Button, named(id), std::move(caption), left, top, width, height},
-                   id);
+        return add({ControlKind::Button, id, std::move(caption), left, top, width, height});
     }
     int option(ControlId id, int mode, std::string caption, int top, int width) {
-        Control c{ControlKind::Option, named(id), std::move(caption), 2115, top, width, 495};
+        Control c{ControlKind::Option, id, std::move(caption), 2115, top, width, 495};
         c.mode = mode;
-        return add(std::move(c), id);
+        return add(std::move(c));
     }
 
     FormLayout done(const std::vector<ControlId>& tab_order, ControlId first_focus) {
-        for (ControlId id : tab_order) f_.tab_order.push_back(named(id));
-        f_.first_focus = named(first_focus);
+        f_.tab_order = tab_order;
+        f_.first_focus = first_focus;
         return std::move(f_);
     }
     FormLayout& layout() { return f_; }
 
   private:
-    static std::string named(ControlId id) { return std::string(control_name(id)); }
-    int add(Control c, ControlId id = ControlId::None) {
-        c.id = id;
+    int add(Control c) {
         f_.controls.push_back(std::move(c));
         return static_cast<int>(f_.controls.size()) - 1;
     }

@@ -33,16 +33,17 @@ enum class Look {
 
 struct Control {
     ControlKind kind;
-    std::string name;              // the object name; empty for fixed captions
-    std::string caption;           // Latin-1
-    int left, top, width, height;  // twips from the client area's top left
+    ControlId id = ControlId::None;  // None for a fixed caption
+    std::string caption;             // Latin-1
+    int left, top, width, height;    // twips from the client area's top left
     Look look = Look::Plain;
     // For a text box or a value control: the index of its row's label in the
     // form's table, or -1.
     int label = -1;
     int mode = 0;  // the CMODE of an option button
-    // The control's place in the typed list; `name` is its spelling there.
-    ControlId id = ControlId::None;
+
+    // The toolkits' object name; empty for a fixed caption.
+    std::string_view name() const { return control_name(id); }
 };
 
 struct FormLayout {
@@ -51,8 +52,8 @@ struct FormLayout {
     std::string caption;  // Latin-1
     int width, height;    // client area, twips
     std::vector<Control> controls;
-    std::vector<std::string> tab_order;
-    std::string first_focus;  // empty: none
+    std::vector<ControlId> tab_order;
+    ControlId first_focus = ControlId::None;  // None: no control has the keyboard at first
     bool closing_ends_program = true;
 };
 

@@ -20,9 +20,10 @@ class NoMessages : public Messages {
     void show(std::string_view) override {}
 };
 
-const Control* find(const FormLayout& form, std::string_view name) {
-    const auto it = std::find_if(form.controls.begin(), form.controls.end(),
-                                 [&](const Control& c) { return !name.empty() && c.name == name; });
+const Control* find(const FormLayout& form, ControlId id) {
+    const auto it = std::find_if(form.controls.begin(), form.controls.end(), [&](const Control& c) {
+        return id != ControlId::None && c.id == id;
+    });
     return it == form.controls.end() ? nullptr : &*it;
 }
 
@@ -44,11 +45,9 @@ FormId form_of(DataForm f) {
     return FormId::In_2;
 }
 
-std::optional<WalkAct> button_act(FormId form, std::string_view button) {
-    const std::optional<ControlId> id = control_id(button);
-    if (!id) return std::nullopt;
+std::optional<WalkAct> button_act(FormId form, ControlId button) {
     for (const ButtonAct& row : kButtonActs) {
-        if (row.form == form && row.button == *id) return row.act;
+        if (row.form == form && row.button == button) return row.act;
     }
     return std::nullopt;
 }
@@ -56,7 +55,7 @@ std::optional<WalkAct> button_act(FormId form, std::string_view button) {
 std::optional<std::string> wiring_fault(const FormTables& tables) {
     for (const ButtonAct& row : kButtonActs) {
         const FormLayout& form = tables(row.form);
-        const Control* c = find(form, control_name(row.button));
+        const Control* c = find(form, row.button);
         if (!c || c->kind != ControlKind::Button)
             return lacks(form, "push button", control_name(row.button));
     }
@@ -68,14 +67,16 @@ std::optional<std::string> wiring_fault(const FormTables& tables) {
     for (const DataForm data_form : {DataForm::In_2, DataForm::In_3, DataForm::In_4}) {
         const FormLayout& form = tables(form_of(data_form));
         for (const Control& c : form.controls) {
-            if (c.kind == ControlKind::TextBox && !box_check(data_form, c.name, scratch, quiet))
-                return "The box " + c.name + " of the form " + form.name + " has no check.";
+            if (c.kind == ControlKind::TextBox && !box_check(data_form, c.id, scratch, quiet)) {
+                return "The box " + std::string(c.name()) + " of the form " + form.name +
+                       " has no check.";
+            }
         }
     }
     for (const BoxListing& row : box_listing()) {
         const FormLayout& form = tables(form_of(row.form));
-        const Control* c = find(form, row.name);
-        if (!c || c->kind != ControlKind::TextBox) return lacks(form, "box", row.name);
+        const Control* c = find(form, row.box);
+        if (!c || c->kind != ControlKind::TextBox) return lacks(form, "box", control_name(row.box));
     }
 
     // Every value that the result forms are filled with has its control.
@@ -85,8 +86,8 @@ std::optional<std::string> wiring_fault(const FormTables& tables) {
                                     std::pair{FormId::Output_L, output_l_texts(none, ERR_LONG)}}) {
         const FormLayout& form = tables(id);
         for (const auto& [control, text] : texts) {
-            const std::string name(control_name(control_of(control)));
-            if (!find(form, name)) return lacks(form, "value", name);
+            const ControlId value = control_of(control);
+            if (!find(form, value)) return lacks(form, "value", std::string(control_name(value)));
         }
     }
 
@@ -94,11 +95,11 @@ std::optional<std::string> wiring_fault(const FormTables& tables) {
     // focus names.
     for (const FormId id : kAllForms) {
         const FormLayout& form = tables(id);
-        for (const std::string& name : form.tab_order) {
-            if (!find(form, name)) return lacks(form, "control", name);
+        for (const ControlId id : form.tab_order) {
+            if (!find(form, id)) return lacks(form, "control", control_name(id));
         }
-        if (!form.first_focus.empty() && !find(form, form.first_focus))
-            return lacks(form, "control", form.first_focus);
+        if (form.first_focus != ControlId::None && !find(form, form.first_focus))
+            return lacks(form, "control", control_name(form.first_focus));
     }
     return std::nullopt;
 }

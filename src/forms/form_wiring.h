@@ -9,7 +9,6 @@
 #include <string>
 
 #include "box_checks.h"
-#include "control_names.h"
 #include "form_layouts.h"
 
 namespace fsf::forms {
@@ -47,7 +46,7 @@ inline constexpr ButtonAct kButtonActs[] = {
 
 // The act of the push button `button` of `form`; nothing for a button
 // that does nothing there.
-std::optional<WalkAct> button_act(FormId form, std::string_view button);
+std::optional<WalkAct> button_act(FormId form, ControlId button);
 
 // The forms' tables by form: the program's own (form_layout), or a test's.
 using FormTables = std::function<const FormLayout&(FormId)>;

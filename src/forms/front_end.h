@@ -25,7 +25,7 @@ class FormEvents {
     virtual ~FormEvents() = default;
     // A push button of `form` was pressed: clicked, or Space or Enter while
     // it had the focus.
-    virtual void clicked(FormId form, std::string_view button) = 0;
+    virtual void clicked(FormId form, ControlId button) = 0;
     // The option button of `mode` became the selected one, by a click or an
     // arrow key.
     virtual void option_chosen(FormId form, int mode) = 0;
@@ -65,18 +65,19 @@ class FormWindow {
     // Draws the form at once, for a caller about to block (Wait before the
     // library's call).
     virtual void paint_now() = 0;
-    // The text box `name` as a Box, or null where the form has none of that
-    // name. Every change of its text, typed or written, runs the check given
-    // to set_check at once, nested where the check writes the box again;
-    // writing the text the box already holds runs nothing.
-    virtual Box* box(std::string_view name) = 0;
-    virtual void set_check(std::string_view box, BoxCheck check) = 0;
+    // The text box `id` as a Box, or null where the form has no such box.
+    // Every change of its text, typed or written, runs the check given to
+    // set_check at once, nested where the check writes the box again;
+    // writing the text the box already holds runs nothing. After a write the
+    // caret stands where caret_after_write() puts it.
+    virtual Box* box(ControlId id) = 0;
+    virtual void set_check(ControlId box, BoxCheck check) = 0;
     // Writes the text of a value control (a label or a read-only result box)
     // and fits it to its rectangle as the captions are.
-    virtual void set_value_text(std::string_view name, std::string_view text) = 0;
+    virtual void set_value_text(ControlId id, std::string_view text) = 0;
     // The whole text last written to a value control, also where the control
     // draws only its beginning; empty for a control never written.
-    virtual std::string value_text(std::string_view name) const = 0;
+    virtual std::string value_text(ControlId id) const = 0;
     // Selects the option button of `mode`; reports nothing.
     virtual void select_option(int mode) = 0;
 };

@@ -28,7 +28,8 @@ std::string caption_of_row(const FormLayout& layout, const Control& c) {
 }
 
 bool is_value(const Control& c) {
-    return !c.name.empty() && (c.kind == ControlKind::Label || c.kind == ControlKind::TextBox);
+    return c.id != ControlId::None &&
+           (c.kind == ControlKind::Label || c.kind == ControlKind::TextBox);
 }
 
 // The sentences of a result form (the error text, the information lines,
@@ -42,7 +43,8 @@ std::string unit_of(const FormLayout& layout, std::size_t index) {
     const std::size_t next = index + 1;
     if (next >= layout.controls.size()) return {};
     const Control& u = layout.controls[next];
-    if (u.kind != ControlKind::Label || !u.name.empty() || u.top != layout.controls[index].top) {
+    if (u.kind != ControlKind::Label || u.id != ControlId::None ||
+        u.top != layout.controls[index].top) {
         return {};
     }
     for (const Control& c : layout.controls) {
@@ -97,8 +99,8 @@ std::string copied_results_text(FormId result_form, const ResultTexts& shown, in
         for (const Control& c : data.controls) {
             if (c.kind != ControlKind::TextBox) continue;
             std::string caption = caption_of_row(data, c);
-            if (boxes_of_caption[caption] > 1) caption += " (" + c.name + ")";
-            auto it = text_of.find(c.name);
+            if (boxes_of_caption[caption] > 1) caption += " (" + std::string(c.name()) + ")";
+            auto it = text_of.find(std::string(c.name()));
             out += caption + "\t" + (it == text_of.end() ? std::string() : it->second) + "\n";
         }
     }

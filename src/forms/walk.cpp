@@ -104,14 +104,14 @@ FormWindow& Walk::created(FormId id) {
     return *slot;
 }
 
-Box& Walk::box(DataForm data_form, std::string_view name) {
+Box& Walk::box(DataForm data_form, ControlId id) {
     FormWindow& f = created(form_of(data_form));
-    if (Box* b = f.box(name)) return *b;
+    if (Box* b = f.box(id)) return *b;
     // The check at start-up rules this out for every box the program
     // writes; a box asked for all the same is a fault, never a silent write
     // to nowhere.
     wiring_failed("The form " + layout(form_of(data_form)).name + " has no box " +
-                  std::string(name) + ".");
+                  std::string(control_name(id)) + ".");
     return nowhere_;
 }
 
@@ -123,11 +123,11 @@ void Walk::wire(FormId id, FormWindow& f) {
     // Every box has its check: the check at start-up saw to that.
     for (const Control& c : layout(id).controls) {
         if (c.kind != ControlKind::TextBox) continue;
-        f.set_check(c.name, box_check(data_form, c.name, case_, messages()));
+        f.set_check(c.id, box_check(data_form, c.id, case_, messages()));
     }
 }
 
-void Walk::clicked(FormId form, std::string_view button) {
+void Walk::clicked(FormId form, ControlId button) {
     const std::optional<WalkAct> act = button_act(form, button);
     if (!act) return;
     switch (*act) {
@@ -194,7 +194,7 @@ void Walk::calculation_tick() {
     const ResultTexts texts = id == FormId::Output_L ? output_l_texts(results_, ERR_LONG_)
                                                      : output_p_texts(results_, ERR_LONG_);
     for (const auto& [control, text] : texts) {
-        out.set_value_text(control_name(control_of(control)), text);
+        out.set_value_text(control_of(control), text);
     }
     shown_ = texts;
     run_input_ = last_input_contents(case_, results_.INTSTR);
@@ -345,8 +345,8 @@ std::string Walk::results_text(FormId result_form) {
         FormWindow& w = created(id);
         for (const Control& c : form_layout(id).controls) {
             if (c.kind != ControlKind::TextBox) continue;
-            Box* b = w.box(c.name);
-            f.box_texts.emplace_back(c.name, b ? b->text() : std::string());
+            Box* b = w.box(c.id);
+            f.box_texts.emplace_back(c.name(), b ? b->text() : std::string());
         }
         input.push_back(std::move(f));
     }

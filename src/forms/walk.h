@@ -57,7 +57,7 @@ class Walk : public FormBoxes, private FormEvents {
     // The form, created hidden if it does not exist yet.
     FormWindow& created(FormId id);
 
-    Box& box(DataForm form, std::string_view name) override;
+    Box& box(DataForm form, ControlId box) override;
 
     CalculationCase& calculation_case() { return case_; }
     const CalculationResults& results() const { return results_; }
@@ -66,7 +66,7 @@ class Walk : public FormBoxes, private FormEvents {
     FormEvents& events() { return *this; }
 
   private:
-    void clicked(FormId form, std::string_view button) override;
+    void clicked(FormId form, ControlId button) override;
     void option_chosen(FormId form, int mode) override;
     void closed(FormId form) override;
     void menu_chosen(FormId form, MenuCommand command) override;

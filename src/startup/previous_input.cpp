@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
-#include <vector>
 
 #include "box_checks.h"
 #include "item_reader.h"
@@ -36,38 +35,28 @@ std::string shown_value(std::string_view text) {
     return out;
 }
 
-// The further fields, in the order their boxes are written; each box bears
-// its field's name. An optional value left blank is not written into its box,
-// which then stays empty as it means "the library's own value".
+// The fields other than the coordinates, in the order their boxes are
+// written. An optional value left blank is not written into its box, which
+// then stays empty, meaning "the library's own value". Which boxes show a
+// field is the box rules' listing: the recall keeps no layout of its own.
 struct RecalledField {
     Field field;
     bool only_when_not_blank;
-    std::vector<DataForm> forms;
 };
 
-const std::vector<RecalledField>& recalled_fields() {
-    using enum DataForm;
-    static const std::vector<RecalledField> rows{
-        {Field::H_TX, true, {In_2}},        {Field::H_RX, true, {In_4}},
-        {Field::TX_ATH, false, {In_2}},     {Field::TX_ATV, false, {In_2}},
-        {Field::TX_AZ, false, {In_2}},      {Field::TX_EL, false, {In_2}},
-        {Field::TX_HANT, false, {In_2}},    {Field::RX_HANT, false, {In_4}},
-        {Field::TX_EI, false, {In_2}},      {Field::TX_P, false, {In_2}},
-        {Field::TX_F, false, {In_2}},       {Field::TX_FE, false, {In_2}},
-        {Field::TX_C, false, {In_2}},       {Field::S_TEMP, false, {In_2}},
-        {Field::TX_SA, false, {In_2}},      {Field::RX_SA, false, {In_4}},
-        {Field::DSEA_I, true, {In_2}},      {Field::RX_F, false, {In_4}},
-        {Field::RX_FE, false, {In_4}},      {Field::DOA_RX, false, {In_4}},
-        {Field::DOA_TX, false, {In_4}},     {Field::RX_ATH, false, {In_4}},
-        {Field::RX_ATV, false, {In_4}},     {Field::RX_AZ, false, {In_4}},
-        {Field::RX_EL, false, {In_4}},      {Field::RX_EI, false, {In_4}},
-        {Field::RX_GA, false, {In_4}},      {Field::DP_L, false, {In_4}},
-        {Field::I_PFS, true, {In_3, In_4}}, {Field::I_CFD, true, {In_4}},
-        {Field::C_TO, false, {In_3}},       {Field::C_FR, false, {In_3}},
-        {Field::I_MCR, true, {In_3}},
-    };
-    return rows;
-}
+constexpr RecalledField kRecalledFields[] = {
+    {Field::H_TX, true},     {Field::H_RX, true},     {Field::TX_ATH, false},
+    {Field::TX_ATV, false},  {Field::TX_AZ, false},   {Field::TX_EL, false},
+    {Field::TX_HANT, false}, {Field::RX_HANT, false}, {Field::TX_EI, false},
+    {Field::TX_P, false},    {Field::TX_F, false},    {Field::TX_FE, false},
+    {Field::TX_C, false},    {Field::S_TEMP, false},  {Field::TX_SA, false},
+    {Field::RX_SA, false},   {Field::DSEA_I, true},   {Field::RX_F, false},
+    {Field::RX_FE, false},   {Field::DOA_RX, false},  {Field::DOA_TX, false},
+    {Field::RX_ATH, false},  {Field::RX_ATV, false},  {Field::RX_AZ, false},
+    {Field::RX_EL, false},   {Field::RX_EI, false},   {Field::RX_GA, false},
+    {Field::DP_L, false},    {Field::I_PFS, true},    {Field::I_CFD, true},
+    {Field::C_TO, false},    {Field::C_FR, false},    {Field::I_MCR, true},
+};
 
 std::string_view record_part(const std::string& record, Field f) {
     return std::string_view(record).substr(position(f) - 1, definition(f).width);
@@ -84,7 +73,7 @@ void write_coordinates(CalculationCase& c, FormBoxes& boxes, DataForm form, Fiel
     for (const BoxListing& listed : box_listing()) {
         if (listed.form != form || listed.field != field || !listed.coordinate_part) continue;
         const auto [offset, width] = *listed.coordinate_part;
-        boxes.box(form, listed.name).set_text(stored.substr(offset, width));
+        boxes.box(form, listed.box).set_text(stored.substr(offset, width));
     }
 }
 
@@ -116,13 +105,12 @@ NumberProblem decimal_number(std::string_view text, double& value) {
     return NumberProblem::None;
 }
 
-ReadInput read_stored_input(std::string_view bytes) {
+Outcome<StoredInput> read_stored_input(std::string_view bytes) {
     ItemReader reader(bytes);
     return read_stored_input(reader);
 }
 
-ReadInput read_stored_input(ItemReader& reader) {
-    ReadInput result;
+Outcome<StoredInput> read_stored_input(ItemReader& reader) {
     StoredInput in;
 
     // More characters than any number of the first line needs; what is longer
@@ -140,46 +128,38 @@ ReadInput read_stored_input(ItemReader& reader) {
     for (Whole w : {Whole{"CMODE", in.CMODE}, Whole{"D_YN", in.D_YN}, Whole{"B_DIST", in.B_DIST}}) {
         std::optional<KeptItem> item = reader.next_kept(kLongestNumber);
         if (!item) {
-            result.problem = kEndsEarly;
-            return result;
+            return Failure{std::string(kEndsEarly)};
         }
         if (item->longer) {
-            result.problem = too_long(w.name, *item);
-            return result;
+            return Failure{too_long(w.name, *item)};
         }
         switch (whole_number(item->text, w.value)) {
             case NumberProblem::None:
                 break;
             case NumberProblem::NotANumber:
-                result.problem = std::string(w.name) + " is " + shown_value(item->text) +
-                                 ", which is not a whole number";
-                return result;
+                return Failure{std::string(w.name) + " is " + shown_value(item->text) +
+                               ", which is not a whole number"};
             case NumberProblem::OutOfRange:
-                result.problem = std::string(w.name) + " is " + shown_value(item->text) +
-                                 ", which lies outside the range from -2147483648 to 2147483647";
-                return result;
+                return Failure{std::string(w.name) + " is " + shown_value(item->text) +
+                               ", which lies outside the range from -2147483648 to 2147483647"};
         }
     }
 
     std::optional<KeptItem> par4 = reader.next_kept(kLongestNumber);
     if (!par4) {
-        result.problem = kEndsEarly;
-        return result;
+        return Failure{std::string(kEndsEarly)};
     }
     if (par4->longer) {
-        result.problem = too_long("PAR4", *par4);
-        return result;
+        return Failure{too_long("PAR4", *par4)};
     }
     switch (decimal_number(par4->text, in.PAR4)) {
         case NumberProblem::None:
             break;
         case NumberProblem::NotANumber:
-            result.problem = "PAR4 is " + shown_value(par4->text) + ", which is not a number";
-            return result;
+            return Failure{"PAR4 is " + shown_value(par4->text) + ", which is not a number"};
         case NumberProblem::OutOfRange:
-            result.problem = "PAR4 is " + shown_value(par4->text) +
-                             ", which is too large or too small a number to be held";
-            return result;
+            return Failure{"PAR4 is " + shown_value(par4->text) +
+                           ", which is too large or too small a number to be held"};
     }
 
     // The stored record is the last thing written, and complete when its
@@ -191,12 +171,10 @@ ReadInput read_stored_input(ItemReader& reader) {
     const bool closed_whole =
         record && record->shape.quoted && record->text.size() == kStoredLength;
     if (!record || (record->shape.end == ItemEnd::EndOfText && !closed_whole)) {
-        result.problem = kEndsEarly;
-        return result;
+        return Failure{std::string(kEndsEarly)};
     }
     in.record = fixed_width(record->text, kStoredLength);
-    result.input = std::move(in);
-    return result;
+    return in;
 }
 
 bool recall_previous_input(CalculationCase& c, const std::filesystem::path& program_dir,
@@ -227,22 +205,23 @@ bool recall_input_file(CalculationCase& c, const std::filesystem::path& file, Fo
                 break;
         }
     }
-    ReadInput read;
+    std::optional<Outcome<StoredInput>> read;
     if (problem.empty()) {
         ItemReader reader(content);
-        read = read_stored_input(reader);
+        read.emplace(read_stored_input(reader));
         if (!reader.reading()) {
             problem = "The previous input could not be read from " + name + ": " +
                       reason_of(reader.reading()) + ".";
-        } else if (!read.input) {
-            problem = "The previous input in " + name + " cannot be used: " + read.problem + ".";
+        } else if (!*read) {
+            problem =
+                "The previous input in " + name + " cannot be used: " + reason_of(*read) + ".";
         }
     }
     if (!problem.empty()) {
         messages.show(problem + std::string(kNothingChanged));
         return false;
     }
-    recall_stored_input(c, *read.input, boxes);
+    recall_stored_input(c, **read, boxes);
     return true;
 }
 
@@ -254,17 +233,18 @@ void recall_stored_input(CalculationCase& c, const StoredInput& in, FormBoxes& b
 
     // The box shows "Y" since start-up: a stored 0 changes nothing, anything
     // else shows "N" and its check makes D_YN 1.
-    boxes.box(DataForm::In_4, "D_YN").set_text(in.D_YN == 0 ? "Y" : "N");
+    boxes.box(DataForm::In_4, ControlId::D_YN).set_text(in.D_YN == 0 ? "Y" : "N");
 
     write_coordinates(c, boxes, DataForm::In_2, Field::TX_COORD, in.record);
     write_coordinates(c, boxes, DataForm::In_4, Field::RX_COORD, in.record);
 
-    for (const RecalledField& row : recalled_fields()) {
+    for (const RecalledField& row : kRecalledFields) {
         std::string_view stored = record_part(in.record, row.field);
         c.set(row.field, stored);
         if (row.only_when_not_blank && all_blanks(stored)) continue;
-        for (DataForm form : row.forms) {
-            boxes.box(form, definition(row.field).name).set_text(stored);
+        for (const BoxListing& listed : box_listing()) {
+            if (listed.field != row.field) continue;
+            boxes.box(listed.form, listed.box).set_text(stored);
             // The field ends holding the stored text, whatever the check
             // made of it.
             c.set(row.field, stored);

@@ -3,11 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "item_reader.h"
+#include "outcome.h"
 
 namespace fsf {
 
@@ -20,16 +20,12 @@ struct StoredInput {
     std::string record;  // record positions 1 to 185, filled with blanks
 };
 
-// Either the stored input or, for a file that cannot serve, the reason in
-// plain words ("it ends before ...").
-struct ReadInput {
-    std::optional<StoredInput> input;
-    std::string problem;
-};
-ReadInput read_stored_input(std::string_view bytes);
+// The stored input or, for a file that cannot serve, the reason in plain
+// words ("it ends before ...").
+Outcome<StoredInput> read_stored_input(std::string_view bytes);
 // The same from a reader, which is left after the stored record: nothing
 // after it is read. Of each item only what its value needs is kept.
-ReadInput read_stored_input(ItemReader& reader);
+Outcome<StoredInput> read_stored_input(ItemReader& reader);
 
 // One number of the first line: the whole text is the number, "." its decimal
 // point whatever the locale. `value` is written only when there is no problem.

@@ -45,7 +45,7 @@ void start_up_load(CalculationCase& c, FormBoxes& boxes,
     // The box was empty, so "Y" is a change and its check runs: this loads
     // the receiver form, hidden, and the check confirms D_YN as 0.
     c.D_YN = 0;
-    boxes.box(DataForm::In_4, "D_YN").set_text("Y");
+    boxes.box(DataForm::In_4, ControlId::D_YN).set_text("Y");
     for (const BoxListing& row : box_listing()) {
         if (row.form == DataForm::In_4 && row.field) set_default(*row.field);
     }

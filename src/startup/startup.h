@@ -10,14 +10,15 @@
 #include "box.h"
 #include "box_checks.h"
 #include "calculation_case.h"
+#include "control_names.h"
 
 namespace fsf {
 
 class FormBoxes {
   public:
     virtual ~FormBoxes() = default;
-    // The box `name` of `form`; the form is loaded, not shown, if it is not yet.
-    virtual Box& box(DataForm form, std::string_view name) = 0;
+    // The box `box` of `form`; the form is loaded, not shown, if it is not yet.
+    virtual Box& box(DataForm form, ControlId box) = 0;
 };
 
 // The load of the mode form, before it is first shown: scalars, field

@@ -206,7 +206,7 @@ TEST(BatchInputs, AFileThatCannotServeGivesItsReason) {
     const std::vector<Case> table = {
         {dir / "missing.txt", "there is no such file"},
         {dir / "a directory", "it is not a file"},
-        {dir / "short.txt", "it cannot be used: " + read_stored_input("0,0,0,0.1\r\n").problem},
+        {dir / "short.txt", "it cannot be used: " + reason_of(read_stored_input("0,0,0,0.1\r\n"))},
     };
     for (const Case& t : table) {
         auto read = read_case(t.file, base);

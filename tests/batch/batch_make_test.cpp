@@ -9,6 +9,7 @@
 #include "batch_inputs.h"
 #include "batch_test_support.h"
 #include "case_manifest.h"
+#include "named_control.h"
 #include "previous_input.h"
 
 namespace fsf::batch {
@@ -56,9 +57,9 @@ std::string first_line(const fs::path& file) {
 }
 
 StoredInput stored(const fs::path& file) {
-    ReadInput read = read_stored_input(file_bytes(file));
-    EXPECT_TRUE(read.input) << file << ": " << read.problem;
-    return read.input.value_or(StoredInput{});
+    Outcome<StoredInput> read = read_stored_input(file_bytes(file));
+    EXPECT_TRUE(read) << file << ": " << (read ? "" : reason_of(read));
+    return read ? *read : StoredInput{};
 }
 
 double number(const std::string& text) { return std::stod(text); }
@@ -98,7 +99,7 @@ TEST(BatchMake, ASweepOfFiftyDistancesGivesTheLibraryThoseDistances) {
 // by the box's own check.
 void typed(CalculationCase& c, DataForm form, const std::string& box, const std::string& value) {
     RecordingMessages messages;
-    MemoryBox b(box_check(form, box, c, messages));
+    MemoryBox b(box_check(form, fsf::test::named(box), c, messages));
     b.set_text(value);
     EXPECT_TRUE(messages.texts.empty()) << box << " " << value;
 }

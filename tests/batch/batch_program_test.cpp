@@ -480,9 +480,9 @@ TEST(BatchProgram, UnreadableInputsAreFailedRowsWithTheirReason) {
     EXPECT_EQ(rows[0]["status"], "ok");
     for (std::size_t i = 0; i < broken.size(); ++i) {
         const std::string name = case_column(dir / "cases" / broken[i].first);
-        ReadInput read = read_stored_input(broken[i].second);
-        ASSERT_FALSE(read.input) << broken[i].first;
-        const std::string reason = "it cannot be used: " + read.problem;
+        Outcome<StoredInput> read = read_stored_input(broken[i].second);
+        ASSERT_FALSE(read) << broken[i].first;
+        const std::string reason = "it cannot be used: " + reason_of(read);
         EXPECT_EQ(rows[i + 1]["case"], name);
         EXPECT_EQ(rows[i + 1]["status"], "failed");
         EXPECT_EQ(rows[i + 1]["reason"], reason);

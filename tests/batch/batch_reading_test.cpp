@@ -137,7 +137,7 @@ bool reading(pid_t pid, const fs::path& file) {
 
 // The reason that the recall gives for the bytes, as the batch words it.
 std::string unusable(const std::string& bytes) {
-    return "it cannot be used: " + read_stored_input(bytes).problem;
+    return "it cannot be used: " + reason_of(read_stored_input(bytes));
 }
 
 TEST(BatchReading, HugeFilesCostNoMoreMemoryAndFailTheirCaseWithTheReason) {

@@ -96,16 +96,16 @@ inline InProcess batch_in_process(const BatchOptions& options,
 class Forms : public FormBoxes {
   public:
     Forms(CalculationCase& c, Messages& messages) : c_(c), messages_(messages) {}
-    Box& box(DataForm form, std::string_view name) override {
-        auto& b = boxes_[std::make_pair(form, std::string(name))];
-        if (!b) b = std::make_unique<MemoryBox>(box_check(form, name, c_, messages_));
+    Box& box(DataForm form, ControlId id) override {
+        auto& b = boxes_[std::make_pair(form, id)];
+        if (!b) b = std::make_unique<MemoryBox>(box_check(form, id, c_, messages_));
         return *b;
     }
 
   private:
     CalculationCase& c_;
     Messages& messages_;
-    std::map<std::pair<DataForm, std::string>, std::unique_ptr<MemoryBox>> boxes_;
+    std::map<std::pair<DataForm, ControlId>, std::unique_ptr<MemoryBox>> boxes_;
 };
 
 // What the windowed program shows for a saved input: started in

@@ -50,9 +50,10 @@ TEST(ArbitraryTexts, EveryBoxKeepsEveryFieldAtItsWidthAndTouchesOnlyItsOwn) {
     const std::vector<std::string> texts = arbitrary_texts();
     const CalculationCase defaults;
     for (const BoxListing& listed : box_listing()) {
-        SCOPED_TRACE(std::string(form_name(listed.form)) + " " + std::string(listed.name));
+        SCOPED_TRACE(std::string(form_name(listed.form)) + " " +
+                     std::string(control_name(listed.box)));
         CalculationCase c;
-        test::WiredBox box(listed.form, listed.name, c);
+        test::WiredBox box(listed.form, control_name(listed.box), c);
         ASSERT_TRUE(box.check);
         for (const std::string& t : texts) {
             box.messages.texts.clear();
@@ -125,10 +126,10 @@ class ChangingBox : public Box {
 TEST(ArbitraryTexts, NestingEndsEvenWhenTheBoxAltersEveryWrite) {
     CalculationCase c;
     RecordingMessages m;
-    ChangingBox letter(box_check(DataForm::In_2, "S_TEMP", c, m));
+    ChangingBox letter(box_check(DataForm::In_2, ControlId::S_TEMP, c, m));
     letter.set_text("w");
     EXPECT_LE(letter.changes, 10);
-    ChangingBox digits(box_check(DataForm::In_2, "LAT_D", c, m));
+    ChangingBox digits(box_check(DataForm::In_2, ControlId::LAT_D, c, m));
     digits.set_text("123");
     EXPECT_LE(digits.changes, 10);
     EXPECT_EQ(c.get(Field::TX_COORD).size(), 15u);

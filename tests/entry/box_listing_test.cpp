@@ -100,7 +100,7 @@ TEST(BoxListing, ListsEveryBoxOfTheThreeFormsInTabOrderWithWhatItFills) {
     for (std::size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(std::string(form_name(expected[i].form)) + " " + expected[i].name);
         EXPECT_EQ(listing[i].form, expected[i].form);
-        EXPECT_EQ(listing[i].name, expected[i].name);
+        EXPECT_EQ(control_name(listing[i].box), expected[i].name);
         EXPECT_EQ(listing[i].field, expected[i].field);
         EXPECT_EQ(listing[i].scalar, expected[i].scalar);
     }
@@ -115,8 +115,8 @@ std::int32_t scalar_of(const CalculationCase& c, Scalar scalar) {
 TEST(BoxListing, EveryListedBoxIsFoundAndFillsItsFieldOrScalarOnly) {
     const CalculationCase defaults;
     for (const Listed& row : expected_listing()) {
-        SCOPED_TRACE(std::string(form_name(row.form)) + " " + row.name + " typed '" +
-                     row.typed + "'");
+        SCOPED_TRACE(std::string(form_name(row.form)) + " " + row.name + " typed '" + row.typed +
+                     "'");
         CalculationCase c;
         WiredBox box(row.form, row.name, c);
         ASSERT_TRUE(box.check);
@@ -141,11 +141,11 @@ TEST(BoxListing, EveryListedBoxIsFoundAndFillsItsFieldOrScalarOnly) {
 TEST(BoxListing, NamesNotOnAFormFindNoCheck) {
     CalculationCase c;
     RecordingMessages m;
-    EXPECT_FALSE(box_check(DataForm::In_2, "RX_AZ", c, m));
-    EXPECT_FALSE(box_check(DataForm::In_3, "LONG_D", c, m));
-    EXPECT_FALSE(box_check(DataForm::In_4, "B_DIST", c, m));
-    EXPECT_FALSE(box_check(DataForm::In_4, "i_pfs", c, m));
-    EXPECT_FALSE(box_check(DataForm::In_2, "", c, m));
+    EXPECT_FALSE(box_check(DataForm::In_2, ControlId::RX_AZ, c, m));
+    EXPECT_FALSE(box_check(DataForm::In_3, ControlId::LONG_D, c, m));
+    EXPECT_FALSE(box_check(DataForm::In_4, ControlId::B_DIST, c, m));
+    EXPECT_FALSE(box_check(DataForm::In_4, ControlId::FS_TXT, c, m));
+    EXPECT_FALSE(box_check(DataForm::In_2, ControlId::None, c, m));
 }
 
 // The two coordinate families share their rules but never their field.

@@ -12,12 +12,13 @@
 #include "box.h"
 #include "box_checks.h"
 #include "calculation_case.h"
+#include "named_control.h"
 
 namespace fsf::test {
 
 struct WiredBox {
     WiredBox(DataForm form, std::string_view name, CalculationCase& c) {
-        check = box_check(form, name, c, messages);
+        check = box_check(form, named(name), c, messages);
         box.set_check(check);
     }
     // What typing, deleting or pasting does: the box's text becomes `text`.

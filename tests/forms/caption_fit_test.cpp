@@ -159,9 +159,12 @@ FormLayout two_rows() {
     FormLayout f = empty_form(FormId::Output_P);
     // A long line whose rectangle the row above overlaps by one pixel (15
     // twips at 96 dpi), a value beside the caption of the row above.
-    f.controls.push_back({ControlKind::Label, "", "Error value:", 0, 0, 15 * 100, 15 * 21});
-    f.controls.push_back({ControlKind::Label, "VALUE", "", 15 * 100, 0, 15 * 100, 15 * 21});
-    f.controls.push_back({ControlKind::Label, "SENTENCE", "", 0, 15 * 20, 15 * 400, 15 * 20});
+    f.controls.push_back(
+        {ControlKind::Label, ControlId::None, "Error value:", 0, 0, 15 * 100, 15 * 21});
+    f.controls.push_back(
+        {ControlKind::Label, ControlId::FS_TXT, "", 15 * 100, 0, 15 * 100, 15 * 21});
+    f.controls.push_back(
+        {ControlKind::Label, ControlId::ERR_Long_TXT, "", 0, 15 * 20, 15 * 400, 15 * 20});
     return f;
 }
 
@@ -182,11 +185,14 @@ TEST(CaptionFit, AControlOverlappingByAPixelOrTwoIsNoNeighbour) {
 
 TEST(CaptionFit, OneSizePerFormOptionsShareTheSmallest) {
     FormLayout f = empty_form(FormId::In_1);
-    f.controls.push_back({ControlKind::Option, "A", "Short", 0, 0, 15 * 100, 15 * 12});
     f.controls.push_back(
-        {ControlKind::Option, "B", "A longer option text", 0, 15 * 15, 15 * 100, 15 * 12});
-    f.controls.push_back({ControlKind::Label, "", "Minutes", 0, 15 * 30, 15 * 100, 15 * 12});
-    f.controls.push_back({ControlKind::TextBox, "BOX", "", 0, 15 * 45, 15 * 100, 15 * 12});
+        {ControlKind::Option, ControlId::Option1, "Short", 0, 0, 15 * 100, 15 * 12});
+    f.controls.push_back({ControlKind::Option, ControlId::Option2, "A longer option text", 0,
+                          15 * 15, 15 * 100, 15 * 12});
+    f.controls.push_back(
+        {ControlKind::Label, ControlId::None, "Minutes", 0, 15 * 30, 15 * 100, 15 * 12});
+    f.controls.push_back(
+        {ControlKind::TextBox, ControlId::LAT_D, "", 0, 15 * 45, 15 * 100, 15 * 12});
     const std::vector<CaptionFit> fits = fit_form(f, {}, kMeasure, 96.0, 8.0);
     ASSERT_EQ(fits.size(), 4u);
     // "A longer option text" (20 characters) needs 6 points in 80 pixels.
@@ -202,9 +208,10 @@ TEST(CaptionFit, OneSizePerFormOptionsShareTheSmallest) {
 
 TEST(CaptionFit, AValueInAResultBoxKeepsClearOfItsMarginsAndALabelWrapsAsACaption) {
     FormLayout f = empty_form(FormId::Output_P);
-    f.controls.push_back({ControlKind::TextBox, "BOX", "", 0, 0, 15 * 50, 15 * 12});
-    f.controls.push_back({ControlKind::Label, "VALUE", "", 0, 15 * 20, 15 * 50, 15 * 12});
-    f.controls.push_back({ControlKind::Label, "LINES", "", 0, 15 * 40, 15 * 80, 15 * 24});
+    f.controls.push_back({ControlKind::TextBox, ControlId::LAT_D, "", 0, 0, 15 * 50, 15 * 12});
+    f.controls.push_back({ControlKind::Label, ControlId::FS_TXT, "", 0, 15 * 20, 15 * 50, 15 * 12});
+    f.controls.push_back(
+        {ControlKind::Label, ControlId::INFO_TXT1, "", 0, 15 * 40, 15 * 80, 15 * 24});
     // 49 pixels at 6 points: whole in the label's 50, cut in the box's 46.
     const ValueFit box = fit_value(f, 0, "-1234567890.5", kMeasure, 96.0, 8.0);
     EXPECT_TRUE(box.cut);

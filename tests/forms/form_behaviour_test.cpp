@@ -1,6 +1,7 @@
 // What both front ends do alike, on the program's own tables: Tab and
 // Shift+Tab, the arrow keys among the option buttons, where a form opens,
-// the looks' colours and the one timer.
+// the looks' colours, the keyboard around a message, the whole value of a
+// cut result box and the one timer.
 #include "form_behaviour.h"
 
 #include <gtest/gtest.h>
@@ -14,14 +15,14 @@ namespace {
 
 std::size_t at(const FormLayout& f, const std::string& name) {
     for (std::size_t i = 0; i < f.controls.size(); ++i) {
-        if (f.controls[i].name == name) return i;
+        if (f.controls[i].name() == name) return i;
     }
     ADD_FAILURE() << "no control " << name;
     return 0;
 }
 
 std::string name_at(const FormLayout& f, std::optional<std::size_t> i) {
-    return i ? f.controls[*i].name : std::string("(none)");
+    return i ? std::string(f.controls[*i].name()) : std::string("(none)");
 }
 
 TEST(FormBehaviour, TabAndShiftTabFollowTheTablesOrderRoundAtEitherEnd) {
@@ -48,7 +49,7 @@ TEST(FormBehaviour, TabAndShiftTabFollowTheTablesOrderRoundAtEitherEnd) {
         const std::string refused = c.refused;
         const auto from = *c.from ? std::optional<std::size_t>(at(in_2, c.from)) : std::nullopt;
         const auto to = tab_step(in_2, from, c.forward,
-                                 [&](std::size_t i) { return in_2.controls[i].name != refused; });
+                                 [&](std::size_t i) { return in_2.controls[i].name() != refused; });
         EXPECT_EQ(name_at(in_2, to), c.to);
     }
     // On the mode form the option buttons are stops of their own, the
@@ -138,6 +139,77 @@ TEST(FormBehaviour, AMessageGivesTheKeyboardBackToTheFormItInterrupted) {
     // A form that went from the screen meanwhile gets nothing.
     on_screen = {2};
     EXPECT_EQ(keyboard.back(visible), 0);
+}
+
+// Messages and dialogs as both front ends show them: owned by the form they
+// interrupt and handing the keyboard back to it after OK. Forms by number as
+// above: 2 for In_2, 4 for In_4, 0 for none.
+TEST(FormBehaviour, AroundAMessageTheKeyboardGoesBackToItsFormWhileThatIsOnTheScreen) {
+    struct Case {
+        const char* what;
+        std::vector<int> active;            // the active form at each message
+        std::vector<int> hidden_meanwhile;  // a form that leaves the screen during the message
+        std::vector<int> owners;            // the owner each message was shown with
+        std::vector<int> given_back;        // the forms the keyboard went back to
+    };
+    const Case cases[] = {
+        {"one message of In_2", {2}, {0}, {2}, {2}},
+        {"two messages of one check", {2, 0}, {0, 0}, {2, 2}, {2, 2}},
+        {"no form active at all", {0}, {0}, {0}, {}},
+        {"a form that goes during the message", {4}, {4}, {4}, {}},
+        {"the next message's form after one that went", {4, 2}, {4, 0}, {4, 2}, {2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KeyboardReturn<int> keyboard;
+        std::vector<int> on_screen = {2, 4};
+        auto visible = [&](int f) {
+            return std::find(on_screen.begin(), on_screen.end(), f) != on_screen.end();
+        };
+        std::vector<int> owners, given_back;
+        for (std::size_t i = 0; i < c.active.size(); ++i) {
+            keyboard.around(
+                c.active[i], visible,
+                [&](int owner) {
+                    owners.push_back(owner);
+                    std::erase(on_screen, c.hidden_meanwhile[i]);
+                },
+                [&](int form) { given_back.push_back(form); });
+        }
+        EXPECT_EQ(owners, c.owners);
+        EXPECT_EQ(given_back, c.given_back);
+    }
+}
+
+// A result box drawn cut short shows its whole value while it has the
+// keyboard; every other control keeps what it shows.
+TEST(FormBehaviour, ACutResultBoxShowsItsWholeValueWhileItHasTheKeyboard) {
+    const FormLayout& output_p = form_layout(FormId::Output_P);
+    FormValues values(output_p);
+    const std::size_t tx_n = at(output_p, "TX_N_TXT");
+    const std::size_t d = at(output_p, "D_TXT");
+    // Never written: nothing to show, nothing to redraw.
+    EXPECT_EQ(values.keyboard_came(tx_n), nullptr);
+    EXPECT_FALSE(values.keyboard_left(tx_n));
+    EXPECT_EQ(values.text(ControlId::TX_N_TXT), "");
+
+    values.write(tx_n, "016E2200 48N1000 016E2200 48N1000");
+    values.drawn(tx_n, true);
+    values.write(d, "12.5");
+    values.drawn(d, false);
+    ASSERT_NE(values.keyboard_came(tx_n), nullptr);
+    EXPECT_EQ(*values.keyboard_came(tx_n), "016E2200 48N1000 016E2200 48N1000");
+    EXPECT_TRUE(values.keyboard_left(tx_n));
+    EXPECT_EQ(values.keyboard_came(d), nullptr);
+    EXPECT_FALSE(values.keyboard_left(d));
+    EXPECT_EQ(values.text(ControlId::D_TXT), "12.5");
+    // Written anew and now fitting whole: nothing more to show.
+    values.write(tx_n, "016E2200");
+    values.drawn(tx_n, false);
+    EXPECT_EQ(values.keyboard_came(tx_n), nullptr);
+    EXPECT_EQ(values.text(ControlId::TX_N_TXT), "016E2200");
+    // A control that Output_P lacks has no value.
+    EXPECT_EQ(values.text(ControlId::LAT_D), "");
 }
 
 TEST(FormBehaviour, TheTimerFiresOnceAndMayBeArmedAnewFromItsTick) {

@@ -15,12 +15,14 @@
 #include "calculation_library.h"
 #include "file_bytes.h"
 #include "memory_front_end.h"
+#include "named_control.h"
 #include "walk.h"
 
 namespace fsf::forms {
 namespace {
 
 namespace fs = std::filesystem;
+using test::named;
 
 // The stand-in, with the record of its last call kept.
 class RecordedLibrary : public CalculationLibrary {
@@ -179,10 +181,10 @@ void walk_journey(const Journey& j, const fs::path& library_file, const fs::path
     for (const Step& s : j.steps) {
         switch (s.kind) {
             case Step::press:
-                walk.events().clicked(s.form, s.name);
+                walk.events().clicked(s.form, named(s.name));
                 break;
             case Step::type:
-                walk.box(s.data, s.name).set_text(s.text);
+                walk.box(s.data, named(s.name)).set_text(s.text);
                 break;
             case Step::option:
                 walk.events().option_chosen(FormId::In_1, s.mode);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "form_behaviour.h"
 #include "front_end.h"
 
 namespace fsf::forms {
@@ -21,11 +22,23 @@ namespace fsf::forms {
 // "timer 10", "end"...
 using Log = std::vector<std::string>;
 
+// A text box with a caret, put after each write of the program where the
+// front ends put theirs.
+class MemoryTextBox : public MemoryBox {
+  public:
+    void set_text(std::string_view text) override {
+        if (text == MemoryBox::text()) return;
+        MemoryBox::set_text(text);
+        caret = caret_after_write(*this);
+    }
+    std::size_t caret = 0;
+};
+
 class MemoryForm : public FormWindow {
   public:
     MemoryForm(const FormLayout& layout, Log& log) : layout_(layout), log_(log) {
         for (const Control& c : layout.controls) {
-            if (c.kind == ControlKind::TextBox) boxes_[c.name] = std::make_unique<MemoryBox>();
+            if (c.kind == ControlKind::TextBox) boxes_[c.id] = std::make_unique<MemoryTextBox>();
         }
     }
     void show_placed() override {
@@ -38,18 +51,18 @@ class MemoryForm : public FormWindow {
     }
     bool visible() const override { return shown; }
     void paint_now() override { log_.push_back(layout_.name + " painted"); }
-    Box* box(std::string_view name) override {
-        auto it = boxes_.find(std::string(name));
+    MemoryTextBox* box(ControlId id) override {
+        auto it = boxes_.find(id);
         return it == boxes_.end() ? nullptr : it->second.get();
     }
-    void set_check(std::string_view name, BoxCheck check) override {
-        boxes_.at(std::string(name))->set_check(std::move(check));
+    void set_check(ControlId id, BoxCheck check) override {
+        boxes_.at(id)->set_check(std::move(check));
     }
-    void set_value_text(std::string_view name, std::string_view text) override {
-        values[std::string(name)] = std::string(text);
+    void set_value_text(ControlId id, std::string_view text) override {
+        values[std::string(control_name(id))] = std::string(text);
     }
-    std::string value_text(std::string_view name) const override {
-        const auto it = values.find(std::string(name));
+    std::string value_text(ControlId id) const override {
+        const auto it = values.find(std::string(control_name(id)));
         return it == values.end() ? std::string() : it->second;
     }
     void select_option(int mode) override { option = mode; }
@@ -61,7 +74,7 @@ class MemoryForm : public FormWindow {
   private:
     const FormLayout& layout_;
     Log& log_;
-    std::map<std::string, std::unique_ptr<MemoryBox>> boxes_;
+    std::map<ControlId, std::unique_ptr<MemoryTextBox>> boxes_;
 };
 
 class MemoryFrontEnd : public FrontEnd {

@@ -55,8 +55,8 @@ class MenuBatchTest : public ::testing::Test {
         walk->start();
     }
     ~MenuBatchTest() override { walk.reset(); }
-    void press(FormId f, std::string_view button) { walk->events().clicked(f, button); }
-    void type(DataForm f, std::string_view box, std::string_view text) {
+    void press(FormId f, ControlId button) { walk->events().clicked(f, button); }
+    void type(DataForm f, ControlId box, std::string_view text) {
         walk->box(f, box).set_text(text);
     }
     void menu(FormId f, MenuCommand c) { walk->events().menu_chosen(f, c); }
@@ -70,15 +70,15 @@ class MenuBatchTest : public ::testing::Test {
 
 TEST_F(MenuBatchTest, SavedResultsAreTheBatchProgramsResultsForTheSavedCase) {
     // A receiver more than 1000 km away: the stand-in's error and sentences.
-    press(FormId::In_1, "PB_CONTINUE");
-    type(DataForm::In_2, "LONG_D", "10");
-    type(DataForm::In_2, "E_W", "E");
-    type(DataForm::In_2, "LAT_D", "50");
-    press(FormId::In_2, "PB_Continue");
-    type(DataForm::In_4, "LONG_D", "30");
-    type(DataForm::In_4, "E_W", "E");
-    type(DataForm::In_4, "LAT_D", "60");
-    press(FormId::In_4, "DoIt");
+    press(FormId::In_1, ControlId::PB_CONTINUE);
+    type(DataForm::In_2, ControlId::LONG_D, "10");
+    type(DataForm::In_2, ControlId::E_W, "E");
+    type(DataForm::In_2, ControlId::LAT_D, "50");
+    press(FormId::In_2, ControlId::PB_Continue);
+    type(DataForm::In_4, ControlId::LONG_D, "30");
+    type(DataForm::In_4, ControlId::E_W, "E");
+    type(DataForm::In_4, ControlId::LAT_D, "60");
+    press(FormId::In_4, ControlId::DoIt);
     ui.run_tick();
     ASSERT_TRUE(ui.form(FormId::Output_P) && ui.form(FormId::Output_P)->shown);
 

@@ -156,33 +156,33 @@ class MenuTest : public ::testing::Test {
         return w;
     }
     void menu(FormId f, MenuCommand c) { walk->events().menu_chosen(f, c); }
-    void press(FormId f, std::string_view button) { walk->events().clicked(f, button); }
-    void type(DataForm f, std::string_view box, std::string_view text) {
+    void press(FormId f, ControlId button) { walk->events().clicked(f, button); }
+    void type(DataForm f, ControlId box, std::string_view text) {
         walk->box(f, box).set_text(text);
     }
     // A point-to-point case in mode 0 through to Output_P.
     void to_output_p() {
-        press(FormId::In_1, "PB_CONTINUE");
-        type(DataForm::In_2, "LONG_D", "10");
-        type(DataForm::In_2, "E_W", "E");
-        type(DataForm::In_2, "LAT_D", "50");
-        type(DataForm::In_2, "TX_P", "20");
-        press(FormId::In_2, "PB_Continue");
-        type(DataForm::In_4, "LONG_D", "11");
-        type(DataForm::In_4, "E_W", "E");
-        type(DataForm::In_4, "LAT_D", "52");
-        press(FormId::In_4, "DoIt");
+        press(FormId::In_1, ControlId::PB_CONTINUE);
+        type(DataForm::In_2, ControlId::LONG_D, "10");
+        type(DataForm::In_2, ControlId::E_W, "E");
+        type(DataForm::In_2, ControlId::LAT_D, "50");
+        type(DataForm::In_2, ControlId::TX_P, "20");
+        press(FormId::In_2, ControlId::PB_Continue);
+        type(DataForm::In_4, ControlId::LONG_D, "11");
+        type(DataForm::In_4, ControlId::E_W, "E");
+        type(DataForm::In_4, ControlId::LAT_D, "52");
+        press(FormId::In_4, ControlId::DoIt);
         ui.run_tick();
         ASSERT_TRUE(ui.form(FormId::Output_P) && ui.form(FormId::Output_P)->shown);
     }
     void to_output_l() {
         walk->events().option_chosen(FormId::In_1, -3);
-        press(FormId::In_1, "PB_CONTINUE");
-        type(DataForm::In_2, "LONG_D", "10");
-        press(FormId::In_2, "PB_Continue");
-        type(DataForm::In_3, "B_DIST", "12");
-        type(DataForm::In_3, "C_TO", "XYZ");
-        press(FormId::In_3, "Do_It");
+        press(FormId::In_1, ControlId::PB_CONTINUE);
+        type(DataForm::In_2, ControlId::LONG_D, "10");
+        press(FormId::In_2, ControlId::PB_Continue);
+        type(DataForm::In_3, ControlId::B_DIST, "12");
+        type(DataForm::In_3, ControlId::C_TO, "XYZ");
+        press(FormId::In_3, ControlId::Do_It);
         ui.run_tick();
         ASSERT_TRUE(ui.form(FormId::Output_L) && ui.form(FormId::Output_L)->shown);
     }
@@ -329,13 +329,13 @@ TEST_F(MenuTest, CopyResultsOfOutputLGivesItsValuesInTheFormsOrder) {
 // same scalars and record, on to the transmitter form.
 TEST_F(MenuTest, ACaseSavedAndOpenedAgainGivesTheSameRecord) {
     walk->events().option_chosen(FormId::In_1, -3);
-    press(FormId::In_1, "PB_CONTINUE");
-    type(DataForm::In_2, "LONG_D", "9");
-    type(DataForm::In_2, "E_W", "w");
-    type(DataForm::In_2, "TX_P", "17.5");
-    press(FormId::In_2, "PB_Continue");
-    type(DataForm::In_3, "B_DIST", "-4");
-    type(DataForm::In_3, "C_TO", "XYZ");
+    press(FormId::In_1, ControlId::PB_CONTINUE);
+    type(DataForm::In_2, ControlId::LONG_D, "9");
+    type(DataForm::In_2, ControlId::E_W, "w");
+    type(DataForm::In_2, ControlId::TX_P, "17.5");
+    press(FormId::In_2, ControlId::PB_Continue);
+    type(DataForm::In_3, ControlId::B_DIST, "-4");
+    type(DataForm::In_3, ControlId::C_TO, "XYZ");
     ui.files_to_choose = {dir / "kept" / "first.txt"};
     fs::create_directories(dir / "kept");
     menu(FormId::In_3, MenuCommand::SaveCaseAs);
@@ -361,8 +361,8 @@ TEST_F(MenuTest, ACaseSavedAndOpenedAgainGivesTheSameRecord) {
     EXPECT_EQ(after.CMODE, -3);
     EXPECT_EQ(after.B_DIST, before.B_DIST);
     EXPECT_EQ(after.compose_intstr(), before.compose_intstr());
-    EXPECT_EQ(second->box(DataForm::In_2, "E_W").text(), "W");
-    EXPECT_EQ(second->box(DataForm::In_3, "C_TO").text(), "XYZ");
+    EXPECT_EQ(second->box(DataForm::In_2, ControlId::E_W).text(), "W");
+    EXPECT_EQ(second->box(DataForm::In_3, ControlId::C_TO).text(), "XYZ");
 
     // The folder chosen last is where the next dialog of the run opens.
     ui.files_to_choose.clear();
@@ -391,7 +391,7 @@ TEST_F(MenuTest, ADamagedCaseGivesTheRecallsMessage) {
         }
         // What the recall of Last_input.txt says of the same bytes.
         ui.recorded.texts.clear();
-        press(FormId::In_1, "Last_Inp");
+        press(FormId::In_1, ControlId::Last_Inp);
         ASSERT_EQ(ui.recorded.texts.size(), 1u);
         std::string expected = ui.recorded.texts[0];
         const std::string last = path_text(last_input_path(dir));
@@ -412,7 +412,7 @@ TEST_F(MenuTest, ADamagedCaseGivesTheRecallsMessage) {
 TEST_F(MenuTest, TheCasesFolderIsKeptOnlyByAFileSavedIntoIt) {
     ui.files_to_choose = {};
     menu(FormId::In_1, MenuCommand::OpenCase);
-    press(FormId::In_1, "PB_CONTINUE");
+    press(FormId::In_1, ControlId::PB_CONTINUE);
     menu(FormId::In_2, MenuCommand::SaveCaseAs);
     ASSERT_EQ(ui.dialogs.size(), 2u);
     // The open dialog shows the folder of Last_input.txt, the save dialog
@@ -434,7 +434,7 @@ TEST_F(MenuTest, TheCasesFolderIsKeptOnlyByAFileSavedIntoIt) {
 // A file that cannot be written is a message naming it and the reason; a
 // file in its place stays as it was.
 TEST_F(MenuTest, ASaveThatFailsSaysWhyAndLosesNothing) {
-    press(FormId::In_1, "PB_CONTINUE");
+    press(FormId::In_1, ControlId::PB_CONTINUE);
     ui.recorded.texts.clear();
     ui.files_to_choose = {dir / "no such folder" / "case.txt", dir};
     menu(FormId::In_2, MenuCommand::SaveCaseAs);

@@ -60,7 +60,7 @@ class WalkTest : public ::testing::Test {
         walk = std::make_unique<Walk>(ui, std::move(o));
     }
     ~WalkTest() override { walk.reset(); }
-    void press(FormId f, std::string_view button) { walk->events().clicked(f, button); }
+    void press(FormId f, ControlId button) { walk->events().clicked(f, button); }
     bool visible(FormId id) const { return ui.form(id) && ui.form(id)->shown; }
     // Only these forms are on the screen.
     void expect_only_visible(std::initializer_list<FormId> ids) const {
@@ -84,7 +84,7 @@ TEST_F(WalkTest, StartShowsTheModeFormWithModeZeroAndLoadsTheReceiverFormHidden)
     EXPECT_EQ(ui.form(FormId::In_1)->option, 0);
     // Start-up writes "Y" into In_4's D_YN box: In_4 exists, hidden.
     ASSERT_NE(ui.form(FormId::In_4), nullptr);
-    EXPECT_EQ(ui.form(FormId::In_4)->box("D_YN")->text(), "Y");
+    EXPECT_EQ(ui.form(FormId::In_4)->box(ControlId::D_YN)->text(), "Y");
     EXPECT_EQ(ui.form(FormId::In_2), nullptr);
     EXPECT_EQ(ui.form(FormId::In_3), nullptr);
     // Without PATH.DAT or DRIVE.DAT: the one start-up message.
@@ -111,9 +111,9 @@ TEST_F(WalkTest, AWritableCopyPassesTheUsersPathDatOverForDriveC) {
     walk->start();
     EXPECT_EQ(ui.recorded.texts,
               std::vector<std::string>{"Error opening DRIVE.DAT or PATH.DAT. Drive 'C' is used."});
-    press(FormId::In_1, "PB_CONTINUE");
-    press(FormId::In_2, "PB_Continue");
-    press(FormId::In_4, "DoIt");
+    press(FormId::In_1, ControlId::PB_CONTINUE);
+    press(FormId::In_2, ControlId::PB_Continue);
+    press(FormId::In_4, ControlId::DoIt);
     ui.run_tick();
     ASSERT_EQ(library.calls, 1);
     auto field = [](std::string path) { return path.append(63 - path.size(), ' '); };
@@ -123,16 +123,16 @@ TEST_F(WalkTest, AWritableCopyPassesTheUsersPathDatOverForDriveC) {
 
 TEST_F(WalkTest, PointModeLeadsThroughTheReceiverFormAndWaitToOutputP) {
     walk->start();
-    press(FormId::In_1, "PB_CONTINUE");
+    press(FormId::In_1, ControlId::PB_CONTINUE);
     expect_only_visible({FormId::In_2});
     // A box's change runs its check: the latitude degrees reach the record.
-    walk->box(DataForm::In_2, "LAT_D").set_text("5");
+    walk->box(DataForm::In_2, ControlId::LAT_D).set_text("5");
     EXPECT_EQ(walk->calculation_case().get(Field::TX_COORD).substr(8, 2), "05");
-    press(FormId::In_2, "PB_Continue");
+    press(FormId::In_2, ControlId::PB_Continue);
     expect_only_visible({FormId::In_4});
 
     ui.log.clear();
-    press(FormId::In_4, "DoIt");
+    press(FormId::In_4, ControlId::DoIt);
     // The data form hidden, Wait shown, In_3 created for its timer, the timer
     // armed; the library is called on the tick only.
     EXPECT_EQ(ui.log,
@@ -159,11 +159,11 @@ TEST_F(WalkTest, LineModeLeadsThroughTheLineDataFormToOutputL) {
     walk->start();
     walk->events().option_chosen(FormId::In_1, -3);
     EXPECT_EQ(walk->calculation_case().CMODE, -3);
-    press(FormId::In_1, "PB_CONTINUE");
-    press(FormId::In_2, "PB_Continue");
+    press(FormId::In_1, ControlId::PB_CONTINUE);
+    press(FormId::In_2, ControlId::PB_Continue);
     expect_only_visible({FormId::In_3});
-    walk->box(DataForm::In_3, "B_DIST").set_text("12");
-    press(FormId::In_3, "Do_It");
+    walk->box(DataForm::In_3, ControlId::B_DIST).set_text("12");
+    press(FormId::In_3, ControlId::Do_It);
     expect_only_visible({FormId::Wait});
     ui.run_tick();
     expect_only_visible({FormId::Output_L});
@@ -175,9 +175,9 @@ TEST_F(WalkTest, LineModeLeadsThroughTheLineDataFormToOutputL) {
 TEST_F(WalkTest, TheResultFormFollowsTheModeThatTheLibraryLeft) {
     library.cmode_after = -1;
     walk->start();
-    press(FormId::In_1, "PB_CONTINUE");
-    press(FormId::In_2, "PB_Continue");
-    press(FormId::In_4, "DoIt");
+    press(FormId::In_1, ControlId::PB_CONTINUE);
+    press(FormId::In_2, ControlId::PB_Continue);
+    press(FormId::In_4, ControlId::DoIt);
     ui.run_tick();
     expect_only_visible({FormId::Output_L});
 }
@@ -186,9 +186,9 @@ TEST_F(WalkTest, ALibraryThatCannotServeShowsItsFailureAndEndsTheProgram) {
     library.failure = "The library libZIVIZ_O6.so could not be loaded: gone";
     walk->start();
     ui.recorded.texts.clear();
-    press(FormId::In_1, "PB_CONTINUE");
-    press(FormId::In_2, "PB_Continue");
-    press(FormId::In_4, "DoIt");
+    press(FormId::In_1, ControlId::PB_CONTINUE);
+    press(FormId::In_2, ControlId::PB_Continue);
+    press(FormId::In_4, ControlId::DoIt);
     ui.log.clear();
     ui.run_tick();
     EXPECT_EQ(ui.recorded.texts, std::vector<std::string>{*library.failure});
@@ -202,28 +202,28 @@ TEST_F(WalkTest, ALibraryThatCannotServeShowsItsFailureAndEndsTheProgram) {
 TEST_F(WalkTest, ExitCancelAndClosingEndTheProgramButClosingWaitDoesNot) {
     struct Case {
         FormId form;
-        const char* button;  // null: the form is closed
+        std::optional<ControlId> button;  // nothing: the form is closed
         int ends;
     };
     const Case cases[] = {
-        {FormId::In_1, "PB_EXIT", 1},     {FormId::In_2, "PB_Exit", 1},
-        {FormId::In_3, "Cancel", 1},      {FormId::In_4, "Cancel", 1},
-        {FormId::Output_P, "PB_EXIT", 1}, {FormId::Output_L, "PB_EXIT", 1},
-        {FormId::In_1, nullptr, 1},       {FormId::In_2, nullptr, 1},
-        {FormId::In_3, nullptr, 1},       {FormId::In_4, nullptr, 1},
-        {FormId::Output_P, nullptr, 1},   {FormId::Output_L, nullptr, 1},
-        {FormId::Wait, nullptr, 0},       {FormId::Wait, "PB_EXIT", 0},
+        {FormId::In_1, ControlId::PB_EXIT, 1},     {FormId::In_2, ControlId::PB_Exit, 1},
+        {FormId::In_3, ControlId::Cancel, 1},      {FormId::In_4, ControlId::Cancel, 1},
+        {FormId::Output_P, ControlId::PB_EXIT, 1}, {FormId::Output_L, ControlId::PB_EXIT, 1},
+        {FormId::In_1, std::nullopt, 1},           {FormId::In_2, std::nullopt, 1},
+        {FormId::In_3, std::nullopt, 1},           {FormId::In_4, std::nullopt, 1},
+        {FormId::Output_P, std::nullopt, 1},       {FormId::Output_L, std::nullopt, 1},
+        {FormId::Wait, std::nullopt, 0},           {FormId::Wait, ControlId::PB_EXIT, 0},
     };
     walk->start();
     for (const Case& c : cases) {
         const int before = ends();
         if (c.button) {
-            press(c.form, c.button);
+            press(c.form, *c.button);
         } else {
             walk->events().closed(c.form);
         }
         EXPECT_EQ(ends() - before, c.ends)
-            << form_name(c.form) << " " << (c.button ? c.button : "closed");
+            << form_name(c.form) << " " << (c.button ? control_name(*c.button) : "closed");
     }
     // No end showed or hid a form.
     expect_only_visible({FormId::In_1});
@@ -232,16 +232,16 @@ TEST_F(WalkTest, ExitCancelAndClosingEndTheProgramButClosingWaitDoesNot) {
 TEST_F(WalkTest, TheRecallWithoutAFileStaysOnTheModeFormAndWithOneGoesOn) {
     walk->start();
     ui.recorded.texts.clear();
-    press(FormId::In_1, "Last_Inp");
+    press(FormId::In_1, ControlId::Last_Inp);
     ASSERT_EQ(ui.recorded.texts.size(), 1u);
     expect_only_visible({FormId::In_1});
 
     // A journey in mode -3 stores its input; a second program recalls it.
     walk->events().option_chosen(FormId::In_1, -3);
-    press(FormId::In_1, "PB_CONTINUE");
-    walk->box(DataForm::In_2, "LAT_D").set_text("7");
-    press(FormId::In_2, "PB_Continue");
-    press(FormId::In_3, "Do_It");
+    press(FormId::In_1, ControlId::PB_CONTINUE);
+    walk->box(DataForm::In_2, ControlId::LAT_D).set_text("7");
+    press(FormId::In_2, ControlId::PB_Continue);
+    press(FormId::In_3, ControlId::Do_It);
     ui.run_tick();
     ASSERT_TRUE(fs::exists(dir / "Last_input.txt"));
 
@@ -252,12 +252,40 @@ TEST_F(WalkTest, TheRecallWithoutAFileStaysOnTheModeFormAndWithOneGoesOn) {
     o.library = &second_library;
     Walk second(second_ui, std::move(o));
     second.start();
-    second.events().clicked(FormId::In_1, "Last_Inp");
+    second.events().clicked(FormId::In_1, ControlId::Last_Inp);
     EXPECT_TRUE(second_ui.form(FormId::In_2) && second_ui.form(FormId::In_2)->shown);
     EXPECT_FALSE(second_ui.form(FormId::In_1)->shown);
     EXPECT_EQ(second.calculation_case().CMODE, -3);
     // The boxes show the recalled fields.
-    EXPECT_EQ(second.box(DataForm::In_2, "LAT_D").text(), "07");
+    EXPECT_EQ(second.box(DataForm::In_2, ControlId::LAT_D).text(), "07");
+}
+
+// After a write the caret stands at the end of what the box holds once its
+// check has run, also where the check cut or rewrote the text inside the
+// write.
+TEST_F(WalkTest, AfterAWriteTheCaretStandsAtTheEndOfWhatTheCheckLeft) {
+    struct Case {
+        DataForm form;
+        ControlId box;
+        const char* written;
+        const char* left;
+    };
+    const Case cases[] = {
+        {DataForm::In_2, ControlId::LAT_D, "7", "7"},
+        {DataForm::In_2, ControlId::LAT_D, "123", "12"},
+        {DataForm::In_2, ControlId::LONG_D, "12345", "123"},
+        {DataForm::In_2, ControlId::S_TEMP, "w", "W"},
+        {DataForm::In_4, ControlId::DOA_TX, "16K0F3E", "16K0F3E"},
+    };
+    walk->start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(control_name(c.box)) + " <- " + c.written);
+        walk->box(c.form, c.box).set_text(c.written);
+        const MemoryTextBox* box = ui.form(form_of(c.form))->box(c.box);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), c.left);
+        EXPECT_EQ(box->caret, std::string_view(c.left).size());
+    }
 }
 
 // The program's tables with one change made to the table of one form.
@@ -273,10 +301,10 @@ struct ChangedTables {
     const FormLayout& operator()(FormId id) const { return tables[static_cast<std::size_t>(id)]; }
 };
 
-void drop_control(FormLayout& f, std::string_view name) {
+void drop_control(FormLayout& f, ControlId id) {
     const auto before = f.controls.size();
-    std::erase_if(f.controls, [&](const Control& c) { return c.name == name; });
-    ASSERT_EQ(f.controls.size(), before - 1) << name;
+    std::erase_if(f.controls, [&](const Control& c) { return c.id == id; });
+    ASSERT_EQ(f.controls.size(), before - 1) << control_name(id);
 }
 
 TEST(WalkWiring, EachNameOfTheTypedListFindsItsControlAndEveryTableRowIsNamedByIt) {
@@ -288,8 +316,9 @@ TEST(WalkWiring, EachNameOfTheTypedListFindsItsControlAndEveryTableRowIsNamedByI
     EXPECT_EQ(control_id("Option19"), std::nullopt);
     for (FormId form : kAllForms) {
         for (const Control& c : form_layout(form).controls) {
-            SCOPED_TRACE(std::string(form_name(form)) + " " + c.name);
-            EXPECT_EQ(control_name(c.id), c.name);
+            SCOPED_TRACE(std::string(form_name(form)) + " " + std::string(c.name()));
+            EXPECT_EQ(control_id(c.name()),
+                      c.id == ControlId::None ? std::nullopt : std::optional(c.id));
         }
     }
 }
@@ -306,28 +335,29 @@ TEST(WalkWiring, ATableLackingAControlTheWalkNeedsStopsTheStartWithItsName) {
         std::string message;
     };
     const Case cases[] = {
-        {FormId::In_4, [](FormLayout& f) { drop_control(f, "DoIt"); },
+        {FormId::In_4, [](FormLayout& f) { drop_control(f, ControlId::DoIt); },
          "The form In_4 has no push button DoIt."},
         {FormId::In_3,
          [](FormLayout& f) {
              for (Control& c : f.controls)
-                 if (c.name == "Do_It") c.name = "DoIt";
+                 if (c.id == ControlId::Do_It) c.id = ControlId::DoIt;
          },
          "The form In_3 has no push button Do_It."},
-        {FormId::In_2, [](FormLayout& f) { drop_control(f, "TX_SA"); },
+        {FormId::In_2, [](FormLayout& f) { drop_control(f, ControlId::TX_SA); },
          "The form In_2 has no box TX_SA."},
         // The box that the start-up itself writes.
-        {FormId::In_4, [](FormLayout& f) { drop_control(f, "D_YN"); },
+        {FormId::In_4, [](FormLayout& f) { drop_control(f, ControlId::D_YN); },
          "The form In_4 has no box D_YN."},
         {FormId::In_3,
          [](FormLayout& f) {
-             f.controls.push_back({ControlKind::TextBox, "Version_TXT", "", 0, 0, 375, 375});
+             f.controls.push_back(
+                 {ControlKind::TextBox, ControlId::Version_TXT, "", 0, 0, 375, 375});
          },
          "The box Version_TXT of the form In_3 has no check."},
-        {FormId::Output_P, [](FormLayout& f) { drop_control(f, "D_TXT"); },
+        {FormId::Output_P, [](FormLayout& f) { drop_control(f, ControlId::D_TXT); },
          "The form Output_P has no value D_TXT."},
-        {FormId::In_1, [](FormLayout& f) { f.tab_order.push_back("Option19"); },
-         "The form In_1 has no control Option19."},
+        {FormId::In_1, [](FormLayout& f) { f.tab_order.push_back(ControlId::RX_AZ); },
+         "The form In_1 has no control RX_AZ."},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.message);

@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::unique_ptr<fsf::MemoryBox>> boxes;
     for (const auto& entry : listing) {
         boxes.push_back(
-            std::make_unique<fsf::MemoryBox>(fsf::box_check(entry.form, entry.name, c, messages)));
+            std::make_unique<fsf::MemoryBox>(fsf::box_check(entry.form, entry.box, c, messages)));
     }
     // Each piece: one byte choosing the box, then the text up to a 0xFF byte.
     std::size_t i = 0;

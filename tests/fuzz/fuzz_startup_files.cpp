@@ -20,9 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         total += item->text.size();
         if (total > size) std::abort();
     }
-    fsf::ReadInput read = fsf::read_stored_input(bytes);
-    if (read.input.has_value() == !read.problem.empty()) std::abort();
-    if (read.input && read.input->record.size() != 185) std::abort();
+    fsf::Outcome<fsf::StoredInput> read = fsf::read_stored_input(bytes);
+    if (!read && fsf::reason_of(read).empty()) std::abort();
+    if (read && read->record.size() != 185) std::abort();
 
     for (int which = 0; which < 2; ++which) {
         fsf::ConfigurationFiles files{

@@ -399,13 +399,13 @@ TEST(ReadStoredInput, TakesTheRecordAsTheFifthItemOf185Characters) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::PrintToString(row.bytes));
-        ReadInput read = read_stored_input(row.bytes);
-        ASSERT_EQ(read.input.has_value(), row.record.has_value()) << read.problem;
-        if (read.input) {
-            EXPECT_EQ(read.input->record, *row.record);
-            EXPECT_EQ(read.input->PAR4, 0.1);
+        Outcome<StoredInput> read = read_stored_input(row.bytes);
+        ASSERT_EQ(bool(read), row.record.has_value()) << (read ? "" : reason_of(read));
+        if (read) {
+            EXPECT_EQ(read->record, *row.record);
+            EXPECT_EQ(read->PAR4, 0.1);
         } else {
-            EXPECT_EQ(read.problem, "it ends before the stored input is complete");
+            EXPECT_EQ(reason_of(read), "it ends before the stored input is complete");
         }
     }
 }

@@ -100,11 +100,11 @@ TEST(StartUpLoad, WritesTheDeygoutBoxBetweenTheFormsDefaults) {
     class Forms : public FormBoxes {
       public:
         Forms(CalculationCase& c, RecordingMessages& m, Seen& seen) : c_(c), m_(m), seen_(seen) {
-            d_yn_.set_check(box_check(DataForm::In_4, "D_YN", c, m));
+            d_yn_.set_check(box_check(DataForm::In_4, ControlId::D_YN, c, m));
         }
-        Box& box(DataForm form, std::string_view name) override {
+        Box& box(DataForm form, ControlId id) override {
             EXPECT_EQ(form, DataForm::In_4);
-            EXPECT_EQ(name, "D_YN");
+            EXPECT_EQ(id, ControlId::D_YN);
             seen_.at_write = c_;
             seen_.messages_before = m_.texts.size();
             ++seen_.writes;

@@ -56,11 +56,12 @@ class TestForms : public FormBoxes {
   public:
     TestForms(CalculationCase& c, Messages& messages) : c_(c), messages_(messages) {}
 
-    Box& box(DataForm form, std::string_view name) override {
+    Box& box(DataForm form, ControlId id) override {
+        const std::string_view name = control_name(id);
         auto key = std::make_pair(form, std::string(name));
         auto it = boxes_.find(key);
         if (it == boxes_.end()) {
-            BoxCheck check = box_check(form, name, c_, messages_);
+            BoxCheck check = box_check(form, id, c_, messages_);
             if (!check) ADD_FAILURE() << form_name(form) << " has no box " << name;
             it =
                 boxes_

@@ -60,7 +60,7 @@ QFont form_font() {
 }
 
 Form::Form(const FormLayout& layout, std::function<void()> on_close, QWidget* parent)
-    : QWidget(parent), layout_(layout), on_close_(std::move(on_close)) {
+    : QWidget(parent), layout_(layout), on_close_(std::move(on_close)), values_(layout) {
     const QScreen* screen = QGuiApplication::primaryScreen();
     dpi_ = screen ? screen->logicalDotsPerInch() : 96.0;
     base_font_ = form_font();
@@ -72,8 +72,6 @@ Form::Form(const FormLayout& layout, std::function<void()> on_close, QWidget* pa
     setFont(base_font_);
 
     for (const Control& c : layout_.controls) widgets_.push_back(make_widget(c));
-    values_.resize(widgets_.size());
-    cut_.resize(widgets_.size());
 
     // Each box and value control is announced by the label of its row.
     for (std::size_t i = 0; i < layout_.controls.size(); ++i) {
@@ -94,8 +92,8 @@ Form::Form(const FormLayout& layout, std::function<void()> on_close, QWidget* pa
     }
 
     QWidget* previous = nullptr;
-    for (const std::string& name : layout_.tab_order) {
-        QWidget* w = control(name);
+    for (const ControlId id : layout_.tab_order) {
+        QWidget* w = control(id);
         if (!w) continue;
         if (previous) QWidget::setTabOrder(previous, w);
         previous = w;
@@ -113,7 +111,7 @@ void Form::fit_texts() {
     const QtCaptionToolkit toolkit(base_font_, this);
     const std::vector<CaptionFit> fits = fit_form(layout_, texts, toolkit, dpi_, base_point_size());
     for (std::size_t i = 0; i < widgets_.size(); ++i) {
-        if (values_[i]) {
+        if (values_.value(i)) {
             apply_value(i);
         } else {
             apply_fit(i, fits[i], toolkit);
@@ -168,7 +166,8 @@ QWidget* Form::make_widget(const Control& c) {
             static_cast<QPushButton*>(w)->setAutoDefault(true);
             break;
     }
-    w->setObjectName(QString::fromLatin1(c.name.data(), static_cast<qsizetype>(c.name.size())));
+    const std::string_view name = c.name();
+    w->setObjectName(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
     w->setGeometry(pixel_rect(c));
     apply_look(w, c);
     return w;
@@ -225,24 +224,15 @@ void Form::apply_fit(std::size_t index, const CaptionFit& fit, const QtCaptionTo
     if (auto* label = qobject_cast<QLabel*>(w)) label->setWordWrap(fit.wrap);
 }
 
-void Form::set_value_text(std::string_view name, std::string_view text) {
-    QWidget* w = control(name);
-    const auto it = std::find(widgets_.begin(), widgets_.end(), w);
-    if (!w || it == widgets_.end()) return;
-    const auto index = static_cast<std::size_t>(it - widgets_.begin());
-    values_[index] = std::string(text);
-    apply_value(index);
-}
-
-std::string Form::value_text(std::string_view name) const {
-    for (std::size_t i = 0; i < widgets_.size(); ++i) {
-        if (!name.empty() && layout_.controls[i].name == name) return values_[i].value_or("");
-    }
-    return {};
+void Form::set_value_text(ControlId id, std::string_view text) {
+    const std::optional<std::size_t> index = control_index(layout_, id);
+    if (!index) return;
+    values_.write(*index, text);
+    apply_value(*index);
 }
 
 void Form::apply_value(std::size_t index) {
-    const std::string& value = *values_[index];
+    const std::string& value = *values_.value(index);
     const QtCaptionToolkit toolkit(base_font_, this);
     const ValueFit fit = fit_value(layout_, index, value, toolkit, dpi_, base_point_size());
     QWidget* w = widgets_[index];
@@ -257,7 +247,7 @@ void Form::apply_value(std::size_t index) {
     }
     // The whole value where the control shows only its beginning.
     w->setToolTip(fit.cut ? from_latin1(value) : QString());
-    cut_[index] = fit.cut;
+    values_.drawn(index, fit.cut);
 }
 
 void Form::set_menu_bar(QMenuBar* bar) {
@@ -271,12 +261,9 @@ void Form::set_menu_bar(QMenuBar* bar) {
     bar->show();
 }
 
-QWidget* Form::control(std::string_view name) const {
-    if (name.empty()) return nullptr;
-    for (std::size_t i = 0; i < widgets_.size(); ++i) {
-        if (layout_.controls[i].name == name) return widgets_[i];
-    }
-    return nullptr;
+QWidget* Form::control(ControlId id) const {
+    const std::optional<std::size_t> index = control_index(layout_, id);
+    return index ? widgets_[*index] : nullptr;
 }
 
 QPoint Form::placement(const QRect& screen, const QSize& size) {
@@ -315,16 +302,15 @@ bool Form::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
         const auto here = std::find(widgets_.begin(), widgets_.end(), watched);
         const auto i = static_cast<std::size_t>(here - widgets_.begin());
-        if (here != widgets_.end() && values_[i] && cut_[i]) {
-            // A result box cut short holds the whole value while it has the
-            // keyboard, to be read and selected whole.
-            auto* edit = static_cast<QLineEdit*>(*here);
-            if (event->type() == QEvent::FocusIn) {
-                edit->setText(from_latin1(*values_[i]));
+        if (here == widgets_.end()) return QWidget::eventFilter(watched, event);
+        if (event->type() == QEvent::FocusIn) {
+            if (const std::string* whole = values_.keyboard_came(i)) {
+                auto* edit = static_cast<QLineEdit*>(*here);
+                edit->setText(from_latin1(*whole));
                 edit->setCursorPosition(0);
-            } else {
-                apply_value(i);
             }
+        } else if (values_.keyboard_left(i)) {
+            apply_value(i);
         }
         return QWidget::eventFilter(watched, event);
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "caption_fit.h"
+#include "form_behaviour.h"
 #include "form_layouts.h"
 #include "text_fit.h"
 
@@ -28,10 +29,10 @@ class Form : public QWidget {
 
     const FormLayout& layout() const { return layout_; }
     FormId id() const { return layout_.id; }
-    QWidget* control(std::string_view name) const;
+    QWidget* control(ControlId id) const;
     template <class T>
-    T* control_as(std::string_view name) const {
-        return qobject_cast<T*>(control(name));
+    T* control_as(ControlId id) const {
+        return qobject_cast<T*>(control(id));
     }
     const std::vector<QWidget*>& widgets() const { return widgets_; }
     QButtonGroup* options() const { return options_; }
@@ -42,9 +43,9 @@ class Form : public QWidget {
     // Writes a value control's text (Latin-1) and fits its font; a value
     // too wide for its control even at the smallest size shows its
     // beginning and the cut sign, and the whole in its tooltip.
-    void set_value_text(std::string_view name, std::string_view text);
+    void set_value_text(ControlId id, std::string_view text);
     // The whole value last written to a value control, however it is drawn.
-    std::string value_text(std::string_view name) const;
+    std::string value_text(ControlId id) const { return values_.text(id); }
 
     // Where a form of `size` opens on a screen whose free area is `screen`.
     static QPoint placement(const QRect& screen, const QSize& size);
@@ -79,9 +80,7 @@ class Form : public QWidget {
     const FormLayout& layout_;
     std::function<void()> on_close_;
     std::vector<QWidget*> widgets_;  // in the order of the table
-    // The whole values of the value controls written so far, by index.
-    std::vector<std::optional<std::string>> values_;
-    std::vector<bool> cut_;  // drawn as a beginning and the cut sign
+    FormValues values_;
     QButtonGroup* options_ = nullptr;
     double dpi_;
     QFont base_font_;

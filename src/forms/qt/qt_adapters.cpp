@@ -36,7 +36,10 @@ LineEditBox::LineEditBox(QLineEdit* edit, BoxCheck check) : edit_(edit), check_(
 
 std::string LineEditBox::text() const { return to_latin1(edit_->text()); }
 
-void LineEditBox::set_text(std::string_view text) { edit_->setText(from_latin1(text)); }
+void LineEditBox::set_text(std::string_view text) {
+    edit_->setText(from_latin1(text));
+    edit_->setCursorPosition(static_cast<int>(caret_after_write(*this)));
+}
 
 void DialogMessages::show(std::string_view text) {
     QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(kProgramTitle), from_latin1(text),
@@ -49,13 +52,16 @@ void DialogMessages::show(std::string_view text) {
     auto* copy = new QShortcut(QKeySequence::Copy, &box);
     QObject::connect(copy, &QShortcut::activated, &box,
                      [&box] { QGuiApplication::clipboard()->setText(box.text()); });
-    return_to_.interrupted(QPointer<QWidget>(QApplication::activeWindow()));
-    box.exec();
-    // The keyboard goes back to the form the message interrupted, also where
-    // no window manager hands it back.
-    const QPointer<QWidget> back =
-        return_to_.back([](const QPointer<QWidget>& form) { return form->isVisible(); });
-    if (back) back->activateWindow();
+    around_message(return_to_, [&box](QWidget*) { box.exec(); });
+}
+
+void around_message(KeyboardReturn<QPointer<QWidget>>& return_to,
+                    const std::function<void(QWidget* owner)>& show) {
+    return_to.around(
+        QPointer<QWidget>(QApplication::activeWindow()),
+        [](const QPointer<QWidget>& form) { return form->isVisible(); },
+        [&show](const QPointer<QWidget>& owner) { show(owner.data()); },
+        [](const QPointer<QWidget>& form) { form->activateWindow(); });
 }
 
 void end_program_at_once() {

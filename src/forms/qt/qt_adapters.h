@@ -50,6 +50,11 @@ class DialogMessages : public Messages {
     KeyboardReturn<QPointer<QWidget>> return_to_;
 };
 
+// Shows a message box or dialog through `show(owner)`, with the keyboard
+// given back afterwards to the form it interrupted (form_behaviour.h).
+void around_message(KeyboardReturn<QPointer<QWidget>>& return_to,
+                    const std::function<void(QWidget* owner)>& show);
+
 // Ends the program at once: no handler runs after it, nothing is saved.
 [[noreturn]] void end_program_at_once();
 

@@ -22,9 +22,10 @@ QtFormWindow::QtFormWindow(const FormLayout& layout, FormEvents& events)
         if (c.kind == ControlKind::Button) {
             QObject::connect(static_cast<QAbstractButton*>(w), &QAbstractButton::clicked,
                              form_.get(),
-                             [&events, id, name = c.name] { events.clicked(id, name); });
+                             [&events, id, button = c.id] { events.clicked(id, button); });
         } else if (c.kind == ControlKind::TextBox) {
             boxes_.push_back(std::make_unique<LineEditBox>(static_cast<QLineEdit*>(w), BoxCheck{}));
+            box_ids_.push_back(c.id);
         }
     }
     add_form_menus(*form_, events);
@@ -45,16 +46,15 @@ void QtFormWindow::paint_now() {
     if (form_->isVisible()) form_->repaint();
 }
 
-Box* QtFormWindow::box(std::string_view name) {
-    const QLatin1String wanted(name.data(), static_cast<qsizetype>(name.size()));
-    for (const auto& b : boxes_) {
-        if (b->edit()->objectName() == wanted) return b.get();
+Box* QtFormWindow::box(ControlId id) {
+    for (std::size_t i = 0; i < boxes_.size(); ++i) {
+        if (id != ControlId::None && box_ids_[i] == id) return boxes_[i].get();
     }
     return nullptr;
 }
 
-void QtFormWindow::set_check(std::string_view name, BoxCheck check) {
-    if (Box* b = box(name)) static_cast<LineEditBox*>(b)->set_check(std::move(check));
+void QtFormWindow::set_check(ControlId id, BoxCheck check) {
+    if (Box* b = box(id)) static_cast<LineEditBox*>(b)->set_check(std::move(check));
 }
 
 void QtFormWindow::select_option(int mode) {
@@ -100,16 +100,17 @@ void QtFrontEnd::set_clipboard_text(std::string_view text) {
 }
 
 void QtFrontEnd::show_titled(std::string_view title, std::string_view text) {
-    QWidget* active = QApplication::activeWindow();
-    QMessageBox box(QMessageBox::NoIcon, from_latin1(title), from_latin1(text), QMessageBox::Ok,
-                    active);
-    // Copied as the program's messages are: the library it names goes into
-    // a report whole.
-    auto* copy = new QShortcut(QKeySequence::Copy, &box);
-    QObject::connect(copy, &QShortcut::activated, &box,
-                     [&box] { QGuiApplication::clipboard()->setText(box.text()); });
-    box.exec();
-    if (active && active->isVisible()) active->activateWindow();
+    KeyboardReturn<QPointer<QWidget>> return_to;
+    around_message(return_to, [&](QWidget* owner) {
+        QMessageBox box(QMessageBox::NoIcon, from_latin1(title), from_latin1(text), QMessageBox::Ok,
+                        owner);
+        // Copied as the program's messages are: the library it names goes
+        // into a report whole.
+        auto* copy = new QShortcut(QKeySequence::Copy, &box);
+        QObject::connect(copy, &QShortcut::activated, &box,
+                         [&box] { QGuiApplication::clipboard()->setText(box.text()); });
+        box.exec();
+    });
 }
 
 Form* QtWalk::form(FormId id) const {

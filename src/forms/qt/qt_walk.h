@@ -26,12 +26,12 @@ class QtFormWindow : public FormWindow {
     void hide() override { form_->hide(); }
     bool visible() const override { return form_->isVisible(); }
     void paint_now() override;
-    Box* box(std::string_view name) override;
-    void set_check(std::string_view box, BoxCheck check) override;
-    void set_value_text(std::string_view name, std::string_view text) override {
-        form_->set_value_text(name, text);
+    Box* box(ControlId id) override;
+    void set_check(ControlId box, BoxCheck check) override;
+    void set_value_text(ControlId id, std::string_view text) override {
+        form_->set_value_text(id, text);
     }
-    std::string value_text(std::string_view name) const override { return form_->value_text(name); }
+    std::string value_text(ControlId id) const override { return form_->value_text(id); }
     void select_option(int mode) override;
 
     Form& form() const { return *form_; }
@@ -39,6 +39,7 @@ class QtFormWindow : public FormWindow {
   private:
     std::unique_ptr<Form> form_;
     std::vector<std::unique_ptr<LineEditBox>> boxes_;
+    std::vector<ControlId> box_ids_;  // the control of each box
     bool reporting_ = true;
 };
 

@@ -57,17 +57,18 @@ void EditBox::set_text(std::string_view text) {
         changed();
         return;
     }
-    // The control reports the change at once, inside this call; a check
-    // that writes the box again has put its own caret, which this one
-    // follows to the end of whatever the box now holds.
+    // The control reports the change at once, inside this call, and a check
+    // that writes the box again does so before the caret is put.
     SetWindowTextW(edit_, wide_from_text(text).c_str());
-    caret_to_end();
+    caret_after_written();
 }
 
-void EditBox::caret_to_end() {
-    const int end = GetWindowTextLengthW(edit_);
+void EditBox::caret_after_written() {
+    const auto at = static_cast<WPARAM>(caret_after_write(*this));
+    // From the start first, so that the control scrolls the text from its
+    // beginning to the caret.
     SendMessageW(edit_, EM_SETSEL, 0, 0);
-    SendMessageW(edit_, EM_SETSEL, end, end);
+    SendMessageW(edit_, EM_SETSEL, at, static_cast<LPARAM>(at));
     SendMessageW(edit_, EM_SCROLLCARET, 0, 0);
 }
 
@@ -94,7 +95,7 @@ void EditBox::attach(HWND edit) {
     seen_ = kept_;
     if (!kept_.empty()) {
         SetWindowTextW(edit_, wide_from_text(kept_).c_str());
-        caret_to_end();
+        caret_after_written();
     }
     kept_.clear();
 }
@@ -151,11 +152,12 @@ Win32Form::Win32Form(GdiFonts& fonts, const FormLayout& layout, FormEvents& even
       layout_(layout),
       events_(events),
       toolkit_(fonts, form_family()),
-      alarm_toolkit_(fonts, kAlarmFamily) {
+      alarm_toolkit_(fonts, kAlarmFamily),
+      values_(layout) {
     for (const Control& c : layout_.controls) {
         if (look_colours(c.look).ground == Ground::LightGrey && !grey_)
             grey_ = CreateSolidBrush(win32_colour(kLightGrey));
-        if (c.kind == ControlKind::TextBox) boxes_.push_back(std::make_unique<EditBox>(c.name));
+        if (c.kind == ControlKind::TextBox) boxes_.push_back(std::make_unique<EditBox>(c.id));
     }
 }
 
@@ -176,10 +178,10 @@ void Win32Form::realize() {
         work = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     }
     const POINT at = placement(work, frame.right - frame.left, frame.bottom - frame.top);
-    hwnd_ = CreateWindowExW(kFormExStyle, window_class(), wide_from_text(layout_.caption).c_str(),
-                            kFormStyle, at.x, at.y, frame.right - frame.left,
-                            frame.bottom - frame.top, nullptr, menu, GetModuleHandleW(nullptr),
-                            this);
+    hwnd_ =
+        CreateWindowExW(kFormExStyle, window_class(), wide_from_text(layout_.caption).c_str(),
+                        kFormStyle, at.x, at.y, frame.right - frame.left, frame.bottom - frame.top,
+                        nullptr, menu, GetModuleHandleW(nullptr), this);
     if (!hwnd_ && menu) DestroyMenu(menu);
     // Where the title bar wraps or the frame differs from what was asked,
     // the client area is made the table's size after all, centred again.
@@ -195,8 +197,6 @@ void Win32Form::realize() {
                      SWP_NOZORDER | SWP_NOACTIVATE);
     }
     create_controls();
-    values_.resize(layout_.controls.size());
-    cut_.resize(layout_.controls.size());
     // The captions are fitted when the form first shows: a form that the
     // start-up creates hidden costs no measuring until the user reaches it.
     // The tooltip waits for the first value cut short, which most forms
@@ -231,9 +231,9 @@ void Win32Form::create_controls() {
     // first. Where rows overlap, a later row stacks above an earlier one, so
     // that a label's text, at the top of its rectangle, stays in sight.
     std::vector<std::size_t> order;
-    for (const std::string& name : layout_.tab_order) {
+    for (const ControlId id : layout_.tab_order) {
         for (std::size_t i = 0; i < count; ++i) {
-            if (layout_.controls[i].name == name &&
+            if (layout_.controls[i].id == id &&
                 std::find(order.begin(), order.end(), i) == order.end()) {
                 order.push_back(i);
             }
@@ -250,7 +250,7 @@ void Win32Form::create_controls() {
     for (const std::size_t i : order) {
         const Control& c = layout_.controls[i];
         const bool in_tab_order = std::find(layout_.tab_order.begin(), layout_.tab_order.end(),
-                                            c.name) != layout_.tab_order.end();
+                                            c.id) != layout_.tab_order.end();
         const bool option = c.kind == ControlKind::Option;
         // Rows overlap where the table lets them (the option buttons are higher
         // than their spacing): each control keeps to its own part.
@@ -268,7 +268,7 @@ void Win32Form::create_controls() {
                 style |= label_style(c, false) | SS_NOPREFIX;
                 // A value takes the mouse, for the tooltip of a value cut
                 // short.
-                if (!c.name.empty()) style |= SS_NOTIFY;
+                if (c.id != ControlId::None) style |= SS_NOTIFY;
                 break;
             case ControlKind::TextBox:
                 window_class = L"EDIT";
@@ -304,7 +304,7 @@ void Win32Form::create_controls() {
         if (c.kind == ControlKind::TextBox) {
             SendMessageW(w, EM_SETLIMITTEXT, kEditLimit, 0);
             for (const auto& b : boxes_) {
-                if (b->name() == c.name) b->attach(w);
+                if (b->id() == c.id) b->attach(w);
             }
         }
     }
@@ -328,7 +328,7 @@ void Win32Form::fit_all() {
         if (layout_.controls[i].look == Look::Alarm) {
             fits_[i] = fit_control(layout_, i, texts[i], alarm_toolkit_, dpi, kFormPointSize);
         }
-        if (values_[i]) {
+        if (values_.value(i)) {
             apply_value(i);
         } else {
             apply_fit(i, fits_[i]);
@@ -357,7 +357,7 @@ void Win32Form::apply_fit(std::size_t index, const CaptionFit& fit) {
 }
 
 void Win32Form::apply_value(std::size_t index) {
-    const std::string& value = *values_[index];
+    const std::string& value = *values_.value(index);
     const ValueFit fit =
         fit_value(layout_, index, value, toolkit_of(index), fonts_.dpi(), kFormPointSize);
     fits_[index] = fit.fit;
@@ -377,7 +377,7 @@ void Win32Form::apply_value(std::size_t index) {
     tool.hwnd = hwnd_;
     tool.uId = reinterpret_cast<UINT_PTR>(w);
     if (tooltip_) SendMessageW(tooltip_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-    cut_[index] = fit.cut;
+    values_.drawn(index, fit.cut);
     if (fit.cut) {
         std::wstring whole = wide_from_text(value);
         tool.lpszText = whole.data();
@@ -385,20 +385,11 @@ void Win32Form::apply_value(std::size_t index) {
     }
 }
 
-std::string Win32Form::value_text(std::string_view name) const {
-    for (std::size_t i = 0; i < layout_.controls.size() && i < values_.size(); ++i) {
-        if (!name.empty() && layout_.controls[i].name == name) return values_[i].value_or("");
-    }
-    return {};
-}
-
-HWND Win32Form::control(std::string_view name) const {
-    if (name.empty()) return nullptr;
+HWND Win32Form::control(ControlId id) const {
+    const std::optional<std::size_t> index = control_index(layout_, id);
+    if (!index) return nullptr;
     const_cast<Win32Form*>(this)->realize();
-    for (std::size_t i = 0; i < layout_.controls.size(); ++i) {
-        if (layout_.controls[i].name == name) return controls_[i];
-    }
-    return nullptr;
+    return controls_[*index];
 }
 
 int Win32Form::index_of(HWND child) const {
@@ -469,31 +460,27 @@ void Win32Form::paint_now() {
     GdiFlush();
 }
 
-Box* Win32Form::box(std::string_view name) {
+Box* Win32Form::box(ControlId id) {
     for (const auto& b : boxes_) {
-        if (b->name() == name) return b.get();
+        if (id != ControlId::None && b->id() == id) return b.get();
     }
     return nullptr;
 }
 
-void Win32Form::set_check(std::string_view name, BoxCheck check) {
-    for (const auto& b : boxes_) {
-        if (b->name() == name) b->set_check(std::move(check));
-    }
+void Win32Form::set_check(ControlId id, BoxCheck check) {
+    if (Box* b = box(id)) static_cast<EditBox*>(b)->set_check(std::move(check));
 }
 
-void Win32Form::set_value_text(std::string_view name, std::string_view text) {
-    for (std::size_t i = 0; i < layout_.controls.size(); ++i) {
-        if (layout_.controls[i].name != name) continue;
-        realize();
-        values_[i] = std::string(text);
-        // Before the form first shows, its fitting takes the new value.
-        if (fitted_) {
-            apply_value(i);
-        } else {
-            SetWindowTextW(controls_[i], wide_from_text(text).c_str());
-        }
-        return;
+void Win32Form::set_value_text(ControlId id, std::string_view text) {
+    const std::optional<std::size_t> index = control_index(layout_, id);
+    if (!index) return;
+    realize();
+    values_.write(*index, text);
+    // Before the form first shows, its fitting takes the new value.
+    if (fitted_) {
+        apply_value(*index);
+    } else {
+        SetWindowTextW(controls_[*index], wide_from_text(text).c_str());
     }
 }
 
@@ -598,7 +585,7 @@ void Win32Form::command(int index, int code, HWND from) {
     switch (c.kind) {
         case ControlKind::Button:
             if (code == BN_CLICKED) {
-                events_.clicked(layout_.id, c.name);
+                events_.clicked(layout_.id, c.id);
             } else if (code == BN_SETFOCUS || code == BN_KILLFOCUS) {
                 SendMessageW(from, BM_SETSTYLE,
                              code == BN_SETFOCUS ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
@@ -613,17 +600,15 @@ void Win32Form::command(int index, int code, HWND from) {
             }
             break;
         case ControlKind::TextBox:
-            if ((code == EN_SETFOCUS || code == EN_KILLFOCUS) &&
-                values_[static_cast<std::size_t>(index)] && cut_[static_cast<std::size_t>(index)]) {
-                // A result box cut short holds the whole value while it has
-                // the keyboard, to be read and selected whole.
-                const auto i = static_cast<std::size_t>(index);
-                if (code == EN_SETFOCUS) {
-                    SetWindowTextW(from, wide_from_text(*values_[i]).c_str());
+            if (code == EN_SETFOCUS) {
+                if (const std::string* whole =
+                        values_.keyboard_came(static_cast<std::size_t>(index))) {
+                    SetWindowTextW(from, wide_from_text(*whole).c_str());
                     SendMessageW(from, EM_SETSEL, 0, 0);
-                } else {
-                    apply_value(i);
                 }
+            } else if (code == EN_KILLFOCUS) {
+                if (values_.keyboard_left(static_cast<std::size_t>(index)))
+                    apply_value(static_cast<std::size_t>(index));
             } else if (code == EN_CHANGE) {
                 for (const auto& b : boxes_) {
                     if (b->hwnd() == from) b->changed();

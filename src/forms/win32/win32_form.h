@@ -24,14 +24,14 @@ namespace fsf::forms {
 // runs the check at once, nested where the check writes the box again; the
 // same text written again runs nothing, while the same text typed again (a
 // selection typed over with what it held) is an edit like any other and runs
-// the check. A text written by the program leaves the caret at its end, where
-// the user's next key goes on.
+// the check. After a text written by the program the caret stands where
+// caret_after_write() puts it.
 //
 // Until its form's windows are made the box keeps its text itself, and a
 // change runs the check just the same.
 class EditBox : public Box {
   public:
-    explicit EditBox(std::string name) : name_(std::move(name)) {}
+    explicit EditBox(ControlId id) : id_(id) {}
     ~EditBox() override;
     EditBox(const EditBox&) = delete;
     EditBox& operator=(const EditBox&) = delete;
@@ -45,13 +45,13 @@ class EditBox : public Box {
     // which is no change.
     void attach(HWND edit);
     HWND hwnd() const { return edit_; }
-    const std::string& name() const { return name_; }
+    ControlId id() const { return id_; }
 
   private:
     static LRESULT CALLBACK edit_proc(HWND edit, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR,
                                       DWORD_PTR self);
-    // The caret at the end of the text, and every character in sight.
-    void caret_to_end();
+    // The caret where the write of the program leaves it, in sight.
+    void caret_after_written();
     // Where the whole text fits the box again, none of it stays scrolled
     // out of sight.
     void scroll_into_sight();
@@ -60,7 +60,7 @@ class EditBox : public Box {
     // How deep the control stands inside a write of its text (WM_SETTEXT),
     // the program's or anyone's, as against the user's edits.
     int writing_ = 0;
-    std::string name_;
+    ControlId id_;
     BoxCheck check_;
     std::string kept_;  // the text while there is no control
     // The text the check last saw: a change to the same text is none.
@@ -78,10 +78,10 @@ class Win32Form : public FormWindow {
     void hide() override;
     bool visible() const override;
     void paint_now() override;
-    Box* box(std::string_view name) override;
-    void set_check(std::string_view box, BoxCheck check) override;
-    void set_value_text(std::string_view name, std::string_view text) override;
-    std::string value_text(std::string_view name) const override;
+    Box* box(ControlId id) override;
+    void set_check(ControlId box, BoxCheck check) override;
+    void set_value_text(ControlId id, std::string_view text) override;
+    std::string value_text(ControlId id) const override { return values_.text(id); }
     void select_option(int mode) override;
 
     // The form's window, made with its controls at the first need.
@@ -92,8 +92,8 @@ class Win32Form : public FormWindow {
     const FormLayout& layout() const { return layout_; }
     // Whether the form's window and controls have been made.
     bool realized() const { return hwnd_ != nullptr; }
-    // The control of a table row, by name or by its index in the table.
-    HWND control(std::string_view name) const;
+    // The control of a table row, by its id or by its index in the table.
+    HWND control(ControlId id) const;
     HWND control_at(std::size_t index) const {
         const_cast<Win32Form*>(this)->realize();
         return controls_[index];
@@ -155,9 +155,7 @@ class Win32Form : public FormWindow {
     HWND hwnd_ = nullptr;
     std::vector<HWND> controls_;  // in the order of the table
     std::vector<CaptionFit> fits_;
-    // The whole values of the value controls written so far, by index.
-    std::vector<std::optional<std::string>> values_;
-    std::vector<bool> cut_;  // drawn as a beginning and the cut sign
+    FormValues values_;
     HWND tooltip_ = nullptr;
     std::vector<std::unique_ptr<EditBox>> boxes_;
     HWND focus_ = nullptr;  // the control to give the keyboard back to

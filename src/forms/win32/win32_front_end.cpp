@@ -20,18 +20,33 @@ double screen_dpi() {
 
 }  // namespace
 
+namespace {
+
+// The form that a message box or dialog interrupts.
+HWND active_form() {
+    Win32Form* form = Win32Form::of(GetActiveWindow());
+    return form ? form->hwnd() : nullptr;
+}
+
+// Shows a message box or dialog through `show(owner)`, with the keyboard
+// given back afterwards to the form it interrupted (form_behaviour.h); the
+// form gives it to its control.
+template <class Show>
+void around_message(KeyboardReturn<HWND>& return_to, Show show) {
+    return_to.around(
+        active_form(), [](HWND form) { return IsWindowVisible(form) != FALSE; }, show,
+        [](HWND form) {
+            SetForegroundWindow(form);
+            SetActiveWindow(form);
+        });
+}
+
+}  // namespace
+
 void WindowsMessages::show(std::string_view text) {
-    const auto on_screen = [](HWND form) { return IsWindowVisible(form) != FALSE; };
-    Win32Form* active = Win32Form::of(GetActiveWindow());
-    return_to_.interrupted(active ? active->hwnd() : nullptr);
-    HWND owner = return_to_.back(on_screen);
-    MessageBoxW(owner, wide_from_text(text).c_str(), kProgramTitle, MB_OK);
-    // The keyboard goes back to the form the message interrupted, also where
-    // the system hands it elsewhere; the form gives it to its control.
-    if (HWND back = owner ? return_to_.back(on_screen) : nullptr) {
-        SetForegroundWindow(back);
-        SetActiveWindow(back);
-    }
+    around_message(return_to_, [&](HWND owner) {
+        MessageBoxW(owner, wide_from_text(text).c_str(), kProgramTitle, MB_OK);
+    });
 }
 
 Win32FrontEnd::Win32FrontEnd(double dpi)
@@ -96,34 +111,19 @@ void Win32FrontEnd::end_program() {
     ExitProcess(0);
 }
 
-namespace {
-
-// The form that a dialog of the menus interrupts, and gives the keyboard back to.
-HWND active_form() {
-    Win32Form* form = Win32Form::of(GetActiveWindow());
-    return form ? form->hwnd() : nullptr;
-}
-
-void back_to(HWND form) {
-    if (form && IsWindowVisible(form)) {
-        SetForegroundWindow(form);
-        SetActiveWindow(form);
-    }
-}
-
-}  // namespace
-
+// A dialog of the menus belongs to the active form alone, never to the form
+// of an earlier message: each has its own keyboard return.
 std::optional<std::filesystem::path> Win32FrontEnd::open_file(const FileDialog& dialog) {
-    HWND owner = active_form();
-    auto file = open_file_dialog(owner, dialog);
-    back_to(owner);
+    KeyboardReturn<HWND> return_to;
+    std::optional<std::filesystem::path> file;
+    around_message(return_to, [&](HWND owner) { file = open_file_dialog(owner, dialog); });
     return file;
 }
 
 std::optional<std::filesystem::path> Win32FrontEnd::save_file(const FileDialog& dialog) {
-    HWND owner = active_form();
-    auto file = save_file_dialog(owner, dialog);
-    back_to(owner);
+    KeyboardReturn<HWND> return_to;
+    std::optional<std::filesystem::path> file;
+    around_message(return_to, [&](HWND owner) { file = save_file_dialog(owner, dialog); });
     return file;
 }
 
@@ -134,9 +134,10 @@ void Win32FrontEnd::set_clipboard_text(std::string_view text) {
 }
 
 void Win32FrontEnd::show_titled(std::string_view title, std::string_view text) {
-    HWND owner = active_form();
-    MessageBoxW(owner, wide_from_text(text).c_str(), wide_from_text(title).c_str(), MB_OK);
-    back_to(owner);
+    KeyboardReturn<HWND> return_to;
+    around_message(return_to, [&](HWND owner) {
+        MessageBoxW(owner, wide_from_text(text).c_str(), wide_from_text(title).c_str(), MB_OK);
+    });
 }
 
 void Win32FrontEnd::dispatch(MSG& msg) {

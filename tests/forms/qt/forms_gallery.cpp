@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "calculation_library.h"
+#include "named_control.h"
 #include "qt_walk.h"
 #include "scratch_directory.h"
 
@@ -49,10 +50,12 @@ int main(int argc, char* argv[]) {
     walk.start();
 
     auto click = [&](FormId f, const char* name) {
-        walk.form(f)->control_as<QAbstractButton>(name)->click();
+        walk.form(f)->control_as<QAbstractButton>(fsf::test::named(name))->click();
     };
     auto type = [&](FormId f, const char* name, const char* text) {
-        walk.form(f)->control_as<QLineEdit>(name)->setText(QString::fromLatin1(text));
+        walk.form(f)
+            ->control_as<QLineEdit>(fsf::test::named(name))
+            ->setText(QString::fromLatin1(text));
     };
     const bool line = which == "In_3" || which == "Output_L";
     if (which != "In_1") {

@@ -17,6 +17,7 @@
 #include "box.h"
 #include "calculation_library.h"
 #include "chosen_library.h"
+#include "named_control.h"
 #include "patience.h"
 #include "qt_walk.h"
 #include "scratch_directory.h"
@@ -78,7 +79,7 @@ struct Journey {
     Form* form(FormId id) const { return walk->form(id); }
     bool visible(FormId id) const { return form(id) && form(id)->isVisible(); }
     QWidget* control(FormId id, const char* name) const {
-        return form(id) ? form(id)->control(name) : nullptr;
+        return form(id) ? form(id)->control(fsf::test::named(name)) : nullptr;
     }
     QLineEdit* edit(FormId id, const char* name) const {
         return qobject_cast<QLineEdit*>(control(id, name));

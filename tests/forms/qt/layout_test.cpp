@@ -17,6 +17,7 @@
 #include "caption_fit.h"
 #include "form.h"
 #include "form_layouts.h"
+#include "named_control.h"
 #include "patience.h"
 
 using fsf::forms::Form;
@@ -146,7 +147,7 @@ class LayoutTest : public QObject {
         if (name.isEmpty()) {
             QCOMPARE(f->windowTitle(), expected);
         } else {
-            auto* b = f->control_as<QAbstractButton>(name.toStdString());
+            auto* b = f->control_as<QAbstractButton>(fsf::test::named(name.toStdString()));
             QVERIFY(b);
             QCOMPARE(b->text(), expected);
         }
@@ -212,7 +213,7 @@ class LayoutTest : public QObject {
         const double dpi = QGuiApplication::primaryScreen()->logicalDotsPerInch();
         auto f = build(static_cast<FormId>(form));
         const auto scaled = [dpi](int v) { return qRound(v * dpi / 96.0); };
-        QWidget* w = f->control(name.toStdString());
+        QWidget* w = f->control(fsf::test::named(name.toStdString()));
         QVERIFY(w);
         QCOMPARE(w->geometry().topLeft(), QPoint(scaled(at96dpi.x()), scaled(at96dpi.y())));
         QVERIFY(qAbs(w->width() - scaled(at96dpi.width())) <= 1);
@@ -315,7 +316,7 @@ class LayoutTest : public QObject {
         QFETCH(QByteArray, label);
         auto f = build(static_cast<FormId>(form));
         f->show();
-        QWidget* w = f->control(box.toStdString());
+        QWidget* w = f->control(fsf::test::named(box.toStdString()));
         QVERIFY(w);
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
         QVERIFY(a);

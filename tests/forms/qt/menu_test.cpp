@@ -17,6 +17,7 @@
 #include "file_bytes.h"
 #include "journey.h"
 #include "last_input_file.h"
+#include "named_control.h"
 #include "program_version.h"
 #include "qt_menus.h"
 
@@ -136,7 +137,7 @@ class MenuTest : public QObject {
 
         // The focus on Exit: the whole results.
         clipboard->setText(QStringLiteral("before"));
-        QWidget* exit = out->control("PB_EXIT");
+        QWidget* exit = out->control(fsf::test::named("PB_EXIT"));
         exit->setFocus();
         QTest::keyClick(exit, Qt::Key_C, Qt::ControlModifier);
         const QString all = clipboard->text();

@@ -12,6 +12,7 @@
 #include "caption_fit.h"
 #include "form.h"
 #include "form_layouts.h"
+#include "named_control.h"
 #include "patience.h"
 #include "qt_adapters.h"
 #include "result_messages.h"
@@ -145,7 +146,7 @@ class ResultFitTest : public QObject {
         const fsf::ResultTexts texts = id == FormId::Output_L ? fsf::output_l_texts(r, ERR_LONG)
                                                               : fsf::output_p_texts(r, ERR_LONG);
         for (const auto& [control, text] : texts) {
-            f.set_value_text(fsf::result_control_name(control), text);
+            f.set_value_text(fsf::test::named(fsf::result_control_name(control)), text);
         }
         const QImage image = f.grab().toImage();
 
@@ -153,7 +154,7 @@ class ResultFitTest : public QObject {
             const std::string name(fsf::result_control_name(control));
             const auto at =
                 std::find_if(layout.controls.begin(), layout.controls.end(),
-                             [&wanted = name](const auto& c) { return c.name == wanted; });
+                             [&wanted = name](const auto& c) { return c.name() == wanted; });
             QVERIFY2(at != layout.controls.end(), name.c_str());
             const auto index = static_cast<std::size_t>(at - layout.controls.begin());
             QWidget* w = f.widgets()[index];
@@ -241,14 +242,14 @@ class ResultFitTest : public QObject {
             r.cells.D_TXRX = -1234567890.5;
             std::string ERR_LONG;
             for (const auto& [n, text] : fsf::output_p_texts(r, ERR_LONG))
-                f.set_value_text(fsf::result_control_name(n), text);
+                f.set_value_text(fsf::test::named(fsf::result_control_name(n)), text);
         } else {
-            f.set_value_text(control, fsf::forms::to_latin1(value));
+            f.set_value_text(fsf::test::named(control), fsf::forms::to_latin1(value));
         }
-        QWidget* w = f.control(control);
+        QWidget* w = f.control(fsf::test::named(control));
         QVERIFY(w);
         // The form keeps the whole value, however it is drawn.
-        QCOMPARE(QString::fromStdString(f.value_text(control)), value);
+        QCOMPARE(QString::fromStdString(f.value_text(fsf::test::named(control))), value);
 
         const QString shown = text_of(w);
         const QChar sign(0x2026);
@@ -272,7 +273,7 @@ class ResultFitTest : public QObject {
         // leave it and, in a box, inside the box's margins.
         const QFontMetrics fm(w->font());
         const auto at = std::find_if(layout.controls.begin(), layout.controls.end(),
-                                     [&](const auto& c) { return c.name == control; });
+                                     [&](const auto& c) { return c.name() == control; });
         const fsf::forms::PixelRect room = fsf::forms::text_room(
             layout, static_cast<std::size_t>(at - layout.controls.begin()), 96.0);
         int room_width = room.width;
@@ -298,17 +299,17 @@ class ResultFitTest : public QObject {
         f.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&f, forms_test::kPatienceMs));
         const QString whole = QStringLiteral("-1234567890123.5");
-        f.set_value_text("D_TXT", fsf::forms::to_latin1(whole));
-        auto* box = f.control_as<QLineEdit>("D_TXT");
+        f.set_value_text(fsf::test::named("D_TXT"), fsf::forms::to_latin1(whole));
+        auto* box = f.control_as<QLineEdit>(fsf::test::named("D_TXT"));
         const QString cut = box->text();
         QVERIFY2(cut.endsWith(QChar(0x2026)), qPrintable(cut));
         box->setFocus(Qt::TabFocusReason);
         QTRY_COMPARE_WITH_TIMEOUT(box->text(), whole, forms_test::kPatienceMs);
         // Reached by Tab, the whole value is selected, ready to be copied.
         QCOMPARE(box->selectedText(), whole);
-        f.control("PB_EXIT")->setFocus(Qt::TabFocusReason);
+        f.control(fsf::test::named("PB_EXIT"))->setFocus(Qt::TabFocusReason);
         QTRY_COMPARE_WITH_TIMEOUT(box->text(), cut, forms_test::kPatienceMs);
-        QCOMPARE(QString::fromStdString(f.value_text("D_TXT")), whole);
+        QCOMPARE(QString::fromStdString(f.value_text(fsf::test::named("D_TXT"))), whole);
     }
 };
 

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "journey.h"
+#include "named_control.h"
 #include "result_messages.h"
 
 using namespace forms_test;
@@ -92,8 +93,8 @@ class ResultTest : public QObject {
         c.HEFF = 412.45f;
         c.DH = 55.0f;
         c.CDH = -2.354f;
-        c.output_area = std::string("SI1.00") + std::string(6, ' ') + "016E220048N1000" +
-                        "010E000050N0000";
+        c.output_area =
+            std::string("SI1.00") + std::string(6, ' ') + "016E220048N1000" + "010E000050N0000";
         c.output_area.resize(432 - 375, ' ');
         j.to_data_form("Option12");
         j.type(FormId::In_3, "C_FR", "d");
@@ -164,15 +165,15 @@ class ResultTest : public QObject {
         const auto flags = [](std::initializer_list<int> ps, char f = 'T') {
             return QString::fromStdString(flags_at(ps, f));
         };
-        QTest::newRow("432 436 458") << "Option9" << 8 << flags({432, 436, 458})
-                                     << codes({1, 5, 27}, 8);
-        QTest::newRow("lower-case t is no flag") << "Option9" << 8 << flags({432, 440}, 't')
-                                                 << codes({}, 8);
+        QTest::newRow("432 436 458")
+            << "Option9" << 8 << flags({432, 436, 458}) << codes({1, 5, 27}, 8);
+        QTest::newRow("lower-case t is no flag")
+            << "Option9" << 8 << flags({432, 440}, 't') << codes({}, 8);
         QTest::newRow("ten on Output_P")
             << "Option9" << 8 << flags({432, 433, 434, 435, 436, 437, 438, 439, 440, 441})
             << codes({1, 2, 3, 4, 5, 6, 7, 8}, 8);
-        QTest::newRow("five on Output_L") << "Option10" << 4 << flags({433, 435, 437, 439, 441})
-                                          << codes({2, 4, 6, 8}, 4);
+        QTest::newRow("five on Output_L")
+            << "Option10" << 4 << flags({433, 435, 437, 439, 441}) << codes({2, 4, 6, 8}, 4);
         QTest::newRow("456 is a blank line")
             << "Option9" << 8 << flags({432, 456, 457}) << codes({1, 25, 26}, 8);
     }

@@ -12,6 +12,7 @@
 
 #include "file_bytes.h"
 #include "journey.h"
+#include "named_control.h"
 
 using namespace forms_test;
 using fsf::forms::FormId;
@@ -92,7 +93,9 @@ class WalkTest : public QObject {
         QVERIFY(!j.visible(FormId::Wait));
         QVERIFY(!j.form(FormId::Output_P));
         QVERIFY(!j.walk->timer1()->isActive());
-        QCOMPARE(j.form(FormId::Output_L)->control_as<QLabel>("Cmode_TXT")->text(), QString("-1"));
+        QCOMPARE(
+            j.form(FormId::Output_L)->control_as<QLabel>(fsf::test::named("Cmode_TXT"))->text(),
+            QString("-1"));
         QVERIFY(std::filesystem::exists(j.last_input()));
         QCOMPARE(j.ends, 0);
         QVERIFY(!log.was_shown("In_4"));
@@ -143,7 +146,9 @@ class WalkTest : public QObject {
         QVERIFY(wait_hidden_when_result_shown);
         QVERIFY(!log.was_shown("In_3"));
         QVERIFY(!log.was_shown("Output_L"));
-        QCOMPARE(j.form(FormId::Output_P)->control_as<QLabel>("Cmode_TXT")->text(), QString("0"));
+        QCOMPARE(
+            j.form(FormId::Output_P)->control_as<QLabel>(fsf::test::named("Cmode_TXT"))->text(),
+            QString("0"));
     }
 
     // A distance of the library too wide for its box: the box shows its
@@ -156,9 +161,9 @@ class WalkTest : public QObject {
         j.click(FormId::In_2, "PB_Continue");
         j.click(FormId::In_4, "DoIt");
         QTRY_VERIFY_WITH_TIMEOUT(j.visible(FormId::Output_P), kPatienceMs);
-        QCOMPARE(j.walk->walk().form(FormId::Output_P)->value_text("D_TXT"),
+        QCOMPARE(j.walk->walk().form(FormId::Output_P)->value_text(fsf::test::named("D_TXT")),
                  std::string("-1234567890.5"));
-        auto* box = j.form(FormId::Output_P)->control_as<QLineEdit>("D_TXT");
+        auto* box = j.form(FormId::Output_P)->control_as<QLineEdit>(fsf::test::named("D_TXT"));
         QVERIFY(box);
         const QString shown = box->text();
         const QString whole = QStringLiteral("-1234567890.5");
@@ -209,7 +214,8 @@ class WalkTest : public QObject {
         j.click(FormId::In_1, mode == 5 ? "Option3" : "Option4");
         j.click(FormId::In_1, option.toLatin1().constData());
         QCOMPARE(j.walk->calculation_case().CMODE, mode);
-        auto* clicked = j.form(FormId::In_1)->control_as<QRadioButton>(option.toStdString());
+        auto* clicked =
+            j.form(FormId::In_1)->control_as<QRadioButton>(fsf::test::named(option.toStdString()));
         QVERIFY(clicked->isChecked());
         int checked = 0;
         for (QAbstractButton* b : j.form(FormId::In_1)->options()->buttons())
@@ -230,7 +236,7 @@ class WalkTest : public QObject {
 
     void the_keyboard_moves_the_mode_too() {
         Journey j;
-        auto* option9 = j.form(FormId::In_1)->control_as<QRadioButton>("Option9");
+        auto* option9 = j.form(FormId::In_1)->control_as<QRadioButton>(fsf::test::named("Option9"));
         option9->setFocus();
         QTest::keyClick(option9, Qt::Key_Down);
         QCOMPARE(j.walk->calculation_case().CMODE, -1);
@@ -241,7 +247,9 @@ class WalkTest : public QObject {
         QVERIFY(j.visible(FormId::In_1));
         QVERIFY(QTest::qWaitForWindowActive(j.form(FormId::In_1), kPatienceMs));
         QCOMPARE(QApplication::focusWidget()->objectName(), QString("PB_CONTINUE"));
-        QVERIFY(j.form(FormId::In_1)->control_as<QRadioButton>("Option9")->isChecked());
+        QVERIFY(j.form(FormId::In_1)
+                    ->control_as<QRadioButton>(fsf::test::named("Option9"))
+                    ->isChecked());
         QCOMPARE(j.walk->calculation_case().CMODE, 0);
         QCOMPARE(j.walk->calculation_case().D_YN, 0);
         // In_4 exists, hidden, since its D_YN box was written; In_2 and In_3
@@ -277,7 +285,9 @@ class WalkTest : public QObject {
         QCOMPARE(j.edit(FormId::In_2, "LONG_D")->text(), QString("010"));
         QCOMPARE(j.walk->calculation_case().CMODE, -3);
         // The option buttons keep showing the clicked mode.
-        QVERIFY(j.form(FormId::In_1)->control_as<QRadioButton>("Option5")->isChecked());
+        QVERIFY(j.form(FormId::In_1)
+                    ->control_as<QRadioButton>(fsf::test::named("Option5"))
+                    ->isChecked());
         j.click(FormId::In_2, "PB_Continue");
         QVERIFY(j.visible(FormId::In_3));
     }

@@ -22,6 +22,7 @@
 #include "calculation_library.h"
 #include "chosen_library.h"
 #include "message_pump.h"
+#include "named_control.h"
 #include "platform_text.h"
 #include "scratch_directory.h"
 #include "win32_front_end.h"
@@ -58,7 +59,7 @@ RECT rect_in_form(HWND control) {
 
 class NoEvents : public FormEvents {
   public:
-    void clicked(FormId, std::string_view button) override { clicks.emplace_back(button); }
+    void clicked(FormId, ControlId button) override { clicks.emplace_back(control_name(button)); }
     void option_chosen(FormId, int mode) override { modes.push_back(mode); }
     void closed(FormId) override { ++closes; }
     void menu_chosen(FormId, MenuCommand command) override { commands.push_back(command); }
@@ -97,9 +98,8 @@ struct ProgramRun {
     }
     Win32Form* form(FormId id) const { return walk->form(id); }
     bool visible(FormId id) const { return form(id) && form(id)->visible(); }
-    HWND control(FormId id, const char* name) const {
-        return form(id) ? form(id)->control(name) : nullptr;
-    }
+    HWND control(FormId id, ControlId c) const { return form(id) ? form(id)->control(c) : nullptr; }
+    HWND control(FormId id, const char* name) const { return control(id, test::named(name)); }
     void click(FormId id, const char* name) const {
         HWND w = control(id, name);
         ASSERT_NE(w, nullptr) << name;
@@ -162,9 +162,9 @@ Ink ink_of(HWND control, HFONT font, const std::wstring& text, int width, bool w
     return ink;
 }
 
-bool in_tab_order(const FormLayout& f, const std::string& name) {
-    return !name.empty() &&
-           std::find(f.tab_order.begin(), f.tab_order.end(), name) != f.tab_order.end();
+bool in_tab_order(const FormLayout& f, ControlId id) {
+    return id != ControlId::None &&
+           std::find(f.tab_order.begin(), f.tab_order.end(), id) != f.tab_order.end();
 }
 
 // Every form at `dpi`: its controls' kinds, texts, pixel rectangles, looks,
@@ -200,7 +200,7 @@ void check_every_form(double dpi) {
         for (std::size_t i = 0; i < layout.controls.size(); ++i) {
             const Control& c = layout.controls[i];
             HWND w = form.control_at(i);
-            SCOPED_TRACE(c.name.empty() ? c.caption : c.name);
+            SCOPED_TRACE(c.id == ControlId::None ? c.caption : std::string(c.name()));
             ASSERT_NE(w, nullptr);
             const LONG style = GetWindowLongW(w, GWL_STYLE);
             switch (c.kind) {
@@ -240,7 +240,7 @@ void check_every_form(double dpi) {
             EXPECT_EQ(got.top, want.top);
             EXPECT_EQ(got.right - got.left, want.width);
             EXPECT_EQ(got.bottom - got.top, want.height);
-            EXPECT_EQ((style & WS_TABSTOP) != 0, in_tab_order(layout, c.name));
+            EXPECT_EQ((style & WS_TABSTOP) != 0, in_tab_order(layout, c.id));
 
             // Every caption whole in its room, in the font the control got.
             const HFONT font = reinterpret_cast<HFONT>(SendMessageW(w, WM_GETFONT, 0, 0));
@@ -303,7 +303,7 @@ void check_every_form(double dpi) {
         for (std::size_t i = 0; i < layout.controls.size(); ++i) {
             const Control& c = layout.controls[i];
             if (c.kind != ControlKind::Label) continue;
-            SCOPED_TRACE(c.name.empty() ? c.caption : c.name);
+            SCOPED_TRACE(c.id == ControlId::None ? c.caption : std::string(c.name()));
             HWND w = form.control_at(i);
             const RECT r = rect_in_form(w);
             const HFONT font = reinterpret_cast<HFONT>(SendMessageW(w, WM_GETFONT, 0, 0));
@@ -324,13 +324,14 @@ void check_every_form(double dpi) {
         }
 
         // The first control focused, and Tab going round the table's order.
-        EXPECT_EQ(GetFocus(), layout.first_focus.empty() ? hwnd : form.control(layout.first_focus));
+        EXPECT_EQ(GetFocus(),
+                  layout.first_focus == ControlId::None ? hwnd : form.control(layout.first_focus));
         if (!layout.tab_order.empty()) {
             HWND at = form.control(layout.tab_order.front());
             for (std::size_t k = 1; k <= layout.tab_order.size(); ++k) {
                 at = GetNextDlgTabItem(hwnd, at, FALSE);
                 EXPECT_EQ(at, form.control(layout.tab_order[k % layout.tab_order.size()]))
-                    << "after " << layout.tab_order[k - 1];
+                    << "after " << control_name(layout.tab_order[k - 1]);
             }
         }
         form.hide();
@@ -434,10 +435,10 @@ TEST(Forms, AValueTooWideShowsSmallerOrItsBeginningWithASignAndATooltip) {
         auto window = front_end.create_form(layout, events);
         auto& form = static_cast<Win32Form&>(*window);
         form.show_placed();
-        form.set_value_text(row.name, row.value);
-        HWND w = form.control(row.name);
+        form.set_value_text(test::named(row.name), row.value);
+        HWND w = form.control(test::named(row.name));
         ASSERT_NE(w, nullptr);
-        EXPECT_EQ(form.value_text(row.name), row.value);
+        EXPECT_EQ(form.value_text(test::named(row.name)), row.value);
 
         const std::wstring whole = wide_from_text(row.value);
         const std::wstring shown = window_text(w);
@@ -454,7 +455,7 @@ TEST(Forms, AValueTooWideShowsSmallerOrItsBeginningWithASignAndATooltip) {
             SendMessageW(form.tooltip(), TTM_GETTEXTW, 256, reinterpret_cast<LPARAM>(&tool));
         const auto index = static_cast<std::size_t>(
             std::find_if(layout.controls.begin(), layout.controls.end(),
-                         [&](const Control& c) { return c.name == row.name; }) -
+                         [&](const Control& c) { return c.name() == row.name; }) -
             layout.controls.begin());
         const CaptionFit& fit = form.fits()[index];
         if (shown == whole) {
@@ -515,16 +516,16 @@ TEST(Forms, ABoxCutShortHoldsTheWholeValueWhileItHasTheKeyboard) {
     auto window = front_end.create_form(form_layout(FormId::Output_P), events);
     auto& form = static_cast<Win32Form&>(*window);
     form.show_placed();
-    form.set_value_text("D_TXT", "-1234567890123.5");
-    HWND box = form.control("D_TXT");
+    form.set_value_text(ControlId::D_TXT, "-1234567890123.5");
+    HWND box = form.control(ControlId::D_TXT);
     const std::wstring cut = window_text(box);
     ASSERT_FALSE(cut.empty());
     EXPECT_EQ(cut.back(), L'\u2026');
     SetFocus(box);
     EXPECT_EQ(window_text(box), L"-1234567890123.5");
-    SetFocus(form.control("PB_EXIT"));
+    SetFocus(form.control(ControlId::PB_EXIT));
     EXPECT_EQ(window_text(box), cut);
-    EXPECT_EQ(form.value_text("D_TXT"), "-1234567890123.5");
+    EXPECT_EQ(form.value_text(ControlId::D_TXT), "-1234567890123.5");
 }
 
 TEST(Forms, AFormLargerThanTheFreeAreaOpensAtItsTopLeftCorner) {
@@ -550,11 +551,10 @@ TEST(Keyboard, TabArrowsAndEnterAsAUserPressesThem) {
     EXPECT_EQ(type_of(run.control(FormId::In_1, "Last_Inp")), BS_DEFPUSHBUTTON);
     EXPECT_EQ(type_of(go_on), BS_PUSHBUTTON);
     // Round the whole order, the option buttons one by one.
-    const std::vector<std::string>& order = form_layout(FormId::In_1).tab_order;
+    const std::vector<ControlId>& order = form_layout(FormId::In_1).tab_order;
     for (std::size_t k = 2; k <= order.size() + 1; ++k) {
         key(GetFocus(), VK_TAB);
-        EXPECT_EQ(GetFocus(), run.control(FormId::In_1, order[k % order.size()].c_str()))
-            << "Tab " << k;
+        EXPECT_EQ(GetFocus(), run.control(FormId::In_1, order[k % order.size()])) << "Tab " << k;
     }
 
     // The arrows move the selection among the option buttons in their order
@@ -635,9 +635,9 @@ TEST(Forms, TheStartUpMakesTheModeFormsWindowAlone) {
     // Exactly one mode is selected, mode 0.
     for (const Control& c : form_layout(FormId::In_1).controls) {
         if (c.kind != ControlKind::Option) continue;
-        EXPECT_EQ(SendMessageW(run.control(FormId::In_1, c.name.c_str()), BM_GETCHECK, 0, 0),
+        EXPECT_EQ(SendMessageW(run.control(FormId::In_1, c.id), BM_GETCHECK, 0, 0),
                   c.mode == 0 ? BST_CHECKED : BST_UNCHECKED)
-            << c.name;
+            << c.name();
     }
 }
 
@@ -649,7 +649,7 @@ TEST(Forms, TheReceiverFormMakesItsWindowsWhenItFirstShows) {
     Win32Form* in_4 = run.form(FormId::In_4);
     ASSERT_NE(in_4, nullptr);
     EXPECT_FALSE(in_4->realized());
-    Box* d_yn = in_4->box("D_YN");
+    Box* d_yn = in_4->box(ControlId::D_YN);
     ASSERT_NE(d_yn, nullptr);
     EXPECT_EQ(d_yn->text(), "Y");
     d_yn->set_text("N");
@@ -766,19 +766,19 @@ TEST(Boxes, ACheckThatRewritesItsOwnBoxRunsAgainNestedThroughTheEditControl) {
     auto& form = static_cast<Win32Form&>(*window);
     std::vector<std::string> runs;
     int depth = 0;
-    form.set_check("TX_P", [&](Box& box) {
+    form.set_check(ControlId::TX_P, [&](Box& box) {
         ++depth;
         runs.push_back(box.text() + "@" + std::to_string(depth));
         if (box.text().size() > 2) box.set_text(box.text().substr(0, 2));
         --depth;
     });
-    HWND edit = form.control("TX_P");
+    HWND edit = form.control(ControlId::TX_P);
     SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"abcd"));
     EXPECT_EQ(runs, (std::vector<std::string>{"abcd@1", "ab@2"}));
     EXPECT_EQ(window_text(edit), L"ab");
     // The same text again runs nothing, written by the user or the program.
     SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"ab"));
-    form.box("TX_P")->set_text("ab");
+    form.box(ControlId::TX_P)->set_text("ab");
     EXPECT_EQ(runs.size(), 2u);
     // Typed: one run for each character; the code page's characters cross as
     // they are, the others as '?'.
@@ -799,8 +799,8 @@ TEST(Boxes, TheSameTextTypedOverItsSelectionRunsTheCheckWrittenItRunsNothing) {
     auto window = front_end.create_form(form_layout(FormId::In_2), events);
     auto& form = static_cast<Win32Form&>(*window);
     std::vector<std::string> runs;
-    form.set_check("E_W", [&](Box& box) { runs.push_back(box.text()); });
-    HWND edit = form.control("E_W");
+    form.set_check(ControlId::E_W, [&](Box& box) { runs.push_back(box.text()); });
+    HWND edit = form.control(ControlId::E_W);
     SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"X"));
     ASSERT_EQ(runs, (std::vector<std::string>{"X"}));
     SendMessageW(edit, EM_SETSEL, 0, -1);
@@ -810,7 +810,7 @@ TEST(Boxes, TheSameTextTypedOverItsSelectionRunsTheCheckWrittenItRunsNothing) {
     SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"X"));
     EXPECT_EQ(runs.size(), 3u) << "pasted";
     SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"X"));
-    form.box("E_W")->set_text("X");
+    form.box(ControlId::E_W)->set_text("X");
     EXPECT_EQ(runs.size(), 3u) << "written";
     // The same holds through the form's own check: a second warning.
     ProgramRun run;
@@ -953,7 +953,7 @@ TEST(Messages, TheSystemsBoxOwnedByTheFormWithTheKeyboardBackAfterwards) {
     auto window = front_end.create_form(form_layout(FormId::In_2), events);
     auto& form = static_cast<Win32Form&>(*window);
     form.show_placed();
-    HWND box = form.control("TX_F");
+    HWND box = form.control(ControlId::TX_F);
     SetFocus(box);
     std::vector<SeenBox> seen;
     g_seen = &seen;

@@ -17,6 +17,7 @@
 #include "caption_fit.h"
 #include "chosen_library.h"
 #include "message_pump.h"
+#include "named_control.h"
 #include "platform_text.h"
 #include "scratch_directory.h"
 #include "win32_front_end.h"
@@ -89,10 +90,10 @@ struct MenuRun {
     }
     bool visible(FormId id) const { return walk->form(id) && walk->form(id)->visible(); }
     void click(FormId id, const char* name) const {
-        SendMessageW(walk->form(id)->control(name), BM_CLICK, 0, 0);
+        SendMessageW(walk->form(id)->control(test::named(name)), BM_CLICK, 0, 0);
     }
     HWND control(FormId id, const char* name) const {
-        return walk->form(id) ? walk->form(id)->control(name) : nullptr;
+        return walk->form(id) ? walk->form(id)->control(test::named(name)) : nullptr;
     }
     // The forms on the screen, in the order of kAllForms.
     std::vector<FormId> on_screen() const {
@@ -320,7 +321,7 @@ TEST(Menus, CtrlCCopiesTheResultsWhereNoBoxHasASelection) {
     Win32Form* out = run.walk->form(FormId::Output_P);
 
     set_clipboard(L"before");
-    HWND exit = out->control("PB_EXIT");
+    HWND exit = out->control(ControlId::PB_EXIT);
     SetFocus(exit);
     ctrl_key(exit, 'C');
     const std::wstring all = clipboard_text();
@@ -328,7 +329,7 @@ TEST(Menus, CtrlCCopiesTheResultsWhereNoBoxHasASelection) {
     EXPECT_NE(all.find(L"\r\nDistance Tx - Rx:\t"), std::wstring::npos) << all;
     EXPECT_NE(all.find(L"\r\nTransmitter data\r\n"), std::wstring::npos) << all;
 
-    HWND tx = out->control("TX_N_TXT");
+    HWND tx = out->control(ControlId::TX_N_TXT);
     SetFocus(tx);
     SendMessageW(tx, EM_SETSEL, 0, 0);
     set_clipboard(L"before");

@@ -1,18 +1,18 @@
-// Every named control of every form, once: the tables place them, the walk
-// wires them and both front ends find them by these names. A control
-// renamed here or in a table no longer compiles where it is used, and the
-// walk's check at start-up finds a table that lacks one the walk needs.
+// Every named control of every form, once. The box rules, the recall, the
+// forms' tables, the walk and both front ends all name controls by this
+// list, so a control misspelt anywhere fails the build. The list lives with
+// the box rules because they are the lowest layer that names controls.
 #pragma once
 
 #include <cstddef>
 #include <optional>
 #include <string_view>
 
-namespace fsf::forms {
+namespace fsf {
 
-// The names as the forms' object names spell them. A name that several
-// forms use (LONG_D on In_2 and In_4, PB_EXIT on In_1 and the result forms)
-// stands once.
+// Spelt as the toolkits' object names and the files spell them. A name that
+// several forms use (LONG_D on In_2 and In_4, PB_EXIT on In_1 and the result
+// forms) stands once.
 // clang-format off
 #define FSF_FORM_CONTROLS(X)                                                                 \
     /* In_1 */                                                                               \
@@ -55,7 +55,9 @@ constexpr std::string_view control_name(ControlId id) {
     return kControlNames[static_cast<std::size_t>(id)];
 }
 
-// The control of that name; nothing for a name that no form has.
+// The control of that spelling; nothing for one that no form has. For
+// names that arrive as text: a box named on the batch's command line, the
+// result texts, a test's table.
 constexpr std::optional<ControlId> control_id(std::string_view name) {
     if (name.empty()) return std::nullopt;
     for (std::size_t i = 1; i < std::size(kControlNames); ++i) {
@@ -69,4 +71,4 @@ constexpr ControlId info_line(int n) {
     return static_cast<ControlId>(static_cast<int>(ControlId::INFO_TXT1) + n - 1);
 }
 
-}  // namespace fsf::forms
+}  // namespace fsf
