@@ -8,6 +8,8 @@
 #include <optional>
 #include <string_view>
 
+#include "result_texts.h"
+
 namespace fsf {
 
 // Spelt as the toolkits' object names and the files spell them. A name that
@@ -29,12 +31,8 @@ namespace fsf {
     /* In_4 */                                                                               \
     X(D_YN) X(H_RX) X(RX_HANT) X(RX_ATH) X(RX_AZ) X(RX_ATV) X(RX_EL) X(RX_F) X(RX_FE)        \
     X(RX_GA) X(RX_EI) X(DOA_TX) X(DOA_RX) X(RX_SA) X(DP_L) X(I_CFD) X(DoIt)                  \
-    /* Output_P and Output_L */                                                              \
-    X(Version_TXT) X(Error_TXT) X(Cmode_TXT) X(ERR_Long_TXT) X(FS_TXT) X(TX_N_TXT)           \
-    X(PERMFS_TXT) X(RX_N_TXT) X(PROTM_TXT) X(D_TXT) X(PRT_TXT) X(INFO_TXT1) X(INFO_TXT2)     \
-    X(INFO_TXT3) X(INFO_TXT4) X(INFO_TXT5) X(INFO_TXT6) X(INFO_TXT7) X(INFO_TXT8)            \
-    X(LANDFR_TXT) X(LANDTO_TXT) X(DISTBOR_TXT) X(BORCOO_TXT) X(BORDIS_TXT) X(BORDIR_TXT)     \
-    X(H_TX_TDB) X(HEFF_TXT) X(DH_TXT) X(CDH_TXT)
+    /* Output_P and Output_L: the result texts name these, so core owns the list */          \
+    FSF_RESULT_CONTROLS(X)
 // clang-format on
 
 // None: a fixed caption, which no code names.
