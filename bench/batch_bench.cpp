@@ -95,14 +95,13 @@ double launcher_rate(const Cases& cases, unsigned workers) {
         const fs::path scratch = cases.dir / "scratch" / std::to_string(k);
         fs::create_directories(scratch);
         slots.emplace_back([&, scratch] {
-            const batch::ServerSettings settings{batch::Isolation::process, 1, STAND_IN_LIBRARY,
-                                                 scratch, {}};
+            const batch::ServerSettings settings{
+                batch::Isolation::process, 1, STAND_IN_LIBRARY, scratch, {}};
             for (std::size_t i; (i = next++) < cases.requests.size();) {
                 auto started_server =
                     fsf::platform::ChildProcess::start(BATCH_PROGRAM, {batch::kServerFlag});
-                auto* server =
-                    std::get_if<std::unique_ptr<fsf::platform::ChildProcess>>(&started_server);
-                if (!server) std::exit(2);
+                if (!started_server) std::exit(2);
+                auto* server = &*started_server;
                 (*server)->send(
                     batch::message_bytes(
                         {batch::Message::Kind::settings, 0, batch::settings_body(settings)}) +

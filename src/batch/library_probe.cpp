@@ -30,9 +30,8 @@ std::optional<std::string> library_load_failure(const std::filesystem::path& pro
                                                 const std::filesystem::path& library,
                                                 std::chrono::milliseconds limit) {
     auto started = platform::ChildProcess::start(program, {kProbeFlag});
-    auto* child = std::get_if<std::unique_ptr<platform::ChildProcess>>(&started);
-    if (!child) return std::nullopt;
-    platform::ChildProcess& probe = **child;
+    if (!started) return std::nullopt;
+    platform::ChildProcess& probe = **started;
     ServerSettings settings;
     settings.library = library;
     // The probe writes nothing; the settings name a directory all the same.
@@ -65,11 +64,11 @@ std::optional<std::string> library_load_failure(const std::filesystem::path& pro
 
 void probe_library(std::string_view channel_text, const std::filesystem::path& program_dir) {
     auto taken = platform::ParentChannel::take(channel_text);
-    if (auto* reason = std::get_if<std::string>(&taken)) {
-        std::cerr << "the library probe's channel: " << *reason << "\n";
+    if (!taken) {
+        std::cerr << "the library probe's channel: " << reason_of(taken) << "\n";
         platform::end_this_process_now(2);
     }
-    platform::ParentChannel& channel = std::get<platform::ParentChannel>(taken);
+    platform::ParentChannel& channel = *taken;
     channel.end_with_parent();
     std::string inbox;
     std::optional<Message> first =
@@ -84,8 +83,8 @@ void probe_library(std::string_view channel_text, const std::filesystem::path& p
             ? SharedLibrary::beside_program(std::filesystem::absolute(program_dir, ec))
             : SharedLibrary::at_path(settings->library);
     std::optional<std::string> failure = library.load();
-    channel.send(message_bytes(failure ? Message{Message::Kind::failure, 0, *failure}
-                                       : Message{Message::Kind::ready, 0, {}}));
+    (void)channel.send(message_bytes(failure ? Message{Message::Kind::failure, 0, *failure}
+                                             : Message{Message::Kind::ready, 0, {}}));
     // Neither the library's unload nor its exit handlers run: they are no
     // part of whether it loads.
     platform::end_this_process_now(0);

@@ -87,17 +87,16 @@ TEST(CaseServerMessages, SettingsCasesAndResultsComeBackExactly) {
     c.PAR4 = 0.1 + 0.2;  // no short decimal: it must come back bit for bit
     c.set(Field::TX_P, "\x01\xff\n0.5");
     auto decoded = case_from_body(case_body(c));
-    ASSERT_TRUE(std::holds_alternative<CalculationCase>(decoded)) << std::get<std::string>(decoded);
-    const CalculationCase& d = std::get<CalculationCase>(decoded);
+    ASSERT_TRUE(decoded) << reason_of(decoded);
+    const CalculationCase& d = *decoded;
     EXPECT_EQ(d.CMODE, -7);
     EXPECT_EQ(d.D_YN, 1);
     EXPECT_EQ(d.B_DIST, 250);
     EXPECT_EQ(std::memcmp(&d.PAR4, &c.PAR4, sizeof c.PAR4), 0);
     for (const FieldDefinition& f : field_definitions()) EXPECT_EQ(d.get(f.field), c.get(f.field));
     const std::string body = case_body(c);
-    EXPECT_TRUE(
-        std::holds_alternative<std::string>(case_from_body(body.substr(0, body.size() - 1))));
-    EXPECT_TRUE(std::holds_alternative<std::string>(case_from_body(body + "x")));
+    EXPECT_FALSE(case_from_body(body.substr(0, body.size() - 1)));
+    EXPECT_FALSE(case_from_body(body + "x"));
 
     CalculationResults r;
     r.cells.FS = std::nextafter(40.0f, 41.0f);

@@ -35,11 +35,11 @@ namespace {
 // A shell that runs `script` with the channel as fd 3.
 std::unique_ptr<ChildProcess> shell(const std::string& script) {
     auto started = ChildProcess::start("/bin/sh", {"-c", script, "sh"});
-    if (auto* failure = std::get_if<StartFailure>(&started)) {
-        ADD_FAILURE() << failure->reason;
+    if (!started) {
+        ADD_FAILURE() << started.failure().reason;
         return nullptr;
     }
-    return std::move(std::get<std::unique_ptr<ChildProcess>>(started));
+    return std::move(*started);
 }
 
 // Everything the child sends until its end.
@@ -112,9 +112,9 @@ TEST(LinkedProcess, AChildThatEndsWhileItsOrphanHoldsTheChannelIsSeenToEnd) {
 
 TEST(LinkedProcess, AProgramThatCannotBeStartedSaysWhy) {
     auto started = ChildProcess::start("/nonexistent/program", {});
-    ASSERT_TRUE(std::holds_alternative<StartFailure>(started));
-    EXPECT_NE(std::get<StartFailure>(started).reason.find("No such file"), std::string::npos);
-    EXPECT_FALSE(std::get<StartFailure>(started).for_want_of_descriptors);
+    ASSERT_FALSE(started);
+    EXPECT_NE(started.failure().reason.find("No such file"), std::string::npos);
+    EXPECT_FALSE(started.failure().for_want_of_descriptors);
 }
 
 TEST(ProcessCopy, CopiesRunOnceStartedEachStartingTheNextAndTheirEndsAreTold) {
@@ -128,8 +128,8 @@ TEST(ProcessCopy, CopiesRunOnceStartedEachStartingTheNextAndTheirEndsAreTold) {
                                    link.send(name + (readied ? " readied" : " unready"));
                                    link.start_next();
                                });
-        EXPECT_TRUE(std::holds_alternative<ProcessCopy>(made)) << std::get<std::string>(made);
-        return std::move(std::get<ProcessCopy>(made));
+        EXPECT_TRUE(made) << reason_of(made);
+        return std::move(*made);
     };
     ProcessCopy first = make("first");
     ProcessCopy second = make("second");
@@ -151,7 +151,7 @@ TEST(ProcessCopy, CopiesRunOnceStartedEachStartingTheNextAndTheirEndsAreTold) {
     // One never started runs nothing; a second start does no harm.
     ProcessCopy crashes = [&] {
         auto made = maker.make([] {}, [](CopyLink&) { raise(SIGABRT); });
-        return std::move(std::get<ProcessCopy>(made));
+        return std::move(*made);
     }();
     ProcessCopy idle = make("idle");
     EXPECT_FALSE(idle.end(false));
@@ -229,18 +229,18 @@ TEST(ProcessCopy, WhatALoadLeavesForCopiesToShareOrLackIsFound) {
     };
     for (const Change& c : table) {
         const auto before = process_state();
-        EXPECT_FALSE(copy_obstacle(*before, *process_state())) << "nothing done";
+        EXPECT_TRUE(copies_fresh(*before, *process_state())) << "nothing done";
         std::function<void()> undo = c.make();
         const auto after = process_state();
         undo();
-        std::optional<std::string> obstacle = copy_obstacle(*before, *after);
-        ASSERT_TRUE(obstacle) << c.said;
-        EXPECT_NE(obstacle->find(c.said), std::string::npos) << *obstacle;
+        Outcome<> fresh = copies_fresh(*before, *after);
+        ASSERT_FALSE(fresh) << c.said;
+        EXPECT_NE(reason_of(fresh).find(c.said), std::string::npos) << reason_of(fresh);
     }
     // A file opened and closed again while loading leaves nothing.
     const auto before = process_state();
     std::fclose(std::tmpfile());
-    EXPECT_FALSE(copy_obstacle(*before, *process_state()));
+    EXPECT_TRUE(copies_fresh(*before, *process_state()));
 }
 
 #endif
