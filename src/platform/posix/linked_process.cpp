@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -20,6 +19,7 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <thread>
 
 #include "error_text.h"
 #include "owned_handle.h"
@@ -39,108 +39,6 @@ bool reap(pid_t pid, int* status = nullptr) {
     while ((r = waitpid(pid, status, 0)) < 0 && errno == EINTR) {
     }
     return r == pid;
-}
-
-// Everything from here to end_all_descendants() runs in a signal handler as
-// well: no allocation, only open, read, close, kill and waitpid.
-
-// Hands each number in the /proc children list `fd` to `visit`.
-void visit_listed(int fd, void (*visit)(pid_t, void*), void* context) {
-    char buffer[512];
-    pid_t pid = 0;
-    bool digits = false;
-    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) != 0;) {
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) break;
-        for (ssize_t i = 0; i < n; ++i) {
-            if (buffer[i] >= '0' && buffer[i] <= '9') {
-                pid = pid * 10 + (buffer[i] - '0');
-                digits = true;
-            } else if (std::exchange(digits, false)) {
-                visit(std::exchange(pid, 0), context);
-            }
-        }
-    }
-    if (digits) visit(pid, context);
-    close(fd);
-}
-
-// Each child of this process, from every thread's list: a library may start
-// processes from a thread of its own. False where there is no such list.
-bool for_each_child(void (*visit)(pid_t, void*), void* context) {
-#if defined(__linux__)
-    const int tasks = open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (tasks < 0) return false;
-    // Entries as getdents64 gives them (readdir would allocate): the name
-    // starts 19 bytes in, after the inode, offset, length and type.
-    alignas(8) char entries[2048];
-    for (long n; (n = syscall(SYS_getdents64, tasks, entries, sizeof entries)) != 0;) {
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) break;
-        for (long at = 0; at < n;) {
-            unsigned short length;
-            std::memcpy(&length, entries + at + 16, sizeof length);
-            const char* name = entries + at + 19;
-            at += length;
-            char list[64];
-            const std::size_t name_length = strnlen(name, 40);
-            if (name[0] < '0' || name[0] > '9') continue;
-            std::memcpy(list, name, name_length);
-            std::memcpy(list + name_length, "/children", sizeof "/children");
-            const int fd = openat(tasks, list, O_RDONLY | O_CLOEXEC);
-            if (fd >= 0) visit_listed(fd, visit, context);
-        }
-    }
-    close(tasks);
-    return true;
-#else
-    (void)visit;
-    (void)context;
-    return false;
-#endif
-}
-
-// Kills and reaps every child, round after round: each killed child's own
-// children come to this process then, as to the subreaper of their tree.
-void end_all_descendants() {
-    struct Killed {
-        pid_t pids[256];  // a larger round is finished in the next
-        std::size_t count;
-    };
-    for (;;) {
-        pid_t r;
-        while ((r = waitpid(-1, nullptr, WNOHANG)) > 0 || (r < 0 && errno == EINTR)) {
-        }
-        if (r < 0) return;  // no child at all: what nearly every case finds
-        Killed killed{};
-        const bool listed = for_each_child(
-            [](pid_t child, void* context) {
-                auto& k = *static_cast<Killed*>(context);
-                kill(child, SIGKILL);
-                if (k.count < std::size(k.pids)) k.pids[k.count++] = child;
-            },
-            &killed);
-        // Without a list, the parent ends the process group afterwards.
-        if (!listed || killed.count == 0) return;
-        for (std::size_t i = 0; i < killed.count; ++i) reap(killed.pids[i]);
-    }
-}
-
-// The signal of the parent's end (Linux): SIGHUP, whose default ends the
-// process too.
-constexpr int kParentEnded = SIGHUP;
-
-extern "C" void on_parent_ended(int signal_number) {
-    // The tree first: once this process, its subreaper, has gone, the orphans
-    // would go to a reaper above, out of anyone's reach.
-    end_all_descendants();
-    signal(signal_number, SIG_DFL);
-    raise(signal_number);
-    sigset_t held;
-    sigemptyset(&held);
-    sigaddset(&held, signal_number);
-    pthread_sigmask(SIG_UNBLOCK, &held, nullptr);
-    _exit(128 + signal_number);
 }
 
 }  // namespace
@@ -221,7 +119,7 @@ Outcome<std::unique_ptr<ChildProcess>, StartFailure> ChildProcess::start(
 
     std::vector<std::string> texts = {program.string()};
     texts.insert(texts.end(), arguments.begin(), arguments.end());
-    texts.push_back(std::to_string(kChannel) + "," + std::to_string(getpid()));
+    texts.push_back(std::to_string(kChannel));
     std::vector<char*> argv;
     for (std::string& a : texts) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -292,7 +190,6 @@ ProcessEnd ChildProcess::wait() {
 
 struct ParentChannel::State {
     OwnedHandle channel;
-    pid_t parent = 0;
 };
 
 ParentChannel::ParentChannel(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -301,21 +198,16 @@ ParentChannel& ParentChannel::operator=(ParentChannel&&) noexcept = default;
 ParentChannel::~ParentChannel() = default;
 
 Outcome<ParentChannel> ParentChannel::take(std::string_view text) {
-    // "<channel>,<parent>", as ChildProcess writes it.
     int channel = -1;
-    pid_t parent = 0;
     const char* const last = text.data() + text.size();
-    const auto [comma, ec] = std::from_chars(text.data(), last, channel);
-    if (ec != std::errc{} || comma == last || *comma != ',' ||
-        std::from_chars(comma + 1, last, parent).ptr != last || parent <= 0) {
-        return Failure{"no channel and parent: " + std::string(text)};
-    }
+    const auto [end, ec] = std::from_chars(text.data(), last, channel);
+    if (ec != std::errc{} || end != last) return Failure{"no channel: " + std::string(text)};
     const std::string name = "the channel " + std::to_string(channel);
     // The standard streams carry what a library prints, never an answer.
     if (channel <= STDERR_FILENO) return Failure{name + " is a standard stream"};
     // Not handed on to what a library starts.
     if (fcntl(channel, F_SETFD, FD_CLOEXEC) < 0) return Failure{name + ": " + errno_text(errno)};
-    return ParentChannel(std::make_unique<State>(State{OwnedHandle(channel), parent}));
+    return ParentChannel(std::make_unique<State>(State{OwnedHandle(channel)}));
 }
 
 bool ParentChannel::receive(std::string& into) {
@@ -333,16 +225,16 @@ void ParentChannel::end_with_parent() const {
         core.rlim_cur = 0;
         setrlimit(RLIMIT_CORE, &core);
     }
-#if defined(__linux__)
-    struct sigaction action {};
-    action.sa_handler = on_parent_ended;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(kParentEnded, &action, nullptr);
-    prctl(PR_SET_PDEATHSIG, kParentEnded);
-    // A parent that ended before the signal was set sends none.
-    if (getppid() != state_->parent) on_parent_ended(kParentEnded);
-#endif
+    // The parent's end, however it comes, hangs up the channel. Then this
+    // process ends its tree while it is still the subreaper of it: after its
+    // end the orphans would go to a reaper above, out of anyone's reach.
+    std::thread([fd = state_->channel.get()] {
+        pollfd hang_up{fd, 0, 0};
+        while (poll(&hang_up, 1, -1) < 0 && errno == EINTR) {
+        }
+        end_descendants();
+        _exit(128 + SIGHUP);
+    }).detach();
 }
 
 void adopt_orphans() {
@@ -352,18 +244,17 @@ void adopt_orphans() {
 }
 
 std::vector<ProcessId> children(ProcessId of) {
+    // Every thread's list, or `of`'s main thread's: a library may start
+    // processes from a thread of its own.
+    const std::string pid = std::to_string(of != 0 ? of : current_process_id());
     std::vector<ProcessId> out;
-    if (of != 0) {
-        const std::string pid = std::to_string(of);
-        std::ifstream list("/proc/" + pid + "/task/" + pid + "/children");
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it("/proc/" + pid + "/task", ec), end;
+         !ec && it != end; it.increment(ec)) {
+        if (of != 0 && it->path().filename() != pid) continue;
+        std::ifstream list(it->path() / "children");
         for (ProcessId p; list >> p;) out.push_back(p);
-        return out;
     }
-    for_each_child(
-        [](pid_t pid, void* list) {
-            static_cast<std::vector<ProcessId>*>(list)->push_back(static_cast<ProcessId>(pid));
-        },
-        &out);
     return out;
 }
 
@@ -378,13 +269,24 @@ std::size_t end_strays(const std::vector<ProcessId>& keep) {
         std::vector<ProcessId> strays = children();
         std::erase_if(strays, [&](ProcessId p) { return std::ranges::count(keep, p) != 0; });
         if (strays.empty()) return ended;
-        // Their own children come here then, and are found in the next round.
         end_processes(strays);
         ended += strays.size();
     }
 }
 
-void end_descendants() { end_all_descendants(); }
+void end_descendants() {
+    for (;;) {
+        pid_t r;
+        while ((r = waitpid(-1, nullptr, WNOHANG)) > 0 || (r < 0 && errno == EINTR)) {
+        }
+        if (r < 0) return;  // no child at all: what nearly every case finds
+        // Each killed child's own children come here then, as to the
+        // subreaper of their tree, and are found in the next round.
+        const std::vector<ProcessId> left = children();
+        if (left.empty()) return;
+        end_processes(left);
+    }
+}
 
 void end_this_process_now(int status) { _exit(status); }
 
