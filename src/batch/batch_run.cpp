@@ -5,9 +5,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <system_error>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "cases_ahead.h"
@@ -52,10 +50,8 @@ struct Event {
 class Events {
   public:
     void push(Event e) {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            events_.push_back(std::move(e));
-        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        events_.push_back(std::move(e));
         arrived_.notify_one();
     }
     // Every event so far, waited for until `until` (the system's clock).
@@ -107,12 +103,11 @@ struct Worker {
         process->send(settings);
         events.push({this, Started{}});
         std::string inbox;
-        bool spoiled = false;
+        bool spoiled = false;  // after junk, nothing it sends is read
         while (process->receive(inbox)) {
             for (Taken t; !spoiled && ((t = take_message(inbox)).message || t.junk);) {
                 spoiled = t.junk.has_value();
-                if (spoiled) events.push({this, Junk{*t.junk}});
-                if (!spoiled) events.push({this, std::move(*t.message)});
+                events.push(spoiled ? Event{this, Junk{*t.junk}} : Event{this, *t.message});
             }
             if (spoiled) inbox.clear();
         }

@@ -403,8 +403,7 @@ class Server {
         const auto before = platform::process_state();
         // A library that cannot be loaded fails each case with the reason.
         if (library_.load()) serve_here(0);
-        if (Outcome<> fresh = platform::copies_fresh(*before, *platform::process_state());
-            !fresh) {
+        if (Outcome<> fresh = platform::copies_fresh(*before, *platform::process_state()); !fresh) {
             // Loaded just now, it is fresh for one case.
             send({Message::Kind::not_fresh, 0, reason_of(fresh)});
             serve_here(1);

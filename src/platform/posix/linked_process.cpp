@@ -93,12 +93,8 @@ Outcome<std::unique_ptr<ChildProcess>, StartFailure> ChildProcess::start(
     // Close-on-exec, so that no other child holds it.
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return failure(errno);
+    // With the standard streams open, the child's end is never already 3.
     OwnedHandle own(ends[0]), child_end(ends[1]);
-    // A copy onto itself would keep close-on-exec on some systems.
-    if (child_end.get() == kChannel) {
-        child_end.reset(fcntl(kChannel, F_DUPFD_CLOEXEC, kChannel + 1));
-        if (!child_end) return failure(errno);
-    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);

@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <initializer_list>
@@ -70,7 +69,7 @@ struct ChildProcess::State {
     // ends, which ends every process in it.
     OwnedHandle job;
     OwnedHandle out, in;  // the pipes to the child and from it
-    std::atomic<bool> waited{false};
+    bool waited = false;
 };
 
 ChildProcess::ChildProcess(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -117,8 +116,7 @@ Outcome<std::unique_ptr<ChildProcess>, StartFailure> ChildProcess::start(
     // Inherited handles keep their values in the child.
     std::wstring command_line = quoted(program.wstring());
     for (const std::string& a : arguments) command_line += L" " + quoted(wide_from_text(a));
-    command_line += L" " + number(child_reads.get()) + L"," + number(child_writes.get()) + L"," +
-                    std::to_wstring(GetCurrentProcessId());
+    command_line += L" " + number(child_reads.get()) + L"," + number(child_writes.get());
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -194,29 +192,25 @@ ParentChannel& ParentChannel::operator=(ParentChannel&&) noexcept = default;
 ParentChannel::~ParentChannel() = default;
 
 Outcome<ParentChannel> ParentChannel::take(std::string_view text) {
-    // "<read>,<write>,<parent>", as ChildProcess writes it.
-    std::uintptr_t values[3] = {};
-    const char* at = text.data();
-    const char* const last = at + text.size();
-    for (int k = 0; k < 3; ++k) {
-        const auto [end, ec] = std::from_chars(at, last, values[k]);
-        if (ec != std::errc{} || values[k] == 0 ||
-            (k == 2 ? end != last : end == last || *end != ',')) {
-            return Failure{"no channel and parent: " + std::string(text)};
-        }
-        at = end + 1;
-    }
+    // "<read>,<write>", as ChildProcess writes it.
+    const std::size_t comma = std::min(text.find(','), text.size());
+    const std::string_view parts[2] = {text.substr(0, comma),
+                                       text.substr(std::min(comma + 1, text.size()))};
     HANDLE channel[2];
     for (int k = 0; k < 2; ++k) {
-        channel[k] = reinterpret_cast<HANDLE>(values[k]);
-        const std::string name = "the channel " + std::to_string(values[k]);
+        std::uintptr_t value = 0;
+        const char* const last = parts[k].data() + parts[k].size();
+        if (std::from_chars(parts[k].data(), last, value).ptr != last || value == 0) {
+            return Failure{"no channel: " + std::string(text)};
+        }
+        channel[k] = reinterpret_cast<HANDLE>(value);
+        const std::string name = "the channel " + std::to_string(value);
         // The standard streams carry what a library prints, never an answer.
         for (DWORD stream : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
             if (channel[k] == GetStdHandle(stream)) return Failure{name + " is a standard stream"};
         }
         // Not handed on to what a library starts.
-        if (!OwnedHandle::valid(channel[k]) ||
-            !SetHandleInformation(channel[k], HANDLE_FLAG_INHERIT, 0)) {
+        if (!SetHandleInformation(channel[k], HANDLE_FLAG_INHERIT, 0)) {
             return Failure{name + ": " + system_error_text(GetLastError())};
         }
     }
