@@ -200,9 +200,13 @@ std::optional<Message> next_message(std::string& inbox, Receive receive) {
     }
 }
 
-// A copy of the fork server waiting for its case, and what it sent so far.
-struct Ahead {
-    Outcome<platform::ProcessCopy> copy;
+using LinkPair = std::pair<platform::MessageLink, platform::MessageLink>;
+
+// A copy of the fork server made ahead of its case: this process's ends of
+// its link and of its start, and what it sent so far.
+struct Copy {
+    platform::ProcessId pid;
+    platform::MessageLink link, start;
     std::string notes;
 };
 
@@ -343,7 +347,7 @@ class Server {
     // which it took and what stood beside the copies as it began (left by
     // cases that have ended), answers the batch, starts the next copy and
     // ends what its case left.
-    void run_in_copy(platform::CopyLink& link, platform::ProcessId server) {
+    void run_in_copy(platform::MessageLink& link, platform::ProcessId server) {
         std::optional<Message> request = next_request();
         if (!request) return;
         std::string before;
@@ -355,21 +359,41 @@ class Server {
         if (had_fallback && fallback_dir_.empty()) {
             link.send(message_bytes({Message::Kind::moved, request->id, {}}));
         }
-        link.start_next();
+        next_start_->first.send("s");
         platform::end_descendants();
+    }
+
+    // Each copy's start is made with the copy before it, which starts it once
+    // its own case is answered: from one case to the next nothing waits for
+    // this process.
+    Outcome<Copy> make_copy() {
+        if (!next_start_) {
+            Outcome<LinkPair> start = platform::MessageLink::pair();
+            if (!start) return start.failure();
+            next_start_ = std::move(*start);
+        }
+        Outcome<LinkPair> following = platform::MessageLink::pair();
+        Outcome<LinkPair> link = platform::MessageLink::pair();
+        if (!following || !link) return (following ? link : following).failure();
+        LinkPair start = std::exchange(*next_start_, std::move(*following));
+        const platform::ProcessId server = platform::current_process_id();
+        Outcome<platform::ProcessId> pid = platform::copy_this_process();
+        if (!pid) return pid.failure();
+        if (*pid != 0) return Copy{*pid, std::move(link->first), std::move(start.first), {}};
+        // The copy holds nothing of the links of the copies before it.
+        for (Outcome<Copy>& a : ahead_) {
+            if (a) a->link.close(), a->start.close();
+        }
+        warm_up(false);
+        if (std::string byte; start.second.receive(byte)) run_in_copy(link->second, server);
+        platform::end_this_process_now(0);
     }
 
     // Two copies made ahead (making one takes longer than a case, and one is
     // made only once the one before has ended), the first of them started.
     void start_first() {
-        while (ahead_.size() < 2) {
-            ahead_.push_back(
-                {maker_.make([this] { warm_up(false); },
-                             [this, server = platform::current_process_id()](
-                                 platform::CopyLink& link) { run_in_copy(link, server); }),
-                 {}});
-        }
-        if (ahead_.front().copy) ahead_.front().copy->start();
+        while (ahead_.size() < 2) ahead_.push_back(make_copy());
+        if (ahead_.front()) ahead_.front()->start.send("s");
     }
 
     // A process that left its case's reach (its copy reaps it only until the
@@ -379,15 +403,15 @@ class Server {
     void end_strays() {
         std::vector<platform::ProcessId> due = platform::children();
         std::optional<std::string> at_next_start;
-        if (!ahead_.empty() && ahead_.front().copy) {
-            while (ahead_.front().copy->receive(ahead_.front().notes, false)) {
+        if (!ahead_.empty() && ahead_.front()) {
+            while (ahead_.front()->link.receive(ahead_.front()->notes, false)) {
             }
-            std::string notes = ahead_.front().notes;
+            std::string notes = ahead_.front()->notes;
             if (Taken t = take_message(notes); t.message) at_next_start = ',' + t.message->body;
         }
         std::erase_if(due, [&](platform::ProcessId p) {
-            for (const Ahead& a : ahead_) {
-                if (a.copy && a.copy->id() == p) return true;
+            for (const Outcome<Copy>& a : ahead_) {
+                if (a && a->pid == p) return true;
             }
             return at_next_start &&
                    at_next_start->find(',' + std::to_string(p) + ',') == std::string::npos;
@@ -410,27 +434,27 @@ class Server {
         }
         warm_up(true);
         for (start_first();; start_first()) {
-            Ahead next = std::move(ahead_.front());
+            Outcome<Copy> next = std::move(ahead_.front());
             ahead_.pop_front();
-            if (!next.copy) {
+            if (!next) {
                 std::optional<Message> request = next_request();
                 if (!request) platform::end_this_process_now(0);
                 send({Message::Kind::failure, request->id,
-                      "no copy of the worker could be made for the case: " + reason_of(next.copy)});
+                      "no copy of the worker could be made for the case: " + reason_of(next)});
                 continue;
             }
-            platform::ProcessCopy& current = *next.copy;
+            Copy& current = *next;
             // What the case left that came here is ended first: it might hold
             // the link open.
-            const platform::ProcessEnd end = *current.end(true);
+            const platform::ProcessEnd end = *platform::copy_end(current.pid, true);
             end_strays();
-            std::optional<Message> took =
-                next_message(next.notes, [&](std::string& in) { return current.receive(in); });
+            std::optional<Message> took = next_message(
+                current.notes, [&](std::string& in) { return current.link.receive(in); });
             // A copy that took no case found the batch gone.
             if (!took) platform::end_this_process_now(0);
-            while (current.receive(next.notes, false)) {
+            while (current.link.receive(current.notes, false)) {
             }
-            for (Taken t; (t = take_message(next.notes)).message;) {
+            for (Taken t; (t = take_message(current.notes)).message;) {
                 if (t.message->kind == Message::Kind::moved) move_to_fallback();
             }
             // The batch takes a case's first answer only: this one, for a copy
@@ -445,8 +469,8 @@ class Server {
     std::filesystem::path fallback_dir_;  // empty once moved there, or where there is none
     SharedLibrary library_;
     std::string inbox_;
-    platform::CopyMaker maker_;
-    std::deque<Ahead> ahead_;
+    std::optional<LinkPair> next_start_;  // the start of the copy made next
+    std::deque<Outcome<Copy>> ahead_;
 };
 
 }  // namespace

@@ -3,14 +3,15 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "linked_process.h"
 #include "outcome.h"
+#include "owned_handle.h"
 
 namespace fsf::platform {
 
@@ -26,54 +27,28 @@ std::shared_ptr<const ProcessState> process_state();
 // freshly loaded, `before` being the state before the load.
 Outcome<> copies_fresh(const ProcessState& before, const ProcessState& after);
 
-// A copy's link to its maker, and the start of the copy made after it.
-class CopyLink {
+// One end of a link of whole messages between this process and its copies;
+// a copy holds what its maker held when it was made.
+class MessageLink {
   public:
-    CopyLink(int link, int start_next) : link_(link), start_next_(start_next) {}
+    MessageLink() = default;
+    // The two ends, or why there are none.
+    static Outcome<std::pair<MessageLink, MessageLink>> pair();
     bool send(std::string_view bytes);
-    void start_next();
-
-  private:
-    int link_, start_next_;
-};
-
-class ProcessCopy {
-  public:
-    ProcessCopy(ProcessCopy&& other) noexcept;
-    ProcessCopy& operator=(ProcessCopy&& other) noexcept;
-    ~ProcessCopy();  // ends and reaps one not waited for
-
-    ProcessId id() const;
-    void start();  // lets it run its body; again does no harm
-    // Appends what it sent; false once it has closed its end, or without
-    // `block` when nothing is there.
+    // Appends one message; false at the link's end, or without `block` when
+    // nothing is there.
     bool receive(std::string& into, bool block = true);
-    std::optional<ProcessEnd> end(bool block);  // once it has ended
-
-    struct State;
-    explicit ProcessCopy(std::unique_ptr<State> state);
+    void close() { end_.reset(); }
 
   private:
-    std::unique_ptr<State> state_;
+    explicit MessageLink(OwnedHandle end) : end_(std::move(end)) {}
+    OwnedHandle end_;
 };
 
-// Copies made one after the other, each holding the start of the next and
-// nothing of the links of those before it.
-class CopyMaker {
-  public:
-    CopyMaker();
-    ~CopyMaker();
-    CopyMaker(const CopyMaker&) = delete;
-    CopyMaker& operator=(const CopyMaker&) = delete;
-    // A copy that runs `ready`, waits for its start, runs `body` and ends at
-    // once with status 0; it ends when this process does.
-    Outcome<ProcessCopy> make(const std::function<void()>& ready,
-                              const std::function<void(CopyLink&)>& body);
-
-    struct State;
-
-  private:
-    std::unique_ptr<State> state_;
-};
+// A copy of this process as it stands: 0 in the copy, which ends when this
+// process does; what the processes it starts leave comes to it.
+Outcome<ProcessId> copy_this_process();
+// The end of copy `copy`, once it has ended; with `block`, waited for.
+std::optional<ProcessEnd> copy_end(ProcessId copy, bool block);
 
 }  // namespace fsf::platform

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <utility>
 #include <vector>
 
 #include "error_text.h"
@@ -143,128 +144,45 @@ Outcome<> copies_fresh(const ProcessState& before, const ProcessState& after) {
     return {};
 }
 
-namespace {
-
-// A start sent to a copy that has ended does nothing.
-void send_start(int fd) {
-    const char byte = 's';
-    while (send(fd, &byte, 1, MSG_NOSIGNAL) < 0 && errno == EINTR) {
-    }
-}
-
-// A copy waits on `wait` for the byte that one of the holders of `start`
-// sends.
-struct StartPipe {
-    OwnedHandle wait, start;
-};
-
-bool make_pipe(StartPipe& pipe, int type) {
+Outcome<std::pair<MessageLink, MessageLink>> MessageLink::pair() {
     int ends[2];
-    if (socketpair(AF_UNIX, type | SOCK_CLOEXEC, 0, ends) != 0) return false;
-    pipe = {OwnedHandle(ends[0]), OwnedHandle(ends[1])};
-    return true;
-}
-
-}  // namespace
-
-bool CopyLink::send(std::string_view bytes) { return posix::send_message(link_, bytes); }
-
-void CopyLink::start_next() { send_start(start_next_); }
-
-struct CopyMaker::State {
-    std::optional<StartPipe> next;  // the start of the copy made next
-    std::vector<int> live;          // this process's ends of the live copies' links and starts
-};
-
-struct ProcessCopy::State {
-    pid_t pid = -1;
-    OwnedHandle link, start;
-    std::vector<int>* live = nullptr;
-    std::optional<ProcessEnd> end;
-
-    ~State() {
-        std::erase_if(*live, [&](int fd) { return fd == link.get() || fd == start.get(); });
-        if (end) return;
-        kill(pid, SIGKILL);
-        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
-    }
-};
-
-CopyMaker::CopyMaker() : state_(std::make_unique<State>()) {}
-CopyMaker::~CopyMaker() = default;
-
-ProcessCopy::ProcessCopy(std::unique_ptr<State> state) : state_(std::move(state)) {}
-ProcessCopy::ProcessCopy(ProcessCopy&& other) noexcept = default;
-ProcessCopy& ProcessCopy::operator=(ProcessCopy&& other) noexcept = default;
-ProcessCopy::~ProcessCopy() = default;
-
-Outcome<ProcessCopy> CopyMaker::make(const std::function<void()>& ready,
-                                     const std::function<void(CopyLink&)>& body) {
-    State& s = *state_;
-    // Its own start was made with the copy before it, which holds the other
-    // end; the start of the one after it is made now, for it to hold.
-    StartPipe following, link;
-    if (!s.next && !make_pipe(s.next.emplace(), SOCK_STREAM)) s.next.reset();
-    if (!s.next || !make_pipe(following, SOCK_STREAM) || !make_pipe(link, SOCK_SEQPACKET)) {
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
         return Failure{errno_text(errno)};
     }
-    StartPipe start = std::exchange(*s.next, std::move(following));
+    return std::pair{MessageLink(OwnedHandle(ends[0])), MessageLink(OwnedHandle(ends[1]))};
+}
+
+bool MessageLink::send(std::string_view bytes) { return posix::send_message(end_.get(), bytes); }
+
+bool MessageLink::receive(std::string& into, bool block) {
+    return posix::receive_message(end_.get(), into, block) > 0;
+}
+
+Outcome<ProcessId> copy_this_process() {
     const pid_t maker = getpid();
     const pid_t pid = fork();
     if (pid < 0) return Failure{errno_text(errno)};
-    if (pid == 0) {
-        for (int fd : s.live) close(fd);
 #if defined(__linux__)
+    if (pid == 0) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != maker) _exit(1);
-        // What the case leaves behind comes to the copy, which ends it.
         prctl(PR_SET_CHILD_SUBREAPER, 1);
-#endif
-        ready();
-        char byte = 0;
-        ssize_t n;
-        while ((n = read(start.wait.get(), &byte, 1)) < 0 && errno == EINTR) {
-        }
-        if (n == 1) {
-            CopyLink copy_link(link.start.get(), s.next->start.get());
-            body(copy_link);
-        }
-        _exit(0);
     }
-    auto state = std::make_unique<ProcessCopy::State>();
-    state->pid = pid;
-    state->link = std::move(link.wait);
-    state->start = std::move(start.start);
-    state->live = &s.live;
-    s.live.insert(s.live.end(), {state->link.get(), state->start.get()});
-    return ProcessCopy(std::move(state));
+#endif
+    return static_cast<ProcessId>(pid);
 }
 
-ProcessId ProcessCopy::id() const { return static_cast<ProcessId>(state_->pid); }
-
-void ProcessCopy::start() { send_start(state_->start.get()); }
-
-bool ProcessCopy::receive(std::string& into, bool block) {
-    return posix::receive_message(state_->link.get(), into, block) > 0;
-}
-
-std::optional<ProcessEnd> ProcessCopy::end(bool block) {
-    State& s = *state_;
-    if (s.end) return s.end;
+std::optional<ProcessEnd> copy_end(ProcessId copy, bool block) {
     int status = 0;
     pid_t r;
-    while ((r = waitpid(s.pid, &status, block ? 0 : WNOHANG)) < 0 && errno == EINTR) {
+    while ((r = waitpid(static_cast<pid_t>(copy), &status, block ? 0 : WNOHANG)) < 0 &&
+           errno == EINTR) {
     }
     if (r == 0) return std::nullopt;
-    if (r < 0) {
-        s.end = ProcessEnd{ProcessEnd::Kind::lost, 0, "the copy was lost: " + errno_text(errno)};
-    } else if (WIFSIGNALED(status)) {
-        s.end = ProcessEnd{ProcessEnd::Kind::signalled, WTERMSIG(status), {}};
-    } else {
-        s.end = ProcessEnd{ProcessEnd::Kind::exited, WEXITSTATUS(status), {}};
-    }
-    return s.end;
+    if (r < 0)
+        return ProcessEnd{ProcessEnd::Kind::lost, 0, "the copy was lost: " + errno_text(errno)};
+    if (WIFSIGNALED(status)) return ProcessEnd{ProcessEnd::Kind::signalled, WTERMSIG(status), {}};
+    return ProcessEnd{ProcessEnd::Kind::exited, WEXITSTATUS(status), {}};
 }
 
 }  // namespace fsf::platform

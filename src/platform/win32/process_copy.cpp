@@ -41,25 +41,12 @@ Outcome<> copies_fresh(const ProcessState& before, const ProcessState& after) {
     return {};
 }
 
-bool CopyLink::send(std::string_view) { return false; }
-void CopyLink::start_next() {}
+constexpr const char* kNoCopies = "Windows makes no copy of a running process";
 
-struct CopyMaker::State {};
-CopyMaker::CopyMaker() = default;
-CopyMaker::~CopyMaker() = default;
-Outcome<ProcessCopy> CopyMaker::make(const std::function<void()>&,
-                                     const std::function<void(CopyLink&)>&) {
-    return Failure{"Windows makes no copy of a running process"};
-}
-
-struct ProcessCopy::State {};
-ProcessCopy::ProcessCopy(std::unique_ptr<State> state) : state_(std::move(state)) {}
-ProcessCopy::ProcessCopy(ProcessCopy&& other) noexcept = default;
-ProcessCopy& ProcessCopy::operator=(ProcessCopy&& other) noexcept = default;
-ProcessCopy::~ProcessCopy() = default;
-ProcessId ProcessCopy::id() const { return 0; }
-void ProcessCopy::start() {}
-bool ProcessCopy::receive(std::string&, bool) { return false; }
-std::optional<ProcessEnd> ProcessCopy::end(bool) { return std::nullopt; }
+Outcome<std::pair<MessageLink, MessageLink>> MessageLink::pair() { return Failure{kNoCopies}; }
+bool MessageLink::send(std::string_view) { return false; }
+bool MessageLink::receive(std::string&, bool) { return false; }
+Outcome<ProcessId> copy_this_process() { return Failure{kNoCopies}; }
+std::optional<ProcessEnd> copy_end(ProcessId, bool) { return std::nullopt; }
 
 }  // namespace fsf::platform
