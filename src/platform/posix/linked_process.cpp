@@ -1,5 +1,6 @@
 #include "linked_process.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -17,7 +18,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -241,15 +241,31 @@ void adopt_orphans() {
 
 std::vector<ProcessId> children(ProcessId of) {
     // Every thread's list, or `of`'s main thread's: a library may start
-    // processes from a thread of its own.
-    const std::string pid = std::to_string(of != 0 ? of : current_process_id());
+    // processes from a thread of its own. Read on every case: no streams.
+    const std::string task = "/proc/" + std::to_string(of != 0 ? of : getpid()) + "/task/";
+    std::vector<std::string> threads = {std::to_string(of)};
+    if (DIR* d = of != 0 ? nullptr : opendir(task.c_str())) {
+        threads.clear();
+        while (const dirent* entry = readdir(d)) {
+            if (entry->d_name[0] != '.') threads.push_back(entry->d_name);
+        }
+        closedir(d);
+    }
     std::vector<ProcessId> out;
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it("/proc/" + pid + "/task", ec), end;
-         !ec && it != end; it.increment(ec)) {
-        if (of != 0 && it->path().filename() != pid) continue;
-        std::ifstream list(it->path() / "children");
-        for (ProcessId p; list >> p;) out.push_back(p);
+    for (const std::string& thread : threads) {
+        OwnedHandle list(open((task + thread + "/children").c_str(), O_RDONLY | O_CLOEXEC));
+        std::string text(64, '\0');
+        std::size_t length = 0;
+        for (ssize_t n; list && (n = read(list.get(), &text[length], text.size() - length)) > 0;) {
+            length += static_cast<std::size_t>(n);
+            if (length == text.size()) text.resize(2 * length);
+        }
+        for (const char *at = text.data(), *end = at + length; at < end;) {
+            ProcessId p;
+            const auto r = std::from_chars(at, end, p);
+            if (r.ec == std::errc{}) out.push_back(p);
+            at = r.ec == std::errc{} ? r.ptr : at + 1;
+        }
     }
     return out;
 }
