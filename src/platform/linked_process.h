@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "outcome.h"
+#include "owned_handle.h"
 
 namespace fsf::platform {
 
@@ -73,9 +74,6 @@ class ParentChannel {
   public:
     // `text`: the child's last argument.
     static Outcome<ParentChannel> take(std::string_view text);
-    ParentChannel(ParentChannel&&) noexcept;
-    ParentChannel& operator=(ParentChannel&&) noexcept;
-    ~ParentChannel();
 
     bool receive(std::string& into);
     Outcome<> send(std::string_view bytes);
@@ -83,11 +81,10 @@ class ParentChannel {
     // a crash ends it at once, with no error dialog and no core file.
     void end_with_parent() const;
 
-    struct State;
-    explicit ParentChannel(std::unique_ptr<State> state);
-
   private:
-    std::unique_ptr<State> state_;
+    ParentChannel(OwnedHandle in, OwnedHandle out) : in_(std::move(in)), out_(std::move(out)) {}
+    // From the parent and to it; on POSIX one socket, `in_`, is both.
+    OwnedHandle in_, out_;
 };
 
 // On Linux, what this process's children leave when they end comes here.

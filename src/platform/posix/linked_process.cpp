@@ -184,15 +184,6 @@ ProcessEnd ChildProcess::wait() {
     return {ProcessEnd::Kind::exited, WIFEXITED(status) ? WEXITSTATUS(status) : -1, {}};
 }
 
-struct ParentChannel::State {
-    OwnedHandle channel;
-};
-
-ParentChannel::ParentChannel(std::unique_ptr<State> state) : state_(std::move(state)) {}
-ParentChannel::ParentChannel(ParentChannel&&) noexcept = default;
-ParentChannel& ParentChannel::operator=(ParentChannel&&) noexcept = default;
-ParentChannel::~ParentChannel() = default;
-
 Outcome<ParentChannel> ParentChannel::take(std::string_view text) {
     int channel = -1;
     const char* const last = text.data() + text.size();
@@ -203,15 +194,15 @@ Outcome<ParentChannel> ParentChannel::take(std::string_view text) {
     if (channel <= STDERR_FILENO) return Failure{name + " is a standard stream"};
     // Not handed on to what a library starts.
     if (fcntl(channel, F_SETFD, FD_CLOEXEC) < 0) return Failure{name + ": " + errno_text(errno)};
-    return ParentChannel(std::make_unique<State>(State{OwnedHandle(channel)}));
+    return ParentChannel(OwnedHandle(channel), OwnedHandle());
 }
 
 bool ParentChannel::receive(std::string& into) {
-    return posix::receive_message(state_->channel.get(), into) > 0;
+    return posix::receive_message(in_.get(), into) > 0;
 }
 
 Outcome<> ParentChannel::send(std::string_view bytes) {
-    if (posix::send_message(state_->channel.get(), bytes)) return {};
+    if (posix::send_message(in_.get(), bytes)) return {};
     return Failure{errno_text(errno == 0 ? EPIPE : errno)};
 }
 
@@ -224,7 +215,7 @@ void ParentChannel::end_with_parent() const {
     // The parent's end, however it comes, hangs up the channel. Then this
     // process ends its tree while it is still the subreaper of it: after its
     // end the orphans would go to a reaper above, out of anyone's reach.
-    std::thread([fd = state_->channel.get()] {
+    std::thread([fd = in_.get()] {
         pollfd hang_up{fd, 0, 0};
         while (poll(&hang_up, 1, -1) < 0 && errno == EINTR) {
         }

@@ -182,15 +182,6 @@ ProcessEnd ChildProcess::wait() {
             {}};
 }
 
-struct ParentChannel::State {
-    OwnedHandle in, out;  // the pipes from the parent and to it
-};
-
-ParentChannel::ParentChannel(std::unique_ptr<State> state) : state_(std::move(state)) {}
-ParentChannel::ParentChannel(ParentChannel&&) noexcept = default;
-ParentChannel& ParentChannel::operator=(ParentChannel&&) noexcept = default;
-ParentChannel::~ParentChannel() = default;
-
 Outcome<ParentChannel> ParentChannel::take(std::string_view text) {
     // "<read>,<write>", as ChildProcess writes it.
     const std::size_t comma = std::min(text.find(','), text.size());
@@ -214,14 +205,13 @@ Outcome<ParentChannel> ParentChannel::take(std::string_view text) {
             return Failure{name + ": " + system_error_text(GetLastError())};
         }
     }
-    return ParentChannel(
-        std::make_unique<State>(State{OwnedHandle(channel[0]), OwnedHandle(channel[1])}));
+    return ParentChannel(OwnedHandle(channel[0]), OwnedHandle(channel[1]));
 }
 
-bool ParentChannel::receive(std::string& into) { return read_into(state_->in.get(), into); }
+bool ParentChannel::receive(std::string& into) { return read_into(in_.get(), into); }
 
 Outcome<> ParentChannel::send(std::string_view bytes) {
-    if (write_all(state_->out.get(), bytes)) return {};
+    if (write_all(out_.get(), bytes)) return {};
     const DWORD error = GetLastError();
     return Failure{system_error_text(error != 0 ? error : ERROR_BROKEN_PIPE)};
 }
