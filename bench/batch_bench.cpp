@@ -107,11 +107,12 @@ double launcher_rate(const Cases& cases, unsigned workers) {
                         {batch::Message::Kind::settings, 0, batch::settings_body(settings)}) +
                     batch::message_bytes({batch::Message::Kind::run, i + 1, cases.requests[i]}));
                 std::string in;
-                batch::Taken answer;
-                while (!(answer = batch::take_message(in)).message && (*server)->receive(in)) {
+                batch::Taken answer = batch::take_message(in);
+                while (answer && !*answer && (*server)->receive(in)) {
+                    answer = batch::take_message(in);
                 }
                 const fsf::platform::ProcessEnd end = (*server)->wait();
-                if (!answer.message || answer.message->kind != batch::Message::Kind::results ||
+                if (!answer || !*answer || (*answer)->kind != batch::Message::Kind::results ||
                     end.kind != fsf::platform::ProcessEnd::Kind::exited || end.value != 0) {
                     ++failed;
                 }

@@ -105,9 +105,9 @@ struct Worker {
         std::string inbox;
         bool spoiled = false;  // after junk, nothing it sends is read
         while (process->receive(inbox)) {
-            for (Taken t; !spoiled && ((t = take_message(inbox)).message || t.junk);) {
-                spoiled = t.junk.has_value();
-                events.push(spoiled ? Event{this, Junk{*t.junk}} : Event{this, *t.message});
+            for (Taken t = take_message(inbox); !spoiled && (!t || *t); t = take_message(inbox)) {
+                spoiled = !t;
+                events.push(spoiled ? Event{this, Junk{reason_of(t)}} : Event{this, **t});
             }
             if (spoiled) inbox.clear();
         }

@@ -112,15 +112,15 @@ Taken take_message(std::string& buffer) {
         seen <= kMark.size() || std::string_view("SCRFNWM").find(buffer[3]) != std::string::npos;
     const std::uint64_t length = seen == kHeadLength ? get_number(buffer.substr(12), 4) : 0;
     if (buffer.compare(0, marked, kMark, 0, marked) != 0 || !known || length > kLongestBody) {
-        return {std::nullopt,
-                "the library wrote on the answer channel: " + std::to_string(buffer.size()) +
-                    " bytes that are no answer, \"" + terminal_text(buffer.substr(0, 40)) + "\""};
+        return Failure{"the library wrote on the answer channel: " + std::to_string(buffer.size()) +
+                       " bytes that are no answer, \"" + terminal_text(buffer.substr(0, 40)) +
+                       "\""};
     }
-    if (seen < kHeadLength || buffer.size() < kHeadLength + length) return {};
+    if (seen < kHeadLength || buffer.size() < kHeadLength + length) return Taken(std::nullopt);
     Message m{static_cast<Message::Kind>(buffer[3]), get_number(buffer.substr(4), 8),
               buffer.substr(kHeadLength, length)};
     buffer.erase(0, kHeadLength + length);
-    return {std::move(m), std::nullopt};
+    return std::optional<Message>(std::move(m));
 }
 
 std::string settings_body(const ServerSettings& s) {
@@ -195,8 +195,8 @@ template <typename Receive>
 std::optional<Message> next_message(std::string& inbox, Receive receive) {
     for (;;) {
         Taken taken = take_message(inbox);
-        if (taken.message) return taken.message;
-        if (taken.junk || !receive(inbox)) return std::nullopt;
+        if (taken && *taken) return *taken;
+        if (!taken || !receive(inbox)) return std::nullopt;
     }
 }
 
@@ -407,7 +407,7 @@ class Server {
             while (ahead_.front()->link.receive(ahead_.front()->notes, false)) {
             }
             std::string notes = ahead_.front()->notes;
-            if (Taken t = take_message(notes); t.message) at_next_start = ',' + t.message->body;
+            if (Taken t = take_message(notes); t && *t) at_next_start = ',' + (*t)->body;
         }
         std::erase_if(due, [&](platform::ProcessId p) {
             for (const Outcome<Copy>& a : ahead_) {
@@ -454,8 +454,8 @@ class Server {
             if (!took) platform::end_this_process_now(0);
             while (current.link.receive(current.notes, false)) {
             }
-            for (Taken t; (t = take_message(current.notes)).message;) {
-                if (t.message->kind == Message::Kind::moved) move_to_fallback();
+            for (Taken t = take_message(current.notes); t && *t; t = take_message(current.notes)) {
+                if ((*t)->kind == Message::Kind::moved) move_to_fallback();
             }
             // The batch takes a case's first answer only: this one, for a copy
             // that ended badly after its answer, is left unread.

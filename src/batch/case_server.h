@@ -66,12 +66,9 @@ struct Message {
 };
 std::string message_bytes(const Message& message);
 // The first whole message taken off the front of `buffer`, nothing while it
-// is incomplete; `junk` when the bytes there are no message (the library
+// is incomplete; a failure when the bytes there are no message (the library
 // wrote on the channel).
-struct Taken {
-    std::optional<Message> message;
-    std::optional<std::string> junk;
-};
+using Taken = Outcome<std::optional<Message>>;
 Taken take_message(std::string& buffer);
 
 std::string settings_body(const ServerSettings& settings);

@@ -19,8 +19,8 @@ std::optional<Message> next_message(std::string& inbox,
                                     const std::function<bool(std::string&)>& receive) {
     for (;;) {
         Taken taken = take_message(inbox);
-        if (taken.message) return taken.message;
-        if (taken.junk || !receive(inbox)) return std::nullopt;
+        if (taken && *taken) return *taken;
+        if (!taken || !receive(inbox)) return std::nullopt;
     }
 }
 

@@ -28,9 +28,9 @@ TEST(CaseServerMessages, EveryKindSurvivesTheChannelInAnyPieces) {
     std::vector<Message> got;
     for (char byte : stream) {
         buffer += byte;
-        for (Taken t; (t = take_message(buffer)).message || t.junk;) {
-            ASSERT_FALSE(t.junk) << *t.junk;
-            got.push_back(*t.message);
+        for (Taken t = take_message(buffer); !t || *t; t = take_message(buffer)) {
+            ASSERT_TRUE(t) << reason_of(t);
+            got.push_back(**t);
         }
     }
     EXPECT_TRUE(buffer.empty());
@@ -52,13 +52,15 @@ TEST(CaseServerMessages, BytesThatAreNoMessageAreToldAsTheLibrarysWriting) {
                                "junk before" + message_bytes(ok)}) {
         const std::string shown = buffer.substr(0, 5);
         Taken t = take_message(buffer);
-        EXPECT_FALSE(t.message) << shown;
-        ASSERT_TRUE(t.junk) << shown;
-        EXPECT_TRUE(t.junk->starts_with("the library wrote on the answer channel: ")) << *t.junk;
+        ASSERT_FALSE(t) << shown;
+        EXPECT_TRUE(reason_of(t).starts_with("the library wrote on the answer channel: "))
+            << reason_of(t);
     }
     // The start of a message is no junk yet.
     std::string start = message_bytes(ok).substr(0, 2);
-    EXPECT_FALSE(take_message(start).junk);
+    Taken incomplete = take_message(start);
+    ASSERT_TRUE(incomplete);
+    EXPECT_FALSE(*incomplete);
 }
 
 TEST(CaseServerMessages, SettingsCasesAndResultsComeBackExactly) {
