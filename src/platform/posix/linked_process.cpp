@@ -1,6 +1,5 @@
 #include "linked_process.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -19,7 +18,6 @@
 #include <charconv>
 #include <cstring>
 #include <mutex>
-#include <thread>
 
 #include "error_text.h"
 #include "owned_handle.h"
@@ -39,6 +37,102 @@ bool reap(pid_t pid, int* status = nullptr) {
     while ((r = waitpid(pid, status, 0)) < 0 && errno == EINTR) {
     }
     return r == pid;
+}
+
+// From here to on_parent_ended() all runs in a signal handler as well: no
+// allocation, only open, read, close, kill and waitpid.
+
+// Hands each number in the /proc children list `fd` to `visit`.
+void visit_listed(int fd, void (*visit)(pid_t, void*), void* context) {
+    char buffer[512];
+    pid_t pid = 0;
+    bool digits = false;
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        for (ssize_t i = 0; i < n; ++i) {
+            if (buffer[i] >= '0' && buffer[i] <= '9') {
+                pid = pid * 10 + (buffer[i] - '0');
+                digits = true;
+            } else if (std::exchange(digits, false)) {
+                visit(std::exchange(pid, 0), context);
+            }
+        }
+    }
+    if (digits) visit(pid, context);
+    close(fd);
+}
+
+// Each child of this process, from every thread's list: a library may start
+// processes from a thread of its own. False where there is no such list.
+bool for_each_child(void (*visit)(pid_t, void*), void* context) {
+#if defined(__linux__)
+    const int tasks = open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (tasks < 0) return false;
+    // Entries as getdents64 gives them (readdir would allocate): the name
+    // starts 19 bytes in, after the inode, offset, length and type.
+    alignas(8) char entries[2048];
+    for (long n; (n = syscall(SYS_getdents64, tasks, entries, sizeof entries)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        for (long at = 0; at < n;) {
+            unsigned short length;
+            std::memcpy(&length, entries + at + 16, sizeof length);
+            const char* name = entries + at + 19;
+            at += length;
+            char list[64];
+            const std::size_t name_length = strnlen(name, 40);
+            if (name[0] < '0' || name[0] > '9') continue;
+            std::memcpy(list, name, name_length);
+            std::memcpy(list + name_length, "/children", sizeof "/children");
+            const int fd = openat(tasks, list, O_RDONLY | O_CLOEXEC);
+            if (fd >= 0) visit_listed(fd, visit, context);
+        }
+    }
+    close(tasks);
+    return true;
+#else
+    (void)visit;
+    (void)context;
+    return false;
+#endif
+}
+
+// Kills and reaps every child, round after round: each killed child's own
+// children come to this process then, as to the subreaper of their tree.
+void end_all_descendants() {
+    struct Killed {
+        pid_t pids[256];  // a larger round is finished in the next
+        std::size_t count;
+    };
+    for (;;) {
+        pid_t r;
+        while ((r = waitpid(-1, nullptr, WNOHANG)) > 0 || (r < 0 && errno == EINTR)) {
+        }
+        if (r < 0) return;  // no child at all: what nearly every case finds
+        Killed killed{};
+        const bool listed = for_each_child(
+            [](pid_t child, void* context) {
+                auto& k = *static_cast<Killed*>(context);
+                kill(child, SIGKILL);
+                if (k.count < std::size(k.pids)) k.pids[k.count++] = child;
+            },
+            &killed);
+        // Without a list, the parent ends the process group afterwards.
+        if (!listed || killed.count == 0) return;
+        for (std::size_t i = 0; i < killed.count; ++i) reap(killed.pids[i]);
+    }
+}
+
+extern "C" void on_parent_ended(int signal_number) {
+    // The tree first: once this process, its subreaper, has gone, the orphans
+    // would go to a reaper above, out of anyone's reach.
+    end_all_descendants();
+    _exit(128 + signal_number);
+}
+
+void add_child(pid_t pid, void* list) {
+    static_cast<std::vector<ProcessId>*>(list)->push_back(static_cast<ProcessId>(pid));
 }
 
 }  // namespace
@@ -212,16 +306,20 @@ void ParentChannel::end_with_parent() const {
         core.rlim_cur = 0;
         setrlimit(RLIMIT_CORE, &core);
     }
-    // The parent's end, however it comes, hangs up the channel. Then this
-    // process ends its tree while it is still the subreaper of it: after its
-    // end the orphans would go to a reaper above, out of anyone's reach.
-    std::thread([fd = in_.get()] {
-        pollfd hang_up{fd, 0, 0};
-        while (poll(&hang_up, 1, -1) < 0 && errno == EINTR) {
-        }
-        end_descendants();
-        _exit(128 + SIGHUP);
-    }).detach();
+#if defined(__linux__)
+    // The parent's end sends SIGHUP, whose default would end this process
+    // too, but without its tree.
+    struct sigaction action {};
+    action.sa_handler = on_parent_ended;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGHUP, &action, nullptr);
+    prctl(PR_SET_PDEATHSIG, SIGHUP);
+    // A parent that ended before the signal was set sends none, but has hung
+    // up the channel.
+    pollfd hang_up{in_.get(), 0, 0};
+    if (poll(&hang_up, 1, 0) > 0 && (hang_up.revents & POLLHUP)) on_parent_ended(SIGHUP);
+#endif
 }
 
 void adopt_orphans() {
@@ -231,32 +329,15 @@ void adopt_orphans() {
 }
 
 std::vector<ProcessId> children(ProcessId of) {
-    // Every thread's list, or `of`'s main thread's: a library may start
-    // processes from a thread of its own. Read on every case: no streams.
-    const std::string task = "/proc/" + std::to_string(of != 0 ? of : getpid()) + "/task/";
-    std::vector<std::string> threads = {std::to_string(of)};
-    if (DIR* d = of != 0 ? nullptr : opendir(task.c_str())) {
-        threads.clear();
-        while (const dirent* entry = readdir(d)) {
-            if (entry->d_name[0] != '.') threads.push_back(entry->d_name);
-        }
-        closedir(d);
-    }
     std::vector<ProcessId> out;
-    for (const std::string& thread : threads) {
-        OwnedHandle list(open((task + thread + "/children").c_str(), O_RDONLY | O_CLOEXEC));
-        std::string text(64, '\0');
-        std::size_t length = 0;
-        for (ssize_t n; list && (n = read(list.get(), &text[length], text.size() - length)) > 0;) {
-            length += static_cast<std::size_t>(n);
-            if (length == text.size()) text.resize(2 * length);
-        }
-        for (const char *at = text.data(), *end = at + length; at < end;) {
-            ProcessId p;
-            const auto r = std::from_chars(at, end, p);
-            if (r.ec == std::errc{}) out.push_back(p);
-            at = r.ec == std::errc{} ? r.ptr : at + 1;
-        }
+    if (of == 0) {
+        for_each_child(add_child, &out);
+    } else {
+        // `of`'s main thread's list alone.
+        const std::string pid = std::to_string(of);
+        const int list =
+            open(("/proc/" + pid + "/task/" + pid + "/children").c_str(), O_RDONLY | O_CLOEXEC);
+        if (list >= 0) visit_listed(list, add_child, &out);
     }
     return out;
 }
@@ -277,19 +358,7 @@ std::size_t end_strays(const std::vector<ProcessId>& keep) {
     }
 }
 
-void end_descendants() {
-    for (;;) {
-        pid_t r;
-        while ((r = waitpid(-1, nullptr, WNOHANG)) > 0 || (r < 0 && errno == EINTR)) {
-        }
-        if (r < 0) return;  // no child at all: what nearly every case finds
-        // Each killed child's own children come here then, as to the
-        // subreaper of their tree, and are found in the next round.
-        const std::vector<ProcessId> left = children();
-        if (left.empty()) return;
-        end_processes(left);
-    }
-}
+void end_descendants() { end_all_descendants(); }
 
 void end_this_process_now(int status) { _exit(status); }
 
