@@ -95,24 +95,24 @@ double launcher_rate(const Cases& cases, unsigned workers) {
         const fs::path scratch = cases.dir / "scratch" / std::to_string(k);
         fs::create_directories(scratch);
         slots.emplace_back([&, scratch] {
-            const batch::ServerSettings settings{batch::Isolation::process, 1, STAND_IN_LIBRARY,
-                                                 scratch, {}};
+            const batch::ServerSettings settings{
+                batch::Isolation::process, 1, STAND_IN_LIBRARY, scratch, {}};
             for (std::size_t i; (i = next++) < cases.requests.size();) {
                 auto started_server =
                     fsf::platform::ChildProcess::start(BATCH_PROGRAM, {batch::kServerFlag});
-                auto* server =
-                    std::get_if<std::unique_ptr<fsf::platform::ChildProcess>>(&started_server);
-                if (!server) std::exit(2);
+                if (!started_server) std::exit(2);
+                auto* server = &*started_server;
                 (*server)->send(
                     batch::message_bytes(
                         {batch::Message::Kind::settings, 0, batch::settings_body(settings)}) +
                     batch::message_bytes({batch::Message::Kind::run, i + 1, cases.requests[i]}));
                 std::string in;
-                batch::Taken answer;
-                while (!(answer = batch::take_message(in)).message && (*server)->receive(in)) {
+                batch::Taken answer = batch::take_message(in);
+                while (answer && !*answer && (*server)->receive(in)) {
+                    answer = batch::take_message(in);
                 }
                 const fsf::platform::ProcessEnd end = (*server)->wait();
-                if (!answer.message || answer.message->kind != batch::Message::Kind::results ||
+                if (!answer || !*answer || (*answer)->kind != batch::Message::Kind::results ||
                     end.kind != fsf::platform::ProcessEnd::Kind::exited || end.value != 0) {
                     ++failed;
                 }

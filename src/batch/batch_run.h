@@ -1,6 +1,5 @@
-// The batch: a case server (case_server.h) for each of its worker slots,
-// each case with a time limit; the rows come out in the order of the cases,
-// whatever order the workers finish them in.
+// The batch: a case server for each worker slot, each case with a time
+// limit, the rows in the order of the cases whatever order they end in.
 #pragma once
 
 #include <atomic>
@@ -22,19 +21,17 @@ struct BatchSettings {
     std::filesystem::path program;                 // started with the server flag
     std::optional<std::filesystem::path> library;  // else the one beside the program
     unsigned jobs = 1;
-    // Cases one worker process runs, the library loaded once: more than one
-    // only for libraries known to keep no state between calls.
+    // Cases that share one load of the library in process mode: more than
+    // one only for libraries known to keep no state between calls.
     unsigned cases_per_worker = 1;
-    // With fork or reload a server runs every case it is sent, each against
-    // a fresh library; one that finds it cannot give them one says so, and
+    // A server that cannot give fork or reload's fresh library says so, and
     // the batch goes on with a process per case.
     Isolation isolation = Isolation::process;
     std::chrono::milliseconds timeout{60000};
-    // Each worker slot gets a directory of its own below it, for the
-    // Last_input.txt its runs write.
+    // A directory for each slot's Last_input.txt below it.
     std::filesystem::path scratch_root;
-    // Where they go instead from the first write that finds no room below
-    // scratch_root; empty where there is no other place.
+    // Where they go from the first write that finds no room below
+    // scratch_root; empty: nowhere else.
     std::filesystem::path fallback_scratch_root;
 };
 
@@ -53,29 +50,24 @@ struct BatchCase {
 };
 
 struct BatchCallbacks {
-    // Case `index` of `count`, prepared ahead of the workers on a thread of
-    // its own, in the order of the cases: it must not touch what the other
-    // callbacks touch.
+    // Case `index`, prepared ahead in the order of the cases on a thread of
+    // its own: it must not touch what the other callbacks touch.
     std::function<BatchCase(std::size_t index)> prepare;
-    // Each prepared case, on the batch's own thread, when a worker is free
-    // for it; may be empty.
+    // Each prepared case when a worker is free for it; may be empty.
     std::function<void(const BatchCase&)> taken;
     // Each row once, in the order of the cases.
     std::function<void(const ResultRow&)> row;
-    // Said once, when the batch gives up a fresh mode for a process per
-    // case, with the reason; may be empty.
+    // What the batch says once (a fresh mode given up, a full scratch
+    // directory); may be empty.
     std::function<void(const std::string&)> notice;
     // After every case that ends; may be empty.
     std::function<void(const Progress&)> progress;
-    // When it turns non-zero (the number of the signal that stops the
-    // batch) the running workers are killed and the cases left become
-    // stopped rows; may be null.
+    // Non-zero (the signal that stops the batch): the workers are killed and
+    // the cases left become stopped rows; may be null.
     const std::atomic<int>* stop = nullptr;
 };
 
-// The reason of a row whose worker gave no results.
 std::string timeout_reason(std::chrono::milliseconds timeout);
-// The reason of a row of a case that the batch was stopped before it ended.
 inline constexpr std::string_view kStoppedReason = "the batch was stopped before this case ended";
 
 void run_batch(std::size_t count, const BatchSettings& settings, const BatchCallbacks& callbacks);

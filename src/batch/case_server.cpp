@@ -13,28 +13,70 @@
 
 #include "error_text.h"
 #include "last_input_file.h"
-#include "linked_process.h"
 #include "output_text.h"
 #include "platform_text.h"
 #include "process_copy.h"
 
 namespace fsf::batch {
 
+namespace {
+
+constexpr std::string_view kIsolationNames[] = {"process", "fork", "reload"};
+
+// Each message: these three letters, its kind, the case's number (8 bytes)
+// and the length of its body (4 bytes), least significant byte first; then
+// the body. Another build speaks another version.
+constexpr std::string_view kMark = "FS1";
+constexpr std::size_t kHeadLength = 16;
+constexpr std::size_t kLongestBody = 1 << 20;
+
+void put_number(std::string& out, std::uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xff);
+}
+
+std::uint64_t get_number(std::string_view in, int bytes) {
+    std::uint64_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(in[i]);
+    return value;
+}
+
+template <typename T>
+std::string number_text(T value) {
+    char buffer[64];
+    return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+}
+
+template <typename T>
+bool parse_number(std::string_view text, T& value) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc{} && end == text.data() + text.size() && !text.empty();
+}
+
+// The text up to the next zero byte, taken off the front of `rest`.
+std::string_view next_part(std::string_view& rest) {
+    const std::string_view part = rest.substr(0, rest.find('\0'));
+    rest.remove_prefix(std::min(part.size() + 1, rest.size()));
+    return part;
+}
+
+std::string path_bytes(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end()) + '\0';
+}
+
+std::filesystem::path path_of_bytes(std::string_view bytes) {
+    return std::filesystem::path(std::u8string(bytes.begin(), bytes.end()));
+}
+
+}  // namespace
+
 std::string_view isolation_name(Isolation isolation) {
-    switch (isolation) {
-        case Isolation::fork:
-            return "fork";
-        case Isolation::reload:
-            return "reload";
-        case Isolation::process:
-            break;
-    }
-    return "process";
+    return kIsolationNames[static_cast<int>(isolation)];
 }
 
 std::optional<Isolation> isolation_from_name(std::string_view name) {
-    for (Isolation i : {Isolation::process, Isolation::fork, Isolation::reload}) {
-        if (name == isolation_name(i)) return i;
+    for (int i = 0; i < 3; ++i) {
+        if (name == kIsolationNames[i]) return static_cast<Isolation>(i);
     }
     return std::nullopt;
 }
@@ -55,64 +97,6 @@ std::string end_reason(const platform::ProcessEnd& end) {
     return "the worker ended with exit status " + std::to_string(end.value) + " without results";
 }
 
-namespace {
-
-// Each message: these three letters, its kind, the case's number (8 bytes)
-// and the length of its body (4 bytes), least significant byte first; then
-// the body. A program of another build speaks another version.
-constexpr std::string_view kMark = "FS1";
-constexpr std::size_t kHeadLength = 16;
-constexpr std::size_t kLongestBody = 1 << 20;
-
-void put_number(std::string& out, std::uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xff);
-}
-
-std::uint64_t get_number(std::string_view in, int bytes) {
-    std::uint64_t value = 0;
-    for (int i = bytes - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(in[i]);
-    return value;
-}
-
-bool known_kind(char kind) {
-    return std::string_view("SCRFNWM").find(kind) != std::string_view::npos;
-}
-
-template <typename T>
-std::string number_text(T value) {
-    char buffer[64];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return ec == std::errc{} ? std::string(buffer, end) : std::string("0");
-}
-
-template <typename T>
-bool parse_number(std::string_view text, T& value) {
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return ec == std::errc{} && end == text.data() + text.size() && !text.empty();
-}
-
-// The texts between the zero bytes of `body`.
-std::vector<std::string_view> parts_of(std::string_view body) {
-    std::vector<std::string_view> parts;
-    for (std::size_t at = 0;;) {
-        const std::size_t zero = body.find('\0', at);
-        parts.push_back(body.substr(at, zero == std::string_view::npos ? zero : zero - at));
-        if (zero == std::string_view::npos) return parts;
-        at = zero + 1;
-    }
-}
-
-std::string path_bytes(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
-std::filesystem::path path_of_bytes(std::string_view bytes) {
-    return std::filesystem::path(std::u8string(bytes.begin(), bytes.end()));
-}
-
-}  // namespace
-
 std::string message_bytes(const Message& message) {
     std::string out(kMark);
     out += static_cast<char>(message.kind);
@@ -123,70 +107,57 @@ std::string message_bytes(const Message& message) {
 
 Taken take_message(std::string& buffer) {
     const std::size_t seen = std::min(buffer.size(), kHeadLength);
-    const bool marked = std::string_view(buffer).substr(0, std::min(seen, kMark.size())) ==
-                        kMark.substr(0, std::min(seen, kMark.size()));
-    const bool known = seen <= kMark.size() || known_kind(buffer[kMark.size()]);
+    const std::size_t marked = std::min(seen, kMark.size());
+    const bool known =
+        seen <= kMark.size() || std::string_view("SCRFNWM").find(buffer[3]) != std::string::npos;
     const std::uint64_t length = seen == kHeadLength ? get_number(buffer.substr(12), 4) : 0;
-    if (!marked || !known || length > kLongestBody) {
-        return {std::nullopt,
-                "the library wrote on the answer channel: " + std::to_string(buffer.size()) +
-                    " bytes that are no answer, \"" + terminal_text(buffer.substr(0, 40)) + "\""};
+    if (buffer.compare(0, marked, kMark, 0, marked) != 0 || !known || length > kLongestBody) {
+        return Failure{"the library wrote on the answer channel: " + std::to_string(buffer.size()) +
+                       " bytes that are no answer, \"" + terminal_text(buffer.substr(0, 40)) +
+                       "\""};
     }
-    if (seen < kHeadLength || buffer.size() < kHeadLength + length) return {};
+    if (seen < kHeadLength || buffer.size() < kHeadLength + length) return Taken(std::nullopt);
     Message m{static_cast<Message::Kind>(buffer[3]), get_number(buffer.substr(4), 8),
               buffer.substr(kHeadLength, length)};
     buffer.erase(0, kHeadLength + length);
-    return {std::move(m), std::nullopt};
+    return std::optional<Message>(std::move(m));
 }
 
-std::string settings_body(const ServerSettings& settings) {
-    std::string out(isolation_name(settings.isolation));
-    out += '\0' + number_text(settings.cases) + '\0' + path_bytes(settings.library) + '\0';
-    return out + path_bytes(settings.scratch_dir) + '\0' + path_bytes(settings.fallback_dir);
+std::string settings_body(const ServerSettings& s) {
+    return std::string(isolation_name(s.isolation)) + '\0' + number_text(s.cases) + '\0' +
+           path_bytes(s.library) + path_bytes(s.scratch_dir) + path_bytes(s.fallback_dir);
 }
 
 std::optional<ServerSettings> settings_from_body(std::string_view body) {
-    const std::vector<std::string_view> parts = parts_of(body);
     ServerSettings s;
-    std::optional<Isolation> isolation;
-    if (parts.size() != 5 || !(isolation = isolation_from_name(parts[0])) ||
-        !parse_number(parts[1], s.cases) || parts[3].empty()) {
-        return std::nullopt;
-    }
+    const std::optional<Isolation> isolation = isolation_from_name(next_part(body));
+    if (!isolation || !parse_number(next_part(body), s.cases)) return std::nullopt;
     s.isolation = *isolation;
-    if (!parts[2].empty()) s.library = path_of_bytes(parts[2]);
-    s.scratch_dir = path_of_bytes(parts[3]);
-    if (!parts[4].empty()) s.fallback_dir = path_of_bytes(parts[4]);
+    s.library = path_of_bytes(next_part(body));
+    s.scratch_dir = path_of_bytes(next_part(body));
+    s.fallback_dir = path_of_bytes(next_part(body));
+    if (s.scratch_dir.empty() || !body.empty()) return std::nullopt;
     return s;
 }
 
 std::string case_body(const CalculationCase& c) {
     // The scalars in their shortest exact decimal form, then the fields.
-    std::string out = number_text(c.CMODE) + ',' + number_text(c.D_YN) + ',' +
-                      number_text(c.B_DIST) + ',' + decimal_text(c.PAR4) + '\0';
+    std::string out = number_text(c.CMODE) + '\0' + number_text(c.D_YN) + '\0' +
+                      number_text(c.B_DIST) + '\0' + decimal_text(c.PAR4) + '\0';
     for (const FieldDefinition& d : field_definitions()) out += c.get(d.field);
     return out;
 }
 
-std::variant<CalculationCase, std::string> case_from_body(std::string_view body) {
+Outcome<CalculationCase> case_from_body(std::string_view body) {
     CalculationCase c;
-    const std::size_t zero = body.find('\0');
-    std::vector<std::string_view> scalars;
-    for (std::size_t at = 0; zero != std::string_view::npos;) {
-        const std::size_t comma = std::min(body.find(',', at), zero);
-        scalars.push_back(body.substr(at, comma - at));
-        if (comma == zero) break;
-        at = comma + 1;
+    if (!parse_number(next_part(body), c.CMODE) || !parse_number(next_part(body), c.D_YN) ||
+        !parse_number(next_part(body), c.B_DIST) || !parse_number(next_part(body), c.PAR4) ||
+        body.size() != kFieldsLength) {
+        return Failure{"the batch sent no case"};
     }
-    if (scalars.size() != 4 || !parse_number(scalars[0], c.CMODE) ||
-        !parse_number(scalars[1], c.D_YN) || !parse_number(scalars[2], c.B_DIST) ||
-        !parse_number(scalars[3], c.PAR4) || body.size() - zero - 1 != kFieldsLength) {
-        return std::string("the batch sent no case");
-    }
-    std::size_t at = zero + 1;
     for (const FieldDefinition& d : field_definitions()) {
-        c.set(d.field, body.substr(at, d.width));
-        at += d.width;
+        c.set(d.field, body.substr(0, d.width));
+        body.remove_prefix(d.width);
     }
     return c;
 }
@@ -210,24 +181,34 @@ std::optional<CalculationResults> results_from_body(std::string_view body) {
 
 namespace {
 
-// A path as the server was told it, made absolute against the directory it
-// started in: a library may change the current directory in its call.
+// Made absolute against the directory the server started in: a library may
+// change the current directory in its call.
 std::filesystem::path started_absolute(const std::filesystem::path& p) {
     std::error_code ec;
     std::filesystem::path full = std::filesystem::absolute(p, ec);
-    return ec ? p : full;
+    return ec || p.empty() ? p : full;
 }
 
-// The next whole message from `receive`, which adds what comes to `inbox`;
-// nothing at the channel's end or where the bytes are no message.
+// The next whole message from `receive`, which appends what comes to
+// `inbox`; nothing at the channel's end or where the bytes are no message.
 template <typename Receive>
 std::optional<Message> next_message(std::string& inbox, Receive receive) {
     for (;;) {
         Taken taken = take_message(inbox);
-        if (taken.message) return taken.message;
-        if (taken.junk || !receive(inbox)) return std::nullopt;
+        if (taken && *taken) return *taken;
+        if (!taken || !receive(inbox)) return std::nullopt;
     }
 }
+
+using LinkPair = std::pair<platform::MessageLink, platform::MessageLink>;
+
+// A copy of the fork server made ahead of its case: this process's ends of
+// its link and of its start, and what it sent so far.
+struct Copy {
+    platform::ProcessId pid;
+    platform::MessageLink link, start;
+    std::string notes;
+};
 
 class Server {
   public:
@@ -236,8 +217,7 @@ class Server {
         : channel_(channel),
           settings_(settings),
           scratch_dir_(started_absolute(settings.scratch_dir)),
-          fallback_dir_(settings.fallback_dir.empty() ? std::filesystem::path()
-                                                      : started_absolute(settings.fallback_dir)),
+          fallback_dir_(started_absolute(settings.fallback_dir)),
           // Exactly the file named: a bare name would go to the system's
           // search and could load another build than the one under test.
           library_(settings.library.empty()
@@ -246,14 +226,8 @@ class Server {
           inbox_(std::move(inbox)) {}
 
     [[noreturn]] void serve() {
-        switch (settings_.isolation) {
-            case Isolation::fork:
-                serve_in_copies();
-            case Isolation::reload:
-                serve_reloading();
-            case Isolation::process:
-                break;
-        }
+        if (settings_.isolation == Isolation::fork) serve_in_copies();
+        if (settings_.isolation == Isolation::reload) serve_reloading();
         serve_here(settings_.cases);
     }
 
@@ -266,53 +240,43 @@ class Server {
         // What the library printed comes out before the answer is in.
         std::fflush(stdout);
         std::fflush(stderr);
-        if (channel_.send(message_bytes(message))) platform::end_this_process_now(4);
+        if (!channel_.send(message_bytes(message))) platform::end_this_process_now(4);
     }
 
-    // Runs the case here. A process that the library made by copying this
-    // one, and that returned from the call, ends at once: only the process
-    // that called answers.
+    // A process that the library made by copying this one, and that returned
+    // from the call, ends at once: only the caller answers.
     Message run_here(const Message& request) {
         const platform::ProcessId caller = platform::current_process_id();
-        auto c = case_from_body(request.body);
-        if (auto* problem = std::get_if<std::string>(&c)) {
-            return {Message::Kind::failure, request.id, *problem};
-        }
+        Outcome<CalculationCase> c = case_from_body(request.body);
+        if (!c) return {Message::Kind::failure, request.id, reason_of(c)};
         CalculationResults results;
-        Outcome<> run = calculation_run(std::get<CalculationCase>(c), scratch_dir_, library_,
-                                        results, InputCopy::scratch);
+        Outcome<> run =
+            calculation_run(*c, scratch_dir_, library_, results, InputCopy::scratch);
         // The library was not called: the case runs again where there is room.
         if (!run && for_want_of_room(reason_of(run))) {
             send({Message::Kind::moved, request.id, reason_of(run)});
             move_to_fallback();
-            run = calculation_run(std::get<CalculationCase>(c), scratch_dir_, library_, results,
-                                  InputCopy::scratch);
+            run = calculation_run(*c, scratch_dir_, library_, results, InputCopy::scratch);
         }
         if (platform::current_process_id() != caller) platform::end_this_process_now(0);
         if (!run) return {Message::Kind::failure, request.id, reason_of(run)};
         return {Message::Kind::results, request.id, results_body(results)};
     }
 
-    // Whether `failure` is the scratch directory's Last_input.txt that could
-    // not be written for want of room, where there is a fallback to go to.
-    // The system's words are those the writer gave, made by the same call.
+    // Whether `failure` is this scratch directory's Last_input.txt that could
+    // not be written for want of room, with a fallback to go to. The system's
+    // words are those the writer gave.
     bool for_want_of_room(const std::string& failure) const {
         if (fallback_dir_.empty() ||
             failure.find(path_text(scratch_dir_ / kLastInputFileName)) == std::string::npos) {
             return false;
         }
-        for (int error : {
-                 ENOSPC,
 #if defined(EDQUOT)
-                     EDQUOT
+        if (failure.ends_with(": " + platform::errno_text(EDQUOT))) return true;
 #endif
-             }) {
-            if (failure.ends_with(": " + platform::errno_text(error))) return true;
-        }
-        return false;
+        return failure.ends_with(": " + platform::errno_text(ENOSPC));
     }
 
-    // From here on the cases write in the fallback; once only.
     void move_to_fallback() {
         if (fallback_dir_.empty()) return;
         std::error_code ec;
@@ -320,18 +284,18 @@ class Server {
         scratch_dir_ = std::exchange(fallback_dir_, {});
     }
 
-    // A case's way through this program short of the library, taken on
-    // nothing: here, so that what it binds and allocates is there in every
-    // copy; in a copy while it waits for its case, so that the pages its
-    // case writes are its own before the case comes. Only here is
-    // Last_input.txt written: the case before a copy's may be writing it.
+    // A case's way through this program short of the library, on nothing:
+    // here, so that what it binds and allocates is there in every copy; in a
+    // copy while it waits, so that the pages its case writes are its own
+    // already. Only here is Last_input.txt written: the case before a copy's
+    // may be writing it.
     void warm_up(bool with_file) {
         class NoLibrary : public CalculationLibrary {
           public:
             Outcome<> call(LibraryCells&, char*, std::int32_t) override { return {}; }
         } none;
         CalculationResults results;
-        const CalculationCase c = std::get<CalculationCase>(case_from_body(case_body({})));
+        const CalculationCase c = *case_from_body(case_body({}));
         if (with_file) {
             (void)calculation_run(c, scratch_dir_, none, results, InputCopy::scratch);
         } else {
@@ -352,14 +316,12 @@ class Server {
         platform::end_this_process_now(0);
     }
 
-    // The library loaded, called and unloaded completely for each case. A
-    // library that stays, or leaves a thread that would run on in code the
-    // unload takes away, hands the cases left to a process each.
+    // The library loaded, called and unloaded for each case. One that stays,
+    // or leaves a thread running in code the unload takes away, hands the
+    // cases left to a process each.
     [[noreturn]] void serve_reloading() {
         const std::size_t threads = platform::threads_running();
-        for (;;) {
-            std::optional<Message> request = next_request();
-            if (!request) platform::end_this_process_now(0);
+        while (std::optional<Message> request = next_request()) {
             send(run_here(*request));
             if (platform::threads_running() > threads) {
                 not_fresh("the library left a thread running");
@@ -369,6 +331,7 @@ class Server {
             }
             send({Message::Kind::ready, 0, {}});
         }
+        platform::end_this_process_now(0);
     }
 
     [[noreturn]] void not_fresh(const std::string& reason) {
@@ -376,124 +339,123 @@ class Server {
         platform::end_this_process_now(0);
     }
 
+    // A copy's life: it reads its case from the batch, tells this process
+    // which it took and what stood beside the copies as it began (left by
+    // cases that have ended), answers the batch, starts the next copy and
+    // ends what its case left.
+    void run_in_copy(platform::MessageLink& link, platform::ProcessId server) {
+        std::optional<Message> request = next_request();
+        if (!request) return;
+        std::string before;
+        for (platform::ProcessId p : platform::children(server)) before += std::to_string(p) + ',';
+        link.send(message_bytes({Message::Kind::run, request->id, before}));
+        const bool had_fallback = !fallback_dir_.empty();
+        send(run_here(*request));
+        // The copies made after this one's move start in the fallback.
+        if (had_fallback && fallback_dir_.empty()) {
+            link.send(message_bytes({Message::Kind::moved, request->id, {}}));
+        }
+        next_start_->first.send("s");
+        platform::end_descendants();
+    }
+
+    // Each copy's start is made with the copy before it, which starts it once
+    // its own case is answered: from one case to the next nothing waits for
+    // this process.
+    Outcome<Copy> make_copy() {
+        if (!next_start_) {
+            Outcome<LinkPair> start = platform::MessageLink::pair();
+            if (!start) return start.failure();
+            next_start_ = std::move(*start);
+        }
+        Outcome<LinkPair> following = platform::MessageLink::pair();
+        Outcome<LinkPair> link = platform::MessageLink::pair();
+        if (!following || !link) return (following ? link : following).failure();
+        LinkPair start = std::exchange(*next_start_, std::move(*following));
+        const platform::ProcessId server = platform::current_process_id();
+        Outcome<platform::ProcessId> pid = platform::copy_this_process();
+        if (!pid) return pid.failure();
+        if (*pid != 0) return Copy{*pid, std::move(link->first), std::move(start.first), {}};
+        // The copy holds nothing of the links of the copies before it.
+        for (Outcome<Copy>& a : ahead_) {
+            if (a) a->link.close(), a->start.close();
+        }
+        warm_up(false);
+        if (std::string byte; start.second.receive(byte)) run_in_copy(link->second, server);
+        platform::end_this_process_now(0);
+    }
+
+    // Two copies made ahead (making one takes longer than a case, and one is
+    // made only once the one before has ended), the first of them started.
+    void start_first() {
+        while (ahead_.size() < 2) ahead_.push_back(make_copy());
+        if (ahead_.front()) ahead_.front()->start.send("s");
+    }
+
+    // A process that left its case's reach (its copy reaps it only until the
+    // library says otherwise) comes here, and is ended once its case has:
+    // when it stood here as the next copy began its case, or, where none has
+    // begun, now.
+    void end_strays() {
+        std::vector<platform::ProcessId> due = platform::children();
+        std::optional<std::string> at_next_start;
+        if (!ahead_.empty() && ahead_.front()) {
+            while (ahead_.front()->link.receive(ahead_.front()->notes, false)) {
+            }
+            std::string notes = ahead_.front()->notes;
+            if (Taken t = take_message(notes); t && *t) at_next_start = ',' + (*t)->body;
+        }
+        std::erase_if(due, [&](platform::ProcessId p) {
+            for (const Outcome<Copy>& a : ahead_) {
+                if (a && a->pid == p) return true;
+            }
+            return at_next_start &&
+                   at_next_start->find(',' + std::to_string(p) + ',') == std::string::npos;
+        });
+        platform::end_processes(due);
+    }
+
     // The library loaded once, here, and never called here: each case runs
     // in a copy of this process made for it while the case before it runs.
-    // A copy reads its case from the batch itself once started, tells this
-    // process which it took, answers the batch itself and starts the next
-    // copy: from one case to the next nothing waits for this process, which
-    // only fails the case of a copy that ended badly.
+    // This process is woken only by a copy's end, and fails the case of one
+    // that ended badly.
     [[noreturn]] void serve_in_copies() {
         const auto before = platform::process_state();
         // A library that cannot be loaded fails each case with the reason.
         if (!library_.load()) serve_here(0);
-        if (std::optional<std::string> obstacle =
-                platform::copy_obstacle(*before, *platform::process_state())) {
+        if (Outcome<> fresh = platform::copies_fresh(*before, *platform::process_state()); !fresh) {
             // Loaded just now, it is fresh for one case.
-            send({Message::Kind::not_fresh, 0, *obstacle});
+            send({Message::Kind::not_fresh, 0, reason_of(fresh)});
             serve_here(1);
         }
         warm_up(true);
-        platform::CopyMaker maker;
-        const platform::ProcessId server = platform::current_process_id();
-        auto make_copy = [&] {
-            return maker.make(
-                [this] { warm_up(false); },
-                [this, server](platform::CopyLink& link) {
-                    std::optional<Message> request = next_request();
-                    if (!request) return;
-                    // Which case it took, and what stood beside
-                    // the copies as it began: left by cases
-                    // that have ended.
-                    std::string before;
-                    for (platform::ProcessId p : platform::children(server)) {
-                        before += std::to_string(p) + ',';
-                    }
-                    link.send(message_bytes({Message::Kind::run, request->id, before}));
-                    const bool had_fallback = !fallback_dir_.empty();
-                    send(run_here(*request));
-                    // The copies made after this one's move start in the
-                    // fallback, told so by this note.
-                    if (had_fallback && fallback_dir_.empty()) {
-                        link.send(message_bytes({Message::Kind::moved, request->id, {}}));
-                    }
-                    link.start_next();
-                    platform::end_descendants();
-                });
-        };
-        // Two made ahead: making one takes longer than a case, and the next
-        // is made only once the one before has ended.
-        struct Ahead {
-            std::variant<platform::ProcessCopy, std::string> copy;
-            std::string notes;  // what it sent so far
-        };
-        std::deque<Ahead> ahead;
-        auto start_first = [&] {
-            while (ahead.size() < 2) ahead.push_back({make_copy(), {}});
-            if (auto* copy = std::get_if<platform::ProcessCopy>(&ahead.front().copy)) {
-                copy->start();
-            }
-        };
-        // A process that left a case's reach (its copy is its reaper only
-        // until the library says otherwise) comes here. It is ended once its
-        // case has: when it stood here as the next copy began its case, or,
-        // where the next has not begun, as the last one ended.
-        auto end_strays = [&] {
-            std::vector<platform::ProcessId> due = platform::children();
-            std::optional<std::string> at_next_start;
-            if (!ahead.empty()) {
-                if (auto* next = std::get_if<platform::ProcessCopy>(&ahead.front().copy)) {
-                    while (next->receive(ahead.front().notes, false)) {
-                    }
-                    std::string notes = ahead.front().notes;
-                    if (Taken t = take_message(notes); t.message) at_next_start = t.message->body;
-                }
-            }
-            std::erase_if(due, [&](platform::ProcessId p) {
-                for (const Ahead& a : ahead) {
-                    auto* copy = std::get_if<platform::ProcessCopy>(&a.copy);
-                    if (copy && copy->id() == p) return true;
-                }
-                return at_next_start &&
-                       (',' + *at_next_start).find(',' + std::to_string(p) + ',') ==
-                           std::string::npos;
-            });
-            platform::end_processes(due);
-        };
-        start_first();
-        for (;;) {
-            Ahead next = std::move(ahead.front());
-            ahead.pop_front();
-            if (auto* reason = std::get_if<std::string>(&next.copy)) {
-                // No copy to take the next case: it fails here.
+        for (start_first();; start_first()) {
+            Outcome<Copy> next = std::move(ahead_.front());
+            ahead_.pop_front();
+            if (!next) {
                 std::optional<Message> request = next_request();
                 if (!request) platform::end_this_process_now(0);
                 send({Message::Kind::failure, request->id,
-                      "no copy of the worker could be made for the case: " + *reason});
-                start_first();
+                      "no copy of the worker could be made for the case: " + reason_of(next)});
                 continue;
             }
-            platform::ProcessCopy& current = std::get<platform::ProcessCopy>(next.copy);
-            // Woken only by the copy's end: which case it took waits on the
-            // link meanwhile. What the case left behind that came to this
-            // process is ended first: it might hold the link open.
-            const platform::ProcessEnd end = *current.end(true);
+            Copy& current = *next;
+            // What the case left that came here is ended first: it might hold
+            // the link open.
+            const platform::ProcessEnd end = *platform::copy_end(current.pid, true);
             end_strays();
-            std::optional<Message> took =
-                next_message(next.notes, [&](std::string& in) { return current.receive(in); });
+            std::optional<Message> took = next_message(
+                current.notes, [&](std::string& in) { return current.link.receive(in); });
             // A copy that took no case found the batch gone.
             if (!took) platform::end_this_process_now(0);
-            while (current.receive(next.notes, false)) {
+            while (current.link.receive(current.notes, false)) {
             }
-            for (Taken t; (t = take_message(next.notes)).message;) {
-                if (t.message->kind == Message::Kind::moved) move_to_fallback();
+            for (Taken t = take_message(current.notes); t && *t; t = take_message(current.notes)) {
+                if ((*t)->kind == Message::Kind::moved) move_to_fallback();
             }
             // The batch takes a case's first answer only: this one, for a copy
             // that ended badly after its answer, is left unread.
-            if (end.kind != platform::ProcessEnd::Kind::exited || end.value != 0) {
-                send({Message::Kind::failure, took->id, end_reason(end)});
-            }
-            // Started already by a copy that answered; here for one that did not.
-            start_first();
+            if (!end.clean()) send({Message::Kind::failure, took->id, end_reason(end)});
         }
     }
 
@@ -503,30 +465,31 @@ class Server {
     std::filesystem::path fallback_dir_;  // empty once moved there, or where there is none
     SharedLibrary library_;
     std::string inbox_;
+    std::optional<LinkPair> next_start_;  // the start of the copy made next
+    std::deque<Outcome<Copy>> ahead_;
 };
 
 }  // namespace
 
 void serve_cases(std::string_view channel_text, const std::filesystem::path& program_dir) {
-    auto taken = platform::ParentChannel::take(channel_text);
-    if (auto* reason = std::get_if<std::string>(&taken)) {
-        std::cerr << "the case server's channel: " << *reason << "\n";
+    Outcome<platform::ParentChannel> channel = platform::ParentChannel::take(channel_text);
+    if (!channel) {
+        std::cerr << "the case server's channel: " << reason_of(channel) << "\n";
         platform::end_this_process_now(2);
     }
-    platform::ParentChannel& channel = std::get<platform::ParentChannel>(taken);
     // Before the library is loaded, which may start processes and threads.
-    channel.end_with_parent();
+    channel->end_with_parent();
     platform::adopt_orphans();
     std::string inbox;
     std::optional<Message> first =
-        next_message(inbox, [&](std::string& in) { return channel.receive(in); });
+        next_message(inbox, [&](std::string& in) { return channel->receive(in); });
     std::optional<ServerSettings> settings;
     if (first && first->kind == Message::Kind::settings) settings = settings_from_body(first->body);
     if (!settings) {
         std::cerr << "the case server was not told its settings\n";
         platform::end_this_process_now(2);
     }
-    Server(channel, *settings, program_dir, std::move(inbox)).serve();
+    Server(*channel, *settings, program_dir, std::move(inbox)).serve();
 }
 
 }  // namespace fsf::batch

@@ -1,8 +1,6 @@
-// A case server: the batch program started again as a worker, which loads
-// the library and runs the cases the batch sends it, one at a time, each
-// against a library as freshly loaded, and sends back one answer per case.
-// Batch and server speak in messages on the channel between them
-// (platform/child_process.h).
+// A case server: the batch program started again as a worker. It loads the
+// library, runs the cases the batch sends it one at a time, each against a
+// library as freshly loaded, and sends one answer per case.
 #pragma once
 
 #include <cstdint>
@@ -10,61 +8,56 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "calculation_case.h"
 #include "calculation_run.h"
 #include "linked_process.h"
+#include "outcome.h"
 
 namespace fsf::batch {
 
-// How each case meets a library as freshly loaded:
-//  - process: a server process per case (or per --cases-per-worker cases,
-//    which then share one load);
+// How each case meets a freshly loaded library:
+//  - process: a server per case (or per --cases-per-worker cases, which then
+//    share one load);
 //  - fork: the server loads the library once and runs each case in a copy
-//    of itself made for it, so each case starts from the same loaded state
-//    (POSIX only);
+//    of itself (POSIX only);
 //  - reload: the server loads the library for each case and unloads it
 //    completely after it.
 enum class Isolation { process, fork, reload };
 std::string_view isolation_name(Isolation isolation);
 std::optional<Isolation> isolation_from_name(std::string_view name);
-// The mode that gives every case a fresh library without a process started
-// per case on this system: fork where the system copies a process, reload
-// elsewhere.
+// fork where the system copies a process, reload elsewhere.
 Isolation fresh_isolation();
 
 // Why a worker (a server, or a server's copy) ended without an answer.
 std::string end_reason(const platform::ProcessEnd& end);
 
-// The first argument that starts the program as a case server; the channel
-// follows it.
+// The first argument that starts the program as a case server.
 inline constexpr const char* kServerFlag = "--case-server";
 
 // What the batch tells a server before its first case.
 struct ServerSettings {
     Isolation isolation = Isolation::process;
-    // The cases it runs before it ends (process mode); 0 for as many as come.
-    std::uint32_t cases = 0;
+    std::uint32_t cases = 0;            // it ends after these (process mode); 0: never
     std::filesystem::path library;      // empty: the one beside the program
     std::filesystem::path scratch_dir;  // where its cases' Last_input.txt goes
-    // Where it goes from the first case that finds no room in scratch_dir
-    // (a full memory file system, a quota); empty: nowhere else.
+    // Where they go from the first case that finds no room in scratch_dir;
+    // empty: nowhere else.
     std::filesystem::path fallback_dir;
 };
 
-// One message: what it is, the number of the case it concerns (0 where
-// none), and what it carries.
+// One message: its kind, the number of the case it concerns (0: none), and
+// what it carries.
 struct Message {
     enum class Kind : char {
-        settings = 'S',   // ServerSettings, the first from the batch
+        settings = 'S',   // the first from the batch
         run = 'C',        // a case to run
         results = 'R',    // a case's results
         failure = 'F',    // why a case has none
         not_fresh = 'N',  // why this server cannot give its cases a fresh library
-        ready = 'W',      // the library unloaded again: the next case may come
-        // No room for a case's file in the scratch directory, which is why:
-        // this case and those after it write in the fallback directory.
+        ready = 'W',      // the library is unloaded again: the next case may come
+        // No room for Last_input.txt in the scratch directory: this case and
+        // those after it write in the fallback directory.
         moved = 'M',
     };
     Kind kind = Kind::failure;
@@ -73,24 +66,20 @@ struct Message {
 };
 std::string message_bytes(const Message& message);
 // The first whole message taken off the front of `buffer`, nothing while it
-// is incomplete; `junk` when the bytes there are no message (the library
+// is incomplete; a failure when the bytes there are no message (the library
 // wrote on the channel).
-struct Taken {
-    std::optional<Message> message;
-    std::optional<std::string> junk;
-};
+using Taken = Outcome<std::optional<Message>>;
 Taken take_message(std::string& buffer);
 
 std::string settings_body(const ServerSettings& settings);
 std::optional<ServerSettings> settings_from_body(std::string_view body);
 std::string case_body(const CalculationCase& c);
-std::variant<CalculationCase, std::string> case_from_body(std::string_view body);
+Outcome<CalculationCase> case_from_body(std::string_view body);
 std::string results_body(const CalculationResults& results);
 std::optional<CalculationResults> results_from_body(std::string_view body);
 
 // Serves the batch on the channel that `channel` names until the batch
-// closes it, or its cases are done: each case's answer as it ends. What the
-// library prints goes to the standard error. Never returns.
+// closes it or the cases it takes are done. Never returns.
 [[noreturn]] void serve_cases(std::string_view channel, const std::filesystem::path& program_dir);
 
 }  // namespace fsf::batch

@@ -21,8 +21,8 @@ std::optional<Message> next_message(std::string& inbox,
                                     const std::function<bool(std::string&)>& receive) {
     for (;;) {
         Taken taken = take_message(inbox);
-        if (taken.message) return taken.message;
-        if (taken.junk || !receive(inbox)) return std::nullopt;
+        if (taken && *taken) return *taken;
+        if (!taken || !receive(inbox)) return std::nullopt;
     }
 }
 
@@ -31,9 +31,8 @@ std::optional<Message> next_message(std::string& inbox,
 Outcome<> library_loads(const std::filesystem::path& program, const std::filesystem::path& library,
                         std::chrono::milliseconds limit) {
     auto started = platform::ChildProcess::start(program, {kProbeFlag});
-    auto* child = std::get_if<std::unique_ptr<platform::ChildProcess>>(&started);
-    if (!child) return {};
-    platform::ChildProcess& probe = **child;
+    if (!started) return {};
+    platform::ChildProcess& probe = **started;
     ServerSettings settings;
     settings.library = library;
     // The probe writes nothing; the settings name a directory all the same.
@@ -66,11 +65,11 @@ Outcome<> library_loads(const std::filesystem::path& program, const std::filesys
 
 void probe_library(std::string_view channel_text, const std::filesystem::path& program_dir) {
     auto taken = platform::ParentChannel::take(channel_text);
-    if (auto* reason = std::get_if<std::string>(&taken)) {
-        std::cerr << "the library probe's channel: " << *reason << "\n";
+    if (!taken) {
+        std::cerr << "the library probe's channel: " << reason_of(taken) << "\n";
         platform::end_this_process_now(2);
     }
-    platform::ParentChannel& channel = std::get<platform::ParentChannel>(taken);
+    platform::ParentChannel& channel = *taken;
     channel.end_with_parent();
     std::string inbox;
     std::optional<Message> first =
@@ -85,8 +84,8 @@ void probe_library(std::string_view channel_text, const std::filesystem::path& p
             ? SharedLibrary::beside_program(std::filesystem::absolute(program_dir, ec))
             : SharedLibrary::at_path(settings->library);
     const Outcome<> loaded = library.load();
-    channel.send(message_bytes(loaded ? Message{Message::Kind::ready, 0, {}}
-                                      : Message{Message::Kind::failure, 0, reason_of(loaded)}));
+    (void)channel.send(message_bytes(loaded ? Message{Message::Kind::ready, 0, {}}
+                                            : Message{Message::Kind::failure, 0, reason_of(loaded)}));
     // Neither the library's unload nor its exit handlers run: they are no
     // part of whether it loads.
     platform::end_this_process_now(0);

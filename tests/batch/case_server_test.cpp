@@ -28,9 +28,9 @@ TEST(CaseServerMessages, EveryKindSurvivesTheChannelInAnyPieces) {
     std::vector<Message> got;
     for (char byte : stream) {
         buffer += byte;
-        for (Taken t; (t = take_message(buffer)).message || t.junk;) {
-            ASSERT_FALSE(t.junk) << *t.junk;
-            got.push_back(*t.message);
+        for (Taken t = take_message(buffer); !t || *t; t = take_message(buffer)) {
+            ASSERT_TRUE(t) << reason_of(t);
+            got.push_back(**t);
         }
     }
     EXPECT_TRUE(buffer.empty());
@@ -52,13 +52,15 @@ TEST(CaseServerMessages, BytesThatAreNoMessageAreToldAsTheLibrarysWriting) {
                                "junk before" + message_bytes(ok)}) {
         const std::string shown = buffer.substr(0, 5);
         Taken t = take_message(buffer);
-        EXPECT_FALSE(t.message) << shown;
-        ASSERT_TRUE(t.junk) << shown;
-        EXPECT_TRUE(t.junk->starts_with("the library wrote on the answer channel: ")) << *t.junk;
+        ASSERT_FALSE(t) << shown;
+        EXPECT_TRUE(reason_of(t).starts_with("the library wrote on the answer channel: "))
+            << reason_of(t);
     }
     // The start of a message is no junk yet.
     std::string start = message_bytes(ok).substr(0, 2);
-    EXPECT_FALSE(take_message(start).junk);
+    Taken incomplete = take_message(start);
+    ASSERT_TRUE(incomplete);
+    EXPECT_FALSE(*incomplete);
 }
 
 TEST(CaseServerMessages, SettingsCasesAndResultsComeBackExactly) {
@@ -87,17 +89,16 @@ TEST(CaseServerMessages, SettingsCasesAndResultsComeBackExactly) {
     c.PAR4 = 0.1 + 0.2;  // no short decimal: it must come back bit for bit
     c.set(Field::TX_P, "\x01\xff\n0.5");
     auto decoded = case_from_body(case_body(c));
-    ASSERT_TRUE(std::holds_alternative<CalculationCase>(decoded)) << std::get<std::string>(decoded);
-    const CalculationCase& d = std::get<CalculationCase>(decoded);
+    ASSERT_TRUE(decoded) << reason_of(decoded);
+    const CalculationCase& d = *decoded;
     EXPECT_EQ(d.CMODE, -7);
     EXPECT_EQ(d.D_YN, 1);
     EXPECT_EQ(d.B_DIST, 250);
     EXPECT_EQ(std::memcmp(&d.PAR4, &c.PAR4, sizeof c.PAR4), 0);
     for (const FieldDefinition& f : field_definitions()) EXPECT_EQ(d.get(f.field), c.get(f.field));
     const std::string body = case_body(c);
-    EXPECT_TRUE(
-        std::holds_alternative<std::string>(case_from_body(body.substr(0, body.size() - 1))));
-    EXPECT_TRUE(std::holds_alternative<std::string>(case_from_body(body + "x")));
+    EXPECT_FALSE(case_from_body(body.substr(0, body.size() - 1)));
+    EXPECT_FALSE(case_from_body(body + "x"));
 
     CalculationResults r;
     r.cells.FS = std::nextafter(40.0f, 41.0f);

@@ -35,11 +35,11 @@ namespace {
 // A shell that runs `script` with the channel as fd 3.
 std::unique_ptr<ChildProcess> shell(const std::string& script) {
     auto started = ChildProcess::start("/bin/sh", {"-c", script, "sh"});
-    if (auto* failure = std::get_if<StartFailure>(&started)) {
-        ADD_FAILURE() << failure->reason;
+    if (!started) {
+        ADD_FAILURE() << started.failure().reason;
         return nullptr;
     }
-    return std::move(std::get<std::unique_ptr<ChildProcess>>(started));
+    return std::move(*started);
 }
 
 // Everything the child sends until its end.
@@ -112,52 +112,54 @@ TEST(LinkedProcess, AChildThatEndsWhileItsOrphanHoldsTheChannelIsSeenToEnd) {
 
 TEST(LinkedProcess, AProgramThatCannotBeStartedSaysWhy) {
     auto started = ChildProcess::start("/nonexistent/program", {});
-    ASSERT_TRUE(std::holds_alternative<StartFailure>(started));
-    EXPECT_NE(std::get<StartFailure>(started).reason.find("No such file"), std::string::npos);
-    EXPECT_FALSE(std::get<StartFailure>(started).for_want_of_descriptors);
+    ASSERT_FALSE(started);
+    EXPECT_NE(started.failure().reason.find("No such file"), std::string::npos);
+    EXPECT_FALSE(started.failure().for_want_of_descriptors);
 }
 
-TEST(ProcessCopy, CopiesRunOnceStartedEachStartingTheNextAndTheirEndsAreTold) {
-    CopyMaker maker;
-    // Each copy says whether it was readied before it ran, and starts the
-    // one made after it.
-    auto make = [&](const std::string& name) {
-        static bool readied = false;
-        auto made = maker.make([] { readied = true; },
-                               [name](CopyLink& link) {
-                                   link.send(name + (readied ? " readied" : " unready"));
-                                   link.start_next();
-                               });
-        EXPECT_TRUE(std::holds_alternative<ProcessCopy>(made)) << std::get<std::string>(made);
-        return std::move(std::get<ProcessCopy>(made));
-    };
-    ProcessCopy first = make("first");
-    ProcessCopy second = make("second");
-    ProcessCopy third = make("third");
-    EXPECT_NE(first.id(), second.id());
-    // Only the first is started here: the others follow it.
-    first.start();
-    for (auto* copy : {&first, &second, &third}) {
-        std::string out;
-        while (copy->receive(out)) {
-        }
-        EXPECT_TRUE(out.ends_with(" readied")) << out;
-        std::optional<ProcessEnd> end = copy->end(true);
-        ASSERT_TRUE(end);
-        EXPECT_EQ(end->kind, ProcessEnd::Kind::exited);
-        EXPECT_EQ(end->value, 0);
+TEST(ProcessCopy, ACopyTalksOverItsLinkAndItsEndIsTold) {
+    auto link = MessageLink::pair();
+    ASSERT_TRUE(link) << reason_of(link);
+    // The copy answers the message it is sent with two of its own, whole.
+    auto copy = copy_this_process();
+    ASSERT_TRUE(copy) << reason_of(copy);
+    if (*copy == 0) {
+        std::string in;
+        link->second.receive(in);
+        link->second.send(in + " once");
+        link->second.send(in + " twice");
+        end_this_process_now(in == "hello" ? 7 : 1);
     }
+    link->second.close();
+    EXPECT_NE(*copy, current_process_id());
+    ASSERT_TRUE(link->first.send("hello"));
+    std::string first, second, none;
+    EXPECT_TRUE(link->first.receive(first));
+    EXPECT_TRUE(link->first.receive(second));
+    EXPECT_EQ(first, "hello once");
+    EXPECT_EQ(second, "hello twice");
+    // Its end closes the link, and its status is told once it has ended.
+    EXPECT_FALSE(link->first.receive(none));
+    std::optional<ProcessEnd> end = copy_end(*copy, true);
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->kind, ProcessEnd::Kind::exited);
+    EXPECT_EQ(end->value, 7);
 
-    // One never started runs nothing; a second start does no harm.
-    ProcessCopy crashes = [&] {
-        auto made = maker.make([] {}, [](CopyLink&) { raise(SIGABRT); });
-        return std::move(std::get<ProcessCopy>(made));
-    }();
-    ProcessCopy idle = make("idle");
-    EXPECT_FALSE(idle.end(false));
-    crashes.start();
-    crashes.start();
-    std::optional<ProcessEnd> end = crashes.end(true);
+    // One that runs is not waited for without `block`; a crash is told.
+    auto start = MessageLink::pair();
+    ASSERT_TRUE(start);
+    auto crashes = copy_this_process();
+    ASSERT_TRUE(crashes);
+    if (*crashes == 0) {
+        std::string byte;
+        if (start->second.receive(byte)) raise(SIGABRT);
+        end_this_process_now(0);
+    }
+    EXPECT_FALSE(copy_end(*crashes, false));
+    EXPECT_FALSE(start->first.receive(none, false));
+    start->first.send("s");
+    end = copy_end(*crashes, true);
+    ASSERT_TRUE(end);
     EXPECT_EQ(end->kind, ProcessEnd::Kind::signalled);
     EXPECT_EQ(end->value, SIGABRT);
 }
@@ -229,18 +231,18 @@ TEST(ProcessCopy, WhatALoadLeavesForCopiesToShareOrLackIsFound) {
     };
     for (const Change& c : table) {
         const auto before = process_state();
-        EXPECT_FALSE(copy_obstacle(*before, *process_state())) << "nothing done";
+        EXPECT_TRUE(copies_fresh(*before, *process_state())) << "nothing done";
         std::function<void()> undo = c.make();
         const auto after = process_state();
         undo();
-        std::optional<std::string> obstacle = copy_obstacle(*before, *after);
-        ASSERT_TRUE(obstacle) << c.said;
-        EXPECT_NE(obstacle->find(c.said), std::string::npos) << *obstacle;
+        Outcome<> fresh = copies_fresh(*before, *after);
+        ASSERT_FALSE(fresh) << c.said;
+        EXPECT_NE(reason_of(fresh).find(c.said), std::string::npos) << reason_of(fresh);
     }
     // A file opened and closed again while loading leaves nothing.
     const auto before = process_state();
     std::fclose(std::tmpfile());
-    EXPECT_FALSE(copy_obstacle(*before, *process_state()));
+    EXPECT_TRUE(copies_fresh(*before, *process_state()));
 }
 
 #endif

@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <initializer_list>
@@ -57,8 +56,8 @@ bool write_all(HANDLE pipe, std::string_view bytes) {
     return true;
 }
 
-// A crashing process ends at once, with no error dialog that waits for a
-// user; the processes it starts inherit this.
+// A crash ends a process at once, with no dialog that waits for a user;
+// inherited by what it starts.
 void no_error_dialogs() { SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX); }
 
 }  // namespace
@@ -66,11 +65,11 @@ void no_error_dialogs() { SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERR
 struct ChildProcess::State {
     DWORD id = 0;
     OwnedHandle process;
-    // Holds the child and everything it starts; closed with this process
-    // however that ends, which then ends every process in it.
+    // Holds the child's whole tree; closed with this process however that
+    // ends, which ends every process in it.
     OwnedHandle job;
     OwnedHandle out, in;  // the pipes to the child and from it
-    std::atomic<bool> waited{false};
+    bool waited = false;
 };
 
 ChildProcess::ChildProcess(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -86,22 +85,20 @@ std::string signal_text(int code) {
 // Handles have no limit that a batch would meet.
 unsigned ChildProcess::descriptors_held() { return 1; }
 
-std::variant<std::unique_ptr<ChildProcess>, StartFailure> ChildProcess::start(
+Outcome<std::unique_ptr<ChildProcess>, StartFailure> ChildProcess::start(
     const std::filesystem::path& program, const std::vector<std::string>& arguments) {
     auto failure = [](DWORD error) {
         return StartFailure{system_error_text(error), error == ERROR_TOO_MANY_OPEN_FILES ||
                                                           error == ERROR_NO_SYSTEM_RESOURCES};
     };
     no_error_dialogs();
-    // One start at a time: a child inherits every handle that is inheritable
-    // when it is made, and so would hold the ends of a child being started at
-    // the same moment on another thread, keeping that child's pipe open after
-    // its end.
+    // One start at a time: a child inherits every handle inheritable when it
+    // is made, so it would hold the pipe ends of a child started at the same
+    // moment on another thread, keeping that child's pipe open after its end.
     static std::mutex starting;
     std::lock_guard<std::mutex> one_at_a_time(starting);
-    // The child's ends inheritable, this process's not: a child started later
-    // that held this process's end of a pipe would keep the pipe open after
-    // this process had closed it.
+    // The child's ends inheritable, this process's not: a later child that
+    // held them would keep the pipe open after this process closed it.
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE h[4] = {};
     const bool piped =
@@ -119,21 +116,18 @@ std::variant<std::unique_ptr<ChildProcess>, StartFailure> ChildProcess::start(
     // Inherited handles keep their values in the child.
     std::wstring command_line = quoted(program.wstring());
     for (const std::string& a : arguments) command_line += L" " + quoted(wide_from_text(a));
-    command_line += L" " + number(child_reads.get()) + L"," + number(child_writes.get()) + L"," +
-                    std::to_wstring(GetCurrentProcessId());
-    // What the child (a library in it) prints goes to the standard error.
+    command_line += L" " + number(child_reads.get()) + L"," + number(child_writes.get());
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = null_input.get();
     startup.hStdOutput = startup.hStdError = errors.get();
     PROCESS_INFORMATION info{};
-    // Suspended, so that it is in its job before it can start anything.
-    // Detached from any console: a console of its own would come with a
-    // console host process, started outside the job while this child's pipe
-    // ends are inheritable, which would hold the pipe from the child open
-    // for as long as it lingered after the child; and no Ctrl+C of the
-    // batch's console reaches the child, which the batch ends itself.
+    // Suspended, so that it is in its job before it starts anything.
+    // Detached: a console of its own would come with a console host, started
+    // outside the job while the pipe ends are inheritable, which would hold
+    // the pipe open as long as it lingered; and no Ctrl+C of the batch's
+    // console reaches the child, which the batch ends itself.
     if (!CreateProcessW(program.wstring().c_str(), command_line.data(), nullptr, nullptr, TRUE,
                         CREATE_SUSPENDED | DETACHED_PROCESS, nullptr, nullptr, &startup, &info)) {
         return failure(GetLastError());
@@ -156,18 +150,17 @@ std::variant<std::unique_ptr<ChildProcess>, StartFailure> ChildProcess::start(
 }
 
 ChildProcess::~ChildProcess() {
-    if (state_ && !state_->waited) {
-        end_tree();
-        wait();
-    }
+    if (state_->waited) return;
+    end_tree();
+    wait();
 }
 
 ProcessId ChildProcess::id() const { return state_->id; }
 bool ChildProcess::send(std::string_view bytes) { return write_all(state_->out.get(), bytes); }
 bool ChildProcess::receive(std::string& into) { return read_into(state_->in.get(), into); }
 
-// With the child gone nothing holds the other end of the pipe from it: a read
-// waiting on another thread returns.
+// With the child gone nothing holds the pipe's other end: a read waiting on
+// another thread returns.
 void ChildProcess::end_tree() {
     if (state_->job) TerminateJobObject(state_->job.get(), 1);
     TerminateProcess(state_->process.get(), 1);
@@ -175,9 +168,7 @@ void ChildProcess::end_tree() {
 
 ProcessEnd ChildProcess::wait() {
     State& s = *state_;
-    if (s.waited.exchange(true)) {
-        return {ProcessEnd::Kind::lost, 0, "the process was waited for already"};
-    }
+    s.waited = true;
     DWORD code = 0;
     if (WaitForSingleObject(s.process.get(), INFINITE) != WAIT_OBJECT_0 ||
         !GetExitCodeProcess(s.process.get(), &code)) {
@@ -191,61 +182,42 @@ ProcessEnd ChildProcess::wait() {
             {}};
 }
 
-struct ParentChannel::State {
-    OwnedHandle in, out;  // the pipes from the parent and to it
-};
-
-ParentChannel::ParentChannel(std::unique_ptr<State> state) : state_(std::move(state)) {}
-ParentChannel::ParentChannel(ParentChannel&&) noexcept = default;
-ParentChannel& ParentChannel::operator=(ParentChannel&&) noexcept = default;
-ParentChannel::~ParentChannel() = default;
-
-std::variant<ParentChannel, std::string> ParentChannel::take(std::string_view text) {
-    // "<read>,<write>,<parent>", as ChildProcess writes it.
-    std::uintptr_t values[3] = {};
-    const char* at = text.data();
-    const char* const last = at + text.size();
-    for (int k = 0; k < 3; ++k) {
-        const auto [end, ec] = std::from_chars(at, last, values[k]);
-        if (ec != std::errc{} || values[k] == 0 ||
-            (k == 2 ? end != last : end == last || *end != ',')) {
-            return "no channel and parent: " + std::string(text);
-        }
-        at = end + 1;
-    }
+Outcome<ParentChannel> ParentChannel::take(std::string_view text) {
+    // "<read>,<write>", as ChildProcess writes it.
+    const std::size_t comma = std::min(text.find(','), text.size());
+    const std::string_view parts[2] = {text.substr(0, comma),
+                                       text.substr(std::min(comma + 1, text.size()))};
     HANDLE channel[2];
     for (int k = 0; k < 2; ++k) {
-        channel[k] = reinterpret_cast<HANDLE>(values[k]);
-        const std::string name = "the channel " + std::to_string(values[k]);
+        std::uintptr_t value = 0;
+        const char* const last = parts[k].data() + parts[k].size();
+        if (std::from_chars(parts[k].data(), last, value).ptr != last || value == 0) {
+            return Failure{"no channel: " + std::string(text)};
+        }
+        channel[k] = reinterpret_cast<HANDLE>(value);
+        const std::string name = "the channel " + std::to_string(value);
         // The standard streams carry what a library prints, never an answer.
         for (DWORD stream : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
-            if (channel[k] == GetStdHandle(stream)) return name + " is a standard stream";
+            if (channel[k] == GetStdHandle(stream)) return Failure{name + " is a standard stream"};
         }
         // Not handed on to what a library starts.
-        if (!OwnedHandle::valid(channel[k]) ||
-            !SetHandleInformation(channel[k], HANDLE_FLAG_INHERIT, 0)) {
-            return name + ": " + system_error_text(GetLastError());
+        if (!SetHandleInformation(channel[k], HANDLE_FLAG_INHERIT, 0)) {
+            return Failure{name + ": " + system_error_text(GetLastError())};
         }
     }
-    return ParentChannel(
-        std::make_unique<State>(State{OwnedHandle(channel[0]), OwnedHandle(channel[1])}));
+    return ParentChannel(OwnedHandle(channel[0]), OwnedHandle(channel[1]));
 }
 
-bool ParentChannel::receive(std::string& into) { return read_into(state_->in.get(), into); }
+bool ParentChannel::receive(std::string& into) { return read_into(in_.get(), into); }
 
-std::optional<std::string> ParentChannel::send(std::string_view bytes) {
-    if (write_all(state_->out.get(), bytes)) return std::nullopt;
+Outcome<> ParentChannel::send(std::string_view bytes) {
+    if (write_all(out_.get(), bytes)) return {};
     const DWORD error = GetLastError();
-    return system_error_text(error != 0 ? error : ERROR_BROKEN_PIPE);
+    return Failure{system_error_text(error != 0 ? error : ERROR_BROKEN_PIPE)};
 }
 
-// The parent's job, closed when the parent ends however it ends, ends this
-// process and everything in it.
+// The parent's job ends this process and its tree with the parent.
 void ParentChannel::end_with_parent() const { no_error_dialogs(); }
-
-std::intptr_t ParentChannel::native() const {
-    return reinterpret_cast<std::intptr_t>(state_->out.get());
-}
 
 // A child's job holds its whole tree: nothing to adopt, nothing left over.
 void adopt_orphans() {}
