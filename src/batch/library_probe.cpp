@@ -88,7 +88,7 @@ void probe_library(std::string_view channel_text, const std::filesystem::path& p
     channel.send(message_bytes(loaded ? Message{Message::Kind::ready, 0, {}}
                                       : Message{Message::Kind::failure, 0, reason_of(loaded)}));
     // Exit without running the library's unload or exit handlers; they have
-    // nothing to do with whether it loads, and might hang or crash.
+    // nothing to do with whether it loads.
     platform::end_this_process_now(0);
 }
 
