@@ -1,6 +1,6 @@
 // Last_input.txt holds the input of the latest calculation run as two lines,
 // each ended by CR LF, in the 8-bit character set:
-//   line 1: CMODE,D_YN,B_DIST,PAR4   ("." as the decimal point, no blanks)
+//   line 1: CMODE,D_YN,B_DIST,PAR4   ("." as the decimal point, no spaces)
 //   line 2: "positions 1 to 185 of INTSTR"
 // A double quote inside the 185 characters is written twice, so that the item
 // reader reads it back as one quote instead of ending the item early.
