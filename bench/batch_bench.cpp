@@ -96,8 +96,8 @@ double launcher_rate(const Cases& cases, unsigned workers) {
         const fs::path scratch = cases.dir / "scratch" / std::to_string(k);
         fs::create_directories(scratch);
         slots.emplace_back([&, scratch] {
-            const batch::ServerSettings settings{
-                batch::Isolation::process, 1, STAND_IN_LIBRARY, scratch, {}};
+            const batch::ServerSettings settings{batch::Isolation::process, 1, STAND_IN_LIBRARY,
+                                                 scratch, {}};
             for (std::size_t i; (i = next++) < cases.requests.size();) {
                 auto started_server =
                     fsf::platform::ChildProcess::start(BATCH_PROGRAM, {batch::kServerFlag});

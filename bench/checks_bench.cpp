@@ -7,7 +7,7 @@
 namespace {
 
 class CountingMessages : public fsf::Messages {
-  public:
+public:
     void show(std::string_view) override { ++count; }
     long count = 0;
 };

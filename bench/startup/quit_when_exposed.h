@@ -17,20 +17,20 @@
 // process. The time the process then takes to exit is not part of start-up.
 inline void report_first_show() {
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    std::printf(
-        "shown %lld\n",
-        static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+    std::printf("shown %lld\n",
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
     std::fflush(stdout);
 }
 
 class QuitWhenExposed : public QObject {
-  public:
+public:
     static void watch(QWidget* widget) {
         widget->winId();  // creates the native window, so that its handle exists
         widget->windowHandle()->installEventFilter(new QuitWhenExposed(widget));
     }
 
-  protected:
+protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed() &&
             !done_) {
@@ -41,7 +41,7 @@ class QuitWhenExposed : public QObject {
         return false;
     }
 
-  private:
+private:
     explicit QuitWhenExposed(QObject* parent) : QObject(parent) {}
     bool done_ = false;
 };

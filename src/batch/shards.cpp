@@ -260,9 +260,9 @@ bool same_library(const LibraryRecord& a, const LibraryRecord& b) {
 Outcome<LibraryRecord> library_record_of(const fs::path& library) {
     const FileBytes content = read_file_bytes(library);
     if (!content) {
-        return Failure{
-            "the library " + path_text(library) + " cannot be read: " +
-            (reason_of(content).empty() ? std::string("it is not a file") : reason_of(content))};
+        return Failure{"the library " + path_text(library) + " cannot be read: " +
+                       (reason_of(content).empty() ? std::string("it is not a file")
+                                                   : reason_of(content))};
     }
     LibraryRecord out;
     out.file = path_text(library);
@@ -396,9 +396,9 @@ Outcome<std::vector<LibraryRecord>> libraries_beside(const fs::path& results) {
         return parsed ? parsed->libraries : std::vector<LibraryRecord>();
     }
     if (!content) {
-        return Failure{
-            "the record of its library " + path_text(record) + " cannot be read: " +
-            (reason_of(content).empty() ? std::string("it is not a file") : reason_of(content))};
+        return Failure{"the record of its library " + path_text(record) + " cannot be read: " +
+                       (reason_of(content).empty() ? std::string("it is not a file")
+                                                   : reason_of(content))};
     }
     auto libraries = library_record_from_text(*content);
     if (!libraries) {

@@ -15,44 +15,10 @@ namespace fsf {
 
 // The fields in record order; each enumerator's value is the field's index.
 enum class Field : std::size_t {
-    TX_COORD,
-    RX_COORD,
-    H_TX,
-    H_RX,
-    TX_ATH,
-    TX_ATV,
-    TX_AZ,
-    TX_EL,
-    TX_HANT,
-    RX_HANT,
-    TX_EI,
-    TX_P,
-    TX_F,
-    TX_FE,
-    TX_C,
-    S_TEMP,
-    TX_SA,
-    RX_SA,
-    DSEA_I,
-    RX_F,
-    RX_FE,
-    DOA_RX,
-    DOA_TX,
-    RX_ATH,
-    RX_ATV,
-    RX_AZ,
-    RX_EL,
-    RX_EI,
-    RX_GA,
-    DP_L,
-    I_PFS,
-    I_CFD,
-    C_TO,
-    C_FR,
-    I_MCR,
-    TOPO_PATH,
-    BORDER_PATH,
-    MORPHO_PATH,
+    TX_COORD, RX_COORD, H_TX, H_RX, TX_ATH, TX_ATV, TX_AZ, TX_EL, TX_HANT, RX_HANT,
+    TX_EI, TX_P, TX_F, TX_FE, TX_C, S_TEMP, TX_SA, RX_SA, DSEA_I, RX_F,
+    RX_FE, DOA_RX, DOA_TX, RX_ATH, RX_ATV, RX_AZ, RX_EL, RX_EI, RX_GA, DP_L,
+    I_PFS, I_CFD, C_TO, C_FR, I_MCR, TOPO_PATH, BORDER_PATH, MORPHO_PATH,
 };
 
 inline constexpr std::size_t kFieldCount = 38;
@@ -83,7 +49,7 @@ inline constexpr std::size_t kRecordLength = 459;
 std::string fixed_width(std::string_view text, std::size_t width);
 
 class CalculationCase {
-  public:
+public:
     // Every field and scalar starts at its start-up default.
     CalculationCase();
 
@@ -101,7 +67,7 @@ class CalculationCase {
     std::int32_t B_DIST = 0;
     double PAR4 = 0.1;
 
-  private:
+private:
     static std::size_t index(Field field) { return static_cast<std::size_t>(field); }
     std::array<std::string, kFieldCount> fields_;
 };

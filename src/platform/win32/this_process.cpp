@@ -36,8 +36,8 @@ std::vector<std::string> command_line_texts(int argc, char** argv) {
     if (!*rest) return {};
     using Split = LPWSTR*(WINAPI*)(LPCWSTR, int*);
     HMODULE shell = LoadLibraryExW(L"shell32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    auto split = shell ? reinterpret_cast<Split>(
-                             reinterpret_cast<void*>(GetProcAddress(shell, "CommandLineToArgvW")))
+    auto split = shell ? reinterpret_cast<Split>(reinterpret_cast<void*>(
+                             GetProcAddress(shell, "CommandLineToArgvW")))
                        : nullptr;
     int count = 0;
     LPWSTR* wide_arguments = split ? split(line, &count) : nullptr;
