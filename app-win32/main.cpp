@@ -1,7 +1,7 @@
-// The Windows program: the platform's message loop on the one user-interface
-// thread, the program's own directory and the mode form.
+// The Windows program: the program's own directory, the mode form, and the
+// message loop on the single user-interface thread.
 #include <windows.h>
-// After the platform's own header, which it needs.
+// Must come after <windows.h>, which it depends on.
 #include <commctrl.h>
 
 #include <utility>
@@ -13,8 +13,8 @@
 #include "win32_front_end.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-    // The command line from its UTF-16 text; --help and --version print to
-    // the console the program was started from, if any.
+    // Read the command line from its UTF-16 form; --help and --version print
+    // to the console the program was started from, if there is one.
     const fsf::ProgramArguments arguments =
         fsf::read_program_arguments(fsf::platform::command_line_texts(0, nullptr));
     if (arguments.act != fsf::ProgramArguments::Act::Run) {
@@ -22,7 +22,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         fsf::platform::write_for_user(arguments.text, refused);
         return refused ? fsf::kRefusedCommandLine : 0;
     }
-    // The standard controls, and the tooltip of a value cut short.
+    // Register the standard controls, and the tooltip shown for a truncated
+    // value.
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
     InitCommonControlsEx(&controls);
 

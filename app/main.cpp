@@ -1,6 +1,5 @@
-// The program: the toolkit's event loop on the one user-interface thread,
-// the command line, the program's own directory, the program's icon and
-// the mode form.
+// The Qt program: the command line, the program's own directory, its icon,
+// the mode form, and the event loop on the single user-interface thread.
 #include <QApplication>
 #include <QIcon>
 #include <filesystem>
@@ -12,7 +11,8 @@
 #include "this_process.h"
 
 int main(int argc, char* argv[]) {
-    // Before the toolkit, which needs a display: --help and --version do not.
+    // Read the command line before starting the toolkit, which needs a
+    // display, so that --help and --version work without one.
     const fsf::ProgramArguments arguments =
         fsf::read_program_arguments(fsf::platform::command_line_texts(argc, argv));
     if (arguments.act != fsf::ProgramArguments::Act::Run) {
@@ -23,14 +23,14 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(fsf::forms::kProgramTitle));
     // Every window of the program, message boxes included, shows the
-    // program's icon; the desktop picks the size it draws.
+    // program's icon; the desktop picks which size to draw.
     QIcon icon;
     for (int size : {16, 24, 32, 48, 64, 128, 256}) {
         icon.addFile(QStringLiteral(":/icons/fieldstrength-%1.png").arg(size), QSize(size, size));
     }
     QApplication::setWindowIcon(icon);
-    // The program ends through its own end only: hiding one form before the
-    // next is shown must not end it.
+    // The program ends only through its own end function: hiding one form
+    // before the next is shown must not quit it.
     QApplication::setQuitOnLastWindowClosed(false);
 
     fsf::forms::WalkOptions options;

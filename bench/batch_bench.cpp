@@ -1,14 +1,14 @@
-// The batch against a minimal launcher: the same worker, started with the
-// same arguments once per case, as many at once, by the least a program can
-// do (spawn, read the answer, wait). Both run side by side in one run, each
-// worker count in turn, so that the ratio compares like with like on the
-// same machine at the same moment; the batch runs as a user runs it, its own
-// start and the CSV included.
+// Measures the batch against a minimal launcher that starts the same worker
+// with the same arguments once per case, with as many running at once, and
+// does the least a program can do (spawn, read the answer, wait). Both run in
+// the same benchmark, alternating for each worker count, so the ratio
+// compares like with like on the same machine at the same moment. The batch
+// runs as a user would run it, including its own start-up and the CSV.
 //
 //     bench_batch [--cases N] [--runs N] [--workers 1,2,4] [--goal 0.8]
 //
-// Prints one table; the status is 1 when the batch's rate at the most
-// workers is below the goal times the launcher's.
+// Prints one table. The exit status is 1 when the batch's rate at the highest
+// worker count is below the goal times the launcher's rate.
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -47,7 +47,8 @@ void write(const fs::path& file, const std::string& bytes) {
     out << bytes;
 }
 
-// Saved cases of every mode, and the message that asks a server for each.
+// Saved cases of every mode, and for each the request message sent to a
+// server.
 struct Cases {
     fs::path dir;
     std::vector<std::string> requests;
@@ -82,10 +83,10 @@ Cases make_cases(int count) {
     return out;
 }
 
-// The least a launcher does per case: start a server for one case, tell it
-// its settings and the case, read its answer, wait for its end; one thread
-// per slot, each with a scratch directory of its own, as the batch's workers
-// have. Cases per second.
+// The least a launcher must do per case: start a server for one case, send it
+// the settings and the case, read its answer, and wait for it to exit. There
+// is one thread per slot, each with its own scratch directory, as the batch's
+// workers have. Returns cases per second.
 double launcher_rate(const Cases& cases, unsigned workers) {
     namespace batch = fsf::batch;
     std::atomic<std::size_t> next{0}, failed{0};
@@ -125,7 +126,8 @@ double launcher_rate(const Cases& cases, unsigned workers) {
     return static_cast<double>(cases.requests.size()) / seconds;
 }
 
-// The batch program as a user starts it, the CSV into a file.
+// Runs the batch program as a user would, writing the CSV to a file. Returns
+// cases per second.
 double batch_rate(const Cases& cases, unsigned workers, unsigned cases_per_worker = 1) {
     const std::string command =
         std::string("'") + BATCH_PROGRAM + "' '" + (cases.dir / "cases").string() +
@@ -201,8 +203,8 @@ int main(int argc, char** argv) {
                     b / first_batch);
         std::fflush(stdout);
     }
-    // Not for libraries that keep state between calls; shown for those that
-    // are known not to.
+    // Several cases per worker is only safe for libraries known to keep no
+    // state between calls; it is measured for those.
     std::vector<double> several;
     for (int r = 0; r < runs; ++r) several.push_back(batch_rate(cases, workers.back(), 8));
     std::printf("\nwith --cases-per-worker 8 at %u workers: %.0f cases/s\n", workers.back(),

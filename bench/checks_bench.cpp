@@ -1,5 +1,5 @@
-// One keystroke's check for a box of each family, the message box left out
-// (the messages are counted, not shown).
+// The check run by one keystroke, for a box of each family. No message box is
+// shown; the messages are only counted.
 #include <benchmark/benchmark.h>
 
 #include "box_checks.h"
@@ -16,8 +16,8 @@ struct Family {
     const char* name;
     fsf::DataForm form;
     fsf::ControlId box;
-    const char* before;  // the text before the keystroke
-    const char* after;   // the text after it
+    const char* before;  // the box's text before the keystroke
+    const char* after;   // the box's text after it
 };
 
 const Family kFamilies[] = {

@@ -1,6 +1,6 @@
-// The batch's physical limit: the library called in a loop in one process,
+// The batch's physical limit: calls the library in a loop in one process,
 // case after case, with nothing around the call (no process, no file, no
-// answer). What a batch mode reaches per worker is read against this rate.
+// answer). The rate a batch mode reaches per worker is judged against this.
 //
 //     bench_library_loop LIBRARY PATH.DAT SECONDS CASE_FILE...
 //
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
     do {
         for (int k = 0; k < 100; ++k, ++calls) {
             const fsf::CalculationCase& c = cases[calls % cases.size()];
-            // The cells and the record as the calculation run hands them over.
+            // Pass the values and the record as the calculation run does.
             fsf::LibraryCells cells;
             cells.CMODE = c.CMODE;
             cells.D_YN = c.D_YN;

@@ -33,9 +33,9 @@ void BM_WriteLastInput(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteLastInput);
 
-// The same write where no file stands yet: the temporary file is created and
-// renamed without replacing anything. The difference to the above is what
-// the file system charges for replacing the old file.
+// The same write when no file exists yet: the temporary file is created and
+// renamed without replacing anything. The difference from the benchmark
+// above is what the file system charges for replacing the old file.
 void BM_WriteLastInputFirstTime(benchmark::State& state) {
     fsf::CalculationCase c;
     auto file = bench_dir() / fsf::kLastInputFileName;

@@ -15,9 +15,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The record's texts are 8-bit: Windows-1252 on Windows, whose file names
-// are UTF-16, so a name is converted both ways there; elsewhere its bytes
-// are the name.
+// The record's texts are 8-bit: Windows-1252 on Windows, where file names are
+// UTF-16, so names are converted in both directions there; elsewhere the
+// bytes are the name.
 #if defined(_WIN32)
 fs::path path_from_text(std::string_view text) {
     std::wstring wide(text.size(), L'\0');
@@ -27,8 +27,8 @@ fs::path path_from_text(std::string_view text) {
     return fs::path(wide);
 }
 
-// The name in code page 1252; a name with a character outside it matches no
-// text of the record.
+// The name in code page 1252; a name with a character outside that code page
+// cannot match any text in the record.
 std::optional<std::string> name_text(const fs::path& name) {
     const std::wstring& wide = name.native();
     if (wide.empty()) return std::string();
@@ -56,7 +56,7 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
     return true;
 }
 
-// The entry of `directory` named `name`: the exact name when it exists,
+// The entry of `directory` called `name`: the exact name if it exists,
 // otherwise the first entry whose name differs only in case.
 std::optional<fs::path> entry_ignoring_case(const fs::path& directory, std::string_view name) {
     std::error_code error;
@@ -81,7 +81,7 @@ std::string_view without_trailing_blanks(std::string_view text) {
     return text;
 }
 
-// Splits a line into words at blanks and tabs.
+// Splits a line into words at spaces and tabs.
 std::vector<std::string_view> words(std::string_view line) {
     std::vector<std::string_view> result;
     std::size_t i = 0;
@@ -106,18 +106,19 @@ std::optional<fs::path> border_directory(std::string_view border_path) {
     if (text.size() >= 2 && text[1] == ':' &&
         ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'))) {
 #if defined(_WIN32)
-        // The root of that drive, also when no "\" follows the colon.
+        // The root of that drive, even when no "\" follows the colon.
         root = fs::path(text.substr(0, 2) + "/");
 #endif
-        // Elsewhere a drive names the root of this file system.
+        // Elsewhere a drive letter just means the root of the file system.
         text.erase(0, 2);
         if (text.empty() || text.front() != '/') text.insert(text.begin(), '/');
     }
     if (text.empty()) return std::nullopt;
-    // The file system would end a name at a zero byte and so find another.
+    // The file system would end a name at a zero byte and so find a
+    // different file.
     if (text.find('\0') != std::string::npos) return std::nullopt;
     std::error_code error;
-    // A path from "/" starts at the root of the current drive on Windows.
+    // On Windows, a path starting with "/" begins at the current drive's root.
     if (root.empty()) root = text.front() == '/' ? fs::path("/") : fs::current_path(error);
     fs::path current = root;
     if (error) return std::nullopt;

@@ -10,7 +10,7 @@ namespace stand_in {
 
 namespace {
 
-// The error values of the checks.
+// The error values the input checks return.
 enum Error : std::int32_t {
     kDistanceTooLong = 1000,
     kSiteHeight = 1002,
@@ -64,20 +64,21 @@ enum Info : std::size_t {
 const double kFreeSpaceAtOneKm = 10.0 * std::log10(30.0) + 60.0;
 // A half-wave dipole's gain over the isotropic antenna: ERP + 2.15 = EIRP.
 constexpr double kDipoleGain = 2.15;
-// What the field strength is set to when the stations' areas meet.
+// The field strength reported when the stations' areas touch or overlap.
 constexpr float kOverlapFieldStrength = 999.9f;
 // Frequency range of the permissible field strengths, MHz.
 constexpr double kTableLowestMHz = 29.7, kTableHighestMHz = 43500.0;
-// Frequencies that can be calculated at all, MHz.
+// The highest frequency that can be calculated at all, MHz.
 constexpr double kHighestMHz = 100000.0;
-// Correction factor: none up to one channel of 25 kHz, 20 dB per decade of
-// frequency difference up to 10 MHz, 82 dB beyond.
+// Correction factor: none for a difference of up to one 25 kHz channel, 20 dB
+// per decade of frequency difference up to 10 MHz, and 82 dB beyond that.
 constexpr double kChannelMHz = 0.025, kCorrectionRangeMHz = 10.0, kOutsideCorrection = 82.0;
 // Maximum cross-border range when none is given, km.
 constexpr double kDefaultCrossBorderRange = 15.0;
-// The ground of the stand-in: flat, at sea level.
+// The stand-in has no terrain: the ground is flat, at sea level.
 constexpr double kGroundHeight = 0.0;
-// Closer than a millimetre is the same place; rounding leaves no less.
+// Points closer than a millimetre count as the same place, since rounding
+// errors are never smaller than that.
 constexpr double kSamePlaceKm = 1e-6;
 constexpr std::string_view kNoCalculationType = "999XX99";
 
@@ -106,7 +107,8 @@ std::optional<double> in_range(std::optional<double> value, double lowest, doubl
     return value;
 }
 
-// A quantity that cannot be negative: a "-" anywhere makes it wrong, even "-0".
+// Reads a quantity that cannot be negative; a "-" anywhere makes it wrong,
+// even in "-0".
 std::optional<double> not_negative(std::string_view text, double highest) {
     if (has_minus(text)) return std::nullopt;
     return in_range(decimal_number(text), 0.0, highest);
@@ -142,10 +144,11 @@ std::optional<double> frequency_mhz(std::string_view value, std::string_view uni
     return mhz;
 }
 
-// The record's values as the calculation uses them, once all checks passed.
+// The record's values in the form the calculation uses, after all checks
+// have passed.
 struct Inputs {
     Position tx, rx;
-    std::optional<double> h_tx, h_rx;  // empty: from the terrain (flat ground)
+    std::optional<double> h_tx, h_rx;  // empty means: take it from the terrain (flat ground)
     double tx_hant = 0, rx_hant = 0;
     bool tx_erp = true;  // "E": the power is ERP; "I": EIRP
     double tx_p = 0, tx_f = 0, rx_f = 0, tx_sa = 0, rx_sa = 0;
@@ -155,7 +158,8 @@ struct Inputs {
     bool tx_no_calculation = false, rx_no_calculation = false;
 };
 
-// The checks in their documented order; the first fault decides the error.
+// Runs the checks in their documented order; the first fault found decides
+// the error.
 std::int32_t read_inputs(const Record& r, std::int32_t cmode, std::int32_t b_dist, Inputs& in) {
     using namespace place;
     const auto tx = coordinates(r.field(TX_COORD));
@@ -378,8 +382,9 @@ Outcome calculate(const Record& record, std::int32_t cmode, std::int32_t b_dist)
                                                               : kLineCoordinates;
         return failed;
     }
-    // Over flat ground with an antenna that radiates alike in every direction
-    // the highest field strength on the line is at its point nearest to Tx.
+    // Over flat ground, with an antenna that radiates equally in every
+    // direction, the highest field strength on the line is at the point
+    // nearest to Tx.
     Position nearest = line.points.front();
     double nearest_km = distance_km(in.tx, nearest);
     for (std::size_t i = 1; i < line.points.size(); ++i) {
@@ -403,7 +408,7 @@ Outcome calculate(const Record& record, std::int32_t cmode, std::int32_t b_dist)
         }
     }
     if (nearest_km < kSamePlaceKm) {
-        // Tx stands on the line: no direction to go beyond it.
+        // Tx is on the line itself, so there is no direction to look beyond it.
         out.line_point = in.tx;
         out.fs_line = field_strength(eirp, 0, 0, out);
     } else {

@@ -1,6 +1,5 @@
-// The stand-in's calculation: the checks of the record in their fixed order,
-// then a free-space calculation over flat ground, point to point or point to
-// line.
+// The stand-in's calculation: the record's checks in their fixed order, then
+// a free-space calculation over flat ground, point to point or point to line.
 #pragma once
 
 #include <array>

@@ -25,8 +25,8 @@ int digits_value(std::string_view text) {
     return value;
 }
 
-// Degrees, minutes and seconds, each only digits; minutes and seconds up to
-// 60 since the entry boxes let 60 through.
+// Degrees, minutes and seconds, each digits only. Minutes and seconds may be
+// up to 60, because the entry boxes accept 60.
 std::optional<double> angle(std::string_view degrees, std::string_view minutes,
                             std::string_view seconds, double limit) {
     if (!all_digits(degrees) || !all_digits(minutes) || !all_digits(seconds)) return std::nullopt;
@@ -62,7 +62,8 @@ std::optional<double> decimal_number(std::string_view text) {
         }
     }
     if (digits == 0 || points > 1) return std::nullopt;
-    // from_chars does not take a "+" and ignores the locale's decimal point.
+    // Handle the sign here because from_chars rejects a "+"; it also ignores
+    // the locale's decimal point, which is what we want.
     const bool negative = text.front() == '-';
     double value = 0;
     const auto result = std::from_chars(body.data(), body.data() + body.size(), value);

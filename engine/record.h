@@ -1,6 +1,6 @@
-// Reading the interface record: where each field stands, and how the stand-in
+// Reading the interface record: where each field is, and how the stand-in
 // turns the fixed-width texts into numbers and positions. Every reader works
-// on a view of the 459 counted bytes and never looks past them.
+// on a view of the 459 counted bytes and never reads past them.
 #pragma once
 
 #include <cstddef>
@@ -49,21 +49,23 @@ class Record {
 std::string_view trimmed(std::string_view text);
 bool is_blank(std::string_view text);
 
-// A decimal number with an optional sign and at most one point, blanks around
-// it allowed; anything else (two points, a letter, a sign inside) is no number.
+// A decimal number with an optional sign and at most one point, optionally
+// surrounded by spaces; anything else (two points, a letter, a sign inside)
+// is not a number.
 std::optional<double> decimal_number(std::string_view text);
-// A whole number of digits with an optional leading "-", blanks around it.
+// A whole number of digits with an optional leading "-", optionally
+// surrounded by spaces.
 std::optional<long> whole_number(std::string_view text);
 
-// A position in degrees: east and north positive.
+// A position in degrees, with east and north positive.
 struct Position {
     double longitude = 0;
     double latitude = 0;
 };
 
-// The longitude part "DDDHMMSS" (H "E" or "W") and the latitude part
-// "DDHMMSS" (H "N" or "S"); minutes and seconds 0 to 60 as the entry boxes
-// allow, the whole angle at most 180 or 90 degrees.
+// The longitude part "DDDHMMSS" (H is "E" or "W") and the latitude part
+// "DDHMMSS" (H is "N" or "S"). Minutes and seconds may be 0 to 60, as the
+// entry boxes allow; the whole angle is at most 180 or 90 degrees.
 std::optional<double> longitude_part(std::string_view text);
 std::optional<double> latitude_part(std::string_view text);
 // The 15 characters of TX_COORD or RX_COORD.

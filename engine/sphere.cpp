@@ -30,7 +30,8 @@ Position position_of(Vector v) {
     return {std::atan2(v.y, v.x) / kRadian, std::atan2(v.z, std::hypot(v.x, v.y)) / kRadian};
 }
 
-// Angle between two unit vectors, stable for small and large angles alike.
+// Angle between two unit vectors; atan2 keeps it accurate for small and large
+// angles alike.
 double central_angle(Vector a, Vector b) { return std::atan2(length(cross(a, b)), dot(a, b)); }
 
 }  // namespace
@@ -70,15 +71,15 @@ Position nearest_on_arc(Position p, Position a, Position b) {
     const auto nearer_end = [&] { return central_angle(vp, va) <= central_angle(vp, vb) ? a : b; };
     const Vector normal = cross(va, vb);
     const double normal_length = length(normal);
-    // Coinciding or opposite ends span no single great circle.
+    // Coinciding or opposite ends do not define a single great circle.
     if (normal_length < 1e-12) return nearer_end();
     const Vector n = (1.0 / normal_length) * normal;
-    // The foot of p on the plane of the great circle, pushed out to the sphere.
+    // Project p onto the great circle's plane, then push it out to the sphere.
     const Vector foot = vp - dot(vp, n) * n;
     const double foot_length = length(foot);
     if (foot_length < 1e-12) return nearer_end();
     const Vector c = (1.0 / foot_length) * foot;
-    // On the arc when going a -> c -> b is no longer than a -> b.
+    // c is on the arc if going a -> c -> b is no longer than a -> b.
     if (central_angle(va, c) + central_angle(c, vb) <= central_angle(va, vb) + 1e-12) {
         return position_of(c);
     }

@@ -10,8 +10,8 @@ namespace stand_in {
 inline constexpr double kEarthRadiusKm = 6371.0;
 
 double distance_km(Position from, Position to);
-// Initial bearing from `from` towards `to`, degrees clockwise from north,
-// 0 to below 360; 0 when the two points coincide.
+// Initial bearing from `from` towards `to`, in degrees clockwise from north,
+// from 0 up to (not including) 360; 0 when the two points coincide.
 double bearing_degrees(Position from, Position to);
 // The point reached from `from` after `distance` km along the initial bearing.
 Position destination(Position from, double bearing, double distance);

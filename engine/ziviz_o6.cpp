@@ -1,7 +1,7 @@
-// The entry of the stand-in calculation library. It reads the 459 counted
-// bytes of the record and nothing beyond them, checks and calculates, fills
-// the result cells, and writes the output area: version, co-ordinates and the
-// information flags.
+// The entry point of the stand-in calculation library. It reads the 459
+// counted bytes of the record and nothing beyond them, checks and calculates,
+// fills in the result values, and writes the output area: version,
+// coordinates and information flags.
 #include "ziviz_o6.h"
 
 #include <cstring>
@@ -15,8 +15,8 @@ namespace {
 constexpr char kVersion[] = "SI1.00";  // six characters
 static_assert(sizeof kVersion - 1 == stand_in::place::VERSION_NO.width);
 constexpr std::int32_t kRecordTooShort = 3000;
-// A fault the stand-in did not foresee (out of memory): reported as the line
-// data being unavailable, the only step that allocates.
+// An unforeseen fault (out of memory) is reported as the line data being
+// unavailable, because reading the line is the only step that allocates.
 constexpr std::int32_t kUnforeseen = 1026;
 
 void write(char* record, stand_in::FieldPlace place, std::string_view text) {
@@ -56,7 +56,7 @@ extern "C" ZIVIZ_O6_EXPORT void ZIVIZ_O6_CALL ZIVIZ_O6(ZIVIZ_O6_PARAMETERS) {
     write(INTSTR, place::VERSION_NO, kVersion);
     write(INTSTR, place::LINE_POINT,
           out.line_point ? coordinates_text(*out.line_point) : std::string(15, ' '));
-    // The co-ordinates as the calculation read them, echoed from the record.
+    // Echo the coordinates from the record, as the calculation read them.
     char tx_calc[15], rx_calc[15];
     std::memcpy(tx_calc, INTSTR + place::TX_COORD.position - 1, sizeof tx_calc);
     std::memcpy(rx_calc, INTSTR + place::RX_COORD.position - 1, sizeof rx_calc);

@@ -1,5 +1,5 @@
-// The reference for start-up: the least a Qt Widgets program does to show one
-// window with one line edit.
+// The baseline for start-up: the least a Qt Widgets program must do to show
+// one window with one line edit.
 #include <QApplication>
 #include <QLineEdit>
 #include <QVBoxLayout>

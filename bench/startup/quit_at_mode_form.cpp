@@ -1,13 +1,13 @@
-// Linked into the start-up benchmark build of the program, beside the
-// program's own main.cpp, which stays as it is: when the application object
-// is made, this installs a watcher that ends the program the moment the mode
-// form In_1 is first exposed on the screen, as QuitWhenExposed ends the bare
-// reference program at its one window.
+// Linked into the start-up benchmark build of the program, alongside the
+// program's unchanged main.cpp. When the application object is created, this
+// installs a watcher that ends the program the moment the mode form In_1 is
+// first exposed on screen, just as QuitWhenExposed ends the bare reference
+// program at its only window.
 //
-// Any other window exposed before In_1 is a start-up message box: the
-// program would wait there for the user's OK, so the run would measure the
-// user and not the program. The watcher ends the program with the status
-// kOtherWindowFirst instead, and the comparison refuses the run.
+// Any other window exposed before In_1 is a start-up message box. The program
+// would wait there for the user's OK, so the run would measure the user
+// rather than the program. The watcher therefore ends the program with the
+// status kOtherWindowFirst, and the comparison rejects the run.
 #include <QApplication>
 #include <QEvent>
 #include <QWidget>

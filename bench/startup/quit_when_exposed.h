@@ -1,6 +1,7 @@
-// Ends the event loop when a window is first exposed on the screen: the
+// Ends the event loop when a window is first exposed on screen, which is the
 // moment a user first sees it. Shared by the bare reference program and the
-// start-up benchmark build of the real one, so that both stop the clock alike.
+// start-up benchmark build of the real program, so that both stop the clock
+// the same way.
 #pragma once
 
 #include <QCoreApplication>
@@ -12,9 +13,8 @@
 #include <cstdio>
 
 // Writes the moment of the first show to standard output, in nanoseconds of
-// the monotonic clock, which the comparison reads against the moment it
-// started the process. The time the process then takes to end is not part of
-// the start-up.
+// the monotonic clock; the comparison subtracts the moment it started the
+// process. The time the process then takes to exit is not part of start-up.
 inline void report_first_show() {
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
     std::printf("shown %lld\n",
@@ -26,7 +26,7 @@ inline void report_first_show() {
 class QuitWhenExposed : public QObject {
 public:
     static void watch(QWidget* widget) {
-        widget->winId();  // makes the native window, so its handle exists
+        widget->winId();  // creates the native window, so that its handle exists
         widget->windowHandle()->installEventFilter(new QuitWhenExposed(widget));
     }
 

@@ -1,9 +1,9 @@
-// The reference of the start-up benchmark under wine: a bare Win32 program
-// with one window and one edit box, built like fieldstrength.exe (32-bit,
-// GUI subsystem, the compiler's runtime linked in, the same manifest), that
-// shows its window and then waits for the user as any program does.
-// bench/win32/compare.py starts both alternately and times each to its first
-// window mapped on the X server.
+// The baseline for the start-up benchmark under wine: a bare Win32 program
+// with one window and one edit box, built the same way as fieldstrength.exe
+// (32-bit, GUI subsystem, compiler runtime linked in, same manifest), which
+// shows its window and then waits for the user like any program.
+// bench/win32/compare.py starts both programs alternately and times each
+// until its first window is mapped on the X server.
 #include <windows.h>
 
 namespace {

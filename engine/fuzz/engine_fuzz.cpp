@@ -1,10 +1,10 @@
-// libFuzzer target: the entry called with arbitrary records and arguments.
+// libFuzzer target: calls the entry with arbitrary records and arguments.
 //
-// Input layout: byte 0 the mode (as a signed byte), bytes 1-4 B_DIST, bytes
-// 5-8 INTSTR_LEN (little-endian), the rest the record, filled with blanks to
-// 459 bytes. The buffer is allocated with exactly the bytes the library may
-// touch: 459 for a length of 459 or more, the length itself below that, so
-// AddressSanitizer stops any access beyond them.
+// Input layout: byte 0 is the mode (as a signed byte), bytes 1-4 B_DIST,
+// bytes 5-8 INTSTR_LEN (little-endian), and the rest the record, padded with
+// spaces to 459 bytes. The buffer holds exactly the bytes the library may
+// touch (459 for a length of 459 or more, otherwise the length itself), so
+// AddressSanitizer catches any access beyond them.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -59,12 +59,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
              &bordis, &bordir, buffer.get(), length);
 
     if (length < static_cast<std::int32_t>(kLength)) {
-        // Too short: only the error value, the record untouched.
+        // Too short: only the error value is set and the record is untouched.
         require(err == 3000);
         require(std::memcmp(buffer.get(), record, bytes) == 0);
         return 0;
     }
-    // The fields, the unread gap and the last byte stay as sent.
+    // The fields, the unread gap and the last byte must stay as sent.
     require(std::memcmp(buffer.get(), record, 374) == 0);
     require(std::memcmp(buffer.get() + 380, record + 380, 6) == 0);
     require(buffer[458] == record[458]);

@@ -14,10 +14,10 @@ const char kData[] =
 #include "base_layer_data.inc"
     ;
 
-// The data holds a line of text per line of the map, "C 1234,5678 3,-2 ...":
-// C for a coast or B for a border, then its first point in full and each
-// further point as its step from the one before, all in hundredths of a
-// degree east and north.
+// The data has one line of text per line on the map, "C 1234,5678 3,-2 ...":
+// C for a coast or B for a border, then the first point in full and each
+// further point as its offset from the one before, all in hundredths of a
+// degree east and north. Offsets keep the embedded data small.
 std::vector<BaseLine> decoded(std::string_view data) {
     std::vector<BaseLine> lines;
     while (!data.empty()) {
@@ -59,7 +59,7 @@ MapFrame map_frame(double west, double east, double south, double north, double 
                    double width, double height) {
     const double stretch = std::cos((south + north) / 2 * kPi / 180);
     const double span_x = (east - west) * stretch, span_y = north - south;
-    // Degrees of latitude per pixel alike on both axes.
+    // Use the same degrees of latitude per pixel on both axes.
     const double per_pixel = std::max(span_x / width, span_y / height);
     const double used_w = span_x / per_pixel, used_h = span_y / per_pixel;
     const double x0 = left + (width - used_w) / 2, y0 = top + (height - used_h) / 2;
@@ -72,8 +72,8 @@ MapFrame map_frame(double west, double east, double south, double north, double 
 }
 
 std::string base_layer(const MapFrame& f, const std::string& id) {
-    // A point just outside still draws the piece of its line that crosses
-    // the frame; the clip path cuts it at the edge.
+    // Keep points just outside the frame, so that the piece of line crossing
+    // the edge is still drawn; the clip path cuts it at the edge.
     const double margin_x = (f.east - f.west) * 0.1, margin_y = (f.north - f.south) * 0.1;
     auto inside = [&](std::pair<double, double> p) {
         return p.first >= f.west - margin_x && p.first <= f.east + margin_x &&
@@ -93,8 +93,8 @@ std::string base_layer(const MapFrame& f, const std::string& id) {
                 continue;
             }
             const double px = f.x(pts[i].first), py = f.y(pts[i].second);
-            // Points closer than a pixel to the one before add nothing to
-            // the picture, only to the page's size.
+            // Points within a pixel of the previous one add nothing to the
+            // picture, only to the page's size.
             const bool last = i + 1 == pts.size() || !inside(pts[i + 1]);
             if (drawing && !last && std::hypot(px - last_x, py - last_y) < 1.0) continue;
             d += (drawing ? "L" : "M") + fixed(px, 1) + " " + fixed(py, 1);
@@ -108,8 +108,8 @@ std::string base_layer(const MapFrame& f, const std::string& id) {
                     "\" y=\"" + fixed(f.y.to, 1) + "\" width=\"" + fixed(w, 1) + "\" height=\"" +
                     fixed(h, 1) + "\"/></clipPath></defs>";
     s += "<g class=\"base-layer\" clip-path=\"url(#" + id + ")\">";
-    // Dark lines on a pale halo: they read over the dark and the light
-    // colours of a raster alike.
+    // Draw dark lines on a pale halo so that they stay visible over both dark
+    // and light raster colours.
     for (const auto& [d, kind, dashes] :
          {std::tuple{&coast, "coast", ""},
           std::tuple{&border, "border", " stroke-dasharray=\"5 3\""}}) {

@@ -1,6 +1,6 @@
-// The ground under the report's maps: coastlines and the borders between
-// countries, from Natural Earth's public-domain 1:50m countries (written
-// into base_layer_data.inc by scripts/base_layer.py), drawn clipped to a map.
+// The background of the report's maps: coastlines and national borders from
+// Natural Earth's public-domain 1:50m countries (converted into
+// base_layer_data.inc by scripts/base_layer.py), drawn clipped to the map.
 #pragma once
 
 #include <string>
@@ -10,9 +10,9 @@
 
 namespace fsf::batch::report {
 
-// Degrees onto pixels for a map of a region: longitude scaled by the cosine
-// of the middle latitude, so that a kilometre east is as long as one north,
-// the region centred in the box it is given.
+// Maps degrees to pixels for a map of a region. Longitude is scaled by the
+// cosine of the middle latitude, so that a kilometre east is as long as one
+// north, and the region is centred in the box it is given.
 struct MapFrame {
     double west, east, south, north;
     Scale x, y;
@@ -20,13 +20,13 @@ struct MapFrame {
 MapFrame map_frame(double west, double east, double south, double north, double left, double top,
                    double width, double height);
 
-// The coastlines and borders inside the frame as SVG, clipped to it; `id`
-// names the clip path, one per map of a page.
+// The coastlines and borders inside the frame as SVG, clipped to it. `id`
+// names the clip path and must be unique for each map on a page.
 std::string base_layer(const MapFrame& frame, const std::string& id);
 
 // A line of the base layer, in degrees east and north.
 struct BaseLine {
-    bool border;  // between two countries, else coast
+    bool border;  // true for a border between countries, false for a coast
     std::vector<std::pair<double, double>> points;
 };
 const std::vector<BaseLine>& base_lines();

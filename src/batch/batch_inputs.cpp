@@ -22,8 +22,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The warnings of the box checks during a recall: the windowed program shows
-// them one by one, the batch has nobody to press OK.
+// Swallows the box checks' warnings during a recall. The windowed program
+// shows them one by one, but in the batch there is nobody to press OK.
 class QuietMessages : public Messages {
   public:
     void show(std::string_view) override {}
@@ -58,9 +58,9 @@ std::string case_name(std::string_view text) {
 
 namespace {
 
-// The cases of a directory: its ordinary files in the order of their names,
-// without the hidden ones and without the list that `make` wrote beside the
-// cases, which is none of them.
+// Adds the cases of a directory: its regular files in name order, skipping
+// hidden files and the list that `make` wrote beside the cases, which is not
+// a case itself.
 void add_directory(InputList& out, const std::string& argument, const fs::path& path,
                    const std::string& name) {
     out.directories.push_back(path);
@@ -82,9 +82,9 @@ void add_directory(InputList& out, const std::string& argument, const fs::path& 
     }
     if (files.empty()) out.empty_directories.push_back(argument);
     std::sort(files.begin(), files.end());
-    // One "/" between the directory as it was given and each file's name,
-    // none where it ends in one already (or, on Windows, names a drive's
-    // current directory, "C:").
+    // Put one "/" between the directory as given and each file name, unless
+    // it already ends in one (or, on Windows, names a drive's current
+    // directory, such as "C:").
     const bool ends_open = !name.empty() && name.back() != '/' &&
                            !(fs::path::preferred_separator == '\\' && name.back() == ':');
     const std::string prefix = ends_open ? name + "/" : name;
@@ -94,7 +94,7 @@ void add_directory(InputList& out, const std::string& argument, const fs::path& 
     }
 }
 
-// A file or directory named on the command line or in the list of inputs.
+// Adds a file or directory named on the command line or in the input list.
 void add_input(InputList& out, const std::string& argument) {
     const fs::path path = path_from_text(argument);
     const std::string name = case_name(argument);
@@ -141,15 +141,15 @@ CalculationCase base_case(const DataDirectories& source, Messages& messages) {
         data_directory_step(c, dirs, messages, file_system_files());
         return c;
     }
-    // The step looks for PATH.DAT; the named file takes its place, and
-    // DRIVE.DAT is not consulted.
+    // The step normally looks for PATH.DAT; here the named file stands in for
+    // it, and DRIVE.DAT is not consulted.
     const fs::path named = *source.path_file;
     ConfigurationFiles files{
         [named](const fs::path& p) {
             return p.filename() == kPathFileName && Interface_to_ZIVIZ_O6_DLL::File_Exists(named);
         },
-        // Read piece by piece, as the step reads PATH.DAT: however large
-        // the file, no more of it is held than its items need.
+        // Read piece by piece, as the step reads PATH.DAT, so that however
+        // large the file is, only what its items need is held in memory.
         [named](const fs::path& p) {
             if (p.filename() == kPathFileName) return FileSource::open(named);
             return FileSource(platform::NotOpened{platform::NotOpened::Why::missing, {}});
@@ -179,13 +179,13 @@ Outcome<CalculationCase> read_case_from(FileSource source, const CalculationCase
     if (!reader.reading()) return Failure{"it cannot be read: " + reason_of(reader.reading())};
     if (!read) return Failure{"it cannot be used: " + reason_of(read)};
 
-    // The recall from the stored input in memory: the file would say nothing
-    // more, and writing a copy for every case would cost the batch more than
-    // the rest of its work on the case.
+    // Recall from the stored input already in memory. Rereading the file
+    // would add nothing, and writing a copy for every case would cost more
+    // than all the rest of the batch's work on the case.
     CalculationCase c = base;
     QuietMessages quiet;
     MemoryForms forms(c, quiet);
-    // As the start-up leaves the receiver form: "Y" in the D_YN box.
+    // Leave the receiver form as the start-up does, with "Y" in the D_YN box.
     c.D_YN = 0;
     forms.box(DataForm::In_4, ControlId::D_YN).set_text("Y");
     recall_stored_input(c, *read, forms);
@@ -196,8 +196,8 @@ Outcome<CalculationCase> read_case_from(FileSource source, const CalculationCase
 
 Outcome<CalculationCase> read_case(const fs::path& file, const CalculationCase& base,
                                    const std::function<bool()>& stopping) {
-    // As the windowed program reads its Last_input.txt: a piece at a time,
-    // no further than the stored record.
+    // Read as the windowed program reads its Last_input.txt: a piece at a
+    // time, and no further than the stored record.
     return read_case_from(FileSource::open(file), base, stopping);
 }
 

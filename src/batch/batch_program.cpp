@@ -38,7 +38,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// "0:42", "12:05", "1:02:03": elapsed and left as people read a clock.
+// Formats a duration the way a clock shows it: "0:42", "12:05", "1:02:03".
 std::string clock_text(double seconds) {
     const long long s = std::llround(std::max(0.0, seconds));
     auto two = [](long long n) {
@@ -50,9 +50,10 @@ std::string clock_text(double seconds) {
     return std::to_string(s / 3600) + ":" + two(s / 60 % 60) + ":" + two(s % 60);
 }
 
-// Messages on the standard error, each on a line of its own; a progress line
-// that stands there is blanked out first and drawn again with the next count.
-// Blanks and a carriage return do it, which every terminal understands.
+// Writes messages to the standard error, each on its own line. If a progress
+// line is showing, it is blanked out first and redrawn with the next count.
+// Only spaces and a carriage return are used, because every terminal
+// understands them.
 class ErrorLog : public Messages {
   public:
     ErrorLog(std::ostream& err, ProgressDisplay display) : err_(err), display_(display) {}
@@ -66,7 +67,7 @@ class ErrorLog : public Messages {
     void progress(const Progress& p) {
         if (display_ != ProgressDisplay::live || p.remaining == 0) return;
         auto now = std::chrono::steady_clock::now();
-        // Ten times a second is enough for a person to read.
+        // Redrawing more than ten times a second is faster than anyone can read.
         if (shown_ != 0 && now - last_shown_ < std::chrono::milliseconds(100)) return;
         last_shown_ = now;
         const double rate = p.seconds > 0 ? static_cast<double>(p.done) / p.seconds : 0;
@@ -78,7 +79,7 @@ class ErrorLog : public Messages {
         draw(line);
     }
 
-    // The last line of a batch, in place of the progress line.
+    // Replaces the progress line with the batch's final line.
     void summary(const std::string& line) {
         if (display_ == ProgressDisplay::none) return;
         clear_progress();
@@ -102,20 +103,21 @@ class ErrorLog : public Messages {
 
     std::ostream& err_;
     ProgressDisplay display_;
-    std::size_t shown_ = 0;  // characters of the progress line on the screen
+    std::size_t shown_ = 0;  // length of the progress line currently on the screen
     std::chrono::steady_clock::time_point last_shown_;
 };
 
-// A directory of its own for this batch's workers, removed at the end;
-// always absolute and never in the current directory, which a library may
-// change in its call. Beside it a second one in the system's temporary
-// directory, where the first is elsewhere: a memory file system fills up
-// long before a disk, and the cases after the first that found it full
-// write there instead.
+// A private directory for this batch's workers, removed at the end. Its path
+// is always absolute and never the current directory, because the library may
+// change the current directory during a call. When the directory is not in
+// the system's temporary directory, a second one is made there as a fallback:
+// a memory file system fills up long before a disk does, and once a case
+// finds the first one full, the later cases write to the fallback.
 class ScratchRoot {
   public:
-    // Each case writes its worker's Last_input.txt there, which nobody
-    // keeps: a place in memory where the system has one, or below `base`.
+    // Each case writes its worker's Last_input.txt here and nobody keeps it,
+    // so memory-backed storage is used where the system has it, unless a
+    // `base` is given.
     explicit ScratchRoot(const std::optional<fs::path>& base)
         : directory_(base ? platform::TemporaryDirectory::make_in(*base, kProgramName)
                           : platform::TemporaryDirectory::make(kProgramName,
@@ -127,9 +129,9 @@ class ScratchRoot {
         }
         fallback_ = platform::TemporaryDirectory::make(kProgramName);
     }
-    // Empty when none could be made.
+    // Empty if the directory could not be made.
     const fs::path& path() const { return path_of(directory_); }
-    // Empty where there is none.
+    // Empty if there is no fallback.
     const fs::path& fallback() const { return path_of(fallback_); }
 
   private:
@@ -142,12 +144,11 @@ class ScratchRoot {
     Outcome<platform::TemporaryDirectory> fallback_ = Failure{};
 };
 
-// The results file, written through the platform's writer: a regular file
-// (a link's target) takes the target's place only when complete, so that a
-// batch that is stopped, killed or meets a full disk leaves the earlier file
-// as it was, never a cut one that would look complete; a device or FIFO is
-// written into as the rows come; a directory is refused when it is opened,
-// before any case runs.
+// The results file. A regular file (or a link's target) is replaced only once
+// it is complete, so a batch that is stopped, killed or runs out of disk
+// leaves the earlier file untouched instead of a truncated one that looks
+// complete. A device or FIFO is written to as the rows come in. A directory is
+// refused when it is opened, before any case runs.
 class ResultsFile {
   public:
     static Outcome<ResultsFile> open(const fs::path& target) {
@@ -160,17 +161,18 @@ class ResultsFile {
 
     void add(std::string_view text) {
         pending_ += text;
-        // A reader at a FIFO sees each row as its case ends; a file gets
-        // its bytes in large writes.
+        // A reader on a FIFO should see each row as soon as its case ends; a
+        // plain file is cheaper to write in large pieces.
         if (file_.streaming() || pending_.size() >= kLargeWrite) write_pending();
     }
-    // Done when every byte so far went out, else the first reason.
+    // Succeeds if everything so far was written; otherwise returns the first
+    // write failure.
     Outcome<> flush() {
         write_pending();
         if (failure_) return Failure{*failure_};
         return {};
     }
-    // In the target's place.
+    // Moves the finished file into the target's place.
     Outcome<> complete() {
         if (auto flushed = flush(); !flushed) return flushed;
         auto committed = file_.commit();
@@ -178,12 +180,12 @@ class ResultsFile {
         if (!committed) return Failure{reason_of(committed)};
         return {};
     }
-    // The target left as it was, the rows so far kept beside it, under the
-    // name returned: NAME.partial, or where that is taken NAME.2.partial,
-    // NAME.3.partial and so on, the first that is free when it is taken, so
-    // that two runs stopped at once keep a file each. Nothing for a stream,
-    // which has them already. Also after complete() failed to put the file
-    // in the target's place: every row is kept then.
+    // Leaves the target untouched and keeps the rows written so far beside
+    // it, returning the name used: NAME.partial, or NAME.2.partial,
+    // NAME.3.partial and so on if that is taken, so two runs stopped at the
+    // same moment each keep their own file. Returns no name for a stream,
+    // whose reader already has the rows. Also used after complete() failed to
+    // move the file into place; then every row is kept.
     Outcome<std::optional<fs::path>> keep_beside() {
         if (file_.streaming()) return std::optional<fs::path>();
         if (!completing_failed_) {
@@ -216,8 +218,8 @@ class ResultsFile {
 
     platform::FileReplacement file_;
     std::string pending_;
-    std::optional<std::string> failure_;  // the first write's failure, kept for flush()
-    bool completing_failed_ = false;      // every row written, only the last step failed
+    std::optional<std::string> failure_;  // first write failure, reported by flush()
+    bool completing_failed_ = false;      // all rows were written; only the final move failed
 };
 
 constexpr std::string_view kNoMemoryForCase = "there was not memory enough to read it";
@@ -246,15 +248,15 @@ bool lies_within(const fs::path& inner, const fs::path& outer) {
     return o == outer.end() || (std::next(o) == outer.end() && o->empty());
 }
 
-// Refused where the results file is named over one of the inputs, or among
-// the cases of an input directory (where the next run would take it for a
-// case), the inputs of the list on the standard input as much as those of
-// the command line.
+// Refuses a results file that would overwrite one of the inputs, or that lies
+// inside an input directory (where the next run would read it as a case).
+// This covers inputs listed on the standard input as well as those on the
+// command line.
 Outcome<> check_output_apart_from_inputs(const fs::path& output, const InputList& listed) {
     const fs::path target = full_path(output);
-    // Only a case of the same name (the same but for case, where the file
-    // system ignores it), or a link, can be the same file: the others need
-    // no closer look.
+    // Only an input with the same name (ignoring letter case, for file systems
+    // that ignore it) or a link can be the same file, so only those need the
+    // more expensive path comparison.
     auto folded = [](const fs::path& p) {
         std::string name = path_text(p.filename());
         for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
@@ -283,14 +285,15 @@ std::string joined(const std::vector<std::string>& texts) {
     return out;
 }
 
-// Beside the rows that a run keeps in NAME.partial, the library that wrote
-// them, so that --resume knows the build; said where it cannot be written,
-// since a resume then cannot tell.
+// Records, next to the rows kept in NAME.partial, which library wrote them, so
+// that --resume can tell which build they came from. Failing to write the
+// record is reported, because a later resume will not be able to check.
 void keep_library_record(const fs::path& kept, const std::vector<LibraryRecord>& libraries,
                          ErrorLog& log) {
     const fs::path record = library_record_file(kept);
     if (libraries.empty()) {
-        // A record left from another file of that name would speak for these rows.
+        // A stale record from an earlier file of the same name would
+        // otherwise be taken as describing these rows.
         std::error_code ignored;
         fs::remove(record, ignored);
         return;
@@ -301,9 +304,8 @@ void keep_library_record(const fs::path& kept, const std::vector<LibraryRecord>&
     }
 }
 
-// A stopped run does not take the place of its results file: the rows so
-// far, stopped ones included, are kept beside it, where --resume takes them
-// up again.
+// A stopped run does not replace its results file. The rows so far, including
+// the stopped ones, are kept beside it so that --resume can continue from them.
 void keep_stopped_results(ResultsFile& file, const fs::path& output,
                           const std::vector<LibraryRecord>& libraries, ErrorLog& log) {
     auto kept = file.keep_beside();
@@ -313,14 +315,15 @@ void keep_stopped_results(ResultsFile& file, const fs::path& output,
         return;
     }
     const std::optional<fs::path>& name = *kept;
-    if (!name) return;  // a device or FIFO, which has every row already
+    if (!name) return;  // a device or FIFO already received every row
     keep_library_record(*name, libraries, log);
     log.show("the results file " + path_text(output) + " was not replaced; the rows so far, " +
              "stopped ones included, are in " + path_text(*name) + ": --resume " +
              path_text(*name) + " runs the cases left");
 }
 
-// Option pairs that contradict each other, or a mode this system lacks.
+// Rejects option combinations that contradict each other, and an isolation
+// mode this system cannot provide.
 Outcome<> check_isolation(const BatchOptions& options) {
     if (options.cases_per_worker > 1 && options.isolation &&
         *options.isolation != Isolation::process) {
@@ -352,7 +355,7 @@ Outcome<std::vector<ResultRow>> read_baseline(const fs::path& baseline) {
     return rows;
 }
 
-// The rows of a stopped run and the libraries that the record beside them names.
+// The rows of a stopped run, and the libraries named in the record kept beside them.
 struct Resumed {
     std::vector<ResultRow> rows;
     std::vector<LibraryRecord> libraries;
@@ -368,8 +371,8 @@ Outcome<Resumed> read_resumed(const fs::path& resume) {
     }
     Resumed resumed;
     resumed.rows = std::move(*rows);
-    // Rows of a run that named its cases with "\\" on Windows meet them
-    // as the cases are named now.
+    // A run on Windows may have written case names with "\\"; normalise them
+    // so they match the names this run uses.
     for (ResultRow& row : resumed.rows) row[Column::CASE] = case_name(row[Column::CASE]);
     auto libraries = libraries_beside(resume);
     if (!libraries) return Failure{name + " cannot serve: " + output_text(reason_of(libraries))};
@@ -377,31 +380,32 @@ Outcome<Resumed> read_resumed(const fs::path& resume) {
     return resumed;
 }
 
-// The library that the workers load and the build whose rows this run writes.
+// The library the workers load, and the build recorded for the rows this run writes.
 struct LibraryChoice {
-    // Empty where the loader's own search finds it by name.
+    // Empty if the system's loader is left to find the library by name.
     std::optional<fs::path> file;
     platform::FilePlaces places;
     LibraryLocation location;
-    // For the records that merge and --resume check; unknown where the
-    // library is left to the system's search.
+    // Used in the records that merge and --resume check. Empty when the
+    // library is left to the system's search, since its build is unknown.
     std::vector<LibraryRecord> libraries;
 };
 
 Outcome<LibraryChoice> choose_library(const BatchOptions& options, const fs::path& program) {
     LibraryChoice choice;
     std::error_code ec;
-    // Made absolute before any worker starts, and loaded by that path only: a
-    // bare name would reach the system's search in the worker, and another
-    // build than the one named would be tested.
+    // Make the path absolute before any worker starts and load only that path:
+    // a bare name would go through the system's search in the worker, which
+    // might find and test a different build from the one named.
     if (options.library) {
         choice.file = fs::absolute(*options.library, ec);
         if (ec || !fs::is_regular_file(*choice.file, ec)) {
             return Failure{"the library " + path_text(*options.library) + " is not a file"};
         }
     }
-    // The windowed program's choice where none is named; the workers load
-    // the file chosen here, unless it is the loader's to find by name.
+    // With no library named, choose the same one the windowed program would.
+    // The workers then load the file chosen here, unless it is left to the
+    // system's loader to find by name.
     choice.places = platform::file_places(program.parent_path());
     choice.location = locate_library(choice.places, choice.file);
     if (!choice.file && choice.location.file.has_parent_path()) choice.file = choice.location.file;
@@ -423,7 +427,7 @@ Outcome<> check_path_file_and_shard(const BatchOptions& options) {
     return {};
 }
 
-// The inputs of the command line and of the list of --files-from.
+// Collects the inputs given on the command line and in the --files-from list.
 Outcome<InputList> list_every_input(const BatchOptions& options) {
     const std::size_t case_inputs = static_cast<std::size_t>(
         std::count(options.inputs.begin(), options.inputs.end(), kStandardInputName));
@@ -449,14 +453,15 @@ Outcome<InputList> list_every_input(const BatchOptions& options) {
     return list_inputs(options.inputs, list);
 }
 
-// A shard runs its share of every case found, in the order of one run.
+// Picks out this shard's share of all the cases found, in the same order an
+// unsharded run would use.
 ShardRecord shard_share(const Shard& shard, const InputList& listed,
                         std::vector<BatchInput>& share) {
     std::vector<std::string> names;
     for (const BatchInput& input : listed.cases) names.push_back(input.name);
     ShardRecord record{
         shard, names.size(), inputs_fingerprint(names), "", shard_places(names, shard), {}};
-    // The names as the case column holds them.
+    // The names exactly as they will appear in the case column.
     std::vector<std::string> rows;
     for (std::size_t place : record.places) {
         share.push_back(listed.cases[place]);
@@ -466,8 +471,9 @@ ShardRecord shard_share(const Shard& shard, const InputList& listed,
     return record;
 }
 
-// The rows that a resumed run keeps, at the places of their cases; the
-// other cases run. The libraries of the kept rows join `libraries`.
+// Returns, for each case, the row a resumed run keeps for it (if any); the
+// other cases are run again. The libraries of the kept rows are added to
+// `libraries`.
 Outcome<std::vector<std::optional<ResultRow>>> rows_to_keep(const fs::path& resume,
                                                             const Resumed& resumed,
                                                             const std::vector<BatchInput>& inputs,
@@ -480,8 +486,8 @@ Outcome<std::vector<std::optional<ResultRow>>> rows_to_keep(const fs::path& resu
         return Failure{"the results file to resume " + path_text(resume) +
                        " cannot serve: " + reason_of(kept)};
     }
-    // Rows of another build beside this one's would read as one run of
-    // one build: a regression could hide in the mixture.
+    // Mixing rows of another build with this one's would look like one run of
+    // a single build, and a regression could hide in the mixture.
     if (std::none_of(kept->begin(), kept->end(), [](const auto& row) { return row.has_value(); }))
         return kept;
     const std::vector<LibraryRecord> others = other_libraries(libraries, resumed.libraries);
@@ -495,7 +501,7 @@ Outcome<std::vector<std::optional<ResultRow>>> rows_to_keep(const fs::path& resu
     return kept;
 }
 
-// Everything the batch looks at before its first case runs.
+// Everything the batch works out before its first case runs.
 struct BatchPlan {
     std::vector<ResultRow> baseline;
     Resumed resumed;
@@ -503,17 +509,17 @@ struct BatchPlan {
     InputList listed;
     std::optional<ShardRecord> shard_record;
     std::vector<BatchInput> shard_inputs;
-    // At the place of each case, the row a resumed run keeps for it.
+    // For each case, the row a resumed run keeps for it, if any.
     std::vector<std::optional<ResultRow>> kept;
-    std::vector<std::size_t> to_run;  // the places of the cases that run
+    std::vector<std::size_t> to_run;  // indexes of the cases that still have to run
 
     const std::vector<BatchInput>& inputs() const {
         return shard_record ? shard_inputs : listed.cases;
     }
 };
 
-// Everything that can make the batch pointless, looked at first. Nothing
-// when it cannot run; it has said why.
+// Checks first everything that would make the batch pointless. Returns
+// nothing if the batch cannot run, after reporting why.
 std::optional<BatchPlan> plan_batch(const BatchOptions& options, const fs::path& program,
                                     ErrorLog& log) {
     auto refused = [&log](const std::string& reason) {
@@ -567,9 +573,8 @@ std::optional<BatchPlan> plan_batch(const BatchOptions& options, const fs::path&
     for (std::size_t i = 0; i < plan.kept.size(); ++i) {
         if (!plan.kept[i]) plan.to_run.push_back(i);
     }
-    // A library that no worker could load is told once, and nothing is
-    // written: a results file of nothing but its failures would serve as
-    // nobody's baseline.
+    // If no worker can load the library, say so once and write nothing: a
+    // results file made only of load failures is useless as a baseline.
     if (!plan.to_run.empty()) {
         if (auto loads = library_loads(
                 program, plan.library.file.value_or(fs::path()),
@@ -581,8 +586,8 @@ std::optional<BatchPlan> plan_batch(const BatchOptions& options, const fs::path&
     return plan;
 }
 
-// The results file and the comparison's files, each refused before any case
-// runs; they take their places at the end.
+// The results file and the comparison's files. Each is opened, and refused if
+// it cannot be, before any case runs; they replace their targets at the end.
 struct Outputs {
     std::optional<ResultsFile> file;
     std::optional<ComparisonFiles> comparison_files;
@@ -623,10 +628,10 @@ BatchSettings batch_settings(const BatchOptions& options, const fs::path& progra
     return settings;
 }
 
-// Every row goes out in the order of the cases, the kept ones and those of
-// this run alike, as one run that was never stopped writes them: to the
-// results file, else to the standard output unless it carries the report of
-// a comparison.
+// Writes every row in case order, kept rows and new ones alike, so the output
+// looks exactly like that of a run that was never stopped. Rows go to the
+// results file, or else to the standard output unless the standard output is
+// carrying a comparison report.
 class RowWriter {
   public:
     RowWriter(ResultsFile* file, std::ostream* stream, bool keep_rows,
@@ -635,7 +640,7 @@ class RowWriter {
 
     void write(std::string_view text) {
         if (file_) file_->add(text);
-        // Flushed to a reader that may watch it grow.
+        // Flush, because a reader may be watching the output grow.
         if (stream_) stream_->write(text.data(), static_cast<std::streamsize>(text.size())).flush();
     }
     void add(ResultRow row) {
@@ -645,18 +650,18 @@ class RowWriter {
         if (keep_rows_) current_.push_back(std::move(row));
         ++next_place_;
     }
-    // The kept rows of the places before `place`.
+    // Writes the kept rows of all cases before `place`.
     void add_kept_until(std::size_t place) {
         while (next_place_ < place) {
             ++kept_count_;
-            add(std::move(*kept_[next_place_]));  // which moves on to the next place
+            add(std::move(*kept_[next_place_]));  // add() advances next_place_
         }
     }
 
     std::size_t failed() const { return failed_; }
     std::size_t stopped() const { return stopped_; }
     std::size_t kept_count() const { return kept_count_; }
-    // The rows of this run, for the comparison and the report.
+    // The rows of this run, needed for the comparison and the report.
     std::vector<ResultRow>& current() { return current_; }
 
   private:
@@ -668,13 +673,13 @@ class RowWriter {
     std::size_t failed_ = 0, stopped_ = 0, kept_count_ = 0, next_place_ = 0;
 };
 
-// The workers take a case or the reason it cannot run.
+// The workers expect either a case or the reason it cannot run.
 std::variant<CalculationCase, std::string> case_or_reason(Outcome<CalculationCase> read) {
     if (!read) return reason_of(read);
     return std::move(*read);
 }
 
-// The case of one input, read on the batch's reading thread.
+// Reads the case of one input. This runs on the batch's reading thread.
 BatchCase read_input(const BatchInput& input, std::istream* standard_input,
                      const CalculationCase& base, const std::function<bool()>& stopping) {
     BatchCase bc{input.name, std::string()};
@@ -692,13 +697,14 @@ BatchCase read_input(const BatchInput& input, std::istream* standard_input,
             bc.input = case_or_reason(read_case(input.file, base, stopping));
         }
     } catch (const std::bad_alloc&) {
-        // One case that the memory does not suffice for fails alone.
+        // A case too big for the available memory fails on its own without
+        // ending the batch.
         bc.input = std::string(kNoMemoryForCase);
     }
     return bc;
 }
 
-// The cases of the plan that run, each row written as its case ends.
+// Runs the cases the plan still needs, writing each row as its case ends.
 void run_cases(const BatchOptions& options, BatchPlan& plan, const CalculationCase& base,
                const BatchSettings& settings, RowWriter& rows, ErrorLog& log,
                const std::atomic<int>* stop) {
@@ -709,13 +715,14 @@ void run_cases(const BatchOptions& options, BatchPlan& plan, const CalculationCa
     if (to_run.empty()) return;
 
     auto stopping = [stop] { return stop && stop->load() != 0; };
-    // Cases whose reading the stop cut short: stopped rows, not failed ones,
-    // since nothing is wrong with them.
+    // Cases whose reading was cut short by a stop. Their rows count as stopped,
+    // not failed, since nothing is wrong with the cases themselves.
     std::vector<std::atomic<bool>> cut_by_stop(to_run.size());
     BatchCallbacks callbacks;
     callbacks.prepare = [&](std::size_t k) {
         const BatchInput& input = inputs[to_run[k]];
-        // Not read once the batch is stopping: its row is a stopped one anyway.
+        // Once the batch is stopping there is no point reading the case: its
+        // row will be a stopped one anyway.
         if (stopping()) return BatchCase{input.name, std::string()};
         BatchCase bc = read_input(input, options.standard_input, base, stopping);
         if (std::holds_alternative<std::string>(bc.input) && stopping()) cut_by_stop[k] = true;
@@ -728,14 +735,14 @@ void run_cases(const BatchOptions& options, BatchPlan& plan, const CalculationCa
     };
     std::size_t ran = 0;
     callbacks.row = [&](const ResultRow& row_of_run) {
-        // Rows come in the order of the cases.
+        // Rows arrive in case order, so a counter tells which case this is.
         const std::size_t k = ran++;
         ResultRow row = row_of_run;
         if (cut_by_stop[k] && row.failed()) {
             row = stopped_row(row[Column::CASE], kStoppedReason);
         }
         row = finished_row(std::move(row), inputs[to_run[k]].relative);
-        // This run's library is the first of the list.
+        // This run's library is always first in the list.
         if (!libraries.empty() && libraries.front().version.empty() && row.ran()) {
             libraries.front().version = row[Column::VERSION_NO];
         }
@@ -748,9 +755,10 @@ void run_cases(const BatchOptions& options, BatchPlan& plan, const CalculationCa
     run_batch(to_run.size(), settings, callbacks);
 }
 
-// What is said when a finished run's file could not take the old one's
-// place (held open by another program, made immutable): its rows are kept
-// as a stop keeps them, rather than thrown away.
+// Handles a finished run whose file could not replace the old one (because
+// another program holds it open, or it was made immutable): the rows are kept
+// beside it as a stopped run keeps them, rather than thrown away. Returns the
+// message to show.
 std::string kept_after_failed_completion(ResultsFile& file, const fs::path& output,
                                          const std::string& problem,
                                          const std::vector<LibraryRecord>& libraries,
@@ -768,9 +776,10 @@ std::string kept_after_failed_completion(ResultsFile& file, const fs::path& outp
     return said;
 }
 
-// The records beside a finished results file: the libraries of its rows,
-// and the record of a shard. A results file of a whole run keeps none from
-// an earlier shard run, which would let a merge take it for a shard.
+// Writes the records beside a finished results file: the libraries of its
+// rows, and the shard record for a shard run. A whole run removes any shard
+// record left by an earlier shard run, which would let a merge mistake the
+// file for a shard.
 Outcome<> write_records_beside(const ResultsFile& file, const fs::path& output, BatchPlan& plan,
                                ErrorLog& log) {
     const std::vector<LibraryRecord>& libraries = plan.library.libraries;
@@ -798,8 +807,8 @@ Outcome<> write_records_beside(const ResultsFile& file, const fs::path& output, 
     return {};
 }
 
-// Every row written out; unless the batch was stopped, the results file in
-// its place with its records beside it.
+// Writes out every row. Unless the batch was stopped, the results file then
+// replaces its target and gets its records beside it.
 Outcome<> finish_results(ResultsFile* file, std::ostream* stream, const fs::path* output,
                          BatchPlan& plan, bool stopped, ErrorLog& log) {
     if (stream && !stream->flush()) {
@@ -818,8 +827,8 @@ Outcome<> finish_results(ResultsFile* file, std::ostream* stream, const fs::path
     return write_records_beside(*file, *output, plan, log);
 }
 
-// The comparison with the baseline on `out`: the differences as CSV, or
-// the report in sentences.
+// Compares with the baseline and writes to `out` either the differences as
+// CSV or the report in sentences.
 Outcome<std::vector<Difference>> compare_with_baseline(const BatchOptions& options,
                                                        const BatchPlan& plan,
                                                        const std::vector<ResultRow>& current,
@@ -832,14 +841,15 @@ Outcome<std::vector<Difference>> compare_with_baseline(const BatchOptions& optio
         out << comparison_report(differences, current.size());
     }
     out.flush();
-    // A report that did not reach its reader is no verdict on the build.
+    // A report that never reached its reader says nothing about the build, so
+    // treat it as a failure.
     if (!out) {
         return Failure{"the report of the comparison could not be written to the standard output"};
     }
     return differences;
 }
 
-// The differences file and the report page in their places.
+// Moves the differences file and the report page into place.
 Outcome<> complete_comparison_files(const BatchOptions& options, BatchPlan& plan,
                                     std::vector<ResultRow> current,
                                     std::vector<Difference> differences, ComparisonFiles& files) {
@@ -865,7 +875,7 @@ Outcome<> complete_comparison_files(const BatchOptions& options, BatchPlan& plan
     return {};
 }
 
-// "12 done (3 kept from old.csv), 1 failed, 2 stopped"
+// For example: "12 done (3 kept from old.csv), 1 failed, 2 stopped"
 std::string counts_summary(const BatchOptions& options, std::size_t cases, const RowWriter& rows) {
     std::string summary = std::to_string(cases - rows.stopped()) + " done";
     if (rows.kept_count()) {
@@ -877,8 +887,8 @@ std::string counts_summary(const BatchOptions& options, std::size_t cases, const
     return summary;
 }
 
-// The last line: the counts, the time taken and, for a run that tested no
-// library of the user's, which one it was.
+// The batch's last line: the counts and the time taken. When the user named
+// no library, it also says which one was tested.
 std::string summary_line(const std::string& counts, std::chrono::steady_clock::time_point started,
                          const LibraryLocation& location) {
     const double seconds =
@@ -895,8 +905,8 @@ unsigned workers_within_open_file_limit(unsigned wanted) {
     wanted = std::max(1u, wanted);
     const std::optional<std::size_t> room = platform::open_file_room();
     if (!room) return wanted;
-    // Kept free for what the batch opens besides its workers: an input being
-    // read, the results file, the baseline, the lists of processes.
+    // Leave room for the files the batch opens besides its workers: an input
+    // being read, the results file, the baseline, the process lists.
     constexpr std::size_t kReserve = 16;
     const std::size_t left = *room > kReserve + 1 ? *room - kReserve - 1 : 0;
     const std::size_t workers = left / platform::ChildProcess::descriptors_held();

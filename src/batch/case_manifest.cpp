@@ -29,8 +29,8 @@ bool is_manifest_header(std::string_view line) {
 
 bool is_case_manifest(const std::filesystem::path& file) {
     if (file.filename() != kManifestName) return false;
-    // A header is a line of names: what goes beyond this is no header, and a
-    // huge file is not read for it.
+    // A header is a line of names, so anything longer than this is not a
+    // header, and a huge file need not be read to find out.
     constexpr std::size_t kLongestHeader = 64 * 1024;
     std::ifstream in(file, std::ios::binary);
     std::string line;

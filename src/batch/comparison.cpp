@@ -57,19 +57,21 @@ std::string info_text(std::int32_t code) {
     return text == " " ? std::string() : " (" + output_text(text) + ")";
 }
 
-// Whether two numbers of a column differ: by more than the tolerance, or
-// where one is no finite number. NaN is never beyond a tolerance, so a
-// field strength that became NaN would otherwise pass unseen.
+// Whether two values of a column differ: by more than the tolerance, or
+// because one is not a finite number. The second test matters because NaN is
+// never beyond a tolerance, so a field strength that became NaN would
+// otherwise go unnoticed.
 bool numbers_differ(double x, double y, double tolerance) {
     if (std::isnan(x) || std::isnan(y)) return std::isnan(x) != std::isnan(y);
     if (std::isinf(x) || std::isinf(y)) return x != y;
-    // Texts of two decimals differ by binary fractions that are not quite
-    // their decimal step; a change of exactly the tolerance is within it.
+    // Values written with two decimals differ by binary fractions that are
+    // not exactly their decimal step; the allowance keeps a change of exactly
+    // the tolerance within it.
     return std::fabs(y - x) > tolerance + 1e-9;
 }
 
-// Adds a case's differences to the list, each carrying the fields of its
-// case (name, places in the runs, path, mode) with what differs filled in.
+// Adds a case's differences to the list. Each one carries its case's fields
+// (name, indexes in the runs, path, mode) plus what differs.
 class Found {
   public:
     Found(std::vector<Difference>& out, const Difference& of_case) : out_(out), case_(of_case) {}
@@ -96,10 +98,9 @@ std::string state(const ResultRow& r) {
     return r[Column::STATUS];
 }
 
-// Whether a column is compared value by value. Not the case's names; not the
-// status, the error value and the flags, which are compared on their own;
-// and not what a new build brings anyway, its version number and the
-// error's sentence.
+// Whether a column is compared value by value. Excluded are the case names;
+// the status, error value and flags, which are compared separately; and what
+// a new build changes anyway, namely its version number and the error text.
 bool compared_by_value(Column column) {
     switch (column) {
         case Column::CASE:
@@ -116,8 +117,8 @@ bool compared_by_value(Column column) {
     }
 }
 
-// A column of two rows of cases that both ran: a number beyond its tolerance,
-// or any other text that changed.
+// Compares one column of two rows whose cases both ran: a number that moved
+// beyond its tolerance, or any other value that changed.
 void compare_column(const ColumnDefinition& d, const ResultRow& was, const ResultRow& is,
                     const Tolerances& tolerances, Found& found) {
     const std::string& a = was[d.column];
@@ -147,7 +148,7 @@ void compare_column(const ColumnDefinition& d, const ResultRow& was, const Resul
     }
 }
 
-// The information flags that appeared, then those that went.
+// Reports the information flags that appeared, then those that disappeared.
 void compare_flags(const ResultRow& was, const ResultRow& is, Found& found) {
     std::set<std::int32_t> before = codes_of(was[Column::INFO_CODES]);
     std::set<std::int32_t> after = codes_of(is[Column::INFO_CODES]);
@@ -174,7 +175,7 @@ void compare_rows(const ResultRow& was, const ResultRow& is, const Tolerances& t
                   "status", state(was), state(is));
         return;
     }
-    if (!was.ran()) return;  // both failed alike: nothing else to compare
+    if (!was.ran()) return;  // both failed the same way: nothing else to compare
     if (was[Column::ERR_VALUE] != is[Column::ERR_VALUE]) {
         found.add(DifferenceKind::error_changed,
                   "error value " + error_text(was[Column::ERR_VALUE]) + " -> " +
@@ -187,7 +188,7 @@ void compare_rows(const ResultRow& was, const ResultRow& is, const Tolerances& t
     compare_flags(was, is, found);
 }
 
-// A baseline written by this version names every case's relative path; one
+// A baseline written by this version gives every case's relative path; one
 // written before that column existed leaves it empty.
 bool by_relative_path(const std::vector<ResultRow>& baseline) {
     return !baseline.empty() &&

@@ -1,7 +1,7 @@
-// The files a batch writes beside its results: the differences of a
-// comparison as CSV and the report page. Each is opened before any case runs,
-// so that a name that cannot serve is refused at once, and takes its place
-// whole at the end, as the results file does.
+// The files a batch writes beside its results: a comparison's differences as
+// CSV, and the report page. Each is opened before any case runs, so that an
+// unusable name is refused at once, and each replaces its target in one step
+// at the end, as the results file does.
 #pragma once
 
 #include <ctime>
@@ -18,15 +18,15 @@ namespace fsf::batch {
 
 class ComparisonFiles {
   public:
-    // A differences file of "-" is the standard output. The reason of a
-    // failure names the file that cannot be written.
+    // A differences file named "-" means the standard output. A failure's
+    // reason names the file that cannot be written.
     static Outcome<ComparisonFiles> open(const std::optional<std::filesystem::path>& differences,
                                          const std::optional<std::filesystem::path>& report);
 
     bool differences_on_standard_output() const { return differences_on_out_; }
 
-    // The differences into their file and the page into its, the page
-    // dated now. The reason of a failure names the file.
+    // Writes the differences and the page (dated now) into their files. A
+    // failure's reason names the file.
     Outcome<> complete(ReportSubject& subject);
 
   private:
@@ -38,7 +38,7 @@ class ComparisonFiles {
     bool differences_on_out_ = false;
 };
 
-// The time as "2026-12-30 16:05:00 UTC".
+// Formats a time as "2026-12-30 16:05:00 UTC".
 std::string utc_time_text(std::time_t when);
 
 }  // namespace fsf::batch

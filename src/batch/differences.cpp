@@ -12,7 +12,7 @@ std::vector<std::string> difference_header() {
 }
 
 std::string move_text(double moved_by) {
-    // A move that rounds to nothing has no sign.
+    // A move that rounds to zero should not show a sign.
     if (std::fabs(moved_by) < 0.0005) moved_by = 0;
     char buffer[64];
     auto [end, ec] =

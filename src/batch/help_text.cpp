@@ -7,8 +7,8 @@ namespace fsf::batch {
 
 namespace {
 
-// Characters as a terminal shows them: the bytes that continue a UTF-8
-// character take no column.
+// The number of columns a terminal uses for the text: UTF-8 continuation
+// bytes take no column.
 std::size_t columns(std::string_view text) {
     std::size_t n = 0;
     for (char ch : text) {
@@ -37,8 +37,9 @@ std::string hanging(std::string_view lead, std::string_view text, unsigned width
     std::string out(lead);
     std::size_t used = columns(lead);
     const std::string indent(column, ' ');
-    // Two blanks at least between the names of an option and its text; a
-    // lead that ends in a blank ("Usage: ") may reach the column itself.
+    // Leave at least two spaces between an option's names and its
+    // explanation; a lead that ends in a space ("Usage: ") may reach the
+    // column itself.
     const std::size_t gap = lead.empty() || lead.back() == ' ' ? 0 : 2;
     if (!lead.empty() && used + gap > column) {
         out += "\n";

@@ -1,6 +1,6 @@
-// The help of the batch's commands as a person reads it on a terminal:
-// paragraphs filled to the width of the terminal, an option's text beside its
-// names and continued under itself, as GNU programs lay out theirs.
+// Lays out the batch commands' help for reading on a terminal: paragraphs
+// wrapped to the terminal's width, and each option's explanation beside its
+// names, continuing in the same column, as GNU programs lay out theirs.
 #pragma once
 
 #include <string>
@@ -8,18 +8,18 @@
 
 namespace fsf::batch {
 
-// The width that help is filled to where the standard output is no terminal
-// (a pipe, a file, a manual page being made from it).
+// The width help is wrapped to when the standard output is not a terminal (a
+// pipe, a file, a manual page being generated from it).
 inline constexpr unsigned kHelpWidth = 80;
-// Narrower terminals still get this much, so that the texts beside the
-// options keep a column of some use.
+// Narrower terminals still get this width, so that the explanations beside
+// the options keep a usable column.
 inline constexpr unsigned kNarrowestHelp = 40;
 
-// `text` filled into lines of at most `width` characters. The first line
-// begins with `lead`: where it leaves room before `column`, the text starts
-// there, else on the next line; every further line is indented to `column`.
-// A word longer than a line stands on a line of its own, unbroken. Every
-// line ends with a line end.
+// Wraps `text` into lines of at most `width` characters. The first line
+// begins with `lead`; if that leaves room before `column`, the text starts
+// at `column` on the same line, otherwise on the next line. Every further
+// line is indented to `column`. A word longer than a line gets a line of its
+// own, unbroken. Every line ends with a line break.
 std::string hanging(std::string_view lead, std::string_view text, unsigned width, unsigned column);
 
 }  // namespace fsf::batch

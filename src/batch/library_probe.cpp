@@ -35,11 +35,11 @@ Outcome<> library_loads(const std::filesystem::path& program, const std::filesys
     platform::ChildProcess& probe = **started;
     ServerSettings settings;
     settings.library = library;
-    // The probe writes nothing; the settings name a directory all the same.
+    // The probe writes nothing, but the settings need a directory anyway.
     settings.scratch_dir = program.parent_path();
     probe.send(message_bytes({Message::Kind::settings, 0, settings_body(settings)}));
 
-    // A load that hangs is ended at the time limit of a case.
+    // A load that hangs is stopped after the same time limit as a case.
     std::mutex mutex;
     std::condition_variable answered;
     bool done = false;
@@ -56,7 +56,7 @@ Outcome<> library_loads(const std::filesystem::path& program, const std::filesys
     }
     answered.notify_all();
     guard.join();
-    // Whatever the library started while loading ends with the probe.
+    // End whatever the library started while loading, along with the probe.
     probe.end_tree();
     probe.wait();
     if (answer && answer->kind == Message::Kind::failure) return Failure{answer->body};
@@ -77,7 +77,7 @@ void probe_library(std::string_view channel_text, const std::filesystem::path& p
     std::optional<ServerSettings> settings;
     if (first && first->kind == Message::Kind::settings) settings = settings_from_body(first->body);
     if (!settings) platform::end_this_process_now(2);
-    // Looked for the way a worker looks for it.
+    // Find the library the same way a worker does.
     std::error_code ec;
     SharedLibrary library =
         settings->library.empty()
@@ -86,8 +86,8 @@ void probe_library(std::string_view channel_text, const std::filesystem::path& p
     const Outcome<> loaded = library.load();
     (void)channel.send(message_bytes(loaded ? Message{Message::Kind::ready, 0, {}}
                                             : Message{Message::Kind::failure, 0, reason_of(loaded)}));
-    // Neither the library's unload nor its exit handlers run: they are no
-    // part of whether it loads.
+    // Exit without running the library's unload or exit handlers; they have
+    // nothing to do with whether it loads.
     platform::end_this_process_now(0);
 }
 

@@ -16,8 +16,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The same file however it was spelled: a case given as ./cases/a.txt meets
-// the manifest's a.txt in cases.
+// A key that is the same however the file was spelled, so that a case given
+// as ./cases/a.txt matches the manifest's a.txt in cases.
 fs::path key_of(const fs::path& file) {
     std::error_code ec;
     fs::path p = fs::weakly_canonical(file, ec);
@@ -123,8 +123,8 @@ std::string case_link(const fs::path& case_file, const fs::path& page_directory)
     const fs::path file = key_of(case_file);
     fs::path relative = file.lexically_relative(page_directory);
     const bool is_relative = page_directory.is_absolute() && !relative.empty();
-    // A browser reads the bytes of an address as UTF-8: Windows gives a
-    // name in it, other systems their name's bytes as they stand.
+    // A browser reads an address's bytes as UTF-8. On Windows the name is
+    // converted to UTF-8; other systems give the name's bytes as they are.
     const std::u8string text = is_relative ? relative.generic_u8string() : file.generic_u8string();
     std::string out = is_relative ? "" : (text.starts_with(u8"/") ? "file://" : "file:///");
     const char* digits = "0123456789ABCDEF";

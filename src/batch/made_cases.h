@@ -1,7 +1,7 @@
-// What the report knows of cases that were made from a template: the
-// manifest `cases.csv` that making them writes beside them names each case's
-// file, the values varied for it and where its receiver lies. The report
-// draws such cases against what was varied.
+// What the report knows about cases made from a template. The manifest
+// `cases.csv`, written beside them when they are made, names each case's
+// file, the values varied for it and its receiver's position. The report
+// plots such cases against the varied values.
 #pragma once
 
 #include <filesystem>
@@ -17,45 +17,44 @@
 namespace fsf::batch {
 
 struct MadeCase {
-    // The varied columns and their values as the manifest gives them.
+    // The varied columns and their values, as given by the manifest.
     std::vector<std::pair<std::string, std::string>> varied;
     std::optional<double> longitude, latitude, distance_km, bearing_deg;
 
-    // The text of a varied column; empty where it is not one of this case.
+    // The value of a varied column; empty if this case does not vary it.
     std::string value(std::string_view column) const;
 };
 
 struct MadeCases {
-    // Every varied column of the manifests found, in their order.
+    // Every varied column in the manifests found, in their order.
     std::vector<std::string> varied;
-    // One per case file: its row of a manifest, if one names it.
+    // For each case file, its manifest row, if a manifest names it.
     std::vector<std::optional<MadeCase>> of_case;
-    // The manifests that could not be read, each with the reason.
+    // Manifests that could not be read, each with the reason.
     std::vector<std::string> problems;
 
     bool any() const;
 };
 
-// A manifest's cell as a number: a finite decimal with nothing else in the
-// cell; nothing otherwise.
+// A manifest cell as a number, if it holds a finite decimal and nothing else.
 std::optional<double> manifest_number(const std::string& text);
 
-// The manifests in the directories of the case files, each row matched to
+// Reads the manifests in the case files' directories and matches each row to
 // the case whose file it names.
 MadeCases made_cases(const std::vector<std::filesystem::path>& case_files);
 
-// The rows of one manifest's text, each with its case file in `directory`;
-// or why the text is no manifest.
+// The rows of one manifest's text, each with its case file in `directory`,
+// or the reason the text is not a manifest.
 struct ManifestRows {
     std::vector<std::string> varied;
     std::vector<std::pair<std::filesystem::path, MadeCase>> rows;
 };
 Outcome<ManifestRows> manifest_rows(std::string_view text, const std::filesystem::path& directory);
 
-// The address of a case file as a link of a page in `page_directory`, which
-// is absolute and canonical (worked out once for every case of a page):
-// relative where it can be, every byte but letters, digits and -._~/
-// percent-encoded.
+// The link to a case file from a page in `page_directory`, which must be
+// absolute and canonical (worked out once for all the page's cases). The link
+// is relative where possible, with every byte except letters, digits and
+// -._~/ percent-encoded.
 std::string case_link(const std::filesystem::path& case_file,
                       const std::filesystem::path& page_directory);
 

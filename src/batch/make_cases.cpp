@@ -33,9 +33,10 @@ namespace {
 constexpr double kEarthRadiusKm = 6371.0;
 constexpr double kRadian = std::numbers::pi / 180.0;
 
-// A text as a person types a number: an optional minus, digits, and a point
-// with digits after it; no exponent, no '+', no blanks. Its decimals are
-// counted, so that a range written with them makes texts with as many.
+// A number written the way a person types one: an optional minus sign, digits,
+// and optionally a point followed by digits; no exponent, no '+', no spaces.
+// The decimals are counted so that the values of a range are written with as
+// many decimals as its bounds were.
 struct PlainNumber {
     double value = 0;
     std::size_t decimals = 0;
@@ -63,7 +64,7 @@ std::optional<PlainNumber> plain_number(std::string_view text) {
     return n;
 }
 
-// The value with exactly `decimals` decimals; never "-0".
+// Formats the value with exactly `decimals` decimals, never as "-0".
 std::string fixed_text(double value, std::size_t decimals) {
     char buffer[400];
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value + 0.0,
@@ -76,7 +77,7 @@ std::string fixed_text(double value, std::size_t decimals) {
     return text;
 }
 
-// A plain decimal for the list: at most `decimals` decimals, without
+// Formats a number for the list with at most `decimals` decimals and no
 // trailing zeros.
 std::string list_number(double value, std::size_t decimals) {
     std::string text = fixed_text(value, decimals);
@@ -101,7 +102,7 @@ Position destination(Position from, double bearing, double distance_km) {
     return {std::remainder(lon2 / kRadian, 360.0), lat2 / kRadian};
 }
 
-// The haversine form, which stays exact for short distances.
+// Uses the haversine formula because it stays accurate for short distances.
 double distance_between(Position a, Position b) {
     const double lat1 = a.latitude * kRadian, lat2 = b.latitude * kRadian;
     const double dlat = lat2 - lat1, dlon = (b.longitude - a.longitude) * kRadian;
@@ -121,8 +122,8 @@ double bearing_between(Position a, Position b) {
     return bearing >= 360.0 ? 0.0 : bearing;
 }
 
-// The seven boxes of a position as the forms hold them: whole seconds,
-// each part zero-filled as the recall writes it into its box.
+// The seven boxes of a position as the forms show them: whole seconds, each
+// part zero-padded the same way the recall of the previous input fills it in.
 struct BoxText {
     ControlId box;
     std::string text;
@@ -147,7 +148,7 @@ std::vector<BoxText> position_boxes(Position p) {
 
 // --- what is varied ----------------------------------------------------
 
-// A box of the forms, or the mode.
+// What a dimension varies: a box of the forms, or the mode.
 struct Target {
     bool mode = false;
     DataForm form = DataForm::In_2;
@@ -158,10 +159,10 @@ struct Target {
 struct Dimension {
     MakeAxis::Kind kind;
     std::vector<std::string> columns;
-    std::vector<std::string> values;     // distances, longitudes or a box's texts
-    std::vector<std::string> latitudes;  // of a grid
-    std::size_t count = 0;               // how many points, also when not all are listed
-    std::string size;                    // the count as the refusal of too many shows it
+    std::vector<std::string> values;     // distances, longitudes or a box's values
+    std::vector<std::string> latitudes;  // only for a grid
+    std::size_t count = 0;               // number of points, even when not all are listed
+    std::string size;                    // the count as shown when too many are refused
     Target target;
 };
 
@@ -175,8 +176,8 @@ std::vector<std::string> split(std::string_view text, char separator) {
     }
 }
 
-// The values of a range or of a list, the range's count even where it is
-// too long to be listed.
+// The values of a range or of a list. For a range that is too long to list,
+// the count is still filled in.
 Outcome<RangeTexts> values_of(const std::string& text, std::size_t most) {
     if (text.find("..") != std::string::npos) return range_texts(text, most);
     RangeTexts list;
@@ -185,8 +186,9 @@ Outcome<RangeTexts> values_of(const std::string& text, std::size_t most) {
     return list;
 }
 
-// The box of this name: FORM.BOX, or BOX alone where one form has it or all
-// its forms' boxes fill the same field (I_PFS of In_3 and In_4).
+// Finds the box a name refers to: FORM.BOX, or just BOX when only one form has
+// it or when all the forms that have it fill the same field (I_PFS of In_3
+// and In_4).
 Outcome<Target> box_target(const std::string& name) {
     if (name == "CMODE") return Target{true, {}, {}};
     std::string form_text, box = name;
@@ -220,7 +222,7 @@ Outcome<Target> box_target(const std::string& name) {
     return Target{false, found.front()->form, found.front()->box};
 }
 
-// --distance: kilometres along the bearing, none below 0.
+// --distance: kilometres along the bearing; negative distances are refused.
 Outcome<Dimension> distance_dimension(const MakeAxis& axis, std::size_t most) {
     Dimension d;
     d.kind = axis.kind;
@@ -238,7 +240,7 @@ Outcome<Dimension> distance_dimension(const MakeAxis& axis, std::size_t most) {
     return d;
 }
 
-// --grid: every longitude with every latitude.
+// --grid: every longitude combined with every latitude.
 Outcome<Dimension> grid_dimension(const MakeAxis& axis, std::size_t most) {
     Dimension d;
     d.kind = axis.kind;
@@ -262,7 +264,7 @@ Outcome<Dimension> grid_dimension(const MakeAxis& axis, std::size_t most) {
     return d;
 }
 
-// --vary BOX=...: a box, or the mode, that no earlier --vary named.
+// --vary BOX=...: a box, or the mode; naming the same one twice is refused.
 Outcome<Dimension> box_dimension(const MakeAxis& axis, std::size_t most,
                                  const std::vector<Target>& varied_already) {
     Dimension d;
@@ -294,7 +296,7 @@ struct Plan {
     std::size_t cases = 1;
 };
 
-// A dimension for each axis, in the order of the command line.
+// One dimension for each axis, in command-line order.
 Outcome<std::vector<Dimension>> dimensions_of(const std::vector<MakeAxis>& axes, std::size_t most) {
     std::vector<Dimension> dimensions;
     bool along = false, grid = false;
@@ -323,9 +325,9 @@ Outcome<std::vector<Dimension>> dimensions_of(const std::vector<MakeAxis>& axes,
     return dimensions;
 }
 
-// Where the receivers go: along a bearing or on a grid, not both, and with
-// no varied box of the receiver's own, which would fight over the field
-// that --along or --grid writes.
+// Decides where the receivers go: along a bearing or on a grid, but not both.
+// Varying one of the receiver's own boxes is refused too, because it would
+// fight over the field that --along or --grid writes.
 Outcome<> place_receivers(Plan& plan, const std::optional<std::string>& bearing) {
     auto placed_by = [&](MakeAxis::Kind kind) {
         return std::any_of(plan.dimensions.begin(), plan.dimensions.end(),
@@ -358,9 +360,9 @@ Outcome<> place_receivers(Plan& plan, const std::optional<std::string>& bearing)
     return {};
 }
 
-// How many cases the dimensions make together, refused beyond `most_cases`.
-// Reckoned in floating point, so that no product of counts overflows: one
-// beyond the limit is refused whatever its size.
+// How many cases the dimensions make together; more than `most_cases` is
+// refused. The product is computed in floating point so that it cannot
+// overflow: any count over the limit is refused, however large.
 Outcome<std::size_t> case_count(const std::vector<Dimension>& dimensions, std::size_t most_cases) {
     std::string sizes;
     double product = 1;
@@ -403,8 +405,8 @@ struct CaseToWrite {
     std::vector<std::string> row;
 };
 
-// The messages of one box, for the refusal: each once, in the order shown
-// (a cut text draws its range message twice).
+// The messages of one box for a refusal, each listed once in the order shown
+// (a truncated value triggers its range message twice).
 std::string messages_text(const std::vector<std::string>& texts) {
     std::vector<std::string> seen;
     std::string out;
@@ -416,24 +418,26 @@ std::string messages_text(const std::vector<std::string>& texts) {
     return out;
 }
 
-// The case being made, with the boxes of the forms that its values are
-// typed into, and the receiver that a distance or a grid point places.
+// The case being made, with the form boxes its values are typed into, and the
+// receiver position set by a distance or a grid point.
 struct CaseInMaking {
     CalculationCase c;
     RecordingMessages messages;
     MemoryForms forms;
     std::optional<Position> receiver;
-    std::string receiver_named;  // how a refusal names it
+    std::string receiver_named;  // how a refusal refers to the receiver
 
     explicit CaseInMaking(const CalculationCase& from) : c(from), forms(c, messages) {}
-    // The boxes hold on to `c` and `messages`: a copy would type into the original.
+    // The boxes keep references to `c` and `messages`, so a copy would type
+    // into the original.
     CaseInMaking(const CaseInMaking&) = delete;
     CaseInMaking& operator=(const CaseInMaking&) = delete;
 };
 
-// A value typed into a box, refused when its check warns. An empty value is
-// a box cleared: something is typed first (and its traces taken back from
-// the case), so that clearing it is a change that runs the check.
+// Types a value into a box and refuses it if the box's check warns. An empty
+// value means clearing the box; since clearing an already empty box is no
+// change and would not run the check, something is typed first (and its
+// effect on the case undone).
 Outcome<> type_into(CaseInMaking& m, DataForm form, ControlId box, const std::string& text,
                     const std::string& named) {
     Box& b = m.forms.box(form, box);
@@ -449,8 +453,8 @@ Outcome<> type_into(CaseInMaking& m, DataForm form, ControlId box, const std::st
                    messages_text(m.messages.texts)};
 }
 
-// A value in a file name: what a system could take for a separator, a
-// wildcard or a device becomes "_", and a long text is cut.
+// Makes a value safe for a file name: characters a system could read as a
+// separator, a wildcard or a device name become "_", and long values are cut.
 std::string name_part(const std::string& value) {
     constexpr std::size_t kLongest = 32;
     std::string out;
@@ -462,7 +466,8 @@ std::string name_part(const std::string& value) {
     return out;
 }
 
-// CMODE is no box: its value must be one of the modes that the mode form offers.
+// CMODE is not a box, so there is no check to type into; the value must be
+// one of the modes the mode form offers.
 Outcome<> set_mode(CalculationCase& c, const std::string& text, const std::vector<int>& modes) {
     int mode = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), mode);
@@ -479,8 +484,8 @@ Outcome<> set_mode(CalculationCase& c, const std::string& text, const std::vecto
     return {};
 }
 
-// The values of dimension `d` at point `at` put into the case; returns them
-// as the list shows them.
+// Puts the values of dimension `d` at point `at` into the case and returns
+// them as the list shows them.
 Outcome<std::vector<std::string>> apply_point(CaseInMaking& m, const Plan& plan, const Dimension& d,
                                               std::size_t at, const std::vector<int>& modes) {
     switch (d.kind) {
@@ -513,8 +518,8 @@ Outcome<std::vector<std::string>> apply_point(CaseInMaking& m, const Plan& plan,
     return std::vector<std::string>{value};
 }
 
-// The receiver's seven boxes typed as the position that --along or --grid
-// gave it.
+// Types the position that --along or --grid chose into the receiver's seven
+// boxes.
 Outcome<> type_receiver(CaseInMaking& m) {
     const CalculationCase& c = m.c;
     if (c.CMODE < 0) {
@@ -525,8 +530,8 @@ Outcome<> type_receiver(CaseInMaking& m) {
         return Failure{m.receiver_named +
                        " lies south of the equator: the forms hold northern latitudes only"};
     }
-    // The latitude's letter has no box: a template edited to "S" there
-    // would put every receiver south.
+    // The latitude's hemisphere letter has no box, so a template edited to
+    // "S" would silently put every receiver in the south.
     if (c.get(Field::RX_COORD)[10] != 'N') {
         return Failure{"the template's receiver latitude letter is " +
                        in_quotes(c.get(Field::RX_COORD).substr(10, 1)) +
@@ -542,8 +547,8 @@ Outcome<> type_receiver(CaseInMaking& m) {
     return {};
 }
 
-// The list's columns of where the receiver stands and how far and in which
-// direction from the transmitter; blank where a position is none.
+// The list's columns for the receiver's position and its distance and
+// bearing from the transmitter; blank when a position is not valid.
 std::vector<std::string> place_cells(const CalculationCase& c) {
     std::vector<std::string> cells;
     const auto tx = position_of(c.get(Field::TX_COORD));
@@ -563,11 +568,12 @@ std::vector<std::string> place_cells(const CalculationCase& c) {
     return cells;
 }
 
-// Case `index` of the plan, its file named by its number and its values.
+// Makes case `index` of the plan; its file name is built from its number and
+// its values.
 Outcome<CaseToWrite> make_case(const Plan& plan, const CalculationCase& from,
                                const std::vector<int>& modes, std::size_t index,
                                std::size_t name_digits) {
-    // The position of this case in each dimension, the last one counting
+    // This case's position in each dimension; the last dimension changes
     // fastest.
     std::vector<std::size_t> at(plan.dimensions.size());
     for (std::size_t k = plan.dimensions.size(), rest = index; k-- > 0;) {
@@ -608,8 +614,8 @@ Outcome<> write_whole(const fs::path& file, std::string_view bytes) {
                    (error != 0 ? ": " + platform::errno_text(error) : std::string())};
 }
 
-// The template as the windowed program takes it back: recalled into the
-// boxes, every field left holding its stored text.
+// Reads the template the way the windowed program recalls a previous input
+// into its boxes; every field keeps its stored value.
 Outcome<CalculationCase> read_template(const fs::path& file) {
     auto read = read_case(file, CalculationCase());
     if (!read) {
@@ -618,7 +624,7 @@ Outcome<CalculationCase> read_template(const fs::path& file) {
     return read;
 }
 
-// A directory to make the cases in: none yet, or an empty one.
+// The directory for the cases must not exist yet, or be empty.
 Outcome<> room_for_cases(const fs::path& directory) {
     std::error_code ec;
     const fs::file_status status = fs::status(directory, ec);
@@ -632,8 +638,8 @@ Outcome<> room_for_cases(const fs::path& directory) {
     return {};
 }
 
-// The case files and the list of them written into the directory, made
-// where it does not exist yet. Returns the list's path.
+// Writes the case files and their list into the directory, creating it if
+// needed. Returns the list's path.
 Outcome<fs::path> write_cases(const Plan& plan, const CalculationCase& from,
                               const MakeOptions& options, std::size_t name_digits) {
     std::error_code ec;
@@ -678,8 +684,8 @@ Outcome<RangeTexts> range_texts(const std::string& text, std::size_t most) {
     }
     RangeTexts r;
     const std::size_t decimals = std::max({a->decimals, b->decimals, step->decimals});
-    // B itself is reached when the steps land on it within the decimals
-    // written.
+    // B itself is included when the steps land on it to within the decimals
+    // written; the small allowance absorbs rounding.
     const double steps = std::floor((b->value - a->value) / step->value + 1e-9);
     if (steps + 1 > static_cast<double>(most)) {
         r.count = steps + 1 > 1e18 ? std::numeric_limits<std::size_t>::max()
@@ -700,8 +706,8 @@ Outcome<> make_cases(const MakeOptions& options, std::ostream& out) {
     if (!from) return from.failure();
     if (auto room = room_for_cases(options.directory); !room) return room;
 
-    // Every case is made once before any is written: a value refused in the
-    // last case leaves no directory half filled.
+    // Make every case before writing any, so that a value refused in the last
+    // case does not leave a half-filled directory.
     const std::size_t name_digits = std::to_string(plan->cases).size();
     for (std::size_t i = 0; i < plan->cases; ++i) {
         auto made = make_case(*plan, *from, options.modes, i, name_digits);

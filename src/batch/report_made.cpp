@@ -21,8 +21,8 @@ constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
 
 std::optional<double> number(const std::string& text) { return manifest_number(text); }
 
-// The name of a varied column on an axis or a column head, with its unit
-// where the column says it; a box is named as given.
+// The name of a varied column for an axis or a column heading, with its unit
+// where known; a box keeps the name it was given.
 std::string varied_name(const std::string& column) {
     if (column == kAlongColumn) return "distance along the bearing (km)";
     if (column == kGridLongitudeColumn) return "grid longitude (degrees east)";
@@ -30,8 +30,8 @@ std::string varied_name(const std::string& column) {
     return html_escaped(column);
 }
 
-// One colour per series (the values of the other varied columns), told
-// apart on paper as well.
+// One colour per series (a series is one combination of the other varied
+// columns' values), chosen to stay distinguishable when printed.
 constexpr const char* kSeriesColours[] = {"#1f5fa8", "#d95f02", "#1b9e77", "#7570b3",
                                           "#e7298a", "#66a61e", "#a6761d", "#555555"};
 std::string series_colour(std::size_t series) {
@@ -44,8 +44,8 @@ struct Point {
     std::string tooltip;
 };
 
-// One run's points of a profile: a line per series through them in the
-// order of the varied value, and a mark for each.
+// One run's points in a profile, drawn as one line per series in order of the
+// varied value, with a mark at each point.
 struct Run {
     std::string mark_class;  // "this-run", "baseline" or "move"
     bool dashed;
@@ -111,14 +111,14 @@ std::string line_plot(const std::string& id, const std::string& label, const std
     }
     for (const Run& run : runs) {
         s += run_lines(run, x, y);
-        // A sweep of thousands is its line; marks would only hide it.
+        // With thousands of points the line says it all; marks would only hide it.
         if (run.points.size() <= kMarksAtMost) s += run_marks(run, x, y);
     }
     return s + "</svg>";
 }
 
-// The colour key below a raster. Its ends say "at most" and "at least"
-// where values beyond them take their colour.
+// The colour key below a raster. Its ends read "at most" and "at least" when
+// values beyond them were clipped to the end colours.
 std::string colour_key(const std::string& id, double key_x, double key_y, bool moves, double low,
                        double high, bool beyond_low, bool beyond_high, const std::string& legend) {
     constexpr double key_w = 260;
@@ -150,7 +150,7 @@ struct GridFrame {
     double west, east, south, north, step_lon, step_lat;
 };
 
-// The smallest step between the distinct values: a grid's spacing.
+// The smallest step between distinct values, which is a grid's spacing.
 double smallest_step(std::vector<double> values, double otherwise) {
     std::sort(values.begin(), values.end());
     double step = 0;
@@ -161,13 +161,13 @@ double smallest_step(std::vector<double> values, double otherwise) {
     return step > 0 ? step : otherwise;
 }
 
-// The colours of a raster. They span all but the outer 2 % of the values at
-// either end: a receiver on the transmitter's own site gives a field
-// strength far above the rest and would leave every other cell one colour.
+// The colour scale of a raster. It leaves out the outer 2 % of the values at
+// each end: a receiver at the transmitter's own site has a field strength far
+// above the rest and would otherwise leave every other cell the same colour.
 struct RasterColours {
     bool moves;
     double low = 0, high = 0, largest = 0;
-    // Whether values lie beyond either end of the colours.
+    // Whether any values lie beyond either end of the scale.
     bool clipped_low = false, clipped_high = false;
 
     std::string operator()(double value) const {
@@ -204,8 +204,8 @@ std::string raster_cells(const std::vector<Cell>& cells, const GridFrame& g, con
                      x1 = frame.x(c.longitude + g.step_lon / 2);
         const double y0 = frame.y(c.latitude + g.step_lat / 2),
                      y1 = frame.y(c.latitude - g.step_lat / 2);
-        // A hair wider than the cell, so that no seam of the background
-        // shows between neighbours.
+        // Draw each cell slightly larger than its grid spacing so that no
+        // seam of background shows between neighbours.
         s += "<rect class=\"cell\" x=\"" + fixed(x0, 2) + "\" y=\"" + fixed(y0, 2) + "\" width=\"" +
              fixed(x1 - x0 + 0.3, 2) + "\" height=\"" + fixed(y1 - y0 + 0.3, 2) + "\" fill=\"" +
              colour(c.value) + "\">" + title(c.tooltip) + "</rect>";
@@ -213,7 +213,7 @@ std::string raster_cells(const std::vector<Cell>& cells, const GridFrame& g, con
     return s;
 }
 
-// The transmitters that lie on the grid, as white triangles.
+// Draws the transmitters that lie on the grid as white triangles.
 std::string raster_transmitters(const std::set<std::pair<double, double>>& senders,
                                 const GridFrame& g, const MapFrame& frame) {
     std::string s;
@@ -228,8 +228,8 @@ std::string raster_transmitters(const std::set<std::pair<double, double>>& sende
     return s;
 }
 
-// A raster map: a cell per case at its grid point, the coastlines and
-// borders over it, the transmitters on top.
+// A raster map: one cell per case at its grid point, with coastlines and
+// borders over it and the transmitters on top.
 std::string raster(const std::string& id, const std::string& label, const GridFrame& g,
                    const std::vector<Cell>& cells,
                    const std::set<std::pair<double, double>>& senders, bool moves,
@@ -249,25 +249,24 @@ std::string raster(const std::string& id, const std::string& label, const GridFr
     return s + "</svg>";
 }
 
-// A product of many boxes would make pages of maps: the first few series
-// are drawn, the table lists every case.
+// Varying many boxes would produce pages of maps, so only the first few
+// series are drawn; the table still lists every case.
 constexpr std::size_t kRastersAtMost = 6;
 
-// What the made cases of a page were varied by, worked out once for all
-// their sections.
+// How the page's made cases were varied, worked out once for all sections.
 struct MadePlan {
     explicit MadePlan(const MadeSubject& of) : subject(of) {}
 
     const MadeSubject& subject;
-    // The cases of this run that were made from a template.
+    // Indexes of this run's cases that were made from a template.
     std::vector<std::size_t> cases;
     bool grid = false;
-    // What a profile runs along; empty where the cases have no profile.
+    // The column a profile runs along; empty if the cases have no profile.
     std::string along;
-    // The other varied columns tell the series apart: a line, or a raster,
-    // for each combination of their values.
+    // The other varied columns split the cases into series: one line, or one
+    // raster, for each combination of their values.
     std::vector<std::string> series_names;
-    std::vector<std::size_t> series_of;  // per case of this run
+    std::vector<std::size_t> series_of;  // series index of each case of this run
 };
 
 std::string manifest_problems(const MadeCases& made) {
@@ -281,8 +280,8 @@ bool is_varied(const MadeCases& made, std::string_view column) {
     return std::find(made.varied.begin(), made.varied.end(), column) != made.varied.end();
 }
 
-// What a profile runs along: the distance of a sweep, else the first
-// varied box whose values are numbers.
+// Chooses what a profile runs along: the distance of a sweep, or else the
+// first varied box whose values are numbers.
 std::string profile_axis(const MadeCases& made, const std::vector<std::size_t>& cases, bool grid) {
     if (is_varied(made, kAlongColumn)) return std::string(kAlongColumn);
     if (grid) return {};
@@ -327,7 +326,7 @@ MadePlan made_plan(const MadeSubject& subject) {
     return plan;
 }
 
-// The colour of each series and its values, where there is more than one.
+// A legend of each series' colour and values, when there is more than one.
 std::string series_legend(const std::vector<std::string>& series_names) {
     if (series_names.size() <= 1) return {};
     std::string s = "<p class=\"series\">";
@@ -338,8 +337,8 @@ std::string series_legend(const std::vector<std::string>& series_names) {
     return s + "</p>";
 }
 
-// A column's points of a profile: this run's, the baseline's, and the
-// moves between them.
+// A column's profile points: this run's, the baseline's, and the moves
+// between them.
 struct ProfileRuns {
     Run now{"this-run", false, {}};
     Run before{"baseline", true, {}};
@@ -356,9 +355,9 @@ ProfileRuns profile_runs(const MadePlan& plan, const ColumnDefinition& def) {
         if (!at) continue;
         const ResultRow& r = subject.current[i];
         const ResultRow* was = subject.baseline_of[i];
-        // A missing value is held as NaN rather than as an empty optional:
-        // GCC warns, wrongly, that an optional chosen by a condition may be
-        // read unset.
+        // A missing value is stored as NaN rather than as an empty optional
+        // because GCC wrongly warns that an optional chosen by a condition may
+        // be used uninitialised.
         const double y = r.ran() ? finite(r[def.column]).value_or(kNoValue) : kNoValue;
         const double y_was =
             was && was->ran() ? finite((*was)[def.column]).value_or(kNoValue) : kNoValue;
@@ -378,8 +377,8 @@ ProfileRuns profile_runs(const MadePlan& plan, const ColumnDefinition& def) {
     return runs;
 }
 
-// A column's profile against the varied value, with its moves beneath
-// where there is a baseline; nothing where no case has a number in it.
+// A column's profile against the varied value, with its moves underneath when
+// there is a baseline; empty if no case has a number in that column.
 std::string profile_section(const MadePlan& plan, const ColumnDefinition& def,
                             const std::string& intro) {
     const ProfileRuns runs = profile_runs(plan, def);
@@ -404,8 +403,8 @@ std::string profile_section(const MadePlan& plan, const ColumnDefinition& def,
     return s + "</div></section>";
 }
 
-// One section per number column, each kept whole on a printed page; the
-// first says what the lines are.
+// One section per numeric column, each kept on a single printed page; the
+// first one explains what the lines mean.
 std::string profile_sections(const MadePlan& plan) {
     const MadeSubject& subject = plan.subject;
     std::string intro =
@@ -425,7 +424,7 @@ std::string profile_sections(const MadePlan& plan) {
     return s;
 }
 
-// The extent of the grid, half a step beyond its outer points.
+// The extent of the grid, reaching half a step beyond its outer points.
 GridFrame grid_frame(const std::vector<double>& lons, const std::vector<double>& lats) {
     GridFrame g{};
     g.step_lon = smallest_step(lons, 0.1);
@@ -437,8 +436,8 @@ GridFrame grid_frame(const std::vector<double>& lons, const std::vector<double>&
     return g;
 }
 
-// The cells of one series of a grid: the field strength of this run, and
-// its move where the baseline has one.
+// The cells of one series of a grid: this run's field strength, and its move
+// where the baseline has a value.
 struct GridCells {
     std::vector<Cell> values, moved;
 };
@@ -471,8 +470,8 @@ GridCells grid_cells(const MadePlan& plan, std::size_t series) {
     return out;
 }
 
-// The rasters of one series: the field strength, and its move where there
-// is a baseline.
+// The rasters of one series: the field strength, and its move when there is
+// a baseline.
 std::string series_rasters(const MadePlan& plan, std::size_t k, const GridFrame& g,
                            const std::set<std::pair<double, double>>& senders) {
     const GridCells cells = grid_cells(plan, k);
@@ -531,8 +530,8 @@ std::string number_cell(const std::optional<double>& v, int decimals) {
     return "<td class=\"n\">" + (v ? fixed(*v, decimals) : std::string()) + "</td>";
 }
 
-// A made case's row of the table: its file, what was varied, where its
-// receiver lies, and its field strength in each run.
+// A made case's table row: its file, the varied values, the receiver's
+// position, and the field strength in each run.
 std::string made_case_row(const MadeSubject& subject, std::size_t i) {
     const MadeCase& m = *subject.made.of_case[i];
     const ResultRow& r = subject.current[i];
@@ -561,7 +560,7 @@ std::string made_case_row(const MadeSubject& subject, std::size_t i) {
     return s + "</tr>";
 }
 
-// The made cases as a table, each named by a link to its file.
+// The made cases as a table, each case linking to its file.
 std::string made_cases_table(const MadePlan& plan) {
     const MadeSubject& subject = plan.subject;
     std::string s = "<section><h2>Made cases</h2>";

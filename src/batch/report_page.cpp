@@ -19,15 +19,15 @@ namespace {
 
 using namespace report;
 
-// Pixels a side of a density cell: of the scatter plots, and of the map,
-// which is twice their size.
+// Side length in pixels of a density cell in the scatter plots and in the
+// map, which is larger.
 constexpr int kCell = 5, kMapCell = 8;
 
 // The size of the map and its margin, in pixels.
 constexpr int kMapWidth = 900, kMapHeight = 640, kMapMargin = 50;
 
-// The counts of the cases in each cell of a density plot, by the cell's
-// corner; with the sum of their values where the cell is coloured by them.
+// How many cases fall in each cell of a density plot, keyed by the cell's
+// corner, and the sum of their values when the cell is coloured by value.
 struct Cell {
     std::size_t cases = 0;
     std::size_t valued = 0;
@@ -47,8 +47,8 @@ std::string cell_rect(std::pair<int, int> at, int size, const std::string& fill,
            fixed(opacity, 2) + "\">" + title(tooltip) + "</rect>";
 }
 
-// Opacity by the count on a logarithmic scale, so that a lone case still
-// shows beside a cell of thousands.
+// Opacity grows with the logarithm of the count, so that a cell with a single
+// case is still visible next to one with thousands.
 double count_opacity(std::size_t n, std::size_t most) {
     if (most <= 1) return 0.9;
     return 0.2 + 0.7 * std::log(static_cast<double>(n)) / std::log(static_cast<double>(most));
@@ -59,17 +59,16 @@ struct Sample {
     std::string case_name;
 };
 
-// The bars of a histogram: the range of the values and the names of the
-// cases that fall in each bar.
+// A histogram: the range of the values and the names of the cases in each bar.
 struct Bars {
     double low, high;
-    double width;  // of a bar; 1 where every value is the same
+    double width;  // width of one bar; 1 when every value is the same
     std::vector<std::vector<std::string>> cases;
 };
 
 Bars bars_of(const std::vector<Sample>& samples) {
-    // The rows' texts hold at most three decimals: what differs by less is
-    // the same value, in one bar.
+    // The rows hold at most three decimals, so values that differ by less are
+    // the same value and belong in one bar.
     auto rounded = [](double v) { return std::round(v * 1000) / 1000; };
     Bars bars{rounded(samples.front().value), rounded(samples.front().value), 1, {}};
     for (const Sample& s : samples) {
@@ -91,7 +90,7 @@ Bars bars_of(const std::vector<Sample>& samples) {
     return bars;
 }
 
-// The tolerance either side of no move, as dashed lines where they fall
+// Draws the tolerance on both sides of zero as dashed lines, where they fall
 // inside the plot.
 std::string tolerance_lines(double tolerance, const Scale& x, const Scale& y) {
     std::string s;
@@ -104,7 +103,7 @@ std::string tolerance_lines(double tolerance, const Scale& x, const Scale& y) {
     return s;
 }
 
-// Bars of the values' distribution; each bar names its cases.
+// A histogram of the values; each bar lists its cases.
 std::string histogram(const std::string& id, const std::string& what,
                       const std::vector<Sample>& samples, const std::string& x_name,
                       std::optional<double> tolerance, std::string_view unit) {
@@ -113,12 +112,12 @@ std::string histogram(const std::string& id, const std::string& what,
     std::size_t tallest = 0;
     for (const auto& names : bars.cases) tallest = std::max(tallest, names.size());
     double x_low = high > low ? low : low - 0.5, x_high = high > low ? high : low + 0.5;
-    // Moves are read against no move at all: 0 stays in sight.
+    // A move only makes sense next to zero, so keep 0 on the axis.
     if (tolerance) {
         x_low = std::min(x_low, 0.0);
         x_high = std::max(x_high, 0.0);
     }
-    // A single value stands as a narrow bar at its place.
+    // When all values are equal, draw one narrow bar at that value.
     const double single_width = (x_high - x_low) / 30;
     Scale x{x_low, x_high, kLeft, kWidth - kRight};
     Scale y{0, static_cast<double>(tallest), kHeight - kBottom, kTop};
@@ -151,8 +150,7 @@ struct PairSample {
     bool beyond;
 };
 
-// The cases of a crowded scatter plot as cells shaded by how many fall in
-// each.
+// Draws a crowded scatter plot as cells shaded by how many cases fall in each.
 std::string scatter_density(const std::vector<PairSample>& samples, const Scale& x,
                             const Scale& y) {
     Cells cells;
@@ -168,8 +166,8 @@ std::string scatter_density(const std::vector<PairSample>& samples, const Scale&
     return s;
 }
 
-// Of a crowded scatter plot, only the largest moves beyond the tolerance
-// keep a mark.
+// In a crowded scatter plot only the largest moves beyond the tolerance keep
+// an individual mark.
 void keep_largest_moves(std::vector<const PairSample*>& marked) {
     std::erase_if(marked, [](const PairSample* p) { return !p->beyond; });
     std::stable_sort(marked.begin(), marked.end(), [](const PairSample* l, const PairSample* r) {
@@ -181,7 +179,7 @@ void keep_largest_moves(std::vector<const PairSample*>& marked) {
 std::string scatter_marks(const std::vector<const PairSample*>& marked, const std::string& column,
                           const Scale& x, const Scale& y) {
     std::string s;
-    // The marks within the tolerance first, so that those beyond lie on top.
+    // Draw the marks within the tolerance first, so those beyond it end up on top.
     for (bool beyond : {false, true}) {
         for (const PairSample* mark : marked) {
             const PairSample& p = *mark;
@@ -199,8 +197,8 @@ std::string scatter_marks(const std::vector<const PairSample*>& marked, const st
     return s;
 }
 
-// Old against new: on the diagonal a number that did not move; the marks of
-// the moves beyond the tolerance in red.
+// Plots old values against new ones. A value that did not move lies on the
+// diagonal; moves beyond the tolerance are drawn in red.
 std::string scatter(const std::string& id, const std::string& column,
                     const std::vector<PairSample>& samples) {
     double low = samples.front().old_value, high = low;
@@ -227,23 +225,23 @@ std::string scatter(const std::string& id, const std::string& column,
     return s + scatter_marks(marked, column, x, y) + "</svg>";
 }
 
-// One case on the map: where its receiver or its line point lies.
+// One case on the map, placed at its receiver or its line point.
 struct Place {
     Position at;
     std::string case_name;
-    bool line;  // a line point rather than a receiver
+    bool line;  // true for a line point, false for a receiver
     std::optional<double> value;
     std::string tooltip;
-    bool result_changed = false;  // its status or error value changed
+    bool result_changed = false;  // the case's status or error value changed
 };
 
-// The transmitters by their position, each with the cases sent from it.
+// Transmitters keyed by position, each with the cases that use it.
 using Senders = std::map<std::pair<double, double>, std::vector<std::string>>;
 
-// The line points of the line cases joined into the line they lie on: each
-// point to the nearest one not yet joined, from the westernmost on. The
-// results name no line, only its points; for the points of one line this
-// walks along it.
+// Joins the line points of the line cases into a path, starting at the
+// westernmost and always going to the nearest point not yet joined. The
+// results record only the points, not the line they belong to; for points
+// of a single line this walks along it.
 std::string line_of_points(const std::vector<Place>& places, const Scale& x, const Scale& y) {
     std::vector<std::pair<double, double>> points;
     for (const Place& p : places) {
@@ -254,8 +252,8 @@ std::string line_of_points(const std::vector<Place>& places, const Scale& x, con
     if (points.size() < 2) return {};
     std::sort(points.begin(), points.end());
     std::string d = "M" + fixed(points.front().first, 1) + " " + fixed(points.front().second, 1);
-    // Past a few thousand points the search for the nearest would cost more
-    // than the page is worth: they are joined from west to east.
+    // Beyond a few thousand points the nearest-point search costs more than
+    // the page is worth, so the points are simply joined from west to east.
     constexpr std::size_t kSearchedAtMost = 3000;
     std::vector<bool> joined(points.size(), points.size() > kSearchedAtMost);
     joined[0] = true;
@@ -284,8 +282,8 @@ std::string line_of_points(const std::vector<Place>& places, const Scale& x, con
            title("the line through the cases' line points") + "</path>";
 }
 
-// The region that holds every case and transmitter, a little wider, fitted
-// into the map above its colour key.
+// The region that holds every case and transmitter, with a small margin,
+// fitted into the map above its colour key.
 MapFrame case_map_frame(const std::vector<Place>& places, const Senders& senders) {
     double west = 180, east = -180, south = 90, north = -90;
     auto widen = [&](Position p) {
@@ -302,8 +300,8 @@ MapFrame case_map_frame(const std::vector<Place>& places, const Senders& senders
                      kMapHeight - 2 * kMapMargin - 30);
 }
 
-// The colours of the map: the field strength from its lowest to its
-// highest value, or its move up to the largest either way.
+// The map's colour scale: field strength from the lowest to the highest
+// value, or, when comparing, the move up to the largest in either direction.
 struct MapColours {
     bool moves;
     double low = 0, high = 0, largest = 0;
@@ -327,8 +325,7 @@ MapColours map_colours(const std::vector<Place>& places, bool moves) {
     return colours;
 }
 
-// The cases of a crowded map as cells, each coloured by the mean of its
-// cases' values.
+// Draws a crowded map as cells, each coloured by the mean value of its cases.
 std::string map_density(const std::vector<Place>& places, const MapFrame& frame,
                         const MapColours& colour) {
     Cells cells;
@@ -352,8 +349,8 @@ std::string map_density(const std::vector<Place>& places, const MapFrame& frame,
     return s;
 }
 
-// Of a crowded map, the changed results keep their marks first, then the
-// largest values.
+// In a crowded map, cases whose result changed keep their marks first, then
+// those with the largest values.
 void keep_notable_places(std::vector<const Place*>& marked) {
     std::erase_if(marked, [](const Place* p) { return !p->result_changed && !p->value; });
     std::stable_sort(marked.begin(), marked.end(), [](const Place* l, const Place* r) {
@@ -363,7 +360,7 @@ void keep_notable_places(std::vector<const Place*>& marked) {
     if (marked.size() > kMarksAtMost) marked.resize(kMarksAtMost);
 }
 
-// A receiver as a circle, a line point as a square.
+// Receivers are drawn as circles, line points as squares.
 std::string place_marks(const std::vector<const Place*>& marked, const MapFrame& frame,
                         const MapColours& colour) {
     std::string s;
@@ -397,7 +394,7 @@ std::string transmitter_marks(const Senders& senders, const MapFrame& frame) {
     return s;
 }
 
-// The colour key below the map, and what its marks stand for.
+// The colour key below the map and the legend of its marks.
 std::string map_key(const MapColours& colours, const std::string& legend) {
     const double key_y = kMapHeight - 40, key_x = kMapMargin, key_w = 260;
     std::string s = "<g class=\"key\"><defs><linearGradient id=\"key-gradient\">";
@@ -425,9 +422,9 @@ std::string map_key(const MapColours& colours, const std::string& legend) {
     return s + "</g>";
 }
 
-// The cases by their co-ordinates, longitude scaled by the cosine of the
-// middle latitude so that distances look alike either way, the transmitters
-// as triangles.
+// Draws the cases at their coordinates and the transmitters as triangles.
+// Longitude is scaled by the cosine of the middle latitude so that distances
+// look the same east-west as north-south.
 std::string case_map(const std::vector<Place>& places, const Senders& senders,
                      const std::string& legend, bool moves) {
     const MapFrame frame = case_map_frame(places, senders);
@@ -491,9 +488,9 @@ std::string run_counts(const std::vector<ResultRow>& rows) {
     return s + ")";
 }
 
-// A click on a column's head sorts the table by it, numbers as numbers, a
-// second click the other way round. Without the script the tables stand in
-// the order the page gives.
+// Clicking a column heading sorts the table by that column (numbers
+// numerically); a second click reverses the order. Without scripts the tables
+// simply keep the order the page gives them.
 constexpr const char* kSortScript = R"(<script>
 document.querySelectorAll("table.sortable").forEach(function (table) {
   var head = table.rows[0];
@@ -540,26 +537,26 @@ p.series span { margin-right: 1em; }
 @media print { body { margin: 0; max-width: none; } a { color: inherit; } }
 </style>)";
 
-// The two runs as the page shows them, with what several sections ask of
-// them worked out once.
+// The two runs as the page shows them, with the values that several sections
+// need worked out once.
 struct PageRuns {
     std::vector<ResultRow> current, baseline;
     std::vector<Difference> differences;
     bool compared = false;
     std::vector<RowPair> pairs;
-    // Per case of this run: its row of the baseline, and the address of its
-    // case file (empty for none).
+    // For each case of this run: its row in the baseline, and the link to its
+    // case file (empty if there is none).
     std::vector<std::optional<std::size_t>> baseline_of;
     std::vector<std::string> links;
-    // The cases of this run whose status or error value changed. Their
-    // numbers are of another kind of result: they are listed with that
-    // change, not drawn among the moves, where a fall to 0 would hide every
-    // other move.
+    // Cases of this run whose status or error value changed. Their numbers
+    // mean a different kind of result, so they are listed with that change
+    // rather than plotted among the moves, where a drop to 0 would dwarf
+    // every other move.
     std::set<std::size_t> changed_result;
 };
 
-// The rows with every text in the character set the batch writes its files
-// in: a baseline's texts are still as they were read from its file.
+// Converts every value to the character set the batch writes its files in;
+// a baseline's values are still exactly as they were read from its file.
 std::vector<ResultRow> written(std::vector<ResultRow> rows) {
     for (ResultRow& r : rows) {
         for (std::string& v : r.values) v = output_text(v);
@@ -610,7 +607,7 @@ std::string page_head(bool compared) {
     return page;
 }
 
-// The rows of the summary that only a comparison has.
+// The summary rows that appear only when comparing.
 std::string comparison_summary(const ReportSubject& subject, const PageRuns& runs) {
     std::size_t failed_in_one = 0, this_only = 0, baseline_only = 0;
     std::map<DifferenceKind, std::size_t> by_kind;
@@ -624,7 +621,8 @@ std::string comparison_summary(const ReportSubject& subject, const PageRuns& run
     }
     std::string s = summary_row("Cases of the baseline", run_counts(runs.baseline) + ", from " +
                                                              html_escaped(subject.baseline_file));
-    // A results file names no library: its version numbers tell the build.
+    // A results file does not name its library; its version numbers are the
+    // only clue to the build.
     s += summary_row("Library of the baseline",
                      "not named in its results file; VERSION_NO " + versions_of(runs.baseline));
     s += summary_row("Differing cases", std::to_string(differing_cases(runs.differences)) + " of " +
@@ -653,8 +651,7 @@ std::string summary_section(const ReportSubject& subject, const PageRuns& runs) 
     return s + "</table></section>";
 }
 
-// The plots of the cases made from a template, drawn against what was
-// varied.
+// Plots of the cases made from a template, drawn against the values varied.
 std::string made_part(const ReportSubject& subject, const PageRuns& runs) {
     MadeSubject made{runs.current, {}, runs.compared, subject.made, runs.links};
     for (const std::optional<std::size_t>& was : runs.baseline_of) {
@@ -663,8 +660,8 @@ std::string made_part(const ReportSubject& subject, const PageRuns& runs) {
     return made_sections(made);
 }
 
-// The number columns whose moves go beyond their tolerance, and for each
-// case of this run those of its columns.
+// The numeric columns with moves beyond their tolerance, and for each case of
+// this run, which of its columns moved that far.
 struct MovedColumns {
     std::set<std::string> columns;
     std::set<std::pair<std::size_t, std::string>> of_case;
@@ -682,8 +679,8 @@ MovedColumns moved_columns(const PageRuns& runs) {
     return moved;
 }
 
-// A column's numbers of the cases that have one in both runs: old against
-// new, and the moves.
+// A column's values for the cases that have one in both runs, as old/new
+// pairs and as moves.
 struct ColumnMoves {
     std::vector<PairSample> points;
     std::vector<Sample> moves;
@@ -707,8 +704,8 @@ ColumnMoves column_moves(const ColumnDefinition& def, const PageRuns& runs,
     return out;
 }
 
-// A column that moved: old against new, and a histogram of its moves with
-// the tolerance.
+// The section of a column that moved: old against new, and a histogram of its
+// moves with the tolerance.
 std::string moves_section(const ColumnDefinition& def, const Tolerances& tolerances,
                           const PageRuns& runs, const MovedColumns& moved) {
     const std::string column(def.name);
@@ -737,8 +734,8 @@ std::string moves_section(const ColumnDefinition& def, const Tolerances& toleran
     return s + "</div></section>";
 }
 
-// A column of one run: the distribution of its numbers; nothing where no
-// case has one.
+// The distribution of a column's values in one run; empty if no case has a
+// value in it.
 std::string values_section(const ColumnDefinition& def, const PageRuns& runs) {
     const std::string column(def.name);
     std::vector<Sample> values;
@@ -769,8 +766,8 @@ std::string column_sections(const ReportSubject& subject, const PageRuns& runs) 
     return s;
 }
 
-// A case that ran, where the map puts it: coloured by its field strength,
-// or by its move where it has one in both runs.
+// Places a case that ran on the map, coloured by its field strength, or by
+// its move when it has a value in both runs.
 Place place_of(const PageRuns& runs, std::size_t i, Position at, bool line) {
     const ResultRow& r = runs.current[i];
     Place place{at, r[Column::CASE], line, std::nullopt, {}};
@@ -827,8 +824,8 @@ std::string map_section(const PageRuns& runs) {
     return s + "</section>";
 }
 
-// The case of a difference as a cell: a link to its file where it is a
-// case of this run.
+// The case of a difference as a table cell, linking to its file when the
+// case belongs to this run.
 std::string case_of(const Difference& d, const PageRuns& runs) {
     return case_cell(d.case_name, d.run_index && *d.run_index < runs.links.size()
                                       ? runs.links[*d.run_index]
@@ -862,7 +859,7 @@ std::string largest_moves_section(const PageRuns& runs) {
     return s + "</table></section>";
 }
 
-// The differences of one sort as a table, cut at kRowsAtMost rows.
+// The differences of one kind as a table of at most kRowsAtMost rows.
 std::string difference_table(const PageRuns& runs, const std::string& heading,
                              const std::string& table_class, bool (*wanted)(const Difference&)) {
     std::string s = "<section><h2>" + heading + "</h2>";
@@ -961,7 +958,8 @@ std::optional<Position> position_of(std::string_view text) {
     for (char ch : text) {
         if (ch != ' ') t += ch;
     }
-    // DDDHMMSS then DDHMMSS.
+    // The longitude as DDDHMMSS followed by the latitude as DDHMMSS, where H
+    // is the hemisphere letter.
     if (t.size() != 15) return std::nullopt;
     auto digits = [&](std::size_t at, std::size_t n) -> std::optional<int> {
         int v = 0;

@@ -32,8 +32,8 @@ std::string names_of(const std::vector<std::string>& names, std::size_t shown) {
 
 std::string title(std::string_view text) { return "<title>" + html_escaped(text) + "</title>"; }
 
-// Whole steps only for a count, whose labels would otherwise repeat (0, 0,
-// 1, 2, 2 for a tallest bar of two).
+// With `whole`, only whole steps are used, because a count's labels would
+// otherwise repeat (0, 0, 1, 2, 2 for a tallest bar of two).
 std::vector<double> ticks(double low, double high, bool whole, int wanted) {
     if (!(high > low)) return {low};
     const double raw = (high - low) / wanted;
@@ -100,7 +100,7 @@ std::string axes(const Scale& x, const Scale& y, const std::string& x_name,
     s += "<rect x=\"" + fixed(x.from, 1) + "\" y=\"" + fixed(y.to, 1) + "\" width=\"" +
          fixed(x.to - x.from, 1) + "\" height=\"" + fixed(y.from - y.to, 1) +
          "\" fill=\"none\" stroke=\"#888\"/>";
-    // A count of cases is a whole number.
+    // A count of cases is always a whole number.
     const bool counts = y_name == kCases;
     const int xd = decimals_for(x.high - x.low), yd = counts ? 0 : decimals_for(y.high - y.low);
     for (double t : ticks(x.low, x.high)) {
@@ -121,7 +121,8 @@ std::string axes(const Scale& x, const Scale& y, const std::string& x_name,
     }
     s += "<text x=\"" + fixed((x.from + x.to) / 2, 1) + "\" y=\"" + fixed(y.from + 34, 1) +
          "\" text-anchor=\"middle\" class=\"axis-name\">" + x_name + "</text>";
-    // The name close to its axis, which a map centred in its box moves in.
+    // Keep the y axis name close to its axis, which moves inwards when a map
+    // is centred in its box.
     s += "<text transform=\"translate(" + fixed(std::max(14.0, x.from - 44), 1) + " " +
          fixed((y.from + y.to) / 2, 1) +
          ") rotate(-90)\" text-anchor=\"middle\" class=\"axis-name\">" + y_name + "</text>";

@@ -11,7 +11,7 @@ namespace {
 
 std::string line_text(std::size_t line) { return "line " + std::to_string(line); }
 
-// Blank lines carry nothing.
+// Drops blank lines, which carry no rows.
 void drop_blank_records(std::vector<CsvRecord>& records) {
     std::erase_if(records, [](const CsvRecord& f) {
         return f.fields.empty() || (f.fields.size() == 1 && f.fields[0].empty());
@@ -63,8 +63,8 @@ Outcome<std::vector<ResultRow>> rows_from_csv(std::string_view text) {
 Outcome<std::vector<ResultRow>> rows_to_resume(std::string_view text) {
     CsvRecords read = read_csv_records(text);
     auto& r = read.records;
-    // The record that a quote left open is not among them; one without its
-    // line end can only be the last.
+    // A record left open by an unclosed quote is not among the records; one
+    // without its line break can only be the last.
     if (!r.empty() && !r.back().ended) r.pop_back();
     drop_blank_records(r);
     if (r.empty()) return Failure{"the file is empty"};
@@ -111,7 +111,8 @@ Outcome<std::vector<std::optional<ResultRow>>> finished_rows_at_cases(
         if (!row.stopped()) out[it->second[n]] = row;
     }
     if (strangers.empty()) return out;
-    // A few names say enough; a file of another run would list them all.
+    // Name only a few cases; a file from another run would otherwise list
+    // every one of them.
     constexpr std::size_t kNamed = 5;
     std::string text;
     for (std::size_t i = 0; i < strangers.size() && i < kNamed; ++i) {

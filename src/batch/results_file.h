@@ -1,5 +1,5 @@
-// Results files read back: the rows of an earlier run to compare with
-// (--compare) and those of a stopped run to take up again (--resume).
+// Reading results files back: the rows of an earlier run to compare against
+// (--compare), and those of a stopped run to continue (--resume).
 #pragma once
 
 #include <optional>
@@ -12,26 +12,27 @@
 
 namespace fsf::batch {
 
-// Rows of a results file written by this program; columns are found by their
-// names in the header, so that a file with fewer columns still reads (the
-// missing ones are empty). A failure when the text is no such file, or when
-// a row is cut short (fewer fields than the header, a quote not closed, no
-// line end after the last row), naming its line: a baseline that a killed
-// run or a full disk left behind would report changes that are none.
+// The rows of a results file written by this program. Columns are found by
+// their names in the header, so a file with fewer columns can still be read
+// (the missing ones are empty). Fails when the text is not such a file, or
+// when a row is truncated (fewer fields than the header, an unclosed quote,
+// no line break after the last row), naming the line: a baseline cut short by
+// a killed run or a full disk would report changes that are not real.
 Outcome<std::vector<ResultRow>> rows_from_csv(std::string_view text);
 
-// Rows of a results file from which a run is taken up again (--resume): its
-// first line is the header that this program writes, and every row's status
-// is ok, failed or stopped. A last row that has no line end, or ends inside a
-// quoted field, is left out, its case to run again: so a run killed outright
-// cuts its file. A failure, naming the line, when the text is no such file.
+// The rows of a results file that a run continues from (--resume). Its first
+// line must be the header this program writes, and every row's status must
+// be ok, failed or stopped. A last row without a line break, or one that ends
+// inside a quoted field, is dropped and its case is run again, since that is
+// how a run killed outright leaves its file. Fails, naming the line, when the
+// text is not such a file.
 Outcome<std::vector<ResultRow>> rows_to_resume(std::string_view text);
 
-// The finished rows (ok or failed) of a run taken up again, each at the place
-// of its case among `cases` (the names of this run's cases, in their order):
-// the n-th row of a name belongs to the n-th case of that name. A place
-// without a finished row is empty: its case runs. A failure naming the rows'
-// cases that are not among `cases`.
+// The finished rows (ok or failed) of a resumed run, each placed at its
+// case's index in `cases` (the names of this run's cases, in order); the n-th
+// row with a name belongs to the n-th case with that name. An index without
+// a finished row stays empty, and its case will run. Fails, naming them, when
+// rows belong to cases that are not in `cases`.
 Outcome<std::vector<std::optional<ResultRow>>> finished_rows_at_cases(
     const std::vector<ResultRow>& rows, const std::vector<std::string>& cases);
 

@@ -25,8 +25,8 @@ namespace {
 
 constexpr std::string_view kRecordTitle = "fieldstrength-batch shard ";
 constexpr std::string_view kLibraryTitle = "fieldstrength-batch library";
-// The line that says, in a record of more than one library, that the user
-// let them be mixed.
+// The line in a record of more than one library saying that the user allowed
+// them to be mixed.
 constexpr std::string_view kMixedLine = "mixed-libraries allowed by --allow-mixed-libraries";
 constexpr std::string_view kFileKey = "library-file ";
 constexpr std::string_view kSizeKey = "library-size ";
@@ -46,7 +46,7 @@ std::string shard_text(const Shard& s) {
     return std::to_string(s.index) + "/" + std::to_string(s.count);
 }
 
-// Splits a text into lines; a last line without a line end counts too.
+// Splits text into lines; a last line without a line break counts too.
 std::vector<std::string_view> lines_of(std::string_view text) {
     std::vector<std::string_view> out;
     while (!text.empty()) {
@@ -58,8 +58,8 @@ std::vector<std::string_view> lines_of(std::string_view text) {
     return out;
 }
 
-// FNV-1a, 64 bits, as 16 hexadecimal digits: a fingerprint against
-// accidents (another build, another set of names), not against forgery.
+// 64-bit FNV-1a as 16 hexadecimal digits. It guards against accidents (a
+// different build, a different set of names), not against forgery.
 class Fingerprint {
   public:
     void add(std::string_view bytes) {
@@ -80,7 +80,8 @@ class Fingerprint {
     std::uint64_t hash_ = 14695981039346656037ull;
 };
 
-// "2027-01-03T12:34:56Z": a file's time as people compare it across machines.
+// A file's time in UTC, e.g. "2027-01-03T12:34:56Z", so that people can
+// compare it across machines.
 std::string utc_text(fs::file_time_type time) {
     using namespace std::chrono;
     const auto seconds = floor<std::chrono::seconds>(file_clock::to_sys(time));
@@ -94,8 +95,9 @@ std::string utc_text(fs::file_time_type time) {
            two(clock.seconds().count()) + "Z";
 }
 
-// The file's name and the VERSION_NO (which the library writes) with their
-// control characters as escapes: a line end in either would cut the record.
+// Writes the file name and the VERSION_NO (which comes from the library)
+// with control characters escaped, since a line break in either would split
+// the record.
 std::string library_lines(const std::vector<LibraryRecord>& libraries) {
     std::string out;
     if (libraries.size() > 1) out += std::string(kMixedLine) + "\n";
@@ -109,12 +111,12 @@ std::string library_lines(const std::vector<LibraryRecord>& libraries) {
     return out;
 }
 
-// Reads the libraries from `lines`, where each library begins with the line
-// of its file. Refused when a line belongs to no library or is of no known
-// kind, or when a library lacks its size, time or hash.
+// Reads the libraries from `lines`, where each library starts with its file
+// line. Fails when a line belongs to no library or is of an unknown kind, or
+// when a library lacks its size, time or hash.
 Outcome<std::vector<LibraryRecord>> libraries_of_lines(const std::vector<std::string_view>& lines) {
     std::vector<LibraryRecord> out;
-    std::vector<int> seen;  // of each library: size, time and hash found
+    std::vector<int> seen;  // per library: which of size, time and hash were found
     for (std::string_view line : lines) {
         auto after = [&](std::string_view key) -> std::optional<std::string_view> {
             if (!line.starts_with(key)) return std::nullopt;
@@ -151,7 +153,7 @@ Outcome<std::vector<LibraryRecord>> libraries_of_lines(const std::vector<std::st
     return out;
 }
 
-// What a merge takes from one shard: its record and its rows.
+// What a merge reads from one shard: its record and its rows.
 struct ShardFile {
     fs::path file;
     ShardRecord record;
@@ -241,7 +243,8 @@ std::vector<std::size_t> shard_places(const std::vector<std::string>& names, con
 }
 
 std::string inputs_fingerprint(const std::vector<std::string>& names) {
-    // The names in their order, each ended by a line feed.
+    // Hash the names in order, each followed by a line feed so that
+    // different splits of the same characters give different fingerprints.
     Fingerprint f;
     for (const std::string& name : names) {
         f.add(name);
@@ -337,7 +340,7 @@ Outcome<ShardRecord> shard_record_from_text(std::string_view text) {
     r.rows = std::string(*rows);
     auto places = value(4, "places");
     if (!places) return Failure{"its fifth line gives no places"};
-    // After them its library, which a record of an earlier version lacks.
+    // The library lines follow; a record from an earlier version has none.
     auto libraries =
         libraries_of_lines(std::vector<std::string_view>(lines.begin() + 5, lines.end()));
     if (!libraries) return libraries.failure();
@@ -385,7 +388,8 @@ Outcome<std::vector<LibraryRecord>> libraries_beside(const fs::path& results) {
     const fs::path record = library_record_file(results);
     const FileBytes content = read_file_bytes(record);
     if (!content && content.failure().why == platform::NotOpened::Why::missing) {
-        // A shard's complete results name their library in the shard's record.
+        // A shard's complete results record their library in the shard
+        // record instead.
         const FileBytes shard = read_file_bytes(shard_record_file(results));
         if (!shard) return std::vector<LibraryRecord>();
         auto parsed = shard_record_from_text(*shard);
@@ -421,7 +425,7 @@ Outcome<> record_mixed_libraries(const fs::path& results,
 
 namespace {
 
-// The shards of one run, each read whole, in the order given.
+// Reads the shards of one run completely, in the order given.
 Outcome<std::vector<ShardFile>> read_shards(const std::vector<fs::path>& files) {
     std::vector<ShardFile> shards;
     for (const fs::path& file : files) {
@@ -433,7 +437,8 @@ Outcome<std::vector<ShardFile>> read_shards(const std::vector<fs::path>& files) 
     return shards;
 }
 
-// Every shard of the same inputs divided the same way, and no share given twice.
+// Checks that every shard comes from the same inputs divided the same way,
+// and that no share is given twice.
 Outcome<> one_division(const std::vector<ShardFile>& shards) {
     const ShardRecord& first = shards.front().record;
     std::map<std::size_t, const ShardFile*> by_index;
@@ -459,8 +464,8 @@ Outcome<> one_division(const std::vector<ShardFile>& shards) {
 
 using Row = std::vector<std::string>;
 
-// The rows of all shards in the order of one run: every case held by exactly
-// one shard, and every share given.
+// The rows of all shards in single-run order. Fails unless every case is held
+// by exactly one shard and every share is present.
 Outcome<std::vector<const Row*>> rows_in_run_order(const std::vector<ShardFile>& shards) {
     const ShardRecord& first = shards.front().record;
     std::vector<const Row*> rows(first.cases, nullptr);
@@ -495,9 +500,9 @@ Outcome<std::vector<const Row*>> rows_in_run_order(const std::vector<ShardFile>&
     return rows;
 }
 
-// The builds of the library that the shards' rows come from. Rows of two
-// builds in one file would read as one run of one build, so they are refused
-// unless the user allowed the mix.
+// The library builds that the shards' rows come from. Rows of two builds in
+// one file would look like a single run of a single build, so they are
+// refused unless the user allowed the mix.
 Outcome<std::vector<LibraryRecord>> libraries_of_shards(const std::vector<ShardFile>& shards,
                                                         bool allow_mixed_libraries) {
     std::vector<LibraryRecord> libraries;
@@ -515,7 +520,7 @@ Outcome<std::vector<LibraryRecord>> libraries_of_shards(const std::vector<ShardF
         add_libraries(libraries, s.record.libraries);
     }
     if (libraries.size() > 1 && !allow_mixed_libraries) {
-        // One shard that a resume let mix builds.
+        // A single shard can already mix builds if a resume was allowed to.
         return Failure{path_text(first_known->file) +
                        " holds rows of different libraries: " + library_description(libraries[0]) +
                        " and " + library_description(libraries[1]) + "; " + kAllowMixedLibraries +
@@ -524,8 +529,8 @@ Outcome<std::vector<LibraryRecord>> libraries_of_shards(const std::vector<ShardF
     return libraries;
 }
 
-// The merged results put in place of `output` at once, then the record of
-// their libraries beside it.
+// Replaces `output` with the merged results in one step, then writes the
+// record of their libraries beside it.
 Outcome<> write_merged(const fs::path& output, const std::vector<const Row*>& rows,
                        const std::vector<LibraryRecord>& libraries) {
     std::string text = csv_line(header_fields());

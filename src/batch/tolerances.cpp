@@ -17,7 +17,8 @@ std::optional<double> tolerance_number(std::string_view text) {
     const char* first = text.data();
     const char* last = first + text.size();
     auto [end, ec] = std::from_chars(first, last, value);
-    // NaN passes every comparison with a bound: it would hide every change.
+    // Reject NaN explicitly: it passes every comparison with a bound and
+    // would hide every change.
     if (text.empty() || ec != std::errc{} || end != last || !std::isfinite(value) || value < 0) {
         return std::nullopt;
     }
@@ -68,10 +69,10 @@ std::vector<std::string> number_column_names() {
 
 namespace {
 
-// The tolerances read so far, with each value as it was typed: a second value
-// for the same columns would leave the user guessing which one counts, and
-// two bare numbers side by side are, to much of Europe, one number with a
-// decimal comma.
+// The tolerances read so far, each with its value as typed. These are kept to
+// refuse two cases: a second value for the same column would leave the user
+// guessing which one counts, and two bare numbers in a row are, to much of
+// Europe, one number with a decimal comma.
 struct ToleranceReading {
     std::vector<std::string> known = number_column_names();
     Tolerances out;
@@ -80,8 +81,8 @@ struct ToleranceReading {
     std::map<std::string, std::string, std::less<>> column_texts;
 };
 
-// A bare number: the tolerance of every column that has no value of its own,
-// wherever it stands among them.
+// Reads a bare number: the tolerance for every column without a value of its
+// own, wherever it appears among the items.
 Outcome<> read_bare(ToleranceReading& r, const std::string& text, std::string_view value_text,
                     double value, bool after_bare) {
     if (after_bare) {
@@ -103,7 +104,7 @@ Outcome<> read_bare(ToleranceReading& r, const std::string& text, std::string_vi
     return {};
 }
 
-// One --tolerance text, its items separated by commas.
+// Reads one --tolerance text, whose items are separated by commas.
 Outcome<> read_tolerance_text(ToleranceReading& r, const std::string& text) {
     bool after_bare = false;
     for (std::size_t start = 0; start <= text.size();) {

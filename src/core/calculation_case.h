@@ -1,7 +1,7 @@
 // The calculation case: the 38 fixed-width fields of the interface record and
-// the four scalar parameters. It exists once for the whole program run; the
-// box checks, the start-up and the recall write it, the calculation run reads
-// it.
+// the four scalar parameters. There is one for the whole program run; the box
+// checks, the start-up and the recall write to it, and the calculation run
+// reads it.
 #pragma once
 
 #include <array>
@@ -13,7 +13,7 @@
 
 namespace fsf {
 
-// The fields in record order. The enumerator's value is the field's index.
+// The fields in record order; each enumerator's value is the field's index.
 enum class Field : std::size_t {
     TX_COORD, RX_COORD, H_TX, H_RX, TX_ATH, TX_ATV, TX_AZ, TX_EL, TX_HANT, RX_HANT,
     TX_EI, TX_P, TX_F, TX_FE, TX_C, S_TEMP, TX_SA, RX_SA, DSEA_I, RX_F,
@@ -23,33 +23,34 @@ enum class Field : std::size_t {
 
 inline constexpr std::size_t kFieldCount = 38;
 
-// The one definition of each field: every writer and the composition use it.
+// The single definition of each field, used by every writer and by the
+// record composition, so that they cannot disagree about a width.
 struct FieldDefinition {
     Field field;
     std::string_view name;
     std::size_t width;
-    std::string_view start_up_default;  // shorter texts are filled with blanks
+    std::string_view start_up_default;  // padded with spaces to the width
     bool upper_cased_in_record;
 };
 
-// In record order; position() of a field is the sum of the widths before it.
+// In record order; a field's position() is the sum of the widths before it.
 const std::array<FieldDefinition, kFieldCount>& field_definitions();
 const FieldDefinition& definition(Field field);
 // 1-based position of the field's first character in INTSTR.
 std::size_t position(Field field);
 std::optional<Field> field_by_name(std::string_view name);
 
-// Positions 1 to 185 (fields 1 to 35) are what Last_input.txt keeps.
+// Last_input.txt stores positions 1 to 185 (fields 1 to 35) of the record.
 inline constexpr std::size_t kStoredLength = 185;
 inline constexpr std::size_t kFieldsLength = 374;
 inline constexpr std::size_t kRecordLength = 459;
 
-// Left-aligned, filled with blanks on the right, cut to the width.
+// Left-aligns the text, padding it with spaces or cutting it to the width.
 std::string fixed_width(std::string_view text, std::size_t width);
 
 class CalculationCase {
 public:
-    // Every field at its start-up default, the scalars at theirs.
+    // Every field and scalar starts at its start-up default.
     CalculationCase();
 
     const std::string& get(Field field) const { return fields_[index(field)]; }
@@ -57,8 +58,8 @@ public:
     void set(Field field, std::string_view text);
     void set_default(Field field);
 
-    // The 459-character record: the fields in order, four of them upper-cased
-    // in the record only, then blanks.
+    // The 459-character record: the fields in order, then spaces. Four fields
+    // are upper-cased in the record only; the case keeps what the user typed.
     std::string compose_intstr() const;
 
     std::int32_t CMODE = 0;
@@ -71,8 +72,9 @@ private:
     std::array<std::string, kFieldCount> fields_;
 };
 
-// "a" to "z" become "A" to "Z"; everything else stays (the record is 8-bit
-// Latin-1 and only ASCII letters are mapped, whatever the process locale).
+// Turns "a" to "z" into "A" to "Z" and leaves everything else alone. Only
+// ASCII letters are mapped, whatever the process locale, because the record
+// is 8-bit Latin-1.
 std::string upper_cased(std::string_view text);
 
 }  // namespace fsf

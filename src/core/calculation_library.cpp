@@ -66,9 +66,10 @@ SharedLibrary::~SharedLibrary() = default;
 
 namespace {
 
-// What stands at `file`: nothing, an ordinary file, or something else. A pipe
-// of the library's name would hold the load until a writer came; a device
-// or directory is no library either.
+// What is at `file`: nothing, a regular file, or something else. Anything
+// but a regular file is refused before loading: a pipe with the library's
+// name would block the load until a writer came, and a device or directory
+// cannot be a library either.
 enum class Found { Nothing, File, Other };
 Found what_is_at(const std::filesystem::path& file) {
     switch (platform::file_kind(file)) {
@@ -81,9 +82,9 @@ Found what_is_at(const std::filesystem::path& file) {
     }
 }
 
-// A directory of the search path that names no fixed place: an empty
-// element, which the loader reads as the current directory, or a relative
-// one, which is taken from the current directory.
+// Whether a search-path element depends on the current directory: an empty
+// element, which the loader treats as the current directory, or a relative
+// one, which is resolved against it.
 bool is_fixed_directory(const std::filesystem::path& directory) { return directory.is_absolute(); }
 
 std::string not_loaded(const std::filesystem::path& file, std::string_view reason) {
@@ -98,9 +99,9 @@ LibraryLocation locate_library(const platform::FilePlaces& places,
     using From = LibraryLocation::From;
     if (named) return {From::Named, *named, {}};
     const std::string name = library_file_name();
-    // A candidate found: a file is taken, anything else of that name stops
-    // the search with its reason, so that the user's own is not passed over
-    // silently for another.
+    // A file here is taken. Anything else with that name stops the search
+    // with its reason, so that the user's own library is never silently
+    // passed over for another one.
     std::optional<LibraryLocation> result;
     auto take = [&](From from, const std::filesystem::path& file, std::string_view shown) {
         switch (what_is_at(file)) {
@@ -118,9 +119,9 @@ LibraryLocation locate_library(const platform::FilePlaces& places,
         return false;
     };
     if (take(From::BesideProgram, places.program_dir / name, name)) return *result;
-    // Never through a directory that depends on where the program was
-    // started from, so that a library planted beside a user's documents
-    // cannot be picked up.
+    // Never search a directory that depends on where the program was started
+    // from, so that a library planted next to a user's documents cannot be
+    // picked up.
     bool every_directory_fixed = true;
     for (const std::filesystem::path& directory : platform::library_search_directories()) {
         if (!is_fixed_directory(directory)) {
@@ -156,14 +157,14 @@ std::string SharedLibrary::loaded_name() const {
 Outcome<> SharedLibrary::load() {
     if (entry_) return {};
     if (!library_ && !loaded_.empty()) {
-        // Loaded before and unloaded: the same file again.
+        // It was loaded before and then unloaded: load the same file again.
         auto loaded = platform::LoadedLibrary::load(loaded_);
         if (!loaded) return Failure{not_loaded(loaded_.filename(), reason_of(loaded))};
         library_ = *std::move(loaded);
     }
     if (!library_) {
-        // Chosen now, at the first load, for a library given the program's
-        // directory: the same choice the program makes at its start.
+        // When constructed with the program's directory, the file is chosen
+        // at the first load, the same way the program chooses it at start-up.
         if (!location_) {
             location_ = locate_library(platform::file_places(program_dir_));
             if (location_->from == LibraryLocation::From::StandIn) stand_in_ = location_->file;
@@ -180,8 +181,8 @@ Outcome<> SharedLibrary::load() {
         loaded_ = chosen.file;
     }
     const std::string name = path_text(loaded_.filename());
-    // On Windows the undecorated name, under which 32-bit libraries export
-    // their __stdcall entry for the front ends that call them.
+    // On Windows this is the undecorated name, which is how 32-bit libraries
+    // export their __stdcall entry for the front ends that call them.
     auto symbol = library_.entry(ZIVIZ_O6_ENTRY_NAME);
     if (!symbol) {
         return Failure{"The calculation library " + name + " has no entry " + ZIVIZ_O6_ENTRY_NAME +

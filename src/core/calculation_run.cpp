@@ -33,9 +33,9 @@ Outcome<> calculation_run(const CalculationCase& c, const std::filesystem::path&
     cells.CELL_27 = 0;
     cells.BORDIS = 0;
     const auto length = static_cast<std::int32_t>(results.INTSTR.size());
-    // One byte per character both ways: the record is already in the
-    // program's 8-bit set, which on Windows is Windows-1252, the set of the
-    // library there (platform_text.h).
+    // No conversion in either direction: the record is already in the
+    // program's 8-bit set, which on Windows is Windows-1252, the same set the
+    // library uses there (see platform_text.h).
     std::vector<char> buffer(results.INTSTR.begin(), results.INTSTR.end());
     buffer.push_back('\0');
 

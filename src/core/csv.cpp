@@ -54,7 +54,7 @@ CsvRecords read_csv_records(std::string_view text) {
                 field += text[i++];
             }
         }
-        // Unquoted text, or whatever follows a closing quote up to the separator.
+        // Unquoted text, or anything after a closing quote, up to the separator.
         while (i < n && text[i] != ',' && text[i] != '\n' && text[i] != '\r') field += text[i++];
         record.fields.push_back(std::move(field));
         field.clear();

@@ -1,5 +1,5 @@
 // Comma-separated values as spreadsheets and scripts read them: a field is
-// quoted when it holds a comma, a double quote, a line end or blanks at
+// quoted when it contains a comma, a double quote, a line break, or spaces at
 // either end, and a quote inside a quoted field is doubled.
 #pragma once
 
@@ -11,13 +11,13 @@
 namespace fsf {
 
 std::string csv_field(std::string_view text);
-// The fields joined by commas, ended by a line feed.
+// Joins the fields with commas and ends the line with a line feed.
 std::string csv_line(const std::vector<std::string>& fields);
 
-// Every record of the text with the line it starts on (from 1) and whether
-// a line end closes it: a file that a killed run or a full disk cut short
-// ends in a record without one. `open_quote_line` is the line of a quoted
-// field that is not closed before the end; the records stop before it.
+// Every record of the text, with the line it starts on (counting from 1) and
+// whether a line break ends it; a file cut short by a killed run or a full
+// disk ends in a record without one. `open_quote_line` is the line of a
+// quoted field that is still open at the end; the records stop before it.
 struct CsvRecord {
     std::vector<std::string> fields;
     std::size_t line = 0;
@@ -29,8 +29,8 @@ struct CsvRecords {
 };
 CsvRecords read_csv_records(std::string_view text);
 
-// Every record of the text, each a list of fields; line ends LF or CR LF.
-// Returns nothing when a quoted field is not closed before the end.
+// Every record of the text as a list of fields; lines may end in LF or CR LF.
+// Returns nothing when a quoted field is still open at the end.
 std::optional<std::vector<std::vector<std::string>>> parse_csv(std::string_view text);
 
 }  // namespace fsf

@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// What every failed write of a Last_input.txt says.
+// The failure reported for every unsuccessful write of a Last_input.txt.
 Failure not_written(const fs::path& file, std::string_view reason) {
     return Failure{"The file " + path_text(file) + " could not be written: " + std::string(reason)};
 }
@@ -23,8 +23,8 @@ Failure not_written(const fs::path& file, std::string_view reason) {
 
 fs::path last_input_path(const fs::path& program_dir) {
     const platform::FilePlaces places = platform::file_places(program_dir);
-    // Without a user's directory the program's own stays the place, and the
-    // failure to write there names it.
+    // Without a user data directory, the file stays beside the program, and a
+    // failure to write it names that path.
     if (places.user_data) return *places.user_data / kLastInputFileName;
     return program_dir / kLastInputFileName;
 }
@@ -34,8 +34,8 @@ fs::path recalled_input_path(const fs::path& program_dir) {
     const fs::path beside = program_dir / kLastInputFileName;
     std::error_code ec;
     if (file == beside || fs::exists(file, ec)) return file;
-    // Where neither is, the message names the user's: there the next run
-    // keeps its input.
+    // If neither exists, name the user's file in the message, because that
+    // is where the next run will save its input.
     return fs::exists(beside, ec) ? beside : file;
 }
 

@@ -31,7 +31,7 @@ bool is_utf8(std::string_view text) {
             if ((c & 0xC0) != 0x80) return false;
             code = (code << 6) | (c & 0x3F);
         }
-        // Overlong forms, surrogates and code points beyond Unicode.
+        // Reject overlong forms, surrogates and code points beyond Unicode.
         if ((more == 2 && code < 0x800) || (more == 3 && (code < 0x10000 || code > 0x10FFFF)) ||
             (code >= 0xD800 && code <= 0xDFFF)) {
             return false;
@@ -42,7 +42,7 @@ bool is_utf8(std::string_view text) {
 }
 
 std::string output_text(std::string_view text) {
-    // Where the system reads the program's own 8-bit set, nothing is to do.
+    // Nothing to do where the system reads the program's own 8-bit set.
     if (!platform::outside_texts_are_utf8() || is_utf8(text)) return std::string(text);
     std::string out;
     out.reserve(text.size() + 8);
@@ -82,8 +82,8 @@ std::string terminal_text(std::string_view text) {
         } else if (utf8 && b == 0xC2 && i + 1 < converted.size() &&
                    static_cast<unsigned char>(converted[i + 1]) >= 0x80 &&
                    static_cast<unsigned char>(converted[i + 1]) <= 0x9F) {
-            // The controls U+0080 to U+009F, which some terminals obey as
-            // they do the escape character.
+            // Escape the controls U+0080 to U+009F too, because some terminals
+            // act on them as they do on the escape character.
             hex("\\u", static_cast<unsigned char>(converted[++i]), 4);
         } else {
             out += static_cast<char>(b);

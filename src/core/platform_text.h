@@ -1,6 +1,7 @@
-// The program's 8-bit character set where it meets the platform, as the
-// layers above the platform know it: the conversions themselves are the
-// platform's (text_encoding.h), named here in the program's own namespace.
+// Conversions between the program's 8-bit character set and the platform's,
+// for the layers above the platform. The conversions themselves live in the
+// platform layer (text_encoding.h); this header brings them into the
+// program's own namespace.
 #pragma once
 
 #include <filesystem>
@@ -12,25 +13,24 @@
 
 namespace fsf {
 
-// A text from outside (the library's record, the three files) as a text of
-// the program: a zero byte, which would cut a fixed-width text, becomes a
-// blank.
+// Takes in text from outside (the library's record, the three files): a zero
+// byte, which would cut a fixed-width text short, becomes a space.
 inline void blanks_for_zero_bytes(std::string& text) {
     for (char& ch : text) {
         if (ch == '\0') ch = ' ';
     }
 }
 
-// The reason given where something other than an ordinary file (a pipe, a
-// device) stands in the place of a file that the program writes or loads.
+// The reason given when something other than a regular file (a pipe, a
+// device) is found where the program writes or loads a file.
 inline constexpr const char* kNotARegularFile = platform::kNotARegularFile;
 
-// A path as the program's 8-bit text, for a message that names a file; the
-// 8-bit text that names a path.
+// A path as the program's 8-bit text, for messages that name a file; and the
+// path that an 8-bit text names.
 using platform::path_from_text;
 using platform::path_text;
-// The system's wide texts (UTF-16 on Windows) in the program's 8-bit set and
-// back, '?' for what the set lacks.
+// Converts the system's wide strings (UTF-16 on Windows) to the program's
+// 8-bit set and back, using '?' for characters the set lacks.
 using platform::text_from_wide;
 using platform::wide_from_text;
 

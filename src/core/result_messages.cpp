@@ -8,7 +8,7 @@ namespace Interface_to_ZIVIZ_O6_DLL {
 
 namespace {
 
-// Texts are Latin-1; "\xB5" is the micro sign.
+// The texts are Latin-1; "\xB5" is the micro sign.
 constexpr std::pair<std::int32_t, std::string_view> kErrorTexts[] = {
     {0, " "},
     {36, "Error in terrain data (data is missing)."},

@@ -47,7 +47,7 @@ constexpr bool columns_in_order() {
 }
 static_assert(columns_in_order());
 
-// The codes of the information flags that are set, as one field: "3 17".
+// The codes of the information flags that are set, in one field: "3 17".
 std::string information_codes_field(const std::string& INTSTR) {
     std::string codes;
     for (std::int32_t code : information_codes(INTSTR)) {
@@ -62,7 +62,8 @@ std::string information_codes_field(const std::string& INTSTR) {
 const std::array<ColumnDefinition, kColumnCount>& column_definitions() { return kColumns; }
 
 ResultRow row_for_results(std::string_view case_name, const CalculationResults& results) {
-    // The mode as the library left it chooses the form, as after the run.
+    // The mode as the library left it decides which result form applies, just
+    // as it does after a run in the windowed program.
     const bool line = results.cells.CMODE < 0;
     std::string ERR_LONG;
     const ResultTexts texts =

@@ -15,8 +15,8 @@ constexpr std::size_t kRxCalc = 417;
 constexpr std::size_t kFirstFlag = 432, kFlagCount = 27;
 constexpr std::size_t kCountryTo = 177, kCountryFrom = 180, kCountryWidth = 3;
 
-// The record comes back from the library 459 characters long; reading past a
-// shorter one gives blanks rather than undefined text.
+// The record should come back from the library 459 characters long; reading
+// past the end of a shorter one gives spaces rather than undefined text.
 std::string record_text(const std::string& INTSTR, std::size_t position, std::size_t width) {
     std::string out;
     if (position - 1 < INTSTR.size()) out = INTSTR.substr(position - 1, width);

@@ -1,5 +1,5 @@
 // The text of every value control of the two result forms, in the order in
-// which the forms are filled after they are shown.
+// which the forms fill them after being shown.
 #pragma once
 
 #include <cstddef>
@@ -13,8 +13,9 @@
 namespace fsf {
 
 // The value controls of Output_P and Output_L, spelled as the forms name
-// them. The forms map each onto their own control of that name in one place,
-// and the result row's columns name them, so a misspelt one fails the build.
+// them. The forms map each one to their control of that name in a single
+// place, and the result row's columns refer to them, so a misspelt name fails
+// the build.
 // clang-format off
 #define FSF_RESULT_CONTROLS(X)                                                              \
     X(Version_TXT) X(Error_TXT) X(Cmode_TXT) X(ERR_Long_TXT) X(FS_TXT) X(TX_N_TXT)          \
@@ -42,7 +43,7 @@ constexpr std::string_view result_control_name(ResultControl control) {
     return {};
 }
 
-// The information lines, 1 to 8.
+// The information lines, numbered 1 to 8.
 constexpr ResultControl info_line_control(std::size_t n) {
     return static_cast<ResultControl>(static_cast<std::size_t>(ResultControl::INFO_TXT1) + n - 1);
 }
@@ -55,27 +56,28 @@ struct ResultText {
 // In filling order.
 using ResultTexts = std::vector<ResultText>;
 
-// The text that `texts` gives `control`; nothing where the form has no such
+// The text that `texts` assigns to `control`; null if the form has no such
 // value.
 const std::string* text_of(const ResultTexts& texts, ResultControl control);
 
-// ERR_LONG is the program-wide error text: Error_Message writes it when the
-// error value has a text and leaves it as it was otherwise.
+// ERR_LONG is the program-wide error text. It is passed by reference because
+// Error_Message sets it when the error value has a text and otherwise leaves
+// it unchanged.
 ResultTexts output_p_texts(const CalculationResults& results, std::string& ERR_LONG);
 ResultTexts output_l_texts(const CalculationResults& results, std::string& ERR_LONG);
 
 // The codes 1 to 27 whose flag at positions 432 to 458 is "T", in order.
 std::vector<std::int32_t> information_codes(const std::string& INTSTR);
 
-// The information lines: one per flag "T" at positions 432 to 458, in code
-// order, at most `lines` of them; the rest stay empty.
+// The information lines: one for each "T" flag at positions 432 to 458, in
+// code order, at most `lines` of them; any remaining lines are empty.
 std::vector<std::string> information_lines(const std::string& INTSTR, std::size_t lines);
 
-// The sentence on the distance to the line, by the sign of B_DIST.
+// The sentence about the distance to the line, chosen by the sign of B_DIST.
 std::string distance_to_line_sentence(std::int32_t B_DIST);
 
-// The 8-character longitude part, a separator, the 7-character latitude part
-// of the output-area field at the 1-based `position`.
+// The 8-character longitude part, a separator and the 7-character latitude
+// part of the output-area field at the 1-based `position`.
 std::string coordinate_text(const std::string& INTSTR, std::size_t position,
                             const std::string& separator);
 

@@ -40,8 +40,8 @@ double leading_number_value(std::string_view text) {
         }
     }
     if (!seen_digit) return 0.0;
-    // from_chars reads "." whatever the locale and gives the nearest double,
-    // so '147.77' is the same value as the literal 147.77.
+    // from_chars always reads "." whatever the locale and gives the nearest
+    // double, so '147.77' is the same value as the literal 147.77.
     const bool negative = number.front() == '-';
     const char* first = number.data() + (negative ? 1 : 0);
     const char* last = number.data() + number.size();
@@ -61,8 +61,8 @@ double whole_number_rounded(double value) { return std::nearbyint(value); }
 
 namespace {
 
-// The value's magnitude as decimal digits with `significant` digits, and the
-// number of those digits that stand before the decimal point (may be <= 0).
+// The value's magnitude as `significant` decimal digits, and how many of them
+// come before the decimal point (possibly zero or negative).
 struct Decimal {
     bool negative = false;
     std::string digits;
@@ -97,7 +97,7 @@ std::string format_decimal(const Decimal& d, std::string_view picture) {
     }
     const int decimals = static_cast<int>(dec_picture.size());
 
-    // All digits with the point after `integer_digits` of them, made explicit.
+    // Pad with zeros so that the point falls after `integer_digits` digits.
     std::string digits = d.digits;
     int int_digits = d.integer_digits;
     if (int_digits <= 0) {
@@ -129,7 +129,7 @@ std::string format_decimal(const Decimal& d, std::string_view picture) {
     std::size_t first = int_part.find_first_not_of('0');
     int_part = first == std::string::npos ? std::string{} : int_part.substr(first);
     if (int_part.size() < min_int_digits) int_part.insert(0, min_int_digits - int_part.size(), '0');
-    // "#" after the point shows a digit only where it is not a trailing zero.
+    // A "#" after the point drops its digit if that digit is a trailing zero.
     while (!dec_part.empty() && dec_picture[dec_part.size() - 1] == '#' && dec_part.back() == '0') {
         dec_part.pop_back();
     }

@@ -1,5 +1,5 @@
-// Both platforms: which copy of the program this is, and so where its files
-// are. The tests of the directories are the system's own (posix/ and
+// Shared by both platforms: what kind of copy of the program this is, and so
+// where its files go. The directory tests are system-specific (posix/ and
 // win32/user_directories.cpp).
 #include <system_error>
 
@@ -10,8 +10,9 @@ namespace fsf::platform {
 FilePlaces file_places(const std::filesystem::path& program_dir) {
     FilePlaces places;
     places.program_dir = program_dir;
-    // A directory that is not there (a program given no directory of its
-    // own) counts as the user's: the failures then name the place asked for.
+    // A directory that does not exist (a program given no directory of its
+    // own) is treated as the user's, so that failures name the place that
+    // was asked for.
     std::error_code ec;
     places.installed =
         std::filesystem::is_directory(program_dir, ec) && !directory_takes_new_files(program_dir);

@@ -1,6 +1,6 @@
-// How every layer reports a step that can fail: the value it made, or the
-// reason it failed, in words a user can read. Nothing throws across a layer;
-// a caller looks at the outcome and passes the reason on or shows it.
+// How every layer reports a step that can fail: either the value it produced
+// or the reason it failed, in words a user can read. Nothing throws across a
+// layer; the caller checks the outcome and passes the reason on or shows it.
 //
 //   Outcome<Settings> read_settings(...);   // a value or a reason
 //   Outcome<> write_file(...);              // nothing, or a reason
@@ -14,15 +14,15 @@
 
 namespace fsf {
 
-// Why a step failed. `reason` is whole and fit to show ("Permission
+// Why a step failed. `reason` is complete and fit to show ("Permission
 // denied", "the box LAT_D is empty"); callers add where it happened.
 struct Failure {
     std::string reason;
 };
 
-// A value of T, or the reason none was made. `Reason` is Failure but where a
-// caller must tell failures apart by more than words (a file that is missing
-// against one that may not be read).
+// A value of T, or the reason there is none. `Reason` is Failure except where
+// a caller must tell failures apart by more than their message (a missing
+// file versus one that may not be read).
 template <class T = void, class Reason = Failure>
 class [[nodiscard]] Outcome {
   public:
@@ -47,7 +47,7 @@ class [[nodiscard]] Outcome {
     std::variant<T, Reason> state_;
 };
 
-// A step that makes nothing: done, or the reason it was not.
+// A step that produces no value: success, or the reason it failed.
 template <class Reason>
 class [[nodiscard]] Outcome<void, Reason> {
   public:
@@ -63,8 +63,8 @@ class [[nodiscard]] Outcome<void, Reason> {
     bool failed_ = false;
 };
 
-// The reason of a failed step, for messages: `outcome.failure().reason`,
-// also for a richer reason that keeps its words in `reason`.
+// The reason of a failed step, for messages: `outcome.failure().reason`. It
+// also works for richer reason types that keep their message in `reason`.
 template <class T, class Reason>
 const std::string& reason_of(const Outcome<T, Reason>& outcome) {
     return outcome.failure().reason;

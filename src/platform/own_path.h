@@ -1,13 +1,13 @@
-// The running program's own executable file, from which the program finds
-// its directory and the batch starts its workers.
+// The running program's own executable file. The program uses it to find its
+// directory, and the batch starts its workers from it.
 #pragma once
 
 #include <filesystem>
 
 namespace fsf::platform {
 
-// The full path of the program's own file, however long; empty where the
-// system cannot tell.
+// The full path of the program's own file, however long; empty if the system
+// cannot tell.
 std::filesystem::path own_executable();
 
 }  // namespace fsf::platform

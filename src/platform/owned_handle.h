@@ -1,5 +1,5 @@
 // A descriptor (POSIX) or handle (Windows) owned by one object and closed by
-// its destructor, so that no path forgets it and none closes it twice.
+// its destructor, so that no code path forgets to close it or closes it twice.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,7 @@ using NativeHandle = void*;  // HANDLE
 using NativeHandle = int;
 #endif
 
-// The value that owns nothing: -1 on POSIX, INVALID_HANDLE_VALUE on Windows.
+// The value meaning "no handle": -1 on POSIX, INVALID_HANDLE_VALUE on Windows.
 NativeHandle no_handle();
 
 class OwnedHandle {
@@ -31,16 +31,16 @@ class OwnedHandle {
 
     NativeHandle get() const { return handle_; }
     explicit operator bool() const { return valid(handle_); }
-    // Gives the handle up without closing it.
+    // Gives up ownership of the handle without closing it.
     NativeHandle release() { return std::exchange(handle_, no_handle()); }
-    // Closes what it owned and takes `handle`.
+    // Closes the current handle and takes ownership of `handle`.
     void reset(NativeHandle handle = no_handle());
-    // Closes it now; false (with the system's error set) when closing
-    // failed, which for a file written to can mean lost bytes.
+    // Closes the handle now. Returns false (with the system's error set) if
+    // closing failed, which for a written file can mean lost data.
     bool close();
 
-    // Null handles count as none too: Windows returns null from some calls
-    // and INVALID_HANDLE_VALUE from others.
+    // A null handle is also invalid, because Windows returns null from some
+    // calls and INVALID_HANDLE_VALUE from others.
     static bool valid(NativeHandle handle);
 
   private:

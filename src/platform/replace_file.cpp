@@ -1,5 +1,5 @@
-// Both platforms: the steps of a replacement and their order. The system's
-// calls for each step are in posix/ and win32/replace_file.cpp.
+// The steps of a file replacement and their order, shared by both platforms.
+// The system calls for each step are in posix/ and win32/replace_file.cpp.
 #include "replace_file.h"
 
 #include <cerrno>
@@ -20,27 +20,27 @@ using replacing::SystemFailure;
 namespace {
 
 // The name of a temporary file beside `target` that was free a moment ago;
-// the exclusive create makes sure it is still free.
+// the exclusive create then makes sure it still is.
 fs::path temporary_name(const fs::path& target, unsigned attempt) {
     fs::path name = target;
     name += "." + std::to_string(current_process_id()) + "." + std::to_string(attempt) + ".tmp";
     return name;
 }
 
-// A step's failure as the callers of a replacement see it: its words only.
+// A step's failure as callers of a replacement see it: only its message.
 Failure words_of(const SystemFailure& failure) { return Failure{failure.reason}; }
 
 }  // namespace
 
 struct FileReplacement::State {
     fs::path target;
-    fs::path temporary;  // empty for a stream, and once it is put in place
+    fs::path temporary;  // empty for a stream, and once it has been moved into place
     OwnedHandle file;
-    std::uint32_t kept = 0;  // what the replaced file keeps, given at the close
+    std::uint32_t kept = 0;  // inherited from the replaced file, applied on close
     bool stream = false;
     bool done = false;
-    bool rename_failed = false;            // every byte was out, only the rename failed
-    std::optional<SystemFailure> failure;  // the first, which every later call repeats
+    bool rename_failed = false;            // all bytes were written; only the rename failed
+    std::optional<SystemFailure> failure;  // the first failure, repeated by every later call
 
     ~State() {
         file.reset();
@@ -55,15 +55,15 @@ struct FileReplacement::State {
         return *failure;
     }
 
-    // Why nothing more can be done, if so.
+    // Fails with the reason if nothing more can be done.
     Outcome<> closed() const {
         if (failure) return words_of(*failure);
         if (done) return Failure{"the file is already complete"};
         return {};
     }
 
-    // Every byte on the disk and the file closed. A device or pipe has
-    // nothing to flush to a disk.
+    // Flushes every byte to disk and closes the file. A device or pipe has
+    // nothing to flush.
     Step finish_writing() {
         if (!stream) {
             if (auto flushed = replacing::flush(file.get()); !flushed) {
@@ -97,8 +97,8 @@ Outcome<std::unique_ptr<FileReplacement::State>, SystemFailure> start(const Plac
     }
     if (!state->file) return replacing::errno_failure(EEXIST);
     if (place.exists) {
-        // The replaced file keeps its permissions; a new one has those that
-        // a direct create would give it.
+        // The replacement keeps the old file's permissions; a new file gets
+        // those a direct create would give it.
         if (auto kept = replacing::keep_on_open(state->file.get(), place); !kept) {
             return kept.failure();
         }
@@ -107,12 +107,12 @@ Outcome<std::unique_ptr<FileReplacement::State>, SystemFailure> start(const Plac
     return state;
 }
 
-// The temporary in the target's place, or why not.
+// Moves the temporary into the target's place, or says why it could not.
 Step put_in_place(FileReplacement::State& state) {
     if (auto finished = state.finish_writing(); !finished) return finished;
     if (auto moved = replacing::move_into_place(state.temporary, state.target); !moved) {
-        // Every byte is in the temporary, which stays until it is kept
-        // elsewhere or the replacement ends.
+        // Every byte is in the temporary, which stays until it is kept under
+        // another name or the replacement is destroyed.
         state.rename_failed = true;
         state.failure = moved.failure();
         return moved;
@@ -197,8 +197,8 @@ Outcome<> replace_file(const fs::path& target, std::string_view contents) {
     auto found = replacing::find_place(target, Streams::refused);
     if (!found) return words_of(found.failure());
     const Place& place = *found;
-    // A file that may not be written is refused, as opening it for writing
-    // would be, although its directory would let it be replaced.
+    // Refuse a read-only file, as opening it for writing would, even though
+    // its directory would allow replacing it.
     if (place.exists) {
         if (auto writable = replacing::may_be_written(place); !writable) return writable;
     }

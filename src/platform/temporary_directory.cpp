@@ -1,5 +1,5 @@
-// Both platforms: only where the system's temporary directory is differs
-// (posix/ and win32/temporary_directory_base.cpp).
+// Shared by both platforms; only the location of the system's temporary
+// directory differs (posix/ and win32/temporary_directory_base.cpp).
 #include "temporary_directory.h"
 
 #include <random>
@@ -17,7 +17,7 @@ Outcome<fs::path> made_below(const fs::path& base, std::string_view prefix) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         fs::path p = base / (std::string(prefix) + "-" + std::to_string(random()));
         if (fs::create_directory(p, ec) && !ec) return p;
-        if (ec) break;  // not a name taken: a directory that takes none
+        if (ec) break;  // a real error, not a name clash: retrying will not help
     }
     return Failure{"no directory could be made in " + base.string() +
                    (ec ? ": " + ec.message() : std::string())};
@@ -31,8 +31,8 @@ Outcome<TemporaryDirectory> TemporaryDirectory::make(std::string_view prefix,
     auto base = place == TemporaryPlace::scratch ? scratch_temporary_directory() : system;
     if (!base) return base.failure();
     auto made = made_below(*base, prefix);
-    // A scratch place that takes no directory (a full memory file system)
-    // leaves the system's own.
+    // If the scratch place cannot take a directory (a full memory file
+    // system), fall back to the system's temporary directory.
     if (!made && system && *system != *base) made = made_below(*system, prefix);
     if (!made) return made.failure();
     return TemporaryDirectory(*std::move(made));

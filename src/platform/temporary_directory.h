@@ -1,5 +1,5 @@
-// A directory of the program's own for temporary files, made below the
-// system's temporary directory and removed with everything in it at the end.
+// A private directory for temporary files, created inside the system's
+// temporary directory and removed with all its contents at the end.
 #pragma once
 
 #include <filesystem>
@@ -10,31 +10,32 @@
 
 namespace fsf::platform {
 
-// The system's directory for temporary files, always absolute: TMPDIR when
-// it names an existing directory by an absolute path, else /tmp; on Windows
-// the directory GetTempPathW names, made absolute. A relative or missing
-// TMPDIR never makes it the current directory, which a library may change.
-// The reason when there is none.
+// The system's directory for temporary files, always as an absolute path:
+// TMPDIR when it is an absolute path to an existing directory, otherwise
+// /tmp; on Windows the directory GetTempPathW returns, made absolute. A
+// relative or missing TMPDIR never leads to the current directory, which the
+// library may change. Fails with the reason if there is none.
 Outcome<std::filesystem::path> system_temporary_directory();
 
-// Where scratch files that nobody keeps are quickest: the directory that
-// TMPDIR names, where it names one as system_temporary_directory() takes it;
-// else a file system in memory that the system gives every user (Linux's
-// /dev/shm, where it is one), so that the files never wait for a disk's
-// journal; else system_temporary_directory(). On Windows the latter.
+// The fastest place for throwaway scratch files: the TMPDIR directory, if
+// system_temporary_directory() would accept it; otherwise a memory file
+// system available to every user (Linux's /dev/shm, if it is one), so the
+// files never wait for a disk's journal; otherwise
+// system_temporary_directory(). On Windows always the latter.
 Outcome<std::filesystem::path> scratch_temporary_directory();
 
-// Below which of the two a TemporaryDirectory is made.
+// Which of the two directories a TemporaryDirectory is created in.
 enum class TemporaryPlace { system, scratch };
 
 class TemporaryDirectory {
   public:
-    // A new directory `prefix`-NUMBER below system_temporary_directory() (or
-    // scratch_temporary_directory(), and the former where that takes none),
-    // NUMBER random; the reason when none can be made.
+    // Creates a new directory `prefix`-NUMBER, with NUMBER random, inside
+    // system_temporary_directory() (or scratch_temporary_directory(), falling
+    // back to the former if that fails). Fails with the reason if no
+    // directory can be made.
     static Outcome<TemporaryDirectory> make(std::string_view prefix,
                                             TemporaryPlace place = TemporaryPlace::system);
-    // The same below `base`, made absolute, and nowhere else.
+    // The same, inside `base` (made absolute) and nowhere else.
     static Outcome<TemporaryDirectory> make_in(const std::filesystem::path& base,
                                                std::string_view prefix);
     TemporaryDirectory(TemporaryDirectory&& other) noexcept : path_(std::move(other.path_)) {
@@ -43,10 +44,10 @@ class TemporaryDirectory {
     TemporaryDirectory& operator=(TemporaryDirectory&& other) noexcept;
     TemporaryDirectory(const TemporaryDirectory&) = delete;
     TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-    // Removed with everything in it.
+    // Removes the directory with everything in it.
     ~TemporaryDirectory();
 
-    // Absolute.
+    // Always absolute.
     const std::filesystem::path& path() const { return path_; }
 
   private:

@@ -1,12 +1,13 @@
-// The program's 8-bit character set where it meets the system's wide texts.
+// Conversions between the program's 8-bit character set and the system's
+// wide strings.
 //
-// A text of the program holds one byte per character. On Windows the bytes
-// are those of code page 1252 (Windows-1252), the set in which the record is
-// handed to the library and the three files are written; elsewhere they are
-// Latin-1. The two agree on 0xA0 to 0xFF (the micro sign is 0xB5 in both);
-// 0x80 to 0x9F hold the euro sign and the typographic characters on Windows
-// only. The wide texts are the system's: UTF-16 on Windows (its window texts
-// and file names), UTF-32 elsewhere.
+// The program's strings hold one byte per character. On Windows the bytes
+// are code page 1252 (Windows-1252), the set in which the record is passed to
+// the library and the three files are written; elsewhere they are Latin-1.
+// The two agree on 0xA0 to 0xFF (the micro sign is 0xB5 in both); only on
+// Windows do 0x80 to 0x9F hold the euro sign and typographic characters. The
+// wide strings are the system's: UTF-16 on Windows (window texts and file
+// names), UTF-32 elsewhere.
 #pragma once
 
 #include <filesystem>
@@ -15,25 +16,26 @@
 
 namespace fsf::platform {
 
-// Whether the system itself reads texts (a terminal, a file name, a file
-// that another program reads) as UTF-8: true on POSIX systems, where the
-// program's Latin-1 is converted on the way out; false on Windows, whose
-// programs read the code page.
+// Whether the system reads text (a terminal, a file name, a file that another
+// program reads) as UTF-8. True on POSIX systems, where the program's Latin-1
+// is converted on the way out; false on Windows, whose programs read the code
+// page.
 bool outside_texts_are_utf8();
 
-// A wide text of the system in the program's 8-bit set, '?' for a character
-// that the set lacks; never a look-alike ("best fit"), which could name
-// another file.
+// Converts a system wide string to the program's 8-bit set, using '?' for
+// characters the set lacks. Look-alike ("best fit") substitutes are never
+// used, because they could name a different file.
 std::string text_from_wide(std::wstring_view text);
-// The program's 8-bit text as a wide text; every byte has its character.
+// Converts the program's 8-bit string to a wide string; every byte maps to a
+// character.
 std::wstring wide_from_text(std::string_view text);
 
-// A path as the program's 8-bit text, for a message that names a file. On
-// Windows a character outside code page 1252 becomes '?'; elsewhere the
-// bytes stand as they are.
+// A path as the program's 8-bit text, for messages that name a file. On
+// Windows a character outside code page 1252 becomes '?'; elsewhere the bytes
+// are kept as they are.
 std::string path_text(const std::filesystem::path& path);
-// The path that an 8-bit text of the program names: on Windows the text
-// read as code page 1252; elsewhere its bytes.
+// The path that a program 8-bit string names: on Windows the string is read
+// as code page 1252; elsewhere its bytes are used directly.
 std::filesystem::path path_from_text(std::string_view text);
 
 }  // namespace fsf::platform

@@ -1,5 +1,5 @@
-// What the program asks of the system about itself: its command line, the
-// cores it may use, the files it may still open.
+// What the program asks the system about itself: its command line, the cores
+// it may use, and how many more files it may open.
 #pragma once
 
 #include <cstddef>
@@ -9,19 +9,20 @@
 
 namespace fsf::platform {
 
-// The program's arguments (without the program itself) as the program's
-// 8-bit texts. Windows keeps the command line in UTF-16: it is read from
-// there and converted to Windows-1252, not taken from the narrow `argv` of
-// the process's code page.
+// The program's arguments (without the program name) as 8-bit strings.
+// Windows keeps the command line in UTF-16, so it is read from there and
+// converted to Windows-1252 instead of taken from the narrow `argv`, which is
+// in the process's code page.
 std::vector<std::string> command_line_texts(int argc, char** argv);
 
-// The cores this process may run on (its CPU affinity), at least 1: a
-// machine's total would overstate it inside a container or under taskset.
+// The number of cores this process may run on (its CPU affinity), at least
+// 1. The machine's total would overstate it inside a container or under
+// taskset.
 unsigned usable_cores();
 
-// How many more files (descriptors) this process may open: the soft limit is
-// raised to the hard one first where allowed. Nothing where there is no such
-// limit (Windows, an unlimited one).
+// How many more files (descriptors) this process may open, after first
+// raising the soft limit to the hard one where allowed. Nothing if there is
+// no such limit (Windows, or an unlimited one).
 std::optional<std::size_t> open_file_room();
 
 }  // namespace fsf::platform

@@ -18,10 +18,11 @@ namespace {
 
 constexpr std::string_view kFallbackDrive = "C";
 
-// What a path field keeps of a path: no more of an entry is read.
+// How much of a path a path field can hold; nothing beyond it is read.
 std::size_t path_width() { return definition(Field::TOPO_PATH).width; }
 
-// Looked for in this order; a missing key is reported in the same order.
+// The keys are looked for in this order, and missing ones are reported in
+// the same order.
 struct PathKey {
     std::string_view key;
     Field field;
@@ -33,18 +34,19 @@ constexpr std::array<PathKey, 3> kPathKeys{{
     {"MORPHO=", Field::MORPHO_PATH, kMorphoEntryMissing},
 }};
 
-// What the step needs of one PATH.DAT item, gathered while it is read: the
-// item upper-cased and without its blanks is never held whole, only which
-// keys it contains and the first characters after its first "=". Every key
-// ends with "=", so a key stands in the item exactly where an "=" follows
-// the key's letters.
+// Collects what the step needs from one PATH.DAT item while it is being read.
+// The item (upper-cased, spaces removed) is never held in full; only which
+// keys it contains and the first characters after its first "=" are kept.
+// Every key ends with "=", so a key occurs in the item exactly where an "="
+// follows the key's letters.
 class PathEntry : public ItemSink {
   public:
     void take(std::string_view piece) override {
         std::size_t i = 0;
         while (i < piece.size()) {
             if (!value_open()) {
-                // Only the letters before each "=" matter now.
+                // Outside the value, only the letters just before each "="
+                // matter.
                 const std::size_t equals = piece.find('=', i);
                 const std::size_t stop = equals == std::string_view::npos ? piece.size() : equals;
                 remember(piece.substr(i, stop - i));
@@ -63,12 +65,12 @@ class PathEntry : public ItemSink {
             }
         }
     }
-    // Blanks are removed from the entries in any case.
+    // Spaces are dropped from entries anyway, so there is nothing to keep.
     void take_blanks(std::uint64_t) override {}
 
     bool contains(const PathKey& key) const { return found_[index(key)]; }
-    // The text after the first "=", as far as a path field keeps it; a zero
-    // byte becomes a blank there, as one from the library does.
+    // The text after the first "=", as much as a path field can hold. A zero
+    // byte in it becomes a space, as one from the library does.
     std::string value() const {
         std::string out = value_;
         blanks_for_zero_bytes(out);
@@ -82,7 +84,7 @@ class PathEntry : public ItemSink {
     static std::size_t index(const PathKey& key) {
         return static_cast<std::size_t>(&key - kPathKeys.data());
     }
-    // Still taking the characters after the first "=".
+    // True while the characters after the first "=" are still being kept.
     bool value_open() const { return seen_equals_ && value_.size() < path_width(); }
 
     void at_equals() {
@@ -93,7 +95,7 @@ class PathEntry : public ItemSink {
         seen_equals_ = true;
         push_behind('=');
     }
-    // The last non-blank characters of `run` join those behind.
+    // Appends the last non-space characters of `run` to behind_.
     void remember(std::string_view run) {
         std::string last;
         for (std::size_t j = run.size(); j-- > 0 && last.size() < kLongestKey;) {
@@ -107,14 +109,14 @@ class PathEntry : public ItemSink {
         if (behind_.size() > kLongestKey) behind_.erase(0, 1);
     }
 
-    std::string behind_;  // the last characters before the reading point
+    std::string behind_;  // the last few characters read, enough to hold a key
     std::array<bool, kPathKeys.size()> found_{};
     bool seen_equals_ = false;
     std::string value_;
 };
 
-// The file's first `count` items, or nothing when it cannot be read or ends
-// before them. Nothing after them is read.
+// The file's first `count` items, or nothing if it cannot be read or has
+// fewer items. Nothing after them is read.
 template <class Kept, class Take>
 std::optional<std::vector<Kept>> read_items(const ConfigurationFiles& files,
                                             const std::filesystem::path& file, std::size_t count,
@@ -131,8 +133,8 @@ std::optional<std::vector<Kept>> read_items(const ConfigurationFiles& files,
     return items;
 }
 
-// Each path field on drive `drive`: the text replaces the field's first
-// character.
+// Puts each path field on drive `drive` by replacing the field's first
+// character with it.
 void put_on_drive(CalculationCase& c, std::string_view drive) {
     for (Field f : kPathFields) {
         std::string path(drive);
@@ -141,8 +143,8 @@ void put_on_drive(CalculationCase& c, std::string_view drive) {
     }
 }
 
-// PATH.DAT names each directory in full. Keys and paths are taken upper-cased
-// and without any blank, so that "topo = d:\my data" finds its key.
+// PATH.DAT names each directory in full. Keys and paths are upper-cased and
+// stripped of every space, so that "topo = d:\my data" still finds its key.
 void from_path_file(CalculationCase& c, const std::vector<PathEntry>& entries, Messages& messages) {
     std::vector<std::string_view> missing;
     for (const PathKey& key : kPathKeys) {
@@ -204,7 +206,8 @@ void data_directory_step(CalculationCase& c, const std::filesystem::path& dir, M
                                            : std::nullopt;
         });
         if (!items) {
-            // The file went away or ends too early: nothing was taken from it.
+            // The file disappeared or ended too early, so nothing was taken
+            // from it.
             put_on_drive(c, kFallbackDrive);
             return;
         }
@@ -212,13 +215,13 @@ void data_directory_step(CalculationCase& c, const std::filesystem::path& dir, M
         return;
     }
     if (files.exists(drive_file)) {
-        // The drive replaces the first character of a path field: no more of
-        // the item than the field's width can reach it.
+        // The drive replaces the first character of a path field, so reading
+        // more of the item than the field's width would be pointless.
         auto items = read_items<KeptItem>(files, drive_file, 1, [](ItemReader& reader) {
             return reader.next_kept(path_width());
         });
-        // A first line without a drive would leave paths like ":\TOPO";
-        // it is treated as the empty file it amounts to.
+        // A first line without a drive would give paths like ":\TOPO", so it
+        // is treated like an empty file.
         if (!items || items->front().text.empty()) {
             put_on_drive(c, kFallbackDrive);
             return;

@@ -11,11 +11,11 @@ namespace fsf {
 
 namespace {
 
-// Large enough that a big file costs few reads, small enough to be no
-// weight beside the program.
+// Large enough that a big file needs few reads, small enough not to matter
+// next to the program's own memory use.
 constexpr std::size_t kPieceSize = 128 * 1024;
 
-// Keeps everything: the whole item.
+// Keeps the whole item.
 class WholeText : public ItemSink {
   public:
     void take(std::string_view piece) override { text.append(piece); }
@@ -62,15 +62,16 @@ FileSource::~FileSource() = default;
 
 FileSource FileSource::open(const std::filesystem::path& file) {
     FileSource source;
-    // The bytes are the program's 8-bit texts, taken as they are; only an
-    // ordinary file is read, and a FIFO of that name cannot hold the program.
+    // The bytes are already the program's 8-bit text and are taken as they
+    // are. Only a regular file is read, so a FIFO with that name cannot make
+    // the program hang.
     auto opened = platform::open_for_reading(file);
     if (!opened) {
         source.opened_ = opened.failure();
         return source;
     }
     source.file_ = *std::move(opened);
-    source.whole_given_ = true;  // nothing in memory: the pieces come from the file
+    source.whole_given_ = true;  // no bytes in memory: the pieces come from the file
     source.buffer_.resize(kPieceSize);
     return source;
 }
@@ -128,8 +129,8 @@ bool ItemReader::fill() {
 }
 
 std::size_t ItemReader::next_item_end() {
-    // Each of the three is looked for from where the last search found it,
-    // so that no byte of the window is searched twice for the same one.
+    // Each of the three characters is searched for from where it was last
+    // found, so no byte of the window is searched twice for the same one.
     constexpr std::array<char, 3> kEnds{',', '\r', '\n'};
     std::size_t nearest = std::string_view::npos;
     for (std::size_t i = 0; i < kEnds.size(); ++i) {
@@ -206,12 +207,12 @@ std::optional<ItemShape> ItemReader::next_into(ItemSink& sink) {
             return std::nullopt;
         }
         shape.quoted = true;
-        // Whatever stands between the closing quote and the item's end is
-        // not part of it.
+        // Anything between the closing quote and the item's end is not part
+        // of the item.
         skip_to_item_end();
     } else {
-        // Blanks are passed on only once something else follows them, so
-        // that the blanks after an unquoted item are never taken.
+        // Spaces are passed on only once something else follows them, so
+        // trailing spaces of an unquoted item are never kept.
         std::uint64_t held_blanks = 0;
         while (fill()) {
             const std::size_t found = next_item_end();

@@ -76,8 +76,9 @@ ProgramArguments read_program_arguments(const std::vector<std::string>& argument
         library = *value;
     }
     if (library) {
-        // Named by the user, so taken from where the user stands, and
-        // refused now rather than at the calculation, after every form.
+        // The user named it, so resolve it against the current directory,
+        // and refuse it now rather than at the calculation, after the user
+        // has filled in every form.
         std::error_code ec;
         const std::filesystem::path file = std::filesystem::absolute(path_from_text(*library), ec);
         if (ec || !std::filesystem::is_regular_file(file, ec)) {

@@ -1,6 +1,6 @@
-// The windowed programs' command line, read before any window exists so
-// that --help and --version need no display. One reader for the Qt and the
-// Win32 program; each calls it with its arguments and does what it says.
+// The windowed programs' command line. It is read before any window exists,
+// so that --help and --version work without a display. The Qt and the Win32
+// program share this reader; each passes its arguments and acts on the result.
 #pragma once
 
 #include <filesystem>
@@ -10,12 +10,12 @@
 
 namespace fsf {
 
-// The exit status of a command line that cannot serve.
+// The exit status for an unusable command line.
 inline constexpr int kRefusedCommandLine = 2;
 
 struct ProgramArguments {
     enum class Act {
-        Run,    // start the forms, with `library` when one was named
+        Run,    // start the forms, using `library` if one was named
         Print,  // write `text` to the standard output and end with status 0
         Refuse  // write `text` to the standard error and end with kRefusedCommandLine
     };
@@ -25,10 +25,10 @@ struct ProgramArguments {
 };
 
 // Reads the arguments after the program's name, as the program's 8-bit
-// texts. Options of ours begin with "--"; every other argument is left to
-// the toolkit (Qt's -platform and the like) and not looked at.
+// strings. Our own options begin with "--"; every other argument is left to
+// the toolkit (Qt's -platform and the like) and ignored here.
 //   --library FILE, --library=FILE  load exactly this library file
-//   --help, --version               print and end
+//   --help, --version               print and exit
 ProgramArguments read_program_arguments(const std::vector<std::string>& arguments);
 
 }  // namespace fsf

@@ -1,5 +1,5 @@
-// The load of the mode form: the calculation case put into its start state
-// before the first form is shown.
+// What loading the mode form does: put the calculation case into its initial
+// state before the first form is shown.
 #include <array>
 
 #include "box_checks.h"
@@ -30,8 +30,9 @@ void start_up_load(CalculationCase& c, FormBoxes& boxes,
     c.B_DIST = 0;
     c.PAR4 = 0.1;
 
-    // The fields go to their defaults form by form: those of the transmitter
-    // and line-data boxes, then the Deygout switch, then the receiver form's.
+    // Set the fields to their defaults form by form, in the order the forms
+    // would: the transmitter and line-data boxes, then the Deygout switch,
+    // then the receiver form's boxes.
     std::array<bool, kFieldCount> done{};
     auto set_default = [&](Field f) {
         auto i = static_cast<std::size_t>(f);
@@ -42,14 +43,14 @@ void start_up_load(CalculationCase& c, FormBoxes& boxes,
     for (const BoxListing& row : box_listing()) {
         if (row.form != DataForm::In_4 && row.field) set_default(*row.field);
     }
-    // The box was empty, so "Y" is a change and its check runs: this loads
-    // the receiver form, hidden, and the check confirms D_YN as 0.
+    // The box is empty, so writing "Y" is a change and runs its check. That
+    // loads the receiver form, hidden, and the check confirms D_YN as 0.
     c.D_YN = 0;
     boxes.box(DataForm::In_4, ControlId::D_YN).set_text("Y");
     for (const BoxListing& row : box_listing()) {
         if (row.form == DataForm::In_4 && row.field) set_default(*row.field);
     }
-    // A field that no box fills still starts from its default.
+    // Fields that no box fills still need their defaults.
     for (const FieldDefinition& d : field_definitions()) set_default(d.field);
 
     for (Field f : kPathFields) c.set_default(f);

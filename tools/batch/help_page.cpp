@@ -13,11 +13,11 @@ namespace fsf::batch {
 
 namespace {
 
-// Where an option's text begins, as in GNU programs' help.
+// The column where an option's explanation starts, as in GNU programs' help.
 constexpr unsigned kTextColumn = 30;
 
-// "-j, --jobs=N", "      --library=FILE": the long names of options without
-// a short one line up with those that have one.
+// "-j, --jobs=N", "      --library=FILE": long names of options without a
+// short name line up with those that have one.
 std::string option_names(const CLI::Option& option) {
     std::vector<std::string> names;
     for (const std::string& s : option.get_snames()) names.push_back("-" + s);
@@ -50,7 +50,8 @@ std::string help_page(const CLI::App& app, const HelpPage& page, unsigned width)
         at = end + 2;
     }
     out += "\nOptions:\n";
-    // Options of no group are for the program's own use.
+    // Options without a group are for the program's internal use, so they
+    // are not listed.
     for (const CLI::Option* option :
          app.get_options([](const CLI::Option* o) { return o->nonpositional(); })) {
         if (option->get_group().empty()) continue;
@@ -74,7 +75,7 @@ std::string version_text(const std::string& program, unsigned width) {
                     ": free to use, copy, change and pass on under its terms, which come "
                     "with the program in the file LICENSE. There is no warranty.",
                 width, 0);
-    text.pop_back();  // the parser ends the text with its own line end
+    text.pop_back();  // drop the line break the parser adds at the end
     return text;
 }
 

@@ -1,6 +1,6 @@
 // fieldstrength-batch: runs saved inputs through a calculation library, each
 // case against a freshly loaded library, and writes the results as CSV or
-// compares them with an earlier run; `merge` joins the results of shards.
+// compares them with an earlier run. `merge` joins the results of shards.
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <atomic>
@@ -29,8 +29,9 @@
 
 namespace {
 
-// The number of the signal that asked the batch to stop, or 0. A signal
-// handler may safely do no more than set an atomic; the batch's loop polls it.
+// The number of the signal that asked the batch to stop, or 0. Setting an
+// atomic is about all a signal handler can safely do, so the batch's loop
+// polls this instead.
 std::atomic<int> stop_signal{0};
 
 extern "C" void on_stop_signal(int signal_number) {
@@ -38,8 +39,8 @@ extern "C" void on_stop_signal(int signal_number) {
     stop_signal.compare_exchange_strong(none, signal_number);
 }
 
-// A number typed by the user, between `low` and `high` (an infinite `high`
-// means no upper limit); the message shows the range as it would be typed.
+// Accepts a number between `low` and `high` (an infinite `high` means no upper
+// limit); the error message shows the range the way the user would type it.
 // NaN and infinities are refused: a NaN tolerance would hide every change,
 // and a NaN time limit would fail every case.
 CLI::Validator number_from_to(double low, double high, bool whole, std::string what) {
@@ -64,8 +65,8 @@ CLI::Validator number_from_to(double low, double high, bool whole, std::string w
         "");
 }
 
-// Like CLI::ExistingDirectory, but the path is read from the program's 8-bit
-// text, as every path on the command line is.
+// Like CLI::ExistingDirectory, but the path is interpreted as the program's
+// 8-bit text, as every path on the command line is.
 CLI::Validator existing_directory() {
     return CLI::Validator(
         [](std::string& text) -> std::string {
@@ -94,7 +95,7 @@ const std::vector<std::pair<std::string, std::string>> kExitStatuses = {
      "with -o FILE they go to FILE.partial, FILE itself left as it was"},
 };
 
-// What the batch's help says besides its options.
+// The parts of the batch's help other than its options.
 fsf::batch::HelpPage batch_help() {
     const std::string name = fsf::batch::kProgramName;
     fsf::batch::HelpPage page;
@@ -134,8 +135,8 @@ fsf::batch::HelpPage batch_help() {
     return page;
 }
 
-// The batch's command line as the parser fills it. Options that name paths
-// are kept as typed here and made into paths once the parse has succeeded.
+// The batch's command line as the parser fills it in. Options that name paths
+// are kept as typed and only turned into paths once parsing has succeeded.
 struct BatchCommandLine {
     fsf::batch::BatchOptions options;
     std::string library, data_dir, path_file, output, compare, resume, isolation, shard, scratch;
@@ -146,7 +147,7 @@ struct BatchCommandLine {
     CLI::Option* compare_option = nullptr;
 };
 
-// The inputs, and the library and data directories they are run with.
+// Options for the inputs, and for the library and data directories they use.
 void add_input_options(CLI::App& app, BatchCommandLine& line) {
     app.add_option("inputs", line.options.inputs,
                    "Files in the Last_input.txt format, or directories of them; - is one case "
@@ -183,8 +184,8 @@ CLI::Validator shard_validator() {
         "");
 }
 
-// How the cases are run: how many at once, how each meets a fresh library,
-// which share of them, and for how long.
+// Options for how the cases run: how many at once, how each gets a fresh
+// library, which share of them, and how long each may take.
 void add_run_options(CLI::App& app, BatchCommandLine& line) {
     app.add_option("-j,--jobs", line.options.jobs,
                    "Cases run at once (default: the cores this process may use)")
@@ -204,7 +205,8 @@ void add_run_options(CLI::App& app, BatchCommandLine& line) {
                        std::string(fsf::batch::isolation_name(fsf::batch::fresh_isolation())) +
                        ", or process with --cases-per-worker. Where a library cannot be given "
                        "fresh that way, the batch says so once and runs a process per case")
-        // The text names the modes; the parser would add them to MODE.
+        // The help text already lists the modes; without the empty description
+        // the parser would append them to MODE as well.
         ->check(CLI::IsMember({"fork", "reload", "process"}).description(""))
         ->type_name("MODE");
     app.add_option("--shard", line.shard,
@@ -215,14 +217,15 @@ void add_run_options(CLI::App& app, BatchCommandLine& line) {
                        std::string(fsf::batch::kProgramName) + " merge`")
         ->check(shard_validator())
         ->type_name("K/N");
-    // A week at most: a deadline beyond the clock's range would be no limit.
+    // At most a week: a deadline beyond the clock's range would be no limit.
     app.add_option("--timeout", line.options.timeout_seconds,
                    "Seconds a case may take before its worker is killed (default: 60)")
         ->check(number_from_to(0.001, 7 * 24 * 3600.0, false, "a number of seconds"))
         ->type_name("SECONDS");
 }
 
-// Where the results go, the run they resume, and where the workers write.
+// Options for where the results go, which run they resume, and where the
+// workers write.
 void add_output_options(CLI::App& app, BatchCommandLine& line) {
     line.output_option =
         app.add_option("-o,--output", line.output,
@@ -248,7 +251,8 @@ void add_output_options(CLI::App& app, BatchCommandLine& line) {
         ->type_name("DIR");
 }
 
-// The comparison with an earlier run, its differences and the report page.
+// Options for comparing with an earlier run, its differences and the report
+// page.
 void add_comparison_options(CLI::App& app, BatchCommandLine& line) {
     line.compare_option = app.add_option(
         "--compare", line.compare,
@@ -284,8 +288,8 @@ void add_display_options(CLI::App& app, BatchCommandLine& line) {
         ->excludes(quiet_flag);
 }
 
-// Checks that the parser cannot make by itself. They throw the parser's own
-// error, so that they are refused in the same words and with the same status.
+// Checks the parser cannot do by itself. They throw the parser's own error
+// type so that the refusal uses the same wording and exit status.
 void check_batch_line(BatchCommandLine& line) {
     auto tolerance = fsf::batch::tolerances_from_texts(line.tolerances);
     if (!tolerance) throw CLI::ValidationError("--tolerance", fsf::reason_of(tolerance));
@@ -301,9 +305,9 @@ void check_batch_line(BatchCommandLine& line) {
     }
 }
 
-// A line redrawn on the terminal of the standard error, unless the CSV goes
-// to that same terminal: the line would be mixed into it. Otherwise one
-// summary line at the end.
+// Shows a live progress line when the standard error is a terminal, unless
+// the CSV goes to the same terminal, where the line would get mixed into it.
+// Otherwise only one summary line is shown at the end.
 fsf::batch::ProgressDisplay progress_display(const BatchCommandLine& line,
                                              const fsf::batch::BatchOptions& options) {
     const bool csv_on_terminal =
@@ -336,9 +340,9 @@ fsf::batch::BatchOptions batch_options(const BatchCommandLine& line) {
     return options;
 }
 
-// A stop by Ctrl-C, kill or a closed terminal ends the batch in order:
-// workers killed, the cases left written as stopped rows, the results file
-// left as it was and the rows kept beside it.
+// Ctrl-C, kill or a closed terminal ends the batch in an orderly way: the
+// workers are killed, the remaining cases are written as stopped rows, and
+// the results file is left untouched with the rows kept beside it.
 void stop_in_order_on_signals() {
     std::signal(SIGINT, on_stop_signal);
     std::signal(SIGTERM, on_stop_signal);
@@ -348,7 +352,7 @@ void stop_in_order_on_signals() {
 }
 
 // The batch itself. Once the command line is accepted, the exit status is
-// the run's own (see kExitStatuses).
+// the run's (see kExitStatuses).
 int batch_command(int argc, char** argv) {
     CLI::App app;
     app.name(fsf::batch::kProgramName);
@@ -376,8 +380,8 @@ int batch_command(int argc, char** argv) {
                                      &stop_signal);
 }
 
-// The arguments as the program's 8-bit texts (on Windows from the UTF-16
-// command line), with the pointers that the parsers take.
+// The arguments as the program's 8-bit strings (on Windows converted from the
+// UTF-16 command line), with the pointer array the parsers expect.
 struct ArgumentTexts {
     std::vector<std::string> texts;
     std::vector<char*> pointers;
@@ -394,15 +398,16 @@ struct ArgumentTexts {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Before anything opens a file, which would otherwise take the number of
-    // a closed standard stream: the batch's and the worker's alike.
+    // This must happen before anything opens a file, which would otherwise
+    // get the descriptor number of a closed standard stream. It applies to
+    // the batch and to its workers alike.
     fsf::platform::open_closed_standard_streams();
     ArgumentTexts arguments(argc, argv);
     argc = arguments.argc();
     argv = arguments.argv();
 
-    // Started by the batch as one of its workers, or to try the library's
-    // load: the channel follows. Neither returns.
+    // The batch starts this program as one of its workers, or to test loading
+    // the library; the channel follows the flag. Neither call returns.
     if (argc == 3 && std::string_view(argv[1]) == fsf::batch::kServerFlag) {
         fsf::batch::serve_cases(argv[2], fsf::platform::own_executable().parent_path());
     }

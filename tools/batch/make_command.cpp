@@ -14,7 +14,7 @@
 
 namespace {
 
-// What the help of `make` says besides its options.
+// The parts of `make`'s help other than its options.
 fsf::batch::HelpPage make_help() {
     const std::string name = fsf::batch::kProgramName;
     fsf::batch::HelpPage page;
@@ -46,7 +46,7 @@ fsf::batch::HelpPage make_help() {
     return page;
 }
 
-// The modes of the mode form's option buttons.
+// The modes offered by the mode form's option buttons.
 std::vector<int> offered_modes() {
     std::vector<int> modes;
     for (const auto& control : fsf::forms::form_layout(fsf::forms::FormId::In_1).controls) {
@@ -55,12 +55,13 @@ std::vector<int> offered_modes() {
     return modes;
 }
 
-// The command line of `make` as the parser fills it.
+// The command line of `make` as the parser fills it in.
 struct MakeCommandLine {
     std::string template_file, directory, bearing, distance, grid;
     std::vector<std::string> varied;
     std::size_t most = fsf::batch::kDefaultMostCases;
-    // The options whose order on the command line orders the varied columns.
+    // The options whose command-line order decides the order of the varied
+    // columns.
     CLI::Option* along = nullptr;
     CLI::Option* distances = nullptr;
     CLI::Option* on_grid = nullptr;
@@ -111,8 +112,8 @@ void add_make_options(CLI::App& app, MakeCommandLine& line) {
         ->type_name("N");
 }
 
-// What to vary, in the order of the command line. The distances take the
-// place of --along or --distance, whichever came first.
+// What to vary, in command-line order. The distances go where --along or
+// --distance appeared, whichever came first.
 std::vector<fsf::batch::MakeAxis> axes_in_order(const CLI::App& app, const MakeCommandLine& line) {
     using Kind = fsf::batch::MakeAxis::Kind;
     std::vector<fsf::batch::MakeAxis> axes;

@@ -1,4 +1,4 @@
-// `fieldstrength-batch make TEMPLATE -o DIR [options]`: its command line.
+// The command line of `fieldstrength-batch make TEMPLATE -o DIR [options]`.
 #pragma once
 
 #include "help_page.h"

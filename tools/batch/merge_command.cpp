@@ -13,7 +13,7 @@
 
 namespace {
 
-// What the help of `merge` says besides its options.
+// The parts of `merge`'s help other than its options.
 fsf::batch::HelpPage merge_help(const std::string& command) {
     fsf::batch::HelpPage page;
     page.usage = {command + " SHARD.csv... -o ALL.csv"};

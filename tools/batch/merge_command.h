@@ -1,4 +1,4 @@
-// `fieldstrength-batch merge SHARD.csv... -o ALL.csv`: its command line.
+// The command line of `fieldstrength-batch merge SHARD.csv... -o ALL.csv`.
 #pragma once
 
 #include "help_page.h"

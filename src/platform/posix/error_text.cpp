@@ -9,7 +9,7 @@ std::string errno_text(int error) { return std::strerror(error); }
 
 SystemError last_system_error() { return errno; }
 
-// The C library's texts name no file; `file` has no place in them.
+// The C library's messages have no place for a file name, so `file` is unused.
 std::string system_error_text(SystemError code, std::string_view) { return errno_text(code); }
 
 int errno_value(SystemError code) { return code; }

@@ -9,7 +9,7 @@ NativeHandle no_handle() { return -1; }
 bool OwnedHandle::valid(NativeHandle handle) { return handle >= 0; }
 
 void OwnedHandle::reset(NativeHandle handle) {
-    // Not retried on EINTR: on Linux the descriptor is gone either way.
+    // Never retry on EINTR: on Linux the descriptor is closed either way.
     if (valid(handle_)) ::close(handle_);
     handle_ = valid(handle) ? handle : no_handle();
 }

@@ -20,8 +20,8 @@ FileKind file_kind(const std::filesystem::path& file) {
 
 Outcome<OwnedHandle, NotOpened> open_for_reading(const std::filesystem::path& file) {
     using Why = NotOpened::Why;
-    // Not waiting on the open, so that a FIFO of that name cannot hold the
-    // program; an ordinary file reads the same either way.
+    // Open without blocking so that a FIFO with that name cannot hold up the
+    // program; a regular file reads the same either way.
     OwnedHandle fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd) {
         const int error = errno;

@@ -1,5 +1,5 @@
-// The system's calls for a file replacement on POSIX; the steps and their
-// order are in ../replace_file.cpp.
+// The POSIX system calls behind a file replacement; the steps and their order
+// are in ../replace_file.cpp.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,13 +19,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// As many links as the system itself follows before it gives up.
+// The number of links the system itself follows before giving up.
 constexpr int kLinkLimit = 40;
 
-// The end of a chain of symbolic links that starts at `file`: the name that
-// the system would open, as a name of its own, so that the file there can
-// be replaced and the links stay. A link whose end is missing leads to the
-// file that an open would create.
+// Follows the chain of symbolic links starting at `file` to the name the
+// system would actually open, so that the file there can be replaced while
+// the links stay. A dangling link leads to the file an open would create.
 Outcome<fs::path, SystemFailure> end_of_links(const fs::path& file) {
     fs::path name = file;
     for (int hop = 0; hop <= kLinkLimit; ++hop) {
@@ -43,7 +42,7 @@ Outcome<fs::path, SystemFailure> end_of_links(const fs::path& file) {
     return failure_of(ELOOP);
 }
 
-// A rename is kept by the disk once its directory is.
+// A rename is only durable once its directory has been flushed.
 void flush_directory(const fs::path& file) {
     const fs::path dir = file.parent_path().empty() ? fs::path(".") : file.parent_path();
     OwnedHandle fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -53,8 +52,9 @@ void flush_directory(const fs::path& file) {
 }  // namespace
 
 Outcome<Place, SystemFailure> find_place(const fs::path& file, Streams streams) {
-    // Through every link, as an open would go: a device or FIFO is known by
-    // what stands at the end, also where no name leads there (/dev/stdout).
+    // Follow every link, as an open would, so that a device or FIFO is
+    // recognised by what is at the end, even where no name leads there
+    // (/dev/stdout).
     struct stat st {};
     if (::stat(file.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) return failure_of(EISDIR);
@@ -70,7 +70,7 @@ Outcome<Place, SystemFailure> find_place(const fs::path& file, Streams streams) 
     if (!end) return end.failure();
     Place place{*std::move(end), false, false, 0};
     if (::lstat(place.target.c_str(), &st) == 0) {
-        // Changed since it was looked at: taken as it is now.
+        // It may have changed since the first look; go by what is there now.
         if (S_ISDIR(st.st_mode)) return failure_of(EISDIR);
         if (!S_ISREG(st.st_mode)) return SystemFailure{kNotARegularFile, 0};
         place.exists = true;
@@ -81,9 +81,9 @@ Outcome<Place, SystemFailure> find_place(const fs::path& file, Streams streams) 
     return place;
 }
 
-// A descriptor opened without waiting: a FIFO with no reader refuses the
-// open at once (ENXIO) instead of holding the program until one comes. Once
-// open, it blocks as usual, so that the bytes wait for a slow reader.
+// Opens without blocking, so that a FIFO with no reader fails at once (ENXIO)
+// instead of holding the program until a reader comes. Once open, the
+// descriptor blocks as usual, so writes wait for a slow reader.
 Outcome<OwnedHandle, SystemFailure> open_stream(const fs::path& file) {
     OwnedHandle fd(::open(file.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd) {
@@ -99,14 +99,15 @@ Outcome<OwnedHandle, SystemFailure> open_stream(const fs::path& file) {
 }
 
 Outcome<OwnedHandle, SystemFailure> create_new(const fs::path& name) {
-    // Exclusive: never through a link or into a file someone else made.
+    // Exclusive creation, so we never write through a link or into a file
+    // someone else made.
     OwnedHandle fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (!fd && errno != EEXIST) return failure_of(errno);
     return fd;
 }
 
-// A new file has the permissions that the user's file mask gives it, as a
-// direct create would; a replaced one keeps its own.
+// A new file gets the permissions the user's file mask gives it, as a direct
+// create would; a replaced file keeps its own permissions.
 Step keep_on_open(NativeHandle file, const Place& place) {
     if (::fchmod(file, static_cast<mode_t>(place.kept)) != 0) return failure_of(errno);
     return {};
@@ -114,9 +115,8 @@ Step keep_on_open(NativeHandle file, const Place& place) {
 
 void keep_on_close(const fs::path&, std::uint32_t) {}
 
-// Writes every byte. A reader of a FIFO that has gone makes the write fail
-// with EPIPE instead of ending the program by the signal that the system
-// sends with it.
+// Writes every byte. If a FIFO's reader has gone, the write fails with EPIPE
+// instead of the program being killed by the signal the system sends with it.
 Step write_all(NativeHandle fd, std::string_view bytes, bool stream) {
     sigset_t pipe_signal, before;
     bool pending_before = false;
@@ -164,9 +164,9 @@ Step move_into_place(const fs::path& temporary, const fs::path& target) {
 }
 
 Step move_to_free_name(const fs::path& temporary, const fs::path& name) {
-    // A second name that cannot take the place of a file already there,
-    // then the first one gone. Where the file system has no second names, a
-    // rename to a name found free.
+    // A hard link cannot replace an existing file, so link to the new name
+    // and then remove the old one. On file systems without hard links, fall
+    // back to renaming to a name that was found free.
     if (::link(temporary.c_str(), name.c_str()) == 0) {
         ::unlink(temporary.c_str());
     } else {
@@ -186,8 +186,8 @@ Outcome<> may_be_written(const Place& place) {
     return {};
 }
 
-// A permission refused: the directory takes no new file, or a sticky
-// directory keeps another user's file from being replaced.
+// Permission refused: the directory accepts no new files, or a sticky
+// directory protects another user's file from being replaced.
 bool for_want_of_permission(SystemError error) { return error == EACCES || error == EPERM; }
 
 bool name_taken(SystemError error) { return error == EEXIST; }

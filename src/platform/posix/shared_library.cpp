@@ -15,7 +15,7 @@ LoadedLibrary::~LoadedLibrary() {
 
 bool LoadedLibrary::unload_completely() {
     if (!handle_) return true;
-    // The loader's own name of the file, to ask after it once it is closed.
+    // The loader's own name for the file, used to check on it after closing.
     std::string file;
 #if defined(__GLIBC__)
     link_map* map = nullptr;

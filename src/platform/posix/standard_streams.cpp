@@ -14,8 +14,8 @@ namespace fsf::platform {
 void open_closed_standard_streams() {
     for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
         if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-        // The lowest free number, which is `fd` itself: the ones below it
-        // are open by now.
+        // open() returns the lowest free number, which is `fd` itself, since
+        // the ones below it are open by now.
         const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
         if (opened >= 0 && opened != fd) {
             dup2(opened, fd);

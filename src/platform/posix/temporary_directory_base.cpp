@@ -16,8 +16,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The directory that TMPDIR names, where it names one by an absolute path:
-// TMPDIR alone, as POSIX has it; TMP, TEMP and the like are not looked at.
+// The directory TMPDIR names, if it is an absolute path. Only TMPDIR counts,
+// as POSIX specifies; TMP, TEMP and the like are ignored.
 std::optional<fs::path> named_temporary_directory() {
     const char* named = std::getenv("TMPDIR");
     if (!named) return std::nullopt;

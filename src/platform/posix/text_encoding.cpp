@@ -4,7 +4,8 @@ namespace fsf::platform {
 
 bool outside_texts_are_utf8() { return true; }
 
-// Latin-1 is the first 256 code points of Unicode: a byte is its character.
+// Latin-1 is the first 256 code points of Unicode, so each byte maps directly
+// to its character.
 std::string text_from_wide(std::wstring_view text) {
     std::string out;
     out.reserve(text.size());
@@ -22,7 +23,7 @@ std::wstring wide_from_text(std::string_view text) {
     return out;
 }
 
-// File names are bytes here and stand as they are.
+// File names are plain bytes here and are used as they are.
 std::string path_text(const std::filesystem::path& path) { return path.string(); }
 
 std::filesystem::path path_from_text(std::string_view text) {

@@ -23,7 +23,7 @@ std::size_t open_descriptors(rlim_t limit) {
          it.increment(ec)) {
         ++n;
     }
-    if (!ec && n > 0) return n - 1;  // the directory's own
+    if (!ec && n > 0) return n - 1;  // minus the descriptor of the listing itself
 #endif
     std::size_t open = 0;
     const int top = static_cast<int>(std::min<rlim_t>(limit, 1 << 16));

@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The home directory: $HOME, else the password database's entry.
+// The home directory: $HOME, or else the password database's entry.
 fs::path home_directory() {
     if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home);
     if (const passwd* entry = getpwuid(geteuid()); entry && entry->pw_dir && *entry->pw_dir) {
@@ -46,7 +46,7 @@ Outcome<fs::path> user_data_directory() { return base_directory("XDG_DATA_HOME",
 Outcome<fs::path> user_config_directory() { return base_directory("XDG_CONFIG_HOME", ".config"); }
 
 bool file_place_writable(const fs::path& file) {
-    // A link is written through: its target's place is the one that counts.
+    // Writing follows a link, so what counts is the place of its target.
     std::error_code ec;
     fs::path target = file;
     if (fs::is_symlink(file, ec)) {
@@ -61,8 +61,8 @@ bool file_place_writable(const fs::path& file) {
     struct stat directory_status {};
     if (stat(directory.c_str(), &directory_status) != 0) return false;
     if (!accessible(directory, W_OK | X_OK)) return false;
-    // In a sticky directory only the file's owner (or the directory's) may
-    // put another file in its place.
+    // In a sticky directory only the file's owner (or the directory's owner)
+    // may replace the file.
     if (exists && (directory_status.st_mode & S_ISVTX) != 0) {
         const uid_t me = geteuid();
         if (me != 0 && file_status.st_uid != me && directory_status.st_uid != me) return false;

@@ -20,7 +20,7 @@ std::string system_error_text(SystemError code, std::string_view file) {
         nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::wstring sentence(text ? text : L"", text ? n : 0);
     if (text) LocalFree(text);
-    // Some sentences run over two lines; a message shows them as one.
+    // Some system messages span two lines; join them so a message shows one.
     for (wchar_t& ch : sentence) {
         if (ch == L'\r' || ch == L'\n') ch = L' ';
     }
@@ -36,7 +36,7 @@ std::string system_error_text(SystemError code, std::string_view file) {
     return out;
 }
 
-// As the C library of Windows takes them for its errno.
+// Maps a system error code to errno the way the Windows C library does.
 int errno_value(SystemError code) {
     switch (code) {
         case ERROR_ACCESS_DENIED:

@@ -7,8 +7,8 @@
 namespace fsf::platform {
 
 std::filesystem::path own_executable() {
-    // The system cuts the name to the buffer without saying how long it is:
-    // the buffer grows until the name fits.
+    // The system truncates the name to the buffer without saying how long it
+    // really is, so grow the buffer until the name fits.
     std::wstring file(MAX_PATH, L'\0');
     for (;;) {
         const DWORD n = GetModuleFileNameW(nullptr, file.data(), static_cast<DWORD>(file.size()));

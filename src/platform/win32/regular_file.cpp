@@ -17,10 +17,10 @@ bool starts_with_device_space(const std::wstring& name) {
     return name.rfind(L"\\\\.\\", 0) == 0 || name.rfind(L"//./", 0) == 0;
 }
 
-// A name in the system's space of devices: \\.\ before it, or a name that
-// the system takes for a device wherever it stands (NUL, CON, COM1), which
-// its full form shows. Known without opening it: opening a pipe would take
-// one of its ends.
+// Whether a name is in the system's device namespace: it starts with \\.\,
+// or it is a name the system treats as a device in any directory (NUL, CON,
+// COM1), which its full path reveals. This is decided without opening the
+// file, because opening a pipe would take one of its ends.
 bool names_a_device(const fs::path& file) {
     if (starts_with_device_space(file.native())) return true;
     DWORD n = GetFullPathNameW(file.c_str(), 0, nullptr, nullptr);
@@ -38,7 +38,8 @@ bool is_missing(DWORD code) { return errno_value(code) == ENOENT; }
 
 FileKind file_kind(const fs::path& file) {
     if (names_a_device(file)) return FileKind::other;
-    // Opened for its attributes only: a directory too, and through a link.
+    // Open for attributes only; this also works on a directory, and follows
+    // links.
     OwnedHandle probe(CreateFileW(file.c_str(), FILE_READ_ATTRIBUTES,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
@@ -50,8 +51,8 @@ FileKind file_kind(const fs::path& file) {
                                                                       : FileKind::regular;
         }
     }
-    // A file held open without sharing refuses even that look; its
-    // directory still tells what it is.
+    // A file held open without sharing cannot even be opened for its
+    // attributes, but its directory entry still says what it is.
     const DWORD attributes = GetFileAttributesW(file.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return FileKind::missing;
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? FileKind::directory : FileKind::regular;
@@ -60,14 +61,14 @@ FileKind file_kind(const fs::path& file) {
 Outcome<OwnedHandle, NotOpened> open_for_reading(const fs::path& file) {
     using Why = NotOpened::Why;
     if (names_a_device(file)) return NotOpened{Why::not_a_file, kNotARegularFile};
-    // Shared as the C library shares a file it opens, so that a file that
-    // another program writes may still be read.
+    // Use the same sharing as the C library's open, so that a file another
+    // program is writing can still be read.
     OwnedHandle handle(CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handle) {
         const DWORD error = GetLastError();
         if (is_missing(error)) return NotOpened{Why::missing, file_error_text(error)};
-        // Windows says "access denied" for a directory.
+        // Windows reports "access denied" for a directory, so check for one.
         const DWORD attributes = GetFileAttributesW(file.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
             return NotOpened{Why::not_a_file, errno_text(EISDIR)};

@@ -1,4 +1,4 @@
-// The system's calls for a file replacement on Windows; the steps and their
+// The Windows system calls behind a file replacement; the steps and their
 // order are in ../replace_file.cpp.
 #include <windows.h>
 
@@ -16,13 +16,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// What the file's attributes keep besides its access list, carried over to
-// the file that takes its place.
+// The attributes carried over to the replacement file (the access list is
+// inherited separately).
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
-// The name at which a symbolic link ends, so that the file there is replaced
-// and the link stays; the name itself where it is no link.
+// The final target of a symbolic link, so that the file there is replaced
+// while the link stays; the name itself if it is not a link.
 fs::path end_of_links(const fs::path& file, HANDLE opened) {
     const DWORD own = GetFileAttributesW(file.c_str());
     if (own == INVALID_FILE_ATTRIBUTES || !(own & FILE_ATTRIBUTE_REPARSE_POINT)) return file;
@@ -47,9 +47,11 @@ Outcome<Place, SystemFailure> find_place(const fs::path& file, Streams streams) 
         if (streams == Streams::refused) return SystemFailure{kNotARegularFile, 0};
         return Place{file, true, false, 0};
     };
-    // A device's name first: opening a pipe to look at it would take it.
+    // Check for a device name first, because opening a pipe just to inspect
+    // it would consume its one connection.
     if (file_kind(file) == FileKind::other) return device();
-    // Opened for its attributes only: a directory too, and through a link.
+    // Open for attributes only; this also works on a directory, and follows
+    // links.
     OwnedHandle probe(CreateFileW(file.c_str(), FILE_READ_ATTRIBUTES,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
@@ -64,16 +66,15 @@ Outcome<Place, SystemFailure> find_place(const fs::path& file, Streams streams) 
     }
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND) return Place{file, false, false, 0};
-    // Some files refuse even a look at their attributes through a handle
-    // (one held open without sharing); their directory still tells them.
+    // Some files cannot even be opened for their attributes (one held open
+    // without sharing), but the directory entry still gives them.
     const DWORD attributes = GetFileAttributesW(file.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return failure_of(error);
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return errno_failure(EISDIR);
     return Place{file, false, true, attributes};
 }
 
-// The open does not wait for a pipe's other end, it fails when there is
-// none.
+// The open does not wait for a pipe's other end; it fails if there is none.
 Outcome<OwnedHandle, SystemFailure> open_stream(const fs::path& file) {
     OwnedHandle handle(CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                    nullptr, OPEN_EXISTING, 0, nullptr));
@@ -93,8 +94,8 @@ Outcome<OwnedHandle, SystemFailure> create_new(const fs::path& name) {
     return file;
 }
 
-// The access list comes with the directory; the attributes are given once
-// the temporary is closed.
+// Nothing to do on open: the access list is inherited from the directory,
+// and the attributes are applied once the temporary is closed.
 Step keep_on_open(NativeHandle, const Place&) { return {}; }
 
 void keep_on_close(const fs::path& temporary, std::uint32_t kept) {
@@ -120,10 +121,10 @@ Step flush(NativeHandle file) {
 }
 
 Step move_into_place(const fs::path& temporary, const fs::path& target) {
-    // A file that another program holds open without letting others delete
-    // it (a spreadsheet showing the results, a virus scanner reading the new
-    // file) cannot be replaced until it lets go: tried again for a moment, as
-    // editors do, before the replacement counts as failed.
+    // A file that another program holds open without allowing deletion (a
+    // spreadsheet showing the results, a virus scanner reading the new file)
+    // cannot be replaced until it is released. Retry for a moment, as editors
+    // do, before treating the replacement as failed.
     for (int attempt = 0;; ++attempt) {
         if (MoveFileExW(temporary.c_str(), target.c_str(),
                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
@@ -137,7 +138,7 @@ Step move_into_place(const fs::path& temporary, const fs::path& target) {
 }
 
 Step move_to_free_name(const fs::path& temporary, const fs::path& name) {
-    // Without MOVEFILE_REPLACE_EXISTING: a file already there stays.
+    // No MOVEFILE_REPLACE_EXISTING, so an existing file is never overwritten.
     if (!MoveFileExW(temporary.c_str(), name.c_str(), MOVEFILE_WRITE_THROUGH)) {
         return last_failure();
     }
@@ -151,7 +152,8 @@ Outcome<> may_be_written(const Place& place) {
     return {};
 }
 
-// A directory that takes no new file, or a file that may not be replaced.
+// Permission refused: the directory accepts no new files, or the file may
+// not be replaced.
 bool for_want_of_permission(SystemError code) { return code == ERROR_ACCESS_DENIED; }
 
 bool name_taken(SystemError code) {
@@ -177,10 +179,10 @@ Outcome<> write_in_place(const fs::path& target, std::string_view contents) {
 namespace fsf::platform {
 
 Outcome<> write_scratch_file(const std::filesystem::path& file, std::string_view contents) {
-    // Opened as it stands and cut to the new length after the writing, never
-    // emptied first: each call of the file system is a request to the wine
-    // server under wine, and a file emptied on a Linux disk is written out
-    // at its close.
+    // Open the file as it is and cut it to the new length after writing,
+    // never emptying it first: under wine every file system call is a request
+    // to the wine server, and on a Linux disk a file that was emptied is
+    // flushed to disk when it is closed.
     OwnedHandle handle(CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handle) return Failure{replacing::last_failure().reason};

@@ -17,8 +17,8 @@ LoadedLibrary::~LoadedLibrary() {
 
 bool LoadedLibrary::unload_completely() {
     if (!handle_) return true;
-    // A module's handle is its address: whatever is mapped there after the
-    // last FreeLibrary is the module kept.
+    // A module's handle is its address, so if a module is still mapped there
+    // after FreeLibrary, the system kept the library loaded.
     const auto address = static_cast<LPCWSTR>(handle_);
     FreeLibrary(static_cast<HMODULE>(handle_));
     handle_ = nullptr;
@@ -32,10 +32,10 @@ Outcome<LoadedLibrary> LoadedLibrary::load(const std::filesystem::path& file) {
     const std::string name = path_text(file.filename());
     HMODULE handle = nullptr;
     if (file.has_parent_path()) {
-        // Only the library's own directory and the system directory serve
-        // what it needs in turn, never the current directory nor PATH, so
-        // that a library planted beside a user's document cannot be picked
-        // up.
+        // The library's own dependencies are looked for only in its own
+        // directory and the system directory, never in the current directory
+        // or along PATH, so that a library planted next to a user's document
+        // cannot be picked up.
         std::error_code ec;
         const std::filesystem::path full = std::filesystem::absolute(file, ec);
         handle = LoadLibraryExW((ec ? file : full).c_str(), nullptr,

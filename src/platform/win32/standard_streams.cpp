@@ -12,7 +12,7 @@ namespace fsf::platform {
 void open_closed_standard_streams() {
     struct Stream {
         std::FILE* file;
-        int number;  // of the C runtime
+        int number;  // the C runtime's descriptor number
         DWORD id;
         int access;
         const char* mode;
@@ -20,7 +20,7 @@ void open_closed_standard_streams() {
     for (const Stream& s : {Stream{stdin, 0, STD_INPUT_HANDLE, _O_RDONLY, "r"},
                             Stream{stdout, 1, STD_OUTPUT_HANDLE, _O_WRONLY, "w"},
                             Stream{stderr, 2, STD_ERROR_HANDLE, _O_WRONLY, "w"}}) {
-        // Only the system's handle is asked: the C runtime may end the
+        // Ask only for the system's handle, because the C runtime may end the
         // program when asked about a descriptor that is not open.
         const HANDLE system = GetStdHandle(s.id);
         if (system != nullptr && system != INVALID_HANDLE_VALUE) continue;
@@ -31,7 +31,7 @@ void open_closed_standard_streams() {
             _close(opened);
         }
         SetStdHandle(s.id, reinterpret_cast<HANDLE>(_get_osfhandle(s.number)));
-        // A runtime that gave the stream no descriptor at all at the start.
+        // The runtime may have given the stream no descriptor at start-up.
         if (_fileno(s.file) < 0) std::freopen("NUL", s.mode, s.file);
     }
 }

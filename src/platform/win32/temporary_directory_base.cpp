@@ -10,8 +10,8 @@ namespace fsf::platform {
 Outcome<std::filesystem::path> system_temporary_directory() {
     namespace fs = std::filesystem;
     std::error_code ec;
-    // TMP, TEMP, the user's profile or the Windows directory, as the system
-    // chooses; a relative TMP or TEMP is not taken, for the current
+    // The system chooses among TMP, TEMP, the user's profile and the Windows
+    // directory. A relative TMP or TEMP is refused, because the current
     // directory may change under a worker.
     wchar_t buffer[MAX_PATH + 1];
     const DWORD n = GetTempPathW(MAX_PATH + 1, buffer);
@@ -27,7 +27,8 @@ Outcome<std::filesystem::path> system_temporary_directory() {
     return Failure{"the system names no temporary directory"};
 }
 
-// No file system in memory for every user: the system's own.
+// Windows has no memory file system open to every user, so use the system's
+// temporary directory.
 Outcome<std::filesystem::path> scratch_temporary_directory() {
     return system_temporary_directory();
 }

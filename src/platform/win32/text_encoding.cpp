@@ -14,7 +14,7 @@ std::string text_from_wide(std::wstring_view text) {
     if (text.empty()) return {};
     const int size = static_cast<int>(text.size());
     // No best fit: a character that code page 1252 lacks becomes '?', never a
-    // look-alike that would name another file.
+    // look-alike that could name a different file.
     const int n = WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, text.data(), size, nullptr,
                                       0, "?", nullptr);
     std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');

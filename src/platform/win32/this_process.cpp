@@ -10,8 +10,8 @@ namespace fsf::platform {
 
 namespace {
 
-// Past the program's name at the start of a command line, which ends at its
-// closing quote where it begins with one and at the first blank otherwise.
+// Skips the program's name at the start of a command line. The name ends at
+// its closing quote if it starts with one, and otherwise at the first space.
 const wchar_t* past_program_name(const wchar_t* line) {
     if (*line == L'"') {
         ++line;
@@ -25,10 +25,10 @@ const wchar_t* past_program_name(const wchar_t* line) {
 
 }  // namespace
 
-// The system's own splitting of a command line lives in a library that a
-// program started without arguments, as a windowed program mostly is, would
-// otherwise load at every start: it is loaded only when there is something
-// to split.
+// The system's own command-line splitting lives in a library that would
+// otherwise be loaded at every start, even though a windowed program is
+// usually started without arguments. So it is loaded only when there is
+// something to split.
 std::vector<std::string> command_line_texts(int argc, char** argv) {
     const wchar_t* line = GetCommandLineW();
     const wchar_t* rest = past_program_name(line);
@@ -62,7 +62,7 @@ unsigned usable_cores() {
     return std::max(1u, n);
 }
 
-// Handles have no limit that a batch would meet.
+// Windows handles have no limit that a batch could reach.
 std::optional<std::size_t> open_file_room() { return std::nullopt; }
 
 }  // namespace fsf::platform

@@ -30,7 +30,7 @@ bool file_place_writable(const fs::path& file) {
     const DWORD attributes = GetFileAttributesW(file.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
         (attributes & FILE_ATTRIBUTE_READONLY) == 0) {
-        // Opened for writing without changing a byte of it.
+        // Open it for writing without changing any of its bytes.
         HANDLE existing = CreateFileW(file.c_str(), GENERIC_WRITE,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -39,8 +39,9 @@ bool file_place_writable(const fs::path& file) {
             return true;
         }
     }
-    // The directory's access lists decide whether it takes a new file: a
-    // file of a free name is made there and goes again as it is closed.
+    // The directory's access lists decide whether it accepts a new file, and
+    // the only reliable way to ask is to try: create a file with an unused
+    // name that is deleted again when it is closed.
     const fs::path directory = file.parent_path().empty() ? fs::path(L".") : file.parent_path();
     const std::wstring probe = (directory / (file.filename().wstring() + L"." +
                                              std::to_wstring(GetCurrentProcessId()) + L".probe"))
@@ -57,8 +58,8 @@ bool directory_takes_new_files(const fs::path& dir) {
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         return false;
     }
-    // The access lists decide: a file of a free name is made there and goes
-    // again as it is closed.
+    // The access lists decide, so try creating a file with an unused name
+    // that is deleted again when it is closed.
     const std::wstring probe =
         (dir / (L"fieldstrength." + std::to_wstring(GetCurrentProcessId()) + L".probe")).wstring();
     HANDLE made = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
