@@ -27,7 +27,7 @@ struct FormInput {
 //   the mode form's title, Tab, the caption of the chosen mode;
 //   each value of the result form in the order of its table: its caption,
 //     Tab, the value, and where the row shows a unit, Tab and the unit;
-//   the error and information sentences that the form shows, one a line;
+//   the error and information sentences that the form shows, one per line;
 //   for each data form: its title, then each box's caption, Tab, its text.
 // A caption that two boxes of one form share is followed by the box's name
 // in brackets, so that every line names one box. `shown` holds the values
