@@ -263,10 +263,11 @@ class BatchRun {
         w->takes = per_worker_;
         // After a server found no room in its scratch directory, the workers
         // started after it go to the fallback at once.
-        const ServerSettings told{isolation_, per_worker_.value_or(0),
-                                  settings_.library.value_or(std::filesystem::path()),
-                                  scratch_full_ ? s.fallback_dir : s.scratch_dir,
-                                  scratch_full_ ? std::filesystem::path() : s.fallback_dir};
+        ServerSettings told{isolation_, per_worker_.value_or(0),
+                            settings_.library.value_or(std::filesystem::path()),
+                            scratch_full_ ? s.fallback_dir : s.scratch_dir,
+                            scratch_full_ ? std::filesystem::path() : s.fallback_dir};
+        told.copies_ahead = 2 * slots_.size() <= std::thread::hardware_concurrency() ? 4 : 2;
         w->reader =
             std::thread([this, raw = w.get(),
                          m = message_bytes({Message::Kind::settings, 0, settings_body(told)})] {

@@ -75,10 +75,8 @@ std::string_view isolation_name(Isolation isolation) {
 }
 
 std::optional<Isolation> isolation_from_name(std::string_view name) {
-    for (int i = 0; i < 3; ++i) {
-        if (name == kIsolationNames[i]) return static_cast<Isolation>(i);
-    }
-    return std::nullopt;
+    const auto at = std::ranges::find(kIsolationNames, name) - std::begin(kIsolationNames);
+    return at < 3 ? std::optional(static_cast<Isolation>(at)) : std::nullopt;
 }
 
 Isolation fresh_isolation() {
@@ -125,13 +123,15 @@ Taken take_message(std::string& buffer) {
 
 std::string settings_body(const ServerSettings& s) {
     return std::string(isolation_name(s.isolation)) + '\0' + number_text(s.cases) + '\0' +
-           path_bytes(s.library) + path_bytes(s.scratch_dir) + path_bytes(s.fallback_dir);
+           number_text(s.copies_ahead) + '\0' + path_bytes(s.library) + path_bytes(s.scratch_dir) +
+           path_bytes(s.fallback_dir);
 }
 
 std::optional<ServerSettings> settings_from_body(std::string_view body) {
     ServerSettings s;
     const std::optional<Isolation> isolation = isolation_from_name(next_part(body));
     if (!isolation || !parse_number(next_part(body), s.cases)) return std::nullopt;
+    if (!parse_number(next_part(body), s.copies_ahead)) return std::nullopt;
     s.isolation = *isolation;
     s.library = path_of_bytes(next_part(body));
     s.scratch_dir = path_of_bytes(next_part(body));
@@ -290,8 +290,7 @@ class Server {
     // already. Only here is Last_input.txt written: the case before a copy's
     // may be writing it.
     void warm_up(bool with_file) {
-        class NoLibrary : public CalculationLibrary {
-          public:
+        struct : CalculationLibrary {
             Outcome<> call(LibraryCells&, char*, std::int32_t) override { return {}; }
         } none;
         CalculationResults results;
@@ -385,10 +384,10 @@ class Server {
         platform::end_this_process_now(0);
     }
 
-    // Two copies made ahead (making one takes longer than a case, and one is
-    // made only once the one before has ended), the first of them started.
+    // Copies made ahead, the first of them started: one is made only once
+    // the one before has ended, and making it takes longer than a case.
     void start_first() {
-        while (ahead_.size() < 2) ahead_.push_back(make_copy());
+        while (ahead_.size() < std::max(2u, settings_.copies_ahead)) ahead_.push_back(make_copy());
         if (ahead_.front()) ahead_.front()->start.send("s");
     }
 
@@ -406,11 +405,10 @@ class Server {
             if (Taken t = take_message(notes); t && *t) at_next_start = ',' + (*t)->body;
         }
         std::erase_if(due, [&](platform::ProcessId p) {
-            for (const Outcome<Copy>& a : ahead_) {
-                if (a && a->pid == p) return true;
-            }
-            return at_next_start &&
-                   at_next_start->find(',' + std::to_string(p) + ',') == std::string::npos;
+            const auto copy = [p](const Outcome<Copy>& a) { return a && a->pid == p; };
+            return std::ranges::any_of(ahead_, copy) ||
+                   (at_next_start &&
+                    at_next_start->find(',' + std::to_string(p) + ',') == std::string::npos);
         });
         platform::end_processes(due);
     }

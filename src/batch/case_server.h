@@ -44,6 +44,7 @@ struct ServerSettings {
     // Where they go from the first case that finds no room in scratch_dir;
     // empty: nowhere else.
     std::filesystem::path fallback_dir;
+    std::uint32_t copies_ahead = 2;  // fork mode; more hide their making where cores idle
 };
 
 // One message: its kind, the number of the case it concerns (0: none), and

@@ -64,11 +64,12 @@ TEST(CaseServerMessages, BytesThatAreNoMessageAreToldAsTheLibrarysWriting) {
 }
 
 TEST(CaseServerMessages, SettingsCasesAndResultsComeBackExactly) {
-    ServerSettings s{Isolation::reload, 32, "/lib dir/libZ\xe9.so", "/tmp/a,b\nc", "/tmp/full"};
+    ServerSettings s{Isolation::reload, 32, "/lib dir/libZ\xe9.so", "/tmp/a,b\nc", "/tmp/full", 5};
     std::optional<ServerSettings> back = settings_from_body(settings_body(s));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->isolation, s.isolation);
     EXPECT_EQ(back->cases, 32u);
+    EXPECT_EQ(back->copies_ahead, 5u);
     EXPECT_EQ(back->library, s.library);
     EXPECT_EQ(back->scratch_dir, s.scratch_dir);
     EXPECT_EQ(back->fallback_dir, s.fallback_dir);
