@@ -153,7 +153,16 @@ TEST(BatchIsolation, TheFreshModesLoadOncePerWorkerOrOncePerCaseInFewProcesses) 
         EXPECT_EQ(loads == 10 + 1, e.load_per_case) << e.mode << ": " << loads << " loads";
         EXPECT_EQ(processes.size() == 10 + 1, e.process_per_case)
             << e.mode << ": " << processes.size() << " processes";
-        EXPECT_GE(processes.size(), 2u + 1) << e.mode << ": the two workers and the look";
+        // Without a process per case: the look and the two workers at most,
+        // however the cases fell between the workers (on a loaded machine
+        // the first may have run them all before the second was ready).
+        if (!e.process_per_case) {
+            EXPECT_LE(processes.size(), 2u + 1) << e.mode << ": the two workers and the look";
+            EXPECT_GE(processes.size(), 1u + 1) << e.mode << ": a worker and the look";
+        }
+        if (!e.load_per_case) {
+            EXPECT_EQ(loads, processes.size()) << e.mode << ": one load in each process";
+        }
     }
 }
 #endif
