@@ -25,7 +25,12 @@ cores="$(nproc)"
 jobs="${JOBS:-$(nproc)}"
 status=0
 
-work="$(mktemp -d /tmp/fsf-batch-bench.XXXXXX)"
+# The cases stand in the bench's own build directory, not below /tmp: the
+# stand-in looks through every folder on its data path without regard to
+# case, so a crowded /tmp would slow each call and shrink the limit the
+# rates are measured against.
+mkdir -p "$dir"
+work="$(mktemp -d "$dir/batch-bench-work.XXXXXX")"
 xvfb_pid=""
 finish() {
   if [ -n "${WINEPREFIX:-}" ]; then /usr/lib/wine/wineserver -k 2>/dev/null || true; fi
