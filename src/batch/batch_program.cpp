@@ -673,33 +673,27 @@ class RowWriter {
     std::size_t failed_ = 0, stopped_ = 0, kept_count_ = 0, next_place_ = 0;
 };
 
-// The workers expect either a case or the reason it cannot run.
-std::variant<CalculationCase, std::string> case_or_reason(Outcome<CalculationCase> read) {
-    if (!read) return reason_of(read);
-    return std::move(*read);
-}
-
 // Reads the case of one input. This runs on the batch's reading thread.
 BatchCase read_input(const BatchInput& input, std::istream* standard_input,
                      const CalculationCase& base, const std::function<bool()>& stopping) {
-    BatchCase bc{input.name, std::string()};
+    BatchCase bc{input.name};
     try {
         if (!input.problem.empty()) {
-            bc.input = input.problem;
+            bc.input = Failure{input.problem};
         } else if (input.standard_input) {
             std::string text;
             if (standard_input) {
                 text.assign(std::istreambuf_iterator<char>(*standard_input),
                             std::istreambuf_iterator<char>());
             }
-            bc.input = case_or_reason(read_case(std::move(text), base, stopping));
+            bc.input = read_case(std::move(text), base, stopping);
         } else {
-            bc.input = case_or_reason(read_case(input.file, base, stopping));
+            bc.input = read_case(input.file, base, stopping);
         }
     } catch (const std::bad_alloc&) {
         // A case too big for the available memory fails on its own without
         // ending the batch.
-        bc.input = std::string(kNoMemoryForCase);
+        bc.input = Failure{std::string(kNoMemoryForCase)};
     }
     return bc;
 }
@@ -723,14 +717,14 @@ void run_cases(const BatchOptions& options, BatchPlan& plan, const CalculationCa
         const BatchInput& input = inputs[to_run[k]];
         // Once the batch is stopping there is no point reading the case: its
         // row will be a stopped one anyway.
-        if (stopping()) return BatchCase{input.name, std::string()};
+        if (stopping()) return BatchCase{input.name};
         BatchCase bc = read_input(input, options.standard_input, base, stopping);
-        if (std::holds_alternative<std::string>(bc.input) && stopping()) cut_by_stop[k] = true;
+        if (!bc.input && stopping()) cut_by_stop[k] = true;
         return bc;
     };
     callbacks.taken = [&](const BatchCase& bc) {
-        if (auto* problem = std::get_if<std::string>(&bc.input)) {
-            if (!stopping()) log.show(bc.name + ": " + output_text(*problem));
+        if (!bc.input) {
+            if (!stopping()) log.show(bc.name + ": " + output_text(reason_of(bc.input)));
         }
     };
     std::size_t ran = 0;

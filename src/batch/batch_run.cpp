@@ -232,8 +232,8 @@ class BatchRun {
             const std::size_t i = next_to_start_++;
             BatchCase bc = preparer_.take(i);
             if (callbacks_.taken) callbacks_.taken(bc);
-            if (auto* problem = std::get_if<std::string>(&bc.input)) {
-                finish(i, failed_row(bc.name, *problem));
+            if (!bc.input) {
+                finish(i, failed_row(bc.name, reason_of(bc.input)));
                 continue;
             }
             return SlotCase{i, std::move(bc)};
@@ -291,7 +291,7 @@ class BatchRun {
             if (!c) return;
             if (!w.timed()) w.deadline = clock_.now() + settings_.timeout;
             w.process->send(message_bytes({Message::Kind::run, ++last_id_,
-                                           case_body(std::get<CalculationCase>(c->case_.input))}));
+                                           case_body(*c->case_.input)}));
             w.cases.emplace_back(last_id_, std::move(*c));
             if (w.takes) --*w.takes;
         }

@@ -9,10 +9,10 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <variant>
 
 #include "calculation_case.h"
 #include "case_server.h"
+#include "outcome.h"
 #include "result_row.h"
 
 namespace fsf::batch {
@@ -46,7 +46,7 @@ struct Progress {
 struct BatchCase {
     std::string name;
     // The case to run, or why there is none (an unreadable input).
-    std::variant<CalculationCase, std::string> input;
+    Outcome<CalculationCase> input = Failure{};
 };
 
 struct BatchCallbacks {
