@@ -290,8 +290,8 @@ class BatchRun {
             std::optional<SlotCase> c = take_next();
             if (!c) return;
             if (!w.timed()) w.deadline = clock_.now() + settings_.timeout;
-            w.process->send(message_bytes({Message::Kind::run, ++last_id_,
-                                           case_body(*c->case_.input)}));
+            w.process->send(
+                message_bytes({Message::Kind::run, ++last_id_, case_body(*c->case_.input)}));
             w.cases.emplace_back(last_id_, std::move(*c));
             if (w.takes) --*w.takes;
         }

@@ -27,8 +27,9 @@ const Control* find(const FormLayout& form, ControlId id) {
     return it == form.controls.end() ? nullptr : &*it;
 }
 
-std::string lacks(const FormLayout& form, std::string_view what, std::string_view name) {
-    return "The form " + form.name + " has no " + std::string(what) + " " + std::string(name) + ".";
+Failure lacks(const FormLayout& form, std::string_view what, std::string_view name) {
+    return Failure{"The form " + form.name + " has no " + std::string(what) + " " +
+                   std::string(name) + "."};
 }
 
 }  // namespace
@@ -52,7 +53,7 @@ std::optional<WalkAct> button_act(FormId form, ControlId button) {
     return std::nullopt;
 }
 
-std::optional<std::string> wiring_fault(const FormTables& tables) {
+Outcome<> check_wiring(const FormTables& tables) {
     for (const ButtonAct& row : kButtonActs) {
         const FormLayout& form = tables(row.form);
         const Control* c = find(form, row.button);
@@ -68,8 +69,8 @@ std::optional<std::string> wiring_fault(const FormTables& tables) {
         const FormLayout& form = tables(form_of(data_form));
         for (const Control& c : form.controls) {
             if (c.kind == ControlKind::TextBox && !box_check(data_form, c.id, scratch, quiet)) {
-                return "The box " + std::string(c.name()) + " of the form " + form.name +
-                       " has no check.";
+                return Failure{"The box " + std::string(c.name()) + " of the form " + form.name +
+                               " has no check."};
             }
         }
     }
@@ -101,7 +102,7 @@ std::optional<std::string> wiring_fault(const FormTables& tables) {
         if (form.first_focus != ControlId::None && !find(form, form.first_focus))
             return lacks(form, "control", control_name(form.first_focus));
     }
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace fsf::forms

@@ -10,6 +10,7 @@
 
 #include "box_checks.h"
 #include "form_layouts.h"
+#include "outcome.h"
 
 namespace fsf::forms {
 
@@ -51,8 +52,9 @@ std::optional<WalkAct> button_act(FormId form, ControlId button);
 // The forms' tables by form: the program's own (form_layout), or a test's.
 using FormTables = std::function<const FormLayout&(FormId)>;
 
-// The first control that `tables` lack or hold without what it needs, as a
-// sentence naming the form and the control; nothing where all is wired.
-std::optional<std::string> wiring_fault(const FormTables& tables);
+// Done where `tables` hold every control the walk wires, with what each
+// needs; else the first that is missing or lacking, as a sentence naming
+// the form and the control.
+Outcome<> check_wiring(const FormTables& tables);
 
 }  // namespace fsf::forms

@@ -81,8 +81,9 @@ void Walk::wiring_failed(const std::string& fault) {
 void Walk::start() {
     // A control that a table lacks would leave its button dead or its box
     // unchecked: the program says so before any form shows.
-    if (auto fault = wiring_fault([this](FormId id) -> const FormLayout& { return layout(id); })) {
-        wiring_failed(*fault);
+    if (auto wired = check_wiring([this](FormId id) -> const FormLayout& { return layout(id); });
+        !wired) {
+        wiring_failed(reason_of(wired));
         return;
     }
     FormWindow& mode_form = created(FormId::In_1);

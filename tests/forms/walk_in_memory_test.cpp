@@ -1,8 +1,6 @@
 // The walk through the seven forms against a front end held in memory:
 // which form follows which act of the user, Wait around the run, the choice
 // and filling of the result form, and the program's ends.
-#include "walk.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
@@ -15,10 +13,12 @@
 #include <vector>
 
 #include "environment.h"
+#include "failure_text.h"
 #include "file_bytes.h"
 #include "front_end.h"
 #include "memory_front_end.h"
 #include "scratch_directory.h"
+#include "walk.h"
 
 namespace fsf::forms {
 namespace {
@@ -324,7 +324,8 @@ TEST(WalkWiring, EachNameOfTheTypedListFindsItsControlAndEveryTableRowIsNamedByI
 }
 
 TEST(WalkWiring, TheProgramsTablesHoldEveryControlTheWalkWires) {
-    EXPECT_EQ(wiring_fault([](FormId id) -> const FormLayout& { return form_layout(id); }),
+    EXPECT_EQ(fsf::test::failure_text(
+                  check_wiring([](FormId id) -> const FormLayout& { return form_layout(id); })),
               std::nullopt);
 }
 
