@@ -164,14 +164,9 @@ namespace {
 Outcome<CalculationCase> read_case_from(FileSource source, const CalculationCase& base,
                                         const std::function<bool()>& stopping) {
     if (const auto& opened = source.opened(); !opened) {
-        switch (opened.failure().why) {
-            case platform::NotOpened::Why::missing:
-                return Failure{"there is no such file"};
-            case platform::NotOpened::Why::not_a_file:
-                return Failure{"it is not a file"};
-            case platform::NotOpened::Why::unreadable:
-                return Failure{"it cannot be read: " + reason_of(opened)};
-        }
+        const platform::NotOpened& why = opened.failure();
+        const bool unreadable = why.why == platform::NotOpened::Why::unreadable;
+        return Failure{(unreadable ? "it cannot be read: " : "") + not_opened_text(why)};
     }
     ItemReader reader(source);
     if (stopping) reader.stop_when(stopping);
@@ -199,6 +194,18 @@ Outcome<CalculationCase> read_case(const fs::path& file, const CalculationCase& 
     // Read as the windowed program reads its Last_input.txt: a piece at a
     // time, and no further than the stored record.
     return read_case_from(FileSource::open(file), base, stopping);
+}
+
+std::string not_opened_text(const platform::NotOpened& reason) {
+    switch (reason.why) {
+        case platform::NotOpened::Why::missing:
+            return "there is no such file";
+        case platform::NotOpened::Why::not_a_file:
+            return "it is not a file";
+        case platform::NotOpened::Why::unreadable:
+            break;
+    }
+    return reason.reason;
 }
 
 Outcome<CalculationCase> read_case(std::string text, const CalculationCase& base,

@@ -16,6 +16,7 @@
 #include "box.h"
 #include "calculation_case.h"
 #include "outcome.h"
+#include "regular_file.h"
 #include "startup.h"
 
 namespace fsf::batch {
@@ -104,5 +105,9 @@ Outcome<CalculationCase> read_case(const std::filesystem::path& file, const Calc
 // The same, from text already read in full (the standard input's).
 Outcome<CalculationCase> read_case(std::string text, const CalculationCase& base,
                                    const std::function<bool()>& stopping = nullptr);
+
+// Why a file the batch reads could not be opened, as its messages say it:
+// "there is no such file", "it is not a file", or the system's words.
+std::string not_opened_text(const platform::NotOpened& reason);
 
 }  // namespace fsf::batch

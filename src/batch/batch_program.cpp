@@ -225,16 +225,7 @@ class ResultsFile {
 constexpr std::string_view kNoMemoryForCase = "there was not memory enough to read it";
 
 std::string file_problem(const FileBytes& content) {
-    if (content) return {};
-    switch (content.failure().why) {
-        case platform::NotOpened::Why::missing:
-            return "there is no such file";
-        case platform::NotOpened::Why::not_a_file:
-            return "it is not a file";
-        case platform::NotOpened::Why::unreadable:
-            return reason_of(content);
-    }
-    return {};
+    return content ? std::string() : not_opened_text(content.failure());
 }
 
 fs::path full_path(const fs::path& p) {

@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "batch_inputs.h"
 #include "csv.h"
 #include "item_reader.h"
 #include "output_text.h"
@@ -162,16 +163,7 @@ struct ShardFile {
 
 Outcome<ShardFile> read_shard(const fs::path& file) {
     const std::string name = path_text(file);
-    auto problem_of = [](const FileBytes& content) {
-        switch (content.failure().why) {
-            case platform::NotOpened::Why::missing:
-                return std::string("there is no such file");
-            case platform::NotOpened::Why::not_a_file:
-                return std::string("it is not a file");
-            default:
-                return reason_of(content);
-        }
-    };
+    auto problem_of = [](const FileBytes& content) { return not_opened_text(content.failure()); };
     const fs::path record_file = shard_record_file(file);
     FileBytes record_bytes = read_file_bytes(record_file);
     if (!record_bytes) {
@@ -260,9 +252,9 @@ bool same_library(const LibraryRecord& a, const LibraryRecord& b) {
 Outcome<LibraryRecord> library_record_of(const fs::path& library) {
     const FileBytes content = read_file_bytes(library);
     if (!content) {
-        return Failure{"the library " + path_text(library) + " cannot be read: " +
-                       (reason_of(content).empty() ? std::string("it is not a file")
-                                                   : reason_of(content))};
+        return Failure{
+            "the library " + path_text(library) + " cannot be read: " +
+            (reason_of(content).empty() ? std::string("it is not a file") : reason_of(content))};
     }
     LibraryRecord out;
     out.file = path_text(library);
@@ -396,9 +388,9 @@ Outcome<std::vector<LibraryRecord>> libraries_beside(const fs::path& results) {
         return parsed ? parsed->libraries : std::vector<LibraryRecord>();
     }
     if (!content) {
-        return Failure{"the record of its library " + path_text(record) + " cannot be read: " +
-                       (reason_of(content).empty() ? std::string("it is not a file")
-                                                   : reason_of(content))};
+        return Failure{
+            "the record of its library " + path_text(record) + " cannot be read: " +
+            (reason_of(content).empty() ? std::string("it is not a file") : reason_of(content))};
     }
     auto libraries = library_record_from_text(*content);
     if (!libraries) {
