@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <regex>
 #include <string>
 
 #include "batch_test_support.h"
@@ -58,8 +59,11 @@ TEST(BatchFilePlaces, TheUsersPathDatOnlyForAnInstalledCopy) {
             quoted((dir / "out" / "stderr").string());
         const int status =
             fsf::test::as_other_user([&] { return std::system(command.c_str()) == 0 ? 0 : 1; });
+        // The summary's running time differs from run to run; the rest may not.
+        const std::string said =
+            file_bytes(dir / "out" / "stdout") + file_bytes(dir / "out" / "stderr");
         return std::pair{status,
-                         file_bytes(dir / "out" / "stdout") + file_bytes(dir / "out" / "stderr")};
+                         std::regex_replace(said, std::regex(" in [0-9.]+ s\n"), " in T s\n")};
     };
     const std::string message = std::string(kNoDirectoryFile);
 
