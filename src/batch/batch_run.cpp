@@ -267,7 +267,9 @@ class BatchRun {
                             settings_.library.value_or(std::filesystem::path()),
                             scratch_full_ ? s.fallback_dir : s.scratch_dir,
                             scratch_full_ ? std::filesystem::path() : s.fallback_dir};
-        told.copies_ahead = 2 * slots_.size() <= std::thread::hardware_concurrency() ? 4 : 2;
+        // More copies made ahead hide their making where cores are idle.
+        const std::size_t cores = std::thread::hardware_concurrency();
+        told.copies_ahead = 4 * slots_.size() <= cores ? 6 : 2 * slots_.size() <= cores ? 4 : 2;
         w->reader =
             std::thread([this, raw = w.get(),
                          m = message_bytes({Message::Kind::settings, 0, settings_body(told)})] {
@@ -297,9 +299,12 @@ class BatchRun {
         }
     }
 
-    void answered(Worker& w, ResultRow row) {
-        finish(w.cases.front().second.index, std::move(row));
-        w.cases.pop_front();
+    // The copies of a fork server may answer out of order: the next takes
+    // its case as soon as a crashed one has gone, before the crash is told.
+    void answered(Worker& w, std::deque<std::pair<std::uint64_t, SlotCase>>::iterator c,
+                  ResultRow row) {
+        finish(c->second.index, std::move(row));
+        w.cases.erase(c);
         if (w.runs) --*w.runs;
         // A reload runs its next case once the library has gone.
         w.unloading = w.isolation == Isolation::reload;
@@ -325,7 +330,10 @@ class BatchRun {
         } else if (auto* m = std::get_if<Message>(&e.what)) {
             handle_message(w, *m);
         } else if (auto* junk = std::get_if<Junk>(&e.what)) {
-            if (w.running()) answered(w, failed_row(w.cases.front().second.case_.name, junk->text));
+            if (w.running()) {
+                answered(w, w.cases.begin(),
+                         failed_row(w.cases.front().second.case_.name, junk->text));
+            }
             // The cases after it run again in a worker of their own.
             w.takes = 0;
             w.runs = 0;
@@ -336,8 +344,9 @@ class BatchRun {
     }
 
     void handle_message(Worker& w, const Message& m) {
-        const bool answer = w.running() && m.id == w.cases.front().first;
-        const std::string* name = w.cases.empty() ? nullptr : &w.cases.front().second.case_.name;
+        const auto c = std::ranges::find(w.cases, m.id, [](const auto& p) { return p.first; });
+        const bool answer = w.running() && c != w.cases.end();
+        const std::string* name = answer ? &c->second.case_.name : nullptr;
         if (m.kind == Message::Kind::not_fresh) {
             // A fork server runs the one case it is sent first with the
             // library it loaded; a reload server ends at once, its case done
@@ -359,10 +368,11 @@ class BatchRun {
             w.deadline = clock_.now() + settings_.timeout;
         } else if (answer && m.kind == Message::Kind::results) {
             std::optional<CalculationResults> results = results_from_body(m.body);
-            answered(w, results ? row_for_results(*name, *results)
-                                : failed_row(*name, "the worker's answer was cut short"));
+            answered(w, c,
+                     results ? row_for_results(*name, *results)
+                             : failed_row(*name, "the worker's answer was cut short"));
         } else if (answer && m.kind == Message::Kind::failure) {
-            answered(w, failed_row(*name, m.body));
+            answered(w, c, failed_row(*name, m.body));
         }
     }
 

@@ -5,8 +5,8 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <iostream>
+#include <map>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -200,16 +200,6 @@ std::optional<Message> next_message(std::string& inbox, Receive receive) {
     }
 }
 
-using LinkPair = std::pair<platform::MessageLink, platform::MessageLink>;
-
-// A copy of the fork server made ahead of its case: this process's ends of
-// its link and of its start, and what it sent so far.
-struct Copy {
-    platform::ProcessId pid;
-    platform::MessageLink link, start;
-    std::string notes;
-};
-
 class Server {
   public:
     Server(platform::ParentChannel& channel, const ServerSettings& settings,
@@ -338,83 +328,71 @@ class Server {
         platform::end_this_process_now(0);
     }
 
-    // A copy's life: it reads its case from the batch, tells this process
-    // which it took and what stood beside the copies as it began (left by
-    // cases that have ended), answers the batch, starts the next copy and
-    // ends what its case left.
-    void run_in_copy(platform::MessageLink& link, platform::ProcessId server) {
+    // A copy's life: in its turn it reads its case from the batch, tells
+    // this process which it took and what stood beside the copies as it
+    // began (left by cases that have ended), answers the batch, gives up
+    // the turn and ends what its case left.
+    void run_in_copy(platform::CopyTurn& turn, platform::MessageLink& notes,
+                     platform::ProcessId server) {
+        warm_up(false);
+        turn.take();
         std::optional<Message> request = next_request();
         if (!request) return;
-        std::string before;
+        std::string before = std::to_string(platform::current_process_id()) + ':';
         for (platform::ProcessId p : platform::children(server)) before += std::to_string(p) + ',';
-        link.send(message_bytes({Message::Kind::run, request->id, before}));
+        notes.send(message_bytes({Message::Kind::run, request->id, before}));
         const bool had_fallback = !fallback_dir_.empty();
         send(run_here(*request));
         // The copies made after this one's move start in the fallback.
         if (had_fallback && fallback_dir_.empty()) {
-            link.send(message_bytes({Message::Kind::moved, request->id, {}}));
+            notes.send(message_bytes({Message::Kind::moved, request->id, {}}));
         }
-        next_start_->first.send("s");
+        turn.give();
         platform::end_descendants();
     }
 
-    // Each copy's start is made with the copy before it, which starts it once
-    // its own case is answered: from one case to the next nothing waits for
-    // this process.
-    Outcome<Copy> make_copy() {
-        if (!next_start_) {
-            Outcome<LinkPair> start = platform::MessageLink::pair();
-            if (!start) return start.failure();
-            next_start_ = std::move(*start);
+    // What the copies told since the last look: the case each took, and the
+    // list of the one that began last.
+    void read_notes(platform::MessageLink& notes) {
+        for (std::string in; notes.receive(in, false); in.clear()) {
+            Taken t = take_message(in);
+            if (!t || !*t) continue;
+            if ((*t)->kind == Message::Kind::moved) move_to_fallback();
+            if ((*t)->kind != Message::Kind::run) continue;
+            const std::size_t colon = (*t)->body.find(':');
+            platform::ProcessId copy = 0;
+            parse_number(std::string_view((*t)->body).substr(0, colon), copy);
+            if (copies_.count(copy)) copies_[copy] = (*t)->id;
+            last_began_ = {copy, ',' + (*t)->body.substr(colon + 1)};
         }
-        Outcome<LinkPair> following = platform::MessageLink::pair();
-        Outcome<LinkPair> link = platform::MessageLink::pair();
-        if (!following || !link) return (following ? link : following).failure();
-        LinkPair start = std::exchange(*next_start_, std::move(*following));
-        const platform::ProcessId server = platform::current_process_id();
-        Outcome<platform::ProcessId> pid = platform::copy_this_process();
-        if (!pid) return pid.failure();
-        if (*pid != 0) return Copy{*pid, std::move(link->first), std::move(start.first), {}};
-        // The copy holds nothing of the links of the copies before it.
-        for (Outcome<Copy>& a : ahead_) {
-            if (a) a->link.close(), a->start.close();
-        }
-        warm_up(false);
-        if (std::string byte; start.second.receive(byte)) run_in_copy(link->second, server);
-        platform::end_this_process_now(0);
-    }
-
-    // Copies made ahead, the first of them started: one is made only once
-    // the one before has ended, and making it takes longer than a case.
-    void start_first() {
-        while (ahead_.size() < std::max(2u, settings_.copies_ahead)) ahead_.push_back(make_copy());
-        if (ahead_.front()) ahead_.front()->start.send("s");
     }
 
     // A process that left its case's reach (its copy reaps it only until the
     // library says otherwise) comes here, and is ended once its case has:
-    // when it stood here as the next copy began its case, or, where none has
-    // begun, now.
-    void end_strays() {
-        std::vector<platform::ProcessId> due = platform::children();
-        std::optional<std::string> at_next_start;
-        if (!ahead_.empty() && ahead_.front()) {
-            while (ahead_.front()->link.receive(ahead_.front()->notes, false)) {
-            }
-            std::string notes = ahead_.front()->notes;
-            if (Taken t = take_message(notes); t && *t) at_next_start = ',' + (*t)->body;
-        }
-        std::erase_if(due, [&](platform::ProcessId p) {
-            const auto copy = [p](const Outcome<Copy>& a) { return a && a->pid == p; };
-            return std::ranges::any_of(ahead_, copy) ||
-                   (at_next_start &&
-                    at_next_start->find(',' + std::to_string(p) + ',') == std::string::npos);
+    // when it stood here as the case running now began, or, where none runs,
+    // now. `present` was listed before the notes were read: a stray it holds
+    // began in a case whose note has come.
+    void end_strays(std::vector<platform::ProcessId> present) {
+        const bool one_runs = copies_.count(last_began_.first) != 0;
+        std::erase_if(present, [&](platform::ProcessId p) {
+            return copies_.count(p) != 0 ||
+                   (one_runs &&
+                    last_began_.second.find(',' + std::to_string(p) + ',') == std::string::npos);
         });
-        platform::end_processes(due);
+        platform::end_processes(present);
+    }
+
+    // Each case fails with `reason`: no copy can be made.
+    [[noreturn]] void fail_every_case(const std::string& reason) {
+        while (std::optional<Message> request = next_request()) {
+            send({Message::Kind::failure, request->id,
+                  "no copy of the worker could be made for the case: " + reason});
+        }
+        platform::end_this_process_now(0);
     }
 
     // The library loaded once, here, and never called here: each case runs
-    // in a copy of this process made for it while the case before it runs.
+    // in a copy of this process made ahead of it, the copies taking turns.
     // This process is woken only by a copy's end, and fails the case of one
     // that ended badly.
     [[noreturn]] void serve_in_copies() {
@@ -427,33 +405,34 @@ class Server {
             serve_here(1);
         }
         warm_up(true);
-        for (start_first();; start_first()) {
-            Outcome<Copy> next = std::move(ahead_.front());
-            ahead_.pop_front();
-            if (!next) {
-                std::optional<Message> request = next_request();
-                if (!request) platform::end_this_process_now(0);
-                send({Message::Kind::failure, request->id,
-                      "no copy of the worker could be made for the case: " + reason_of(next)});
-                continue;
+        Outcome<platform::CopyTurn> turn = platform::CopyTurn::make();
+        auto notes = platform::MessageLink::pair();
+        if (!turn || !notes) fail_every_case(turn ? reason_of(notes) : reason_of(turn));
+        const platform::ProcessId server = platform::current_process_id();
+        for (;;) {
+            while (copies_.size() < std::max(2u, settings_.copies_ahead)) {
+                Outcome<platform::ProcessId> pid = platform::copy_this_process();
+                if (!pid && copies_.empty()) fail_every_case(reason_of(pid));
+                if (!pid) break;
+                if (*pid == 0) {
+                    run_in_copy(*turn, notes->first, server);
+                    platform::end_this_process_now(0);
+                }
+                copies_[*pid] = 0;
             }
-            Copy& current = *next;
-            // What the case left that came here is ended first: it might hold
-            // the link open.
-            const platform::ProcessEnd end = *platform::copy_end(current.pid, true);
-            end_strays();
-            std::optional<Message> took = next_message(
-                current.notes, [&](std::string& in) { return current.link.receive(in); });
-            // A copy that took no case found the batch gone.
-            if (!took) platform::end_this_process_now(0);
-            while (current.link.receive(current.notes, false)) {
+            const auto [ended, end] = platform::next_child_end();
+            std::vector<platform::ProcessId> present = platform::children();
+            read_notes(notes->second);
+            if (const auto copy = copies_.find(ended); copy != copies_.end()) {
+                const std::uint64_t id = copy->second;
+                copies_.erase(copy);
+                // A copy that took no case found the batch gone.
+                if (id == 0) platform::end_this_process_now(0);
+                // The batch takes a case's first answer only: this one, for a
+                // copy that ended badly after its answer, is left unread.
+                if (!end.clean()) send({Message::Kind::failure, id, end_reason(end)});
             }
-            for (Taken t = take_message(current.notes); t && *t; t = take_message(current.notes)) {
-                if ((*t)->kind == Message::Kind::moved) move_to_fallback();
-            }
-            // The batch takes a case's first answer only: this one, for a copy
-            // that ended badly after its answer, is left unread.
-            if (!end.clean()) send({Message::Kind::failure, took->id, end_reason(end)});
+            end_strays(std::move(present));
         }
     }
 
@@ -463,8 +442,10 @@ class Server {
     std::filesystem::path fallback_dir_;  // empty once moved there, or where there is none
     SharedLibrary library_;
     std::string inbox_;
-    std::optional<LinkPair> next_start_;  // the start of the copy made next
-    std::deque<Outcome<Copy>> ahead_;
+    // The copies alive, each with the case it took (0: none yet).
+    std::map<platform::ProcessId, std::uint64_t> copies_;
+    // The copy that began a case last, and what stood here as it began.
+    std::pair<platform::ProcessId, std::string> last_began_;
 };
 
 }  // namespace

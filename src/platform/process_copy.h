@@ -45,10 +45,25 @@ class MessageLink {
     OwnedHandle end_;
 };
 
+// A turn that the copies made after it take one at a time. A copy that ends
+// while it holds the turn gives it up with its end.
+class CopyTurn {
+  public:
+    static Outcome<CopyTurn> make();
+    void take();  // waits for it
+    void give();
+
+  private:
+    explicit CopyTurn(void* shared) : shared_(shared) {}
+    void* shared_;  // never freed: it lives as long as the process
+};
+
 // A copy of this process as it stands: 0 in the copy, which ends when this
 // process does; what the processes it starts leave comes to it.
 Outcome<ProcessId> copy_this_process();
 // The end of copy `copy`, once it has ended; with `block`, waited for.
 std::optional<ProcessEnd> copy_end(ProcessId copy, bool block);
+// The next child of this process to end, and how; 0 where it has none.
+std::pair<ProcessId, ProcessEnd> next_child_end();
 
 }  // namespace fsf::platform

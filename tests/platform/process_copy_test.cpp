@@ -164,6 +164,53 @@ TEST(ProcessCopy, ACopyTalksOverItsLinkAndItsEndIsTold) {
     EXPECT_EQ(end->value, SIGABRT);
 }
 
+// One copy holds the turn at a time, and one that is killed holding it
+// hands it on: otherwise every copy after a crash would wait for good.
+TEST(ProcessCopy, CopiesTakeTheTurnOneAtATimeAndAKilledHolderGivesItUp) {
+    auto turn = CopyTurn::make();
+    auto link = MessageLink::pair();
+    ASSERT_TRUE(turn && link);
+    // How many copies hold the turn at once, and the most seen.
+    auto* held = static_cast<std::atomic<int>*>(mmap(nullptr, 2 * sizeof(std::atomic<int>),
+                                                     PROT_READ | PROT_WRITE,
+                                                     MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(held, MAP_FAILED);
+    new (held) std::atomic<int>(0);
+    new (held + 1) std::atomic<int>(0);
+    // Each copy takes the turn, holds it a while, says so, and ends as `how`
+    // says.
+    auto copy = [&](int how) {
+        auto pid = copy_this_process();
+        if (pid && *pid == 0) {
+            turn->take();
+            const int now = ++held[0];
+            if (now > held[1]) held[1] = now;
+            for (int k = 0; k < 2000; ++k) std::this_thread::yield();
+            --held[0];
+            link->second.send(std::to_string(how));
+            if (how == 9) raise(SIGKILL);
+            turn->give();
+            end_this_process_now(0);
+        }
+        EXPECT_TRUE(pid) << reason_of(pid);
+        return pid ? *pid : 0;
+    };
+    std::vector<ProcessId> copies;
+    for (int k = 0; k < 8; ++k) copies.push_back(copy(0));
+    for (ProcessId c : copies) EXPECT_TRUE(copy_end(c, true)->clean());
+    EXPECT_EQ(held[1].load(), 1);
+
+    const ProcessId killed = copy(9);
+    EXPECT_EQ(copy_end(killed, true)->value, SIGKILL);
+    const ProcessId after = copy(0);
+    EXPECT_TRUE(copy_end(after, true)->clean());
+    std::string said;
+    while (link->first.receive(said, false)) {
+    }
+    EXPECT_EQ(said, std::string(8, '0') + "90");
+    munmap(held, 2 * sizeof(std::atomic<int>));
+}
+
 // What a library may do while it loads, each done here between two looks
 // and undone after, and what a copy would then carry or lack.
 TEST(ProcessCopy, WhatALoadLeavesForCopiesToShareOrLackIsFound) {

@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <pthread.h>
+#include <sys/mman.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -172,17 +174,57 @@ Outcome<ProcessId> copy_this_process() {
     return static_cast<ProcessId>(pid);
 }
 
+namespace {
+
+ProcessEnd end_of(pid_t r, int status) {
+    if (r < 0) return {ProcessEnd::Kind::lost, 0, "the copy was lost: " + errno_text(errno)};
+    if (WIFSIGNALED(status)) return {ProcessEnd::Kind::signalled, WTERMSIG(status), {}};
+    return {ProcessEnd::Kind::exited, WEXITSTATUS(status), {}};
+}
+
+pid_t wait_for(pid_t pid, int& status, int options) {
+    pid_t r;
+    while ((r = waitpid(pid, &status, options)) < 0 && errno == EINTR) {
+    }
+    return r;
+}
+
+}  // namespace
+
 std::optional<ProcessEnd> copy_end(ProcessId copy, bool block) {
     int status = 0;
-    pid_t r;
-    while ((r = waitpid(static_cast<pid_t>(copy), &status, block ? 0 : WNOHANG)) < 0 &&
-           errno == EINTR) {
-    }
+    const pid_t r = wait_for(static_cast<pid_t>(copy), status, block ? 0 : WNOHANG);
     if (r == 0) return std::nullopt;
-    if (r < 0)
-        return ProcessEnd{ProcessEnd::Kind::lost, 0, "the copy was lost: " + errno_text(errno)};
-    if (WIFSIGNALED(status)) return ProcessEnd{ProcessEnd::Kind::signalled, WTERMSIG(status), {}};
-    return ProcessEnd{ProcessEnd::Kind::exited, WEXITSTATUS(status), {}};
+    return end_of(r, status);
 }
+
+std::pair<ProcessId, ProcessEnd> next_child_end() {
+    int status = 0;
+    const pid_t r = wait_for(-1, status, 0);
+    return {static_cast<ProcessId>(std::max<pid_t>(r, 0)), end_of(r, status)};
+}
+
+// A robust mutex in memory that every copy shares: the system hands the turn
+// of a copy that ended holding it to the next that asks.
+Outcome<CopyTurn> CopyTurn::make() {
+    void* shared = mmap(nullptr, sizeof(pthread_mutex_t), PROT_READ | PROT_WRITE,
+                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED) return Failure{errno_text(errno)};
+    pthread_mutexattr_t attributes;
+    pthread_mutexattr_init(&attributes);
+    pthread_mutexattr_setpshared(&attributes, PTHREAD_PROCESS_SHARED);
+    pthread_mutexattr_setrobust(&attributes, PTHREAD_MUTEX_ROBUST);
+    const int rc = pthread_mutex_init(static_cast<pthread_mutex_t*>(shared), &attributes);
+    pthread_mutexattr_destroy(&attributes);
+    if (rc != 0) return Failure{errno_text(rc)};
+    return CopyTurn(shared);
+}
+
+void CopyTurn::take() {
+    auto* mutex = static_cast<pthread_mutex_t*>(shared_);
+    if (pthread_mutex_lock(mutex) == EOWNERDEAD) pthread_mutex_consistent(mutex);
+}
+
+void CopyTurn::give() { pthread_mutex_unlock(static_cast<pthread_mutex_t*>(shared_)); }
 
 }  // namespace fsf::platform
