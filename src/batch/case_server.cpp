@@ -240,8 +240,7 @@ class Server {
         Outcome<CalculationCase> c = case_from_body(request.body);
         if (!c) return {Message::Kind::failure, request.id, reason_of(c)};
         CalculationResults results;
-        Outcome<> run =
-            calculation_run(*c, scratch_dir_, library_, results, InputCopy::scratch);
+        Outcome<> run = calculation_run(*c, scratch_dir_, library_, results, InputCopy::scratch);
         // The library was not called: the case runs again where there is room.
         if (!run && for_want_of_room(reason_of(run))) {
             send({Message::Kind::moved, request.id, reason_of(run)});
