@@ -420,6 +420,8 @@ class Server {
                 copies_[*pid] = 0;
             }
             const auto [ended, end] = platform::next_child_end();
+            // Its copies lost (nothing to wait for): the batch starts another.
+            if (ended == 0) platform::end_this_process_now(1);
             std::vector<platform::ProcessId> present = platform::children();
             read_notes(notes->second);
             if (const auto copy = copies_.find(ended); copy != copies_.end()) {

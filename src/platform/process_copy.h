@@ -61,8 +61,6 @@ class CopyTurn {
 // A copy of this process as it stands: 0 in the copy, which ends when this
 // process does; what the processes it starts leave comes to it.
 Outcome<ProcessId> copy_this_process();
-// The end of copy `copy`, once it has ended; with `block`, waited for.
-std::optional<ProcessEnd> copy_end(ProcessId copy, bool block);
 // The next child of this process to end, and how; 0 where it has none.
 std::pair<ProcessId, ProcessEnd> next_child_end();
 

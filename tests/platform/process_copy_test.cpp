@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -140,12 +141,12 @@ TEST(ProcessCopy, ACopyTalksOverItsLinkAndItsEndIsTold) {
     EXPECT_EQ(second, "hello twice");
     // Its end closes the link, and its status is told once it has ended.
     EXPECT_FALSE(link->first.receive(none));
-    std::optional<ProcessEnd> end = copy_end(*copy, true);
-    ASSERT_TRUE(end);
-    EXPECT_EQ(end->kind, ProcessEnd::Kind::exited);
-    EXPECT_EQ(end->value, 7);
+    auto [ended, end] = next_child_end();
+    EXPECT_EQ(ended, *copy);
+    EXPECT_EQ(end.kind, ProcessEnd::Kind::exited);
+    EXPECT_EQ(end.value, 7);
 
-    // One that runs is not waited for without `block`; a crash is told.
+    // A crash is told.
     auto start = MessageLink::pair();
     ASSERT_TRUE(start);
     auto crashes = copy_this_process();
@@ -155,13 +156,14 @@ TEST(ProcessCopy, ACopyTalksOverItsLinkAndItsEndIsTold) {
         if (start->second.receive(byte)) raise(SIGABRT);
         end_this_process_now(0);
     }
-    EXPECT_FALSE(copy_end(*crashes, false));
     EXPECT_FALSE(start->first.receive(none, false));
     start->first.send("s");
-    end = copy_end(*crashes, true);
-    ASSERT_TRUE(end);
-    EXPECT_EQ(end->kind, ProcessEnd::Kind::signalled);
-    EXPECT_EQ(end->value, SIGABRT);
+    std::tie(ended, end) = next_child_end();
+    EXPECT_EQ(ended, *crashes);
+    EXPECT_EQ(end.kind, ProcessEnd::Kind::signalled);
+    EXPECT_EQ(end.value, SIGABRT);
+    // With no child left there is nothing to wait for.
+    EXPECT_EQ(next_child_end().first, 0u);
 }
 
 // One copy holds the turn at a time, and one that is killed holding it
@@ -197,13 +199,19 @@ TEST(ProcessCopy, CopiesTakeTheTurnOneAtATimeAndAKilledHolderGivesItUp) {
     };
     std::vector<ProcessId> copies;
     for (int k = 0; k < 8; ++k) copies.push_back(copy(0));
-    for (ProcessId c : copies) EXPECT_TRUE(copy_end(c, true)->clean());
+    for (std::size_t k = 0; k < copies.size(); ++k) {
+        auto [ended, end] = next_child_end();
+        EXPECT_EQ(std::count(copies.begin(), copies.end(), ended), 1);
+        EXPECT_TRUE(end.clean());
+    }
     EXPECT_EQ(held[1].load(), 1);
 
     const ProcessId killed = copy(9);
-    EXPECT_EQ(copy_end(killed, true)->value, SIGKILL);
+    auto [ended, end] = next_child_end();
+    EXPECT_EQ(ended, killed);
+    EXPECT_EQ(end.value, SIGKILL);
     const ProcessId after = copy(0);
-    EXPECT_TRUE(copy_end(after, true)->clean());
+    EXPECT_EQ(next_child_end().first, after);
     std::string said;
     while (link->first.receive(said, false)) {
     }

@@ -174,34 +174,15 @@ Outcome<ProcessId> copy_this_process() {
     return static_cast<ProcessId>(pid);
 }
 
-namespace {
-
-ProcessEnd end_of(pid_t r, int status) {
-    if (r < 0) return {ProcessEnd::Kind::lost, 0, "the copy was lost: " + errno_text(errno)};
-    if (WIFSIGNALED(status)) return {ProcessEnd::Kind::signalled, WTERMSIG(status), {}};
-    return {ProcessEnd::Kind::exited, WEXITSTATUS(status), {}};
-}
-
-pid_t wait_for(pid_t pid, int& status, int options) {
-    pid_t r;
-    while ((r = waitpid(pid, &status, options)) < 0 && errno == EINTR) {
-    }
-    return r;
-}
-
-}  // namespace
-
-std::optional<ProcessEnd> copy_end(ProcessId copy, bool block) {
-    int status = 0;
-    const pid_t r = wait_for(static_cast<pid_t>(copy), status, block ? 0 : WNOHANG);
-    if (r == 0) return std::nullopt;
-    return end_of(r, status);
-}
-
 std::pair<ProcessId, ProcessEnd> next_child_end() {
     int status = 0;
-    const pid_t r = wait_for(-1, status, 0);
-    return {static_cast<ProcessId>(std::max<pid_t>(r, 0)), end_of(r, status)};
+    pid_t r;
+    while ((r = waitpid(-1, &status, 0)) < 0 && errno == EINTR) {
+    }
+    if (r < 0) return {0, {ProcessEnd::Kind::lost, 0, "no child: " + errno_text(errno)}};
+    const auto child = static_cast<ProcessId>(r);
+    if (WIFSIGNALED(status)) return {child, {ProcessEnd::Kind::signalled, WTERMSIG(status), {}}};
+    return {child, {ProcessEnd::Kind::exited, WEXITSTATUS(status), {}}};
 }
 
 // A robust mutex in memory that every copy shares: the system hands the turn

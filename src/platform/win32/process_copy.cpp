@@ -47,7 +47,6 @@ Outcome<std::pair<MessageLink, MessageLink>> MessageLink::pair() { return Failur
 bool MessageLink::send(std::string_view) { return false; }
 bool MessageLink::receive(std::string&, bool) { return false; }
 Outcome<ProcessId> copy_this_process() { return Failure{kNoCopies}; }
-std::optional<ProcessEnd> copy_end(ProcessId, bool) { return std::nullopt; }
 std::pair<ProcessId, ProcessEnd> next_child_end() { return {0, {}}; }
 Outcome<CopyTurn> CopyTurn::make() { return Failure{kNoCopies}; }
 void CopyTurn::take() {}
